@@ -1,0 +1,17 @@
+# vqx_add_tests(<library> <folder>)
+# Every *_test.cpp in <folder> becomes its own test program linked with <library>,
+# so a test file can be built and run on its own. Each program runs in a working
+# folder of its own below the build tree.
+function(vqx_add_tests lib dir)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(src ${test_sources})
+    get_filename_component(name ${src} NAME_WE)
+    set(exe ${lib}_${name})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${exe})
+    file(MAKE_DIRECTORY ${wd})
+    gtest_discover_tests(${exe} WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

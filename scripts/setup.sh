@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent: when every
+# package is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build ccache pkg-config g++ make
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # XML and PNG
+  libpugixml-dev liblodepng-dev
+  # panel message schema
+  libthrift-dev thrift-compiler libboost-dev python3-thrift python3
+  # value synchronisation
+  libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
+  # test peers and tools
+  socat libxml2-utils procps util-linux
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command with a private mosquitto broker on loopback and stops the broker
+# by its PID afterwards. The broker's address reaches the tests through
+# VQX_TEST_MQTT_HOST and VQX_TEST_MQTT_PORT.
+set -euo pipefail
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+wait_port() {
+  local port=$1
+  for _ in $(seq 1 100); do
+    if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+run_dir=$(mktemp -d /tmp/vqx-brokers.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+
+mqtt_port=$(free_port)
+cat > "$run_dir/mosquitto.conf" <<CONF
+listener $mqtt_port 127.0.0.1
+allow_anonymous true
+persistence false
+user root
+CONF
+/usr/sbin/mosquitto -c "$run_dir/mosquitto.conf" >"$run_dir/mosquitto.log" 2>&1 &
+pids+=($!)
+wait_port "$mqtt_port" || { echo "mosquitto did not start"; cat "$run_dir/mosquitto.log"; exit 1; }
+export VQX_TEST_MQTT_HOST=127.0.0.1 VQX_TEST_MQTT_PORT=$mqtt_port
+echo "with-brokers: mosquitto on 127.0.0.1:$mqtt_port"
+
+"$@"

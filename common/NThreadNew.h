@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "NBoolParam.h"
+#include "NWException.h"
+
+// Worker thread on a standard thread object. Resume starts Execute, or stops and
+// joins a previous run first. Execute must poll mStopThread and return soon after
+// it is set, and must catch its own errors: nothing catches them here.
+class NThreadNew
+{
+public:
+    explicit NThreadNew(std::string name);
+    virtual ~NThreadNew();
+
+    NThreadNew(const NThreadNew&) = delete;
+    NThreadNew& operator=(const NThreadNew&) = delete;
+
+    virtual void Execute() = 0;
+
+    void Resume();
+
+private:
+    void StopAndJoin();
+
+    std::unique_ptr<std::thread> mThread;
+
+protected:
+    std::string mThreadName;
+    std::atomic<bool> mStopThread;
+
+public:
+    // Never set by the base; subclasses that catch their own errors may keep them here.
+    NBoolParam mErrorFlag;
+    NUtils::NWException mLastError;
+};

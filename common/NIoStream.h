@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <sstream>
+#include <string>
+
+#include "NObservable.h"
+#include "NSemaphore.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+namespace NUtils
+{
+// Texts of the byte stream.
+class NIoStream_Language : public NWLanguageDefinition
+{
+public:
+    NIoStream_Language();
+    void DefineText() override;
+};
+
+// Byte queue between a transport thread and the code that uses the transport,
+// and the carrier of the binary form of serialisable objects.
+//
+// The stream takes no lock of its own: every user holds its lock (P/V of the
+// semaphore "IoStream") around every access. The lock is not re-entrant, so
+// observers woken by a terminator (which run with the appender's lock held)
+// must not take it again.
+//
+// Appending the configured terminator notifies the observers, with the stream
+// as data, unless the byte appended just before is the configured guard.
+//
+// Binary form: numbers little-endian, flags 0xFF/0x00, texts NUL-terminated.
+// Reads fail with NWUtilsException "IO_STREAM_EMPTY" when the bytes run out and
+// "IO_STREAM_OUT_OF_RANGE" for a flag byte other than 0x00 or 0xFF.
+class NIoStream : public NObservable, public NSemaphore, public NWLanguage
+{
+public:
+    NIoStream();
+    // Discards the remaining bytes; observers are not told.
+    virtual ~NIoStream();
+
+    void SetTerminator(char terminator, bool enabled);
+    void SetGuard(char guard, bool enabled);
+
+    void Write(char byte);
+    // The text's bytes up to its first NUL, then one NUL.
+    void WriteBinaryString(const std::string& text);
+    // The bytes up to the next NUL, which is consumed too.
+    std::string ReadBinaryString();
+    // Moves every byte into the string stream, replacing its content.
+    void ToStringStream(std::istringstream* stream);
+
+    void WriteFlag(bool value);
+    void WriteInt32(int32_t value);
+    void WriteDouble(double value);
+    char ReadByte();
+    bool ReadFlag();
+    int32_t ReadInt32();
+    double ReadDouble();
+
+    // The queue as its users see it.
+    bool IsEmpty() const;
+    std::size_t GetSize() const;
+    // Throws "IO_STREAM_EMPTY" on an empty queue.
+    char Front() const;
+    // Drops the front byte; nothing on an empty queue.
+    void PopFront();
+
+private:
+    std::deque<char> mBytes;
+    char mTerminator;
+    bool mTerminatorEnabled;
+    char mGuard;
+    bool mGuardEnabled;
+    char mLastByte;
+};
+} // namespace NUtils

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+class NObservable;
+
+// The kind of notification an observer registered for. A notification with
+// filter 0 reaches every observer; any other filter only observers of that type.
+enum ObserverType : int32_t
+{
+    OBSERVER_TYPE_ALL = 0, // every change
+    OBSERVER_TYPE_UI = 2   // panel-attribute changes (label, visibility, unit, ...)
+};
+
+// Receiver of the notifications of an NObservable.
+class NObserver
+{
+public:
+    NObserver();
+
+    // Called on the notifying thread, before NotifyObservers returns.
+    virtual void UpdateObserver(NObservable* subject, void* data) = 0;
+
+    // Does not detach the observer from its subjects: an observer that can be
+    // destroyed before a subject must remove itself first.
+    virtual ~NObserver();
+
+    // One type per observer object, shared by all its subjects: the one given by
+    // the last AddObserver call that actually added it somewhere.
+    ObserverType GetObserverType() const;
+    void SetObserverType(ObserverType type);
+
+private:
+    ObserverType mObserverType;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "NObservable.h"
+#include "NSerializable.h"
+
+// Abstract base of every typed parameter: name, type code, flags and the link
+// to one partner of the same kind with which it can share its value.
+//
+// Storing a value follows one frame in every kind: store, clear the empty flag,
+// raise the set flag, recompute validity; on a change mark the parameter
+// changed (with the setter's origin) and notify unless asked not to; then, when
+// sharing is on, pass the value to the partner (UpdateFromLink), changed or not.
+// A value received from the partner is never passed back.
+class NParam : public NObservable, public NUtils::NSerializable
+{
+public:
+    enum PARAM_TYPE : int32_t
+    {
+        PARAM_BOOL = 0,
+        PARAM_INT = 1,
+        PARAM_DOUBLE = 2,
+        PARAM_STRING = 3,
+        PARAM_LIST = 4,
+        PARAM_ANGLE = 5,
+        PARAM_UI_BOOL = 6,
+        PARAM_UI_INT = 7,
+        PARAM_UI_DOUBLE = 8,
+        PARAM_UI_STRING = 9,
+        PARAM_UI_LIST = 10,
+        PARAM_UI_ANGLE = 11,
+        PARAM_UI_BUTTON = 12
+    };
+
+    NParam(int type, bool emptyMeansInvalid);
+    NParam(const NParam&) = delete;
+    NParam& operator=(const NParam&) = delete;
+    // Also unlinks a partner that still points here, so it never reaches a
+    // destroyed parameter. Observers are not notified.
+    virtual ~NParam();
+
+    virtual bool IsValid() const = 0;
+    // Parses the text in the kind's text form and stores it as the value. The
+    // three trailing arguments have no effect in any kind.
+    virtual void SetValueAsString(const std::string& text, bool flag, void* origin, bool notify) = 0;
+    // Parses the text and stores it as the default: no flag, no notification,
+    // no partner update.
+    virtual void SetDefaultValueAsString(const std::string& text) = 0;
+    virtual bool IsSetToDefault() const = 0;
+    virtual void ResetToDefault() = 0;
+    virtual std::string GetDefaultToString() const = 0;
+    virtual std::string ToString() const = 0;
+    // Takes the partner's value (called by the partner when sharing is on).
+    virtual void UpdateFromLink() = 0;
+    // Sharing on while both partners hold the same value, otherwise off.
+    virtual void AutoEnableLink() = 0;
+    // Common header of the binary form: type code, valid, empty,
+    // empty-means-invalid, name. Each kind appends its own fields.
+    void WriteObject(std::shared_ptr<NUtils::NOutputStream> stream) override;
+    // Stores the fields read directly: no notification, no partner update, the
+    // set flag stays, validity is not recomputed. Throws NUtils::NWUtilsException.
+    void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override;
+
+    std::string GetName() const;
+    void SetName(const std::string& name);
+    int GetType() const;
+
+    bool IsEmpty() const;
+    bool IsEmptyMeansInvalid() const;
+    // The set flag: raised by every value setter, cleared by the setup store
+    // when it writes the parameter. Read and cleared from the save thread.
+    bool IsSet() const;
+    void ClearSetFlag();
+
+    NParam* GetPartner() const;
+    bool IsLinkEnabled() const;
+
+    // Empties the parameter (and a sharing partner) and notifies both; the stored
+    // value stays but no longer counts.
+    void Clear();
+    // With true: raises the empty flag and, when empty means invalid, clears the
+    // valid flag. No notification, no partner update.
+    void SetEmpty(bool empty);
+    // Links both ways; with share on and a value here, the partner takes it.
+    void LinkWith(NParam* partner, bool share);
+    // Switches sharing on both partners; nothing is copied or notified.
+    void EnableLink(bool enable, bool unused = false);
+
+    // Setter callbacks of the panel bridge.
+    static void StaticSetValueAsString(NParam* param, std::string text);
+    static void StaticSetDefaultValueAsString(NParam* param, std::string text);
+
+protected:
+    // Step 1 of the frame, the part common to all kinds.
+    void MarkStored();
+    // Step 2 of the frame: mark changed with the origin and notify when asked;
+    // the data is the kind's (null for plain value changes).
+    void AnnounceChange(void* origin, bool notify, void* data = nullptr);
+    // Step 3 of the frame: hand the value to the partner when sharing is on.
+    void PassToPartner();
+    // Linking with sharing on: the partner takes this value and its observers
+    // always hear of it.
+    void ShareWithPartner();
+    // Sets both link flags; false without a partner.
+    void SetLinkFlags(bool enable);
+
+    std::string mName;
+    std::atomic<bool> mSet;
+    bool mEmpty;
+    bool mValid;
+    int32_t mType;
+    NParam* mPartner;
+    bool mLinkEnabled;
+    bool mEmptyMeansInvalid;
+};

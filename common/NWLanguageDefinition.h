@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace NUtils {
+
+// Base of each class's text table (named after the class with the suffix _Language), which
+// registers the English text of every id of the class once. Tables are built on the stack:
+//     X_Language table; table.LoadText();
+class NWLanguageDefinition
+{
+public:
+    NWLanguageDefinition(std::string module, std::string className);
+
+    virtual void DefineText() = 0;
+
+    // Registers (or replaces) the English text of one id of this class.
+    void SetText(const char* id, const char* englishText);
+    // Calls DefineText() unless the class already has English texts.
+    void LoadText();
+
+protected:
+    ~NWLanguageDefinition() = default;
+
+private:
+    std::string mModule;
+    std::string mClassName;
+};
+
+} // namespace NUtils

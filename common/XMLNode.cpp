@@ -1,0 +1,272 @@
+#include "XMLNode.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names and the values compared by getChildNodeWithAttribute ignore ASCII case only, so the
+// result never depends on the process locale.
+bool SameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (LowerAscii(*a) != LowerAscii(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+bool IsText(const pugi::xml_node& node)
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+class TextTrimmer : public pugi::xml_tree_walker
+{
+public:
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (!IsText(node))
+            return true;
+        static const char* const blanks = " \t\r\n";
+        std::string text = node.value();
+        const std::size_t first = text.find_first_not_of(blanks);
+        if (first == std::string::npos)
+            text.clear();
+        else
+            text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+        node.set_value(text.c_str());
+        return true;
+    }
+};
+
+// A fragment parse also accepts files that are no XML document at all (plain text, nothing);
+// those count as malformed: at least one element and no text outside the elements.
+bool HasElementsOnly(const pugi::xml_document& document)
+{
+    bool element = false;
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+        if (IsText(child))
+            return false;
+        element = element || child.type() == pugi::node_element;
+    }
+    return element;
+}
+
+} // namespace
+
+XMLNode::XMLNode() = default;
+
+XMLNode::XMLNode(std::shared_ptr<pugi::xml_document> document, const pugi::xml_node& node)
+    : mDocument(std::move(document)), mNode(node)
+{
+}
+
+XMLNode XMLNode::load(const char* fileName, bool needDeclaration)
+{
+    if (fileName == nullptr)
+        return XMLNode();
+    auto document = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result result =
+        document->load_file(fileName, pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment);
+    if (!result || !HasElementsOnly(*document))
+        return XMLNode();
+    XMLNode node(document, *document);
+    if (needDeclaration && !node.isDeclaration())
+        return XMLNode();
+    TextTrimmer trimmer;
+    document->traverse(trimmer);
+    return node;
+}
+
+XMLNode XMLNode::openFileHelper(const char* fileName)
+{
+    return load(fileName, true);
+}
+
+XMLNode XMLNode::parseFile(const char* fileName)
+{
+    return load(fileName, false);
+}
+
+XMLNode XMLNode::createXMLTopNode(const char* name, bool isDeclaration)
+{
+    if (name == nullptr)
+        return XMLNode();
+    auto document = std::make_shared<pugi::xml_document>();
+    if (isDeclaration) {
+        document->append_child(pugi::node_declaration).set_name(name);
+        return XMLNode(document, *document);
+    }
+    pugi::xml_node element = document->append_child(name);
+    return XMLNode(document, element);
+}
+
+pugi::xml_node XMLNode::declarationNode() const
+{
+    if (mNode.type() != pugi::node_document)
+        return pugi::xml_node();
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_declaration)
+            return child;
+    }
+    return pugi::xml_node();
+}
+
+pugi::xml_node XMLNode::attributeHolder() const
+{
+    return mNode.type() == pugi::node_document ? declarationNode() : mNode;
+}
+
+bool XMLNode::isEmpty() const
+{
+    return !mNode;
+}
+
+bool XMLNode::isDeclaration() const
+{
+    return static_cast<bool>(declarationNode());
+}
+
+const char* XMLNode::getName() const
+{
+    if (mNode.type() == pugi::node_document)
+        return declarationNode().name();
+    return mNode.name();
+}
+
+int XMLNode::nChildNode() const
+{
+    int count = 0;
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+        count += child.type() == pugi::node_element ? 1 : 0;
+    return count;
+}
+
+int XMLNode::nChildNode(const char* name) const
+{
+    if (name == nullptr)
+        return 0;
+    int count = 0;
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+        count += child.type() == pugi::node_element && SameIgnoringCase(child.name(), name) ? 1 : 0;
+    return count;
+}
+
+XMLNode XMLNode::getChildNode(int i) const
+{
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && i-- == 0)
+            return XMLNode(mDocument, child);
+    }
+    return XMLNode();
+}
+
+XMLNode XMLNode::getChildNode(const char* name, int i) const
+{
+    if (name == nullptr)
+        return XMLNode();
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && SameIgnoringCase(child.name(), name) && i-- == 0)
+            return XMLNode(mDocument, child);
+    }
+    return XMLNode();
+}
+
+XMLNode XMLNode::getChildNodeWithAttribute(const char* name, const char* attributeName,
+                                           const char* attributeValue) const
+{
+    if (attributeValue == nullptr)
+        return XMLNode();
+    for (int i = 0;; ++i) {
+        const XMLNode child = getChildNode(name, i);
+        if (child.isEmpty())
+            return child;
+        const char* value = child.getAttribute(attributeName);
+        if (value != nullptr && SameIgnoringCase(value, attributeValue))
+            return child;
+    }
+}
+
+int XMLNode::nAttribute() const
+{
+    int count = 0;
+    for (pugi::xml_attribute attribute = attributeHolder().first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        ++count;
+    return count;
+}
+
+const char* XMLNode::getAttribute(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (pugi::xml_attribute attribute = attributeHolder().first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        if (SameIgnoringCase(attribute.name(), name))
+            return attribute.value();
+    }
+    return nullptr;
+}
+
+int XMLNode::nText() const
+{
+    if (mNode.type() != pugi::node_element)
+        return 0;
+    int count = 0;
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+        count += IsText(child) ? 1 : 0;
+    return count;
+}
+
+const char* XMLNode::getText(int i) const
+{
+    if (mNode.type() != pugi::node_element)
+        return nullptr;
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        if (IsText(child) && i-- == 0)
+            return child.value();
+    }
+    return nullptr;
+}
+
+XMLNode XMLNode::addChild(const char* name)
+{
+    if (name == nullptr || (mNode.type() != pugi::node_element && mNode.type() != pugi::node_document))
+        return XMLNode();
+    pugi::xml_node child = mNode.append_child(name);
+    return XMLNode(mDocument, child);
+}
+
+void XMLNode::addAttribute(const char* name, const char* value)
+{
+    pugi::xml_node holder = attributeHolder();
+    if (!holder || name == nullptr)
+        return;
+    holder.append_attribute(name).set_value(value != nullptr ? value : "");
+}
+
+void XMLNode::addText(const char* text)
+{
+    if (mNode.type() != pugi::node_element)
+        return;
+    mNode.append_child(pugi::node_pcdata).set_value(text != nullptr ? text : "");
+}
+
+bool XMLNode::writeToFile(const char* fileName) const
+{
+    if (isEmpty() || fileName == nullptr)
+        return false;
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out << "\xEF\xBB\xBF";
+    mNode.print(out, "\t", pugi::format_indent, pugi::encoding_utf8);
+    out.close();
+    return !out.fail();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+
+#include <pugixml.hpp>
+
+// A handle on one node of an XML document held in memory. Copies refer to the same node;
+// the document lives as long as any handle on it. Failed look-ups give the empty node, on
+// which every read gives nothing and every write does nothing, so callers can chain calls.
+//
+// Reading rules the setup files and translation files rely on:
+// - element and attribute names are matched ignoring ASCII letter case;
+// - texts lose white space (blank, tab, CR, LF) at both ends when a file is read;
+// - a file may hold several top-level elements (the checksummed setup files do).
+// Writing puts the UTF-8 byte-order mark first and indents elements with tabs.
+class XMLNode
+{
+public:
+    XMLNode();
+
+    // The document of a file that starts with an XML declaration; the node is named after the
+    // declaration ("xml"), carries its attributes and has the top-level elements as children.
+    // A missing, unreadable or malformed file, or one without a declaration, gives the empty node.
+    static XMLNode openFileHelper(const char* fileName);
+    // Like openFileHelper, but a well-formed file without a declaration is accepted too;
+    // its document node then has an empty name.
+    static XMLNode parseFile(const char* fileName);
+    // A new document: with isDeclaration, a declaration node of that name ("xml") whose
+    // children are the top-level elements; otherwise a single top-level element.
+    static XMLNode createXMLTopNode(const char* name, bool isDeclaration = false);
+
+    bool isEmpty() const;
+    bool isDeclaration() const;
+    // Empty text for the empty node.
+    const char* getName() const;
+
+    int nChildNode() const;
+    int nChildNode(const char* name) const;
+    XMLNode getChildNode(int i = 0) const;
+    XMLNode getChildNode(const char* name, int i = 0) const;
+    // The first child element named `name` whose attribute `attributeName` has the value
+    // `attributeValue` (values also compared ignoring ASCII case).
+    XMLNode getChildNodeWithAttribute(const char* name, const char* attributeName,
+                                      const char* attributeValue) const;
+
+    int nAttribute() const;
+    // nullptr when the attribute is missing.
+    const char* getAttribute(const char* name) const;
+
+    int nText() const;
+    // The i-th text of the element (CDATA sections count as texts); nullptr when there is none.
+    const char* getText(int i = 0) const;
+
+    XMLNode addChild(const char* name);
+    void addAttribute(const char* name, const char* value);
+    // Texts are stored as given; an empty text still makes the element be written with
+    // start and end tag.
+    void addText(const char* text);
+
+    // Writes this node and everything below it (the whole document for a declaration node).
+    // Returns false when the file could not be written completely.
+    bool writeToFile(const char* fileName) const;
+
+private:
+    XMLNode(std::shared_ptr<pugi::xml_document> document, const pugi::xml_node& node);
+    static XMLNode load(const char* fileName, bool needDeclaration);
+    pugi::xml_node declarationNode() const;
+    pugi::xml_node attributeHolder() const;
+
+    std::shared_ptr<pugi::xml_document> mDocument;
+    pugi::xml_node mNode;
+};

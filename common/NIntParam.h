@@ -54,6 +54,9 @@ public:
     static int ReadInt(const std::string& text);
 
 protected:
+    // Store frame without the partner step; true when the value changed.
+    bool StoreValue(int value);
+
     int32_t mValue;
     int32_t mMinValue;
     int32_t mMaxValue;

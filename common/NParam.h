@@ -105,8 +105,14 @@ protected:
     // Linking with sharing on: the partner takes this value and its observers
     // always hear of it.
     void ShareWithPartner();
-    // Sets both link flags; false without a partner.
-    void SetLinkFlags(bool enable);
+    // The end of every kind's AutoEnableLink, once the kind compared the values.
+    void ApplyAutoLink(bool equal);
+    // The partner as the given kind; null without a partner or of another kind.
+    template <class T>
+    T* PartnerAs() const
+    {
+        return dynamic_cast<T*>(mPartner);
+    }
 
     std::string mName;
     std::atomic<bool> mSet;

@@ -1,0 +1,117 @@
+#include "NBoolParam.h"
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+
+NBoolParam::NBoolParam(bool) : NParam(PARAM_BOOL, true), mValue(false), mDefaultValue(false)
+{
+    mEmpty = false;
+    mValid = true;
+}
+
+void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool partner)
+{
+    MarkStored();
+    const bool changed = value != mValue;
+    mValue = value;
+    if (changed)
+        AnnounceChange(origin, notify);
+    if (partner)
+        PassToPartner();
+}
+
+void NBoolParam::Init(bool value, std::string name)
+{
+    SetValue(value, true, nullptr, true, true);
+    mName = name;
+}
+
+bool NBoolParam::GetValue() const
+{
+    return mValue;
+}
+
+bool NBoolParam::GetDefaultValue() const
+{
+    return mDefaultValue;
+}
+
+bool NBoolParam::IsValid() const
+{
+    return !mEmpty;
+}
+
+void NBoolParam::SetValueAsString(const std::string& text, bool, void*, bool)
+{
+    SetValue(ReadBool(text), false, nullptr, true, true);
+}
+
+void NBoolParam::SetDefaultValueAsString(const std::string& text)
+{
+    mDefaultValue = ReadBool(text);
+}
+
+bool NBoolParam::IsSetToDefault() const
+{
+    return mValue == mDefaultValue;
+}
+
+void NBoolParam::ResetToDefault()
+{
+    SetValue(mDefaultValue, false, nullptr, true, true);
+}
+
+std::string NBoolParam::GetDefaultToString() const
+{
+    return mDefaultValue ? "true" : "false";
+}
+
+std::string NBoolParam::ToString() const
+{
+    return mValue ? "true" : "false";
+}
+
+void NBoolParam::UpdateFromLink()
+{
+    const NBoolParam* partner = PartnerAs<NBoolParam>();
+    if (!mLinkEnabled || partner == nullptr)
+        return;
+    SetValue(partner->mValue, false, nullptr, true, false);
+    mDefaultValue = partner->mDefaultValue;
+}
+
+void NBoolParam::AutoEnableLink()
+{
+    const NBoolParam* partner = PartnerAs<NBoolParam>();
+    ApplyAutoLink(partner != nullptr && partner->mValue == mValue);
+}
+
+void NBoolParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
+{
+    NParam::WriteObject(stream);
+    stream->WriteFlag(mValue);
+    stream->WriteFlag(mDefaultValue);
+}
+
+void NBoolParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
+{
+    NParam::ReadObject(stream);
+    mValue = stream->ReadFlag();
+    mDefaultValue = stream->ReadFlag();
+}
+
+NBoolParam& NBoolParam::operator=(const NBoolParam& other)
+{
+    mValid = other.mValid;
+    mValue = other.mValue;
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+    return *this;
+}
+
+bool NBoolParam::ReadBool(const std::string& text)
+{
+    return text == "1" || text == "true" || text == "yes" || text == "oui" || text == "ja";
+}

@@ -1,0 +1,176 @@
+#include "NDoubleParam.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+
+namespace
+{
+// Moves of up to 1e-6 are noise, not changes. A move into or out of NaN always
+// counts, since no difference involving NaN compares greater than anything.
+bool IsChange(double from, double to)
+{
+    return std::fabs(to - from) > 1e-6 || std::isnan(from) != std::isnan(to);
+}
+} // namespace
+
+NDoubleParam::NDoubleParam(bool)
+    : NParam(PARAM_DOUBLE, true), mValue(-2147483648.0), mMinValue(-2147483648.0), mMaxValue(2147483647.0),
+      mDefaultValue(-2147483648.0)
+{
+    mValid = false;
+}
+
+void NDoubleParam::Init(double value, double min, double max, std::string name)
+{
+    mName = name;
+    mMinValue = min;
+    mMaxValue = max;
+    // Revalidates the current value against the new limits without a notification.
+    SetValue(mValue);
+    SetValue(value);
+    mDefaultValue = value;
+}
+
+bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
+{
+    const bool changed = IsChange(mValue, value);
+    mValue = value;
+    MarkStored();
+    mValid = mMinValue <= value && value <= mMaxValue;
+    if (changed)
+        AnnounceChange(origin, notify);
+    return changed;
+}
+
+void NDoubleParam::SetValue(double value, bool, void* origin, bool notify, bool partner)
+{
+    StoreValue(value, origin, notify);
+    if (partner)
+        PassToPartner();
+}
+
+void NDoubleParam::SetThisValue(double value, bool, void* origin, bool notify)
+{
+    StoreValue(value, origin, notify);
+}
+
+double NDoubleParam::GetValue() const
+{
+    return IsValid() ? mValue : mDefaultValue;
+}
+
+double NDoubleParam::GetMinValue() const
+{
+    return mMinValue;
+}
+
+double NDoubleParam::GetMaxValue() const
+{
+    return mMaxValue;
+}
+
+double NDoubleParam::GetDefaultValue() const
+{
+    return mDefaultValue;
+}
+
+bool NDoubleParam::IsValid() const
+{
+    return mValid;
+}
+
+void NDoubleParam::SetValueAsString(const std::string& text, bool, void*, bool)
+{
+    SetValue(ReadDouble(text));
+}
+
+void NDoubleParam::SetDefaultValueAsString(const std::string& text)
+{
+    mDefaultValue = ReadDouble(text);
+}
+
+bool NDoubleParam::IsSetToDefault() const
+{
+    return !IsValid() || mValue == mDefaultValue;
+}
+
+void NDoubleParam::ResetToDefault()
+{
+    SetValue(mDefaultValue, false, nullptr, true, false);
+}
+
+std::string NDoubleParam::GetDefaultToString() const
+{
+    return std::to_string(mDefaultValue);
+}
+
+std::string NDoubleParam::ToString() const
+{
+    return std::to_string(mValue);
+}
+
+void NDoubleParam::UpdateFromLink()
+{
+    const NDoubleParam* partner = PartnerAs<NDoubleParam>();
+    if (!mLinkEnabled || partner == nullptr)
+        return;
+    StoreValue(partner->mValue, nullptr, true);
+    mDefaultValue = partner->mDefaultValue;
+}
+
+void NDoubleParam::AutoEnableLink()
+{
+    const NDoubleParam* partner = PartnerAs<NDoubleParam>();
+    ApplyAutoLink(partner != nullptr && partner->GetValue() == GetValue());
+}
+
+void NDoubleParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
+{
+    NParam::WriteObject(stream);
+    stream->WriteDouble(mMinValue);
+    stream->WriteDouble(mMaxValue);
+    stream->WriteDouble(mValue);
+    stream->WriteDouble(mDefaultValue);
+}
+
+void NDoubleParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
+{
+    NParam::ReadObject(stream);
+    mMinValue = stream->ReadDouble();
+    mMaxValue = stream->ReadDouble();
+    mValue = stream->ReadDouble();
+    mDefaultValue = stream->ReadDouble();
+}
+
+NDoubleParam& NDoubleParam::operator=(const NDoubleParam& other)
+{
+    mEmpty = other.mEmpty;
+    mValid = other.mValid;
+    mValue = other.mValue;
+    mMinValue = other.mMinValue;
+    mMaxValue = other.mMaxValue;
+    mDefaultValue = other.mDefaultValue;
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+    return *this;
+}
+
+void NDoubleParam::StaticSetMinValue(NDoubleParam* param, std::string text)
+{
+    param->mMinValue = ReadDouble(text);
+}
+
+void NDoubleParam::StaticSetMaxValue(NDoubleParam* param, std::string text)
+{
+    param->mMaxValue = ReadDouble(text);
+}
+
+double NDoubleParam::ReadDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}

@@ -1,0 +1,7 @@
+#include "NInputStream.h"
+
+namespace NUtils
+{
+NInputStream::NInputStream() = default;
+NInputStream::~NInputStream() = default;
+} // namespace NUtils

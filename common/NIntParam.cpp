@@ -1,0 +1,160 @@
+#include "NIntParam.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+
+NIntParam::NIntParam(bool)
+    : NParam(PARAM_INT, true), mValue(INT32_MIN), mMinValue(INT32_MIN), mMaxValue(INT32_MAX), mDefaultValue(INT32_MIN)
+{
+    mValid = false;
+}
+
+void NIntParam::Init(int value, int min, int max, std::string name)
+{
+    mName = name;
+    mMinValue = min;
+    mMaxValue = max;
+    // Revalidates the current value against the new limits without a notification.
+    SetValue(mValue);
+    SetValue(value);
+    mDefaultValue = value;
+}
+
+bool NIntParam::StoreValue(int value)
+{
+    const bool changed = value != mValue;
+    mValue = value;
+    MarkStored();
+    mValid = mMinValue <= value && value <= mMaxValue;
+    if (changed)
+        AnnounceChange(nullptr, true);
+    return changed;
+}
+
+void NIntParam::SetValue(int value, bool, void*, bool)
+{
+    StoreValue(value);
+    PassToPartner();
+}
+
+int NIntParam::GetValue() const
+{
+    return IsValid() ? mValue : mDefaultValue;
+}
+
+int NIntParam::GetMinValue() const
+{
+    return mMinValue;
+}
+
+int NIntParam::GetMaxValue() const
+{
+    return mMaxValue;
+}
+
+int NIntParam::GetDefaultValue() const
+{
+    return mDefaultValue;
+}
+
+bool NIntParam::IsValid() const
+{
+    return mValid;
+}
+
+void NIntParam::SetValueAsString(const std::string& text, bool, void*, bool)
+{
+    SetValue(ReadInt(text));
+}
+
+void NIntParam::SetDefaultValueAsString(const std::string& text)
+{
+    mDefaultValue = ReadInt(text);
+}
+
+bool NIntParam::IsSetToDefault() const
+{
+    return !IsValid() || mValue == mDefaultValue;
+}
+
+void NIntParam::ResetToDefault()
+{
+    SetValue(mDefaultValue);
+}
+
+std::string NIntParam::GetDefaultToString() const
+{
+    return std::to_string(mDefaultValue);
+}
+
+std::string NIntParam::ToString() const
+{
+    return IsValid() ? std::to_string(mValue) : std::string("?");
+}
+
+void NIntParam::UpdateFromLink()
+{
+    const NIntParam* partner = PartnerAs<NIntParam>();
+    if (!mLinkEnabled || partner == nullptr)
+        return;
+    StoreValue(partner->mValue);
+    mDefaultValue = partner->mDefaultValue;
+}
+
+void NIntParam::AutoEnableLink()
+{
+    const NIntParam* partner = PartnerAs<NIntParam>();
+    ApplyAutoLink(partner != nullptr && partner->GetValue() == GetValue());
+}
+
+void NIntParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
+{
+    NParam::WriteObject(stream);
+    stream->WriteInt32(mMinValue);
+    stream->WriteInt32(mMaxValue);
+    stream->WriteInt32(mValue);
+    stream->WriteInt32(mDefaultValue);
+}
+
+void NIntParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
+{
+    NParam::ReadObject(stream);
+    mMinValue = stream->ReadInt32();
+    mMaxValue = stream->ReadInt32();
+    mValue = stream->ReadInt32();
+    mDefaultValue = stream->ReadInt32();
+}
+
+NIntParam& NIntParam::operator=(const NIntParam& other)
+{
+    mEmpty = other.mEmpty;
+    mValid = other.mValid;
+    mValue = other.mValue;
+    mMinValue = other.mMinValue;
+    mMaxValue = other.mMaxValue;
+    mDefaultValue = other.mDefaultValue;
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+    return *this;
+}
+
+void NIntParam::StaticSetMinValue(NIntParam* param, std::string text)
+{
+    param->mMinValue = ReadInt(text);
+}
+
+void NIntParam::StaticSetMaxValue(NIntParam* param, std::string text)
+{
+    param->mMaxValue = ReadInt(text);
+}
+
+int NIntParam::ReadInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}

@@ -1,0 +1,75 @@
+#include "NListItem.h"
+
+#include <cstdint>
+
+NListItem::NListItem(std::string label, std::string image, int id, bool enabled, void* data)
+    : mLabel(std::move(label)), mImage(std::move(image)), mId(id), mEnabled(enabled), mData(data), mVisible(enabled)
+{
+}
+
+NListItem::NListItem(const NListItem& other)
+    : NObservable(), mLabel(other.mLabel), mImage(other.mImage), mId(other.mId), mEnabled(other.mEnabled),
+      mData(other.mData), mVisible(other.mVisible)
+{
+}
+
+NListItem::~NListItem() = default;
+
+void NListItem::SetLabel(std::string label)
+{
+    if (label == mLabel)
+        return;
+    mLabel = std::move(label);
+    SetChanged(nullptr);
+    NotifyObservers(nullptr);
+}
+
+void NListItem::SetLabel(const char* label)
+{
+    SetLabel(std::string(label));
+}
+
+void NListItem::SetEnabled(bool enabled)
+{
+    if (enabled == mEnabled)
+        return;
+    mEnabled = enabled;
+    SetChanged(nullptr);
+    NotifyObservers(reinterpret_cast<void*>(static_cast<intptr_t>(1)));
+}
+
+std::string NListItem::GetLabel() const
+{
+    return mLabel;
+}
+
+std::string NListItem::GetImage() const
+{
+    return mImage;
+}
+
+int NListItem::GetId() const
+{
+    return mId;
+}
+
+bool NListItem::IsEnabled() const
+{
+    return mEnabled;
+}
+
+void* NListItem::GetData() const
+{
+    return mData;
+}
+
+bool NListItem::IsVisible() const
+{
+    return mVisible;
+}
+
+bool NListItem::operator==(const NListItem& other) const
+{
+    return mLabel == other.mLabel && mImage == other.mImage && mEnabled == other.mEnabled && mData == other.mData &&
+           mId == other.mId && mVisible == other.mVisible;
+}

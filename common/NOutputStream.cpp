@@ -1,0 +1,7 @@
+#include "NOutputStream.h"
+
+namespace NUtils
+{
+NOutputStream::NOutputStream() = default;
+NOutputStream::~NOutputStream() = default;
+} // namespace NUtils

@@ -1,0 +1,178 @@
+#include "NParam.h"
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+
+NParam::NParam(int type, bool emptyMeansInvalid)
+    : mName("(none)"), mSet(false), mEmpty(true), mValid(true), mType(type), mPartner(nullptr),
+      mLinkEnabled(false), mEmptyMeansInvalid(emptyMeansInvalid)
+{
+}
+
+NParam::~NParam()
+{
+    // A partner left pointing here would pass its next value into freed memory.
+    if (mPartner != nullptr && mPartner != this && mPartner->mPartner == this)
+    {
+        mPartner->mPartner = nullptr;
+        mPartner->mLinkEnabled = false;
+    }
+    mPartner = nullptr;
+}
+
+void NParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
+{
+    stream->WriteInt32(mType);
+    stream->WriteFlag(mValid);
+    stream->WriteFlag(mEmpty);
+    stream->WriteFlag(mEmptyMeansInvalid);
+    stream->WriteBinaryString(mName);
+}
+
+void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
+{
+    // Each field is stored as soon as it is read: a failure keeps what came before.
+    mType = stream->ReadInt32();
+    mValid = stream->ReadFlag();
+    mEmpty = stream->ReadFlag();
+    mEmptyMeansInvalid = stream->ReadFlag();
+    mName = stream->ReadBinaryString();
+}
+
+std::string NParam::GetName() const
+{
+    return mName;
+}
+
+void NParam::SetName(const std::string& name)
+{
+    mName = name;
+}
+
+int NParam::GetType() const
+{
+    return mType;
+}
+
+bool NParam::IsEmpty() const
+{
+    return mEmpty;
+}
+
+bool NParam::IsEmptyMeansInvalid() const
+{
+    return mEmptyMeansInvalid;
+}
+
+bool NParam::IsSet() const
+{
+    return mSet;
+}
+
+void NParam::ClearSetFlag()
+{
+    mSet = false;
+}
+
+NParam* NParam::GetPartner() const
+{
+    return mPartner;
+}
+
+bool NParam::IsLinkEnabled() const
+{
+    return mLinkEnabled;
+}
+
+void NParam::Clear()
+{
+    SetChanged(nullptr);
+    mEmpty = true;
+    mValid = !mEmptyMeansInvalid;
+    NotifyObservers();
+    if (mLinkEnabled && mPartner != nullptr)
+    {
+        mPartner->SetChanged(nullptr);
+        mPartner->mEmpty = true;
+        mPartner->mValid = !mPartner->mEmptyMeansInvalid;
+        mPartner->NotifyObservers();
+    }
+}
+
+void NParam::SetEmpty(bool empty)
+{
+    if (!empty)
+        return;
+    mEmpty = true;
+    if (mEmptyMeansInvalid)
+        mValid = false;
+}
+
+void NParam::LinkWith(NParam* partner, bool share)
+{
+    mPartner = partner;
+    if (partner == nullptr)
+    {
+        mLinkEnabled = false;
+        return;
+    }
+    partner->mPartner = this;
+    mLinkEnabled = share;
+    partner->mLinkEnabled = share;
+    if (share && !mEmpty)
+        ShareWithPartner();
+}
+
+void NParam::EnableLink(bool enable, bool)
+{
+    if (mPartner == nullptr)
+    {
+        mLinkEnabled = false;
+        return;
+    }
+    mLinkEnabled = enable;
+    mPartner->mLinkEnabled = enable;
+}
+
+void NParam::StaticSetValueAsString(NParam* param, std::string text)
+{
+    param->SetValueAsString(text, false, nullptr, true);
+}
+
+void NParam::StaticSetDefaultValueAsString(NParam* param, std::string text)
+{
+    param->SetDefaultValueAsString(text);
+}
+
+void NParam::MarkStored()
+{
+    mEmpty = false;
+    mSet = true;
+}
+
+void NParam::AnnounceChange(void* origin, bool notify, void* data)
+{
+    SetChanged(origin);
+    if (notify)
+        NotifyObservers(data);
+}
+
+void NParam::PassToPartner()
+{
+    if (mLinkEnabled && mPartner != nullptr)
+        mPartner->UpdateFromLink();
+}
+
+void NParam::ShareWithPartner()
+{
+    mPartner->UpdateFromLink();
+    mPartner->SetChanged(nullptr);
+    mPartner->NotifyObservers();
+}
+
+void NParam::ApplyAutoLink(bool equal)
+{
+    EnableLink(equal);
+    if (equal && !mEmpty && mPartner != nullptr)
+        ShareWithPartner();
+}

@@ -1,0 +1,3 @@
+#include "NSerializable.h"
+
+NUtils::NSerializable::~NSerializable() = default;

@@ -1,0 +1,218 @@
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "NObservable.h"
+#include "NObserver.h"
+
+namespace
+{
+// Records every call into a shared log and may run an action during its call.
+class Recorder : public NObserver
+{
+public:
+    Recorder(std::string name, std::vector<std::string>* log) : mName(std::move(name)), mLog(log) {}
+
+    void UpdateObserver(NObservable* subject, void* data) override
+    {
+        mLog->push_back(mName);
+        mLastSubject = subject;
+        mLastData = data;
+        if (mAction)
+            mAction();
+    }
+
+    std::string mName;
+    std::vector<std::string>* mLog;
+    std::function<void()> mAction;
+    NObservable* mLastSubject = nullptr;
+    void* mLastData = nullptr;
+};
+
+using Log = std::vector<std::string>;
+
+class ObserverTest : public ::testing::Test
+{
+protected:
+    void Fire()
+    {
+        subject.SetChanged();
+        subject.NotifyObservers();
+    }
+
+    Log log;
+    NObservable subject;
+    Recorder a{"a", &log};
+    Recorder b{"b", &log};
+    Recorder c{"c", &log};
+};
+} // namespace
+
+TEST_F(ObserverTest, NotifiesOnlyWhenMarkedAndClearsTheMark)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    subject.NotifyObservers();
+    EXPECT_TRUE(log.empty());
+
+    int payload = 0;
+    subject.SetChanged(&payload);
+    EXPECT_EQ(subject.GetChangeOrigin(), &payload);
+    subject.NotifyObservers(&payload);
+    EXPECT_EQ(log, (Log{"a", "b"}));
+    EXPECT_EQ(a.mLastSubject, &subject);
+    EXPECT_EQ(a.mLastData, &payload);
+    EXPECT_FALSE(subject.HasChanged());
+
+    subject.NotifyObservers();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(ObserverTest, ReportsTheGivenSubject)
+{
+    NObservable other;
+    subject.AddObserver(&a);
+    subject.SetChanged();
+    subject.NotifyObservers(&other, nullptr);
+    EXPECT_EQ(a.mLastSubject, &other);
+    EXPECT_EQ(a.mLastData, nullptr);
+}
+
+TEST_F(ObserverTest, PanelFilterReachesOnlyPanelObserversAndResets)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b, OBSERVER_TYPE_UI);
+
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    Fire();
+    EXPECT_EQ(log, (Log{"b"}));
+    EXPECT_EQ(subject.GetNotificationFilter(), OBSERVER_TYPE_ALL);
+
+    Fire();
+    EXPECT_EQ(log, (Log{"b", "a", "b"}));
+}
+
+TEST_F(ObserverTest, UnmarkedNotificationKeepsAPendingFilter)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b, OBSERVER_TYPE_UI);
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    subject.NotifyObservers();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(subject.GetNotificationFilter(), OBSERVER_TYPE_UI);
+
+    Fire();
+    EXPECT_EQ(log, (Log{"b"}));
+}
+
+TEST_F(ObserverTest, AddingTwiceKeepsOneEntryAndTheFirstType)
+{
+    subject.AddObserver(&a, OBSERVER_TYPE_UI);
+    subject.AddObserver(&a, OBSERVER_TYPE_ALL);
+    EXPECT_EQ(a.GetObserverType(), OBSERVER_TYPE_UI);
+    Fire();
+    EXPECT_EQ(log, (Log{"a"}));
+}
+
+TEST_F(ObserverTest, TypeBelongsToTheObserverAcrossSubjects)
+{
+    NObservable second;
+    subject.AddObserver(&a, OBSERVER_TYPE_UI);
+    second.AddObserver(&a, OBSERVER_TYPE_ALL);
+    EXPECT_EQ(a.GetObserverType(), OBSERVER_TYPE_ALL);
+
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    Fire();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ObserverTest, RemovingAnAbsentObserverChangesNothing)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    subject.RemoveObserver(&c);
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "b"}));
+
+    subject.RemoveObserver(&a);
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "b", "b"}));
+}
+
+TEST_F(ObserverTest, SelfRemovalSkipsTheNextObserverForThatPass)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    subject.AddObserver(&c);
+    a.mAction = [this] { subject.RemoveObserver(&a); };
+
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "c"}));
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "c", "b", "c"}));
+}
+
+TEST_F(ObserverTest, ObserverAddedDuringAPassIsCalledInIt)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    a.mAction = [this] { subject.AddObserver(&c); };
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "b", "c"}));
+}
+
+TEST_F(ObserverTest, NestedNotificationRunsAFullPassAndResetsTheFilter)
+{
+    subject.AddObserver(&a, OBSERVER_TYPE_UI);
+    subject.AddObserver(&b);
+    subject.AddObserver(&c);
+    bool nested = false;
+    a.mAction = [this, &nested] {
+        if (nested)
+            return;
+        nested = true;
+        Fire();
+    };
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    Fire();
+    // Outer pass calls a (filter 2); the nested pass runs with the filter still
+    // 2 and resets it, so the outer pass then reaches b and c as well.
+    EXPECT_EQ(log, (Log{"a", "a", "b", "c"}));
+}
+
+TEST_F(ObserverTest, ChangeDuringAPassWaitsForTheNextNotification)
+{
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    a.mAction = [this] { subject.SetChanged(); };
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "b"}));
+    EXPECT_TRUE(subject.HasChanged());
+    a.mAction = nullptr;
+    subject.NotifyObservers();
+    EXPECT_EQ(log, (Log{"a", "b", "a", "b"}));
+}
+
+TEST_F(ObserverTest, DestroyingASubjectNotifiesNobody)
+{
+    {
+        NObservable temporary;
+        temporary.AddObserver(&a);
+        temporary.SetChanged();
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ObserverTest, CopyStartsAsANewSubject)
+{
+    subject.AddObserver(&a);
+    subject.SetChanged();
+    NObservable copy(subject);
+    EXPECT_FALSE(copy.HasChanged());
+    copy.SetChanged();
+    copy.NotifyObservers();
+    EXPECT_TRUE(log.empty());
+}

@@ -1,0 +1,183 @@
+#include "XMLNode.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TextsTempFolder.h"
+
+namespace {
+
+class XMLNodeTest : public TextsTempFolder
+{
+};
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+TEST_F(XMLNodeTest, WritesBomDeclarationAndTabIndentedElements)
+{
+    XMLNode top = XMLNode::createXMLTopNode("xml", true);
+    top.addAttribute("version", "1.0");
+    XMLNode root = top.addChild("root");
+    XMLNode hardware = root.addChild("hardware");
+    XMLNode speed = hardware.addChild("Speed");
+    speed.addAttribute("valid", "yes");
+    speed.addAttribute("empty", "no");
+    speed.addText("50");
+    hardware.addChild("Name").addText("");
+    hardware.addChild("Nothing");
+    root.addChild("special").addText("a<b & \"c\"");
+    top.addChild("crc").addText("2070");
+
+    ASSERT_TRUE(top.writeToFile(Path("out.xml").c_str()));
+    EXPECT_EQ(ReadFile("out.xml"), std::string(kBom) +
+                                       "<?xml version=\"1.0\"?>\n"
+                                       "<root>\n"
+                                       "\t<hardware>\n"
+                                       "\t\t<Speed valid=\"yes\" empty=\"no\">50</Speed>\n"
+                                       "\t\t<Name></Name>\n"
+                                       "\t\t<Nothing />\n"
+                                       "\t</hardware>\n"
+                                       "\t<special>a&lt;b &amp; \"c\"</special>\n"
+                                       "</root>\n"
+                                       "<crc>2070</crc>\n");
+}
+
+TEST_F(XMLNodeTest, ReadsBackWhatItWroteWithBothTopLevelElements)
+{
+    XMLNode top = XMLNode::createXMLTopNode("xml", true);
+    top.addAttribute("version", "1.0");
+    XMLNode root = top.addChild("root");
+    root.addChild("a").addText("abc");
+    root.addChild("special").addText("a<b & \"c\" é");
+    root.addChild("empty").addText("");
+    top.addChild("crc").addText("1820");
+    ASSERT_TRUE(top.writeToFile(Path("setup.xml").c_str()));
+
+    const XMLNode read = XMLNode::openFileHelper(Path("setup.xml").c_str());
+    ASSERT_FALSE(read.isEmpty());
+    EXPECT_TRUE(read.isDeclaration());
+    EXPECT_STREQ(read.getName(), "xml");
+    EXPECT_STREQ(read.getAttribute("version"), "1.0");
+    EXPECT_EQ(read.nChildNode(), 2);
+    EXPECT_STREQ(read.getChildNode(0).getName(), "root");
+    EXPECT_STREQ(read.getChildNode("crc").getText(), "1820");
+    const XMLNode readRoot = read.getChildNode("root");
+    EXPECT_STREQ(readRoot.getChildNode("a").getText(), "abc");
+    EXPECT_STREQ(readRoot.getChildNode("special").getText(), "a<b & \"c\" é");
+    EXPECT_EQ(readRoot.getChildNode("empty").nText(), 0);
+    EXPECT_EQ(readRoot.getChildNode("empty").getText(), nullptr);
+}
+
+TEST_F(XMLNodeTest, FindsNamesIgnoringCaseAndTrimsTexts)
+{
+    WriteFile("in.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<Root>\n"
+                        "  <Hardware>\n"
+                        "    <Speed VALID=\"yes\" empty=\"No\">\n\t  42 mm/s \r\n  </Speed>\n"
+                        "    <speed valid=\"no\">7</speed>\n"
+                        "    <Mixed>  one <b/> two  <![CDATA[  raw  ]]></Mixed>\n"
+                        "  </Hardware>\n"
+                        "</Root>\n");
+    const XMLNode hardware = XMLNode::openFileHelper(Path("in.xml").c_str()).getChildNode("root").getChildNode("HARDWARE");
+    ASSERT_FALSE(hardware.isEmpty());
+    EXPECT_STREQ(hardware.getName(), "Hardware");
+    EXPECT_EQ(hardware.nChildNode(), 3);
+    EXPECT_EQ(hardware.nChildNode("SPEED"), 2);
+
+    const XMLNode first = hardware.getChildNode("speed");
+    EXPECT_STREQ(first.getText(), "42 mm/s");
+    EXPECT_STREQ(first.getAttribute("valid"), "yes");
+    EXPECT_STREQ(first.getAttribute("Empty"), "No");  // values keep their case
+    EXPECT_EQ(first.getAttribute("min"), nullptr);
+    EXPECT_EQ(first.nAttribute(), 2);
+    EXPECT_STREQ(hardware.getChildNode("Speed", 1).getText(), "7");
+    EXPECT_TRUE(hardware.getChildNode("Speed", 2).isEmpty());
+
+    const XMLNode mixed = hardware.getChildNode("mixed");
+    ASSERT_EQ(mixed.nText(), 3);
+    EXPECT_STREQ(mixed.getText(0), "one");
+    EXPECT_STREQ(mixed.getText(1), "two");
+    EXPECT_STREQ(mixed.getText(2), "raw");
+    EXPECT_EQ(mixed.getText(3), nullptr);
+}
+
+TEST_F(XMLNodeTest, MissingOrMalformedFilesGiveTheEmptyNode)
+{
+    const struct {
+        const char* name;
+        const char* content;  // nullptr: no file at all
+    } cases[] = {
+        {"missing", nullptr},
+        {"empty file", ""},
+        {"declaration only", "<?xml version=\"1.0\"?>\n"},
+        {"unclosed element", "<?xml version=\"1.0\"?>\n<root><a>1</a>\n"},
+        {"mismatched tags", "<?xml version=\"1.0\"?>\n<root><a>1</b></root>\n"},
+        {"plain text", "this is no xml"},
+        {"text beside elements", "<?xml version=\"1.0\"?>\n<root/>stray text\n"},
+        {"binary", "\x01\x02\xff\xfe<"},
+    };
+    for (const auto& c : cases) {
+        if (c.content != nullptr)
+            WriteFile("case.xml", c.content);
+        else
+            std::filesystem::remove(Path("case.xml"));
+        EXPECT_TRUE(XMLNode::openFileHelper(Path("case.xml").c_str()).isEmpty()) << c.name;
+        EXPECT_TRUE(XMLNode::parseFile(Path("case.xml").c_str()).isEmpty()) << c.name;
+    }
+}
+
+TEST_F(XMLNodeTest, DeclarationIsNeededByOpenFileHelperOnly)
+{
+    WriteFile("plain.xml", "<root><a>1</a></root>");
+    EXPECT_TRUE(XMLNode::openFileHelper(Path("plain.xml").c_str()).isEmpty());
+    const XMLNode parsed = XMLNode::parseFile(Path("plain.xml").c_str());
+    ASSERT_FALSE(parsed.isEmpty());
+    EXPECT_FALSE(parsed.isDeclaration());
+    EXPECT_STREQ(parsed.getName(), "");
+    EXPECT_STREQ(parsed.getChildNode("ROOT").getChildNode("A").getText(), "1");
+}
+
+TEST_F(XMLNodeTest, EmptyNodeReadsNothingAndIgnoresWrites)
+{
+    XMLNode empty = XMLNode::openFileHelper(Path("none.xml").c_str());
+    EXPECT_STREQ(empty.getName(), "");
+    EXPECT_EQ(empty.nChildNode(), 0);
+    EXPECT_TRUE(empty.getChildNode("root").getChildNode("x").isEmpty());
+    EXPECT_EQ(empty.getAttribute("valid"), nullptr);
+    EXPECT_EQ(empty.getText(), nullptr);
+    EXPECT_TRUE(empty.addChild("x").isEmpty());
+    empty.addAttribute("a", "b");
+    empty.addText("t");
+    EXPECT_FALSE(empty.writeToFile(Path("none.xml").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(Path("none.xml")));
+}
+
+TEST_F(XMLNodeTest, FindsChildByAttributeValueIgnoringCase)
+{
+    WriteFile("groups.xml", "<?xml version=\"1.0\"?>\n<body>"
+                            "<group id=\"Other\"/><group ID=\"NShape\"><n>1</n></group><GROUP id=\"nshape\"><n>2</n></GROUP>"
+                            "</body>");
+    const XMLNode body = XMLNode::openFileHelper(Path("groups.xml").c_str()).getChildNode("body");
+    EXPECT_STREQ(body.getChildNodeWithAttribute("group", "id", "NSHAPE").getChildNode("n").getText(), "1");
+    EXPECT_TRUE(body.getChildNodeWithAttribute("group", "id", "Missing").isEmpty());
+    EXPECT_TRUE(body.getChildNodeWithAttribute("group", "name", "Other").isEmpty());
+}
+
+TEST_F(XMLNodeTest, ReportsAFileThatCannotBeWritten)
+{
+    XMLNode top = XMLNode::createXMLTopNode("xml", true);
+    top.addChild("root");
+    EXPECT_FALSE(top.writeToFile(Path("no/such/folder/out.xml").c_str()));
+}
+
+TEST_F(XMLNodeTest, WritesASingleElementDocument)
+{
+    XMLNode root = XMLNode::createXMLTopNode("root");
+    root.addChild("a").addText("1");
+    ASSERT_TRUE(root.writeToFile(Path("element.xml").c_str()));
+    EXPECT_EQ(ReadFile("element.xml"), std::string(kBom) + "<root>\n\t<a>1</a>\n</root>\n");
+}
+
+} // namespace

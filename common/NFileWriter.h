@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Writes texts to one file in a chosen open mode.
+class NFileWriter
+{
+public:
+    enum MODE
+    {
+        MODE_WRITE = 0,        // "w": created or truncated
+        MODE_WRITE_BINARY = 1, // "wb": created or truncated
+        MODE_APPEND = 2        // "a"
+    };
+
+    // Backslashes in the path become slashes. Nothing is opened yet.
+    NFileWriter(std::string path, NFileWriter::MODE mode = MODE_WRITE_BINARY);
+    virtual ~NFileWriter();
+
+    NFileWriter(const NFileWriter&) = delete;
+    NFileWriter& operator=(const NFileWriter&) = delete;
+
+    // Opens the file when the path is not empty; true when it is open.
+    bool Open();
+    bool IsOpen() const;
+
+    // Writes the text's bytes when open, otherwise does nothing. A short write
+    // prints "Unable to write <text>" on standard output.
+    void Write(std::string text);
+
+    // True when the path names any existing entry (file or folder), links followed.
+    static bool FileExists(std::string path);
+
+private:
+    std::string mPath;
+    FILE* mFile;
+    char mMode[3];
+};

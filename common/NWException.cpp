@@ -22,10 +22,20 @@ public:
     }
 };
 
+// The exception's own texts are registered by whichever exception is built first, so that
+// an exception built from one of these ids by another class (SYSTEM_ERROR) shows its text too.
+void RegisterOwnTexts()
+{
+    static const bool registered = [] {
+        NWException_Language texts;
+        texts.LoadText();
+        return true;
+    }();
+    (void)registered;
+}
+
 NWStringIdVar OwnMessage(const char* id, const NWStringVar& variables)
 {
-    NWException_Language texts;
-    texts.LoadText();
     static const NWClassID owner("NUtils", "NWException");
     return NWStringIdVar(NWStringID(&owner, id), variables);
 }
@@ -41,27 +51,33 @@ NWStringIdVar OwnerMessage(const NWLanguage* owner, const char* id)
 
 NWException::NWException() : mMessage(OwnMessage("UNKNOWN_ERROR", NWStringVar()))
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(std::string text) : mMessage(OwnMessage("NON_TRANSLATED_ERROR", NWStringVar("MSG", text)))
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(const NWStringID& id) : mMessage(id, NWStringVar())
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(const NWStringID& id, const NWStringVar& variables) : mMessage(id, variables)
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(const NWLanguage* owner, const char* id) : mMessage(OwnerMessage(owner, id))
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(const NWException& cause, const NWStringIdVar& message)
     : mCauses{cause}, mMessage(message)
 {
+    RegisterOwnTexts();
 }
 
 NWException::NWException(const NWException& other)

@@ -74,6 +74,15 @@ TEST_F(ExceptionTest, ConstructorsGiveTheirEnglishTexts)
     }
 }
 
+// Run as its own process by CTest, this is the first exception built: the exception's own
+// texts must be there although no constructor that names them ran before.
+TEST_F(ExceptionTest, OwnIdUsedByAnotherClassShowsItsText)
+{
+    const NWClassID owner("NUtils", "NWException");
+    const NWException error(NWStringID(&owner, "SYSTEM_ERROR"), NWStringVar("MSG", "disk full"));
+    EXPECT_EQ(error.ToString(), "NUtils_NWException_SYSTEM_ERROR : System error: disk full");
+}
+
 TEST_F(ExceptionTest, UntranslatedTextIsMarkedForTheOperator)
 {
     const NWException blocked(std::string("Axis blocked"));

@@ -1,0 +1,244 @@
+#include "NLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "NSystemTime.h"
+
+namespace
+{
+// Guards the creation of the singleton when several threads log for the first time at once.
+std::mutex gCreateLock;
+
+const char* LevelTag(int level)
+{
+    if (level <= 1)
+        return "[ERR]";
+    if (level == 2)
+        return "[WRN]";
+    if (level <= 4)
+        return "[USR]";
+    if (level <= 6)
+        return "[SWD]";
+    return "[DBG]";
+}
+} // namespace
+
+std::atomic<NLog*> NLog::mInstance{nullptr};
+std::atomic<int> NLog::mMinLogLevel{7};
+std::atomic<bool> NLog::mNeedToTerminate{false};
+std::atomic<bool> NLog::mHasTerminated{false};
+std::string NLog::mLogPath = "logs/";
+std::string NLog::mLogFileName[LOG_CATEGORY_COUNT] = {
+    "init", "cycle",     "params",   "comm",        "sys",   "dcs",     "tpl",
+    "ui",   "automation", "throughput", "tools",     "blockless", "registry", "test screen",
+    "robot", "machine",  "io",       "calibration", "pvt_sender"};
+int NLog::mLogMaxSize[LOG_CATEGORY_COUNT] = {512, 512, 512, 512, 512, 512, 512, 512, 512, 512,
+                                              60,  512, 512, 512, 512, 512, 512, 512, 512};
+
+NLog::NLog()
+    : NThread(this, 1, "Log system"),
+      mQueueSema("Log sema", 1, 1),
+      mBufferSema("Log buffer sema", 1, 1),
+      mBuffer(new char[kBufferSize]),
+      mQueue()
+{
+}
+
+NLog::~NLog()
+{
+    mNeedToTerminate = true;
+    while (!mHasTerminated)
+    {
+        timespec step{0, 10000000L};
+        nanosleep(&step, nullptr);
+    }
+    NLog* self = this;
+    mInstance.compare_exchange_strong(self, nullptr);
+}
+
+NLog* NLog::GetInstance()
+{
+    NLog* log = mInstance.load();
+    if (log != nullptr)
+        return log;
+    std::lock_guard<std::mutex> lock(gCreateLock);
+    log = mInstance.load();
+    if (log == nullptr)
+    {
+        log = new NLog();
+        mNeedToTerminate = false;
+        mHasTerminated = false;
+        mInstance = log;
+        log->Resume();
+    }
+    return log;
+}
+
+void NLog::Log(const NLogSource* source, LOG_CATEGORY category, LOG_LEVEL level, const char* format, ...)
+{
+    if (source == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    Queue(source->GetName(), category, level, format, args);
+    va_end(args);
+}
+
+void NLog::Log(std::string sourceName, LOG_CATEGORY category, LOG_LEVEL level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Queue(sourceName, category, level, format, args);
+    va_end(args);
+}
+
+void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL level,
+                 const char* format, va_list args)
+{
+    if (mNeedToTerminate || level > mMinLogLevel)
+        return;
+    // A line of an unknown category would stay queued for ever: no pass writes it.
+    if (category < 0 || category >= LOG_CATEGORY_COUNT)
+        return;
+    NLog* log = GetInstance();
+
+    const std::unique_ptr<NSystemTime> now(NSystemTime::GetCurrentTimes());
+    std::string line = now->ToString(false);
+    line += ' ';
+    line += LevelTag(level);
+    line += ' ';
+    line += sourceName;
+    line += ": ";
+
+    log->mBufferSema.P();
+    std::memset(log->mBuffer.get(), 0, kBufferSize);
+    std::vsnprintf(log->mBuffer.get(), kBufferSize - 1, format, args);
+    line += log->mBuffer.get();
+    log->mBufferSema.V();
+
+    line += '\n';
+
+    log->mQueueSema.P();
+    log->mQueue.push_back(NLogRecord{category, std::move(line)});
+    log->mQueueSema.V();
+}
+
+void NLog::Execute()
+{
+    mkdir(mLogPath.c_str(), 0775);
+    for (;;)
+    {
+        for (int category = 0; category < LOG_CATEGORY_COUNT; ++category)
+        {
+            if (mNeedToTerminate)
+            {
+                mHasTerminated = true;
+                return;
+            }
+            WriteLog(static_cast<LOG_CATEGORY>(category));
+        }
+        timespec pause{1, 0};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+        {
+        }
+    }
+}
+
+void NLog::WriteLog(LOG_CATEGORY category)
+{
+    mQueueSema.P();
+    const bool empty = mQueue.empty();
+    mQueueSema.V();
+    if (empty)
+        return;
+
+    const std::string fileName = GetLogFileName(category);
+
+    // Opening for append creates a missing file, so every category's file exists
+    // from the first pass with queued lines on.
+    int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+    {
+        struct stat info{};
+        const bool sized = fstat(fd, &info) == 0;
+        close(fd);
+        if (sized && info.st_size / 1000 > mLogMaxSize[category])
+        {
+            const std::string older = mLogPath + mLogFileName[category] + "0.log";
+            std::remove(older.c_str());
+            std::rename(fileName.c_str(), older.c_str());
+        }
+    }
+
+    fd = -1;
+    std::size_t position = 0;
+    for (;;)
+    {
+        mQueueSema.P();
+        if (position >= mQueue.size())
+        {
+            mQueueSema.V();
+            break;
+        }
+        if (mQueue[position].mCategory != category)
+        {
+            mQueueSema.V();
+            ++position;
+            continue;
+        }
+        const std::string line = mQueue[position].mLine;
+        mQueueSema.V();
+
+        if (fd < 0)
+            fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            const ssize_t written = write(fd, line.data(), line.size());
+            if (written < static_cast<ssize_t>(line.size()))
+                std::printf("Unable to write %s", line.c_str());
+        }
+
+        // Only this thread removes entries, so the entry is still at this position.
+        mQueueSema.P();
+        mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(position));
+        mQueueSema.V();
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
+std::string NLog::GetLogFileName(LOG_CATEGORY category)
+{
+    if (category < 0 || category >= LOG_CATEGORY_COUNT)
+        throw NUtils::NWException("Unknown log category " + std::to_string(static_cast<int>(category)) + ".");
+    return mLogPath + mLogFileName[category] + ".log";
+}
+
+std::string NLog::GetCStyleSafeString(std::string text, bool /*keep*/)
+{
+    std::string safe;
+    safe.reserve(text.size());
+    for (const char c : text)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+        {
+            safe += c;
+        }
+        else
+        {
+            char hex[5];
+            std::snprintf(hex, sizeof(hex), "<%02X>", byte);
+            safe += hex;
+        }
+    }
+    return safe;
+}

@@ -18,7 +18,7 @@ class NDoubleParam;
 class NFolder
 {
 public:
-    // A folder object without a path: it lists and clears nothing.
+    // A folder object without a path (path and name empty); it clears nothing.
     NFolder();
     // Logs whether the path is a folder and creates it (with missing parents)
     // when nothing is there; raises when something else is in the way.
@@ -51,8 +51,9 @@ public:
     // first, then this folder's own. A file is copied when `filter` contains
     // "*" or its lower-cased name contains `filter`. Only regular files and
     // folders are copied: symbolic links are neither followed nor copied, on
-    // either side. A file counts as copied only when it was read and written
-    // in full. `progress` (may be null) moves from 0 towards 100 by this
+    // either side (a link in the destination is not written through). A file
+    // counts as copied only when it was opened and written in full; a partly
+    // written copy is removed. `progress` (may be null) moves from 0 towards 100 by this
     // folder's file count and never reaches 100 here.
     // With `recursive` false the sub-folders are left out; with `overwrite`
     // false a file already present in the destination is left as it is.

@@ -1,0 +1,9 @@
+// A user's session on the panel.
+
+struct UxUserSession {
+  1: required string uid,
+  2: required string language,
+  3: required string userName,
+  4: required i8 userLevel,
+  5: required string clientIp,
+}

@@ -108,6 +108,12 @@ void NParam::SetEmpty(bool empty)
         mValid = false;
 }
 
+void NParam::SetStoredFlags(bool empty, bool valid)
+{
+    mEmpty = empty;
+    mValid = valid;
+}
+
 void NParam::LinkWith(NParam* partner, bool share)
 {
     mPartner = partner;

@@ -85,6 +85,9 @@ public:
     // With true: raises the empty flag and, when empty means invalid, clears the
     // valid flag. No notification, no partner update.
     void SetEmpty(bool empty);
+    // Stores both flags as a setup file holds them: no notification, no partner
+    // update, value and set flag untouched.
+    void SetStoredFlags(bool empty, bool valid);
     // Links both ways; with share on and a value here, the partner takes it.
     void LinkWith(NParam* partner, bool share);
     // Switches sharing on both partners; nothing is copied or notified.

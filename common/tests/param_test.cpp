@@ -555,6 +555,25 @@ TEST_F(LinkTest, SetEmptyInvalidatesSilently)
     EXPECT_EQ(aObserver.Count(), 0);
 }
 
+TEST_F(LinkTest, StoredFlagsAreTakenAsTheyAre)
+{
+    a.Init(1, 0, 10, "A");
+    a.LinkWith(&b, true);
+    a.ClearSetFlag();
+    aObserver.Reset();
+    bObserver.Reset();
+    a.SetStoredFlags(false, false);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(a.IsEmpty());
+    a.SetStoredFlags(true, true);
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_TRUE(a.IsValid());
+    EXPECT_EQ(a.ToString(), "1");
+    EXPECT_FALSE(a.IsSet());
+    EXPECT_FALSE(b.IsEmpty());
+    EXPECT_EQ(aObserver.Count() + bObserver.Count(), 0);
+}
+
 TEST_F(LinkTest, NullPartnerLeavesTheParameterUnlinked)
 {
     a.LinkWith(&b, true);

@@ -1,0 +1,374 @@
+#pragma once
+
+// Test peers for the MQTT client: the broker from the environment, mosquitto_sub
+// and mosquitto_pub as the other side, a private broker, and child processes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vqxtest
+{
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Broker
+{
+    std::string host;
+    unsigned int port = 0;
+};
+
+// The broker that scripts/with-brokers.sh started for this run, if any.
+inline std::optional<Broker> BrokerFromEnvironment()
+{
+    const char* host = std::getenv("VQX_TEST_MQTT_HOST");
+    const char* port = std::getenv("VQX_TEST_MQTT_PORT");
+    if (host == nullptr || port == nullptr || *host == '\0' || *port == '\0')
+        return std::nullopt;
+    return Broker{host, static_cast<unsigned int>(std::strtoul(port, nullptr, 10))};
+}
+
+#define VQX_REQUIRE_BROKER(broker)                                                                              \
+    do                                                                                                          \
+    {                                                                                                           \
+        auto found = ::vqxtest::BrokerFromEnvironment();                                                        \
+        if (!found)                                                                                             \
+            GTEST_SKIP() << "VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT not set: run the tests through "           \
+                            "scripts/with-brokers.sh to give them a mosquitto broker";                          \
+        broker = *found;                                                                                        \
+    } while (0)
+
+// A name no other test of this run uses: the test's own name and the process id.
+inline std::string UniqueName(const char* prefix)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(prefix) + info->name() + "_" + std::to_string(getpid());
+}
+
+// Polls a condition on the steady clock until it holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!condition())
+    {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A child process, optionally with its standard output on a pipe. Killed and
+// reaped by its destructor if it still runs.
+class ChildProcess
+{
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv, bool captureOutput = false)
+    {
+        int pipeFds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (captureOutput)
+        {
+            if (pipe2(pipeFds, O_CLOEXEC) != 0)
+                throw std::runtime_error("pipe failed");
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        }
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        const int rc = posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (captureOutput)
+        {
+            close(pipeFds[1]);
+            mOutput = pipeFds[0];
+        }
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + argv[0]);
+    }
+
+    ~ChildProcess()
+    {
+        if (mPid > 0)
+        {
+            kill(mPid, SIGKILL);
+            Wait();
+        }
+        if (mOutput >= 0)
+            close(mOutput);
+    }
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void Kill(int signal) { kill(mPid, signal); }
+
+    // The exit status as waitpid gives it.
+    int Wait()
+    {
+        int status = 0;
+        while (waitpid(mPid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        mPid = -1;
+        return status;
+    }
+
+    // The next line of the child's output without its line end; nothing when the
+    // time is up or the output has ended.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        for (;;)
+        {
+            const size_t end = mBuffer.find('\n');
+            if (end != std::string::npos)
+            {
+                std::string line = mBuffer.substr(0, end);
+                mBuffer.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd fd{mOutput, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char chunk[4096];
+            const ssize_t n = read(mOutput, chunk, sizeof chunk);
+            if (n <= 0)
+                return std::nullopt;
+            mBuffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    // Everything the child writes until it ends.
+    std::string ReadAll()
+    {
+        std::string all = mBuffer;
+        mBuffer.clear();
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(mOutput, chunk, sizeof chunk)) > 0)
+            all.append(chunk, static_cast<size_t>(n));
+        return all;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mOutput = -1;
+    std::string mBuffer;
+};
+
+// Runs mosquitto_pub once and waits for it; an empty payload is sent as a
+// zero-length message. Returns the exit code.
+inline int MosquittoPub(const Broker& broker, const std::string& topic, const std::string& payload,
+                        bool retained = false, const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> argv = {"mosquitto_pub", "-h", broker.host, "-p", std::to_string(broker.port),
+                                     "-q", "1", "-t", topic};
+    if (payload.empty())
+        argv.push_back("-n");
+    else
+        argv.insert(argv.end(), {"-m", payload});
+    if (retained)
+        argv.push_back("-r");
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ChildProcess pub(argv);
+    const int status = pub.Wait();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Message
+{
+    bool retained = false;
+    std::string topic;
+    std::string payload;
+};
+
+// A mosquitto_sub that keeps running: tells when its subscription is in place
+// and hands over each message with its retained flag.
+class MosquittoSub
+{
+public:
+    MosquittoSub(const Broker& broker, const std::string& filter)
+        // Line-buffered, so each line reaches the pipe as soon as it is printed.
+        : mProcess({"stdbuf", "-oL", "mosquitto_sub", "-h", broker.host, "-p", std::to_string(broker.port), "-q",
+                    "1", "-d", "-F", "M %r %l %t %p", "-t", filter},
+                   true)
+    {
+    }
+
+    // True once the broker acknowledged the subscription: every retained message
+    // and every later publication reaches this subscriber from then on.
+    bool WaitSubscribed(std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (auto line = mProcess.ReadLine(Left(deadline)))
+        {
+            if (line->rfind("Subscribed", 0) == 0)
+                return true;
+            Keep(*line);
+        }
+        return false;
+    }
+
+    std::optional<Message> Next(std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (mPending.empty())
+        {
+            auto line = mProcess.ReadLine(Left(deadline));
+            if (!line)
+                return std::nullopt;
+            Keep(*line);
+        }
+        Message message = mPending.front();
+        mPending.erase(mPending.begin());
+        return message;
+    }
+
+    // Every message up to the first one on `topic`, which is left out.
+    std::optional<std::vector<Message>> Until(const std::string& topic, std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        std::vector<Message> before;
+        while (auto message = Next(Left(deadline)))
+        {
+            if (message->topic == topic)
+                return before;
+            before.push_back(*message);
+        }
+        return std::nullopt;
+    }
+
+    // Waits for a message with this topic and payload, skipping others.
+    bool WaitFor(const std::string& topic, const std::string& payload, std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (auto message = Next(Left(deadline)))
+            if (message->topic == topic && message->payload == payload)
+                return true;
+        return false;
+    }
+
+private:
+    static std::chrono::milliseconds Left(Clock::time_point deadline)
+    {
+        return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+
+    // Message lines look like "M <retained> <length> <topic> <payload>"; the
+    // debug lines around them are skipped.
+    void Keep(const std::string& line)
+    {
+        if (line.rfind("M ", 0) != 0)
+            return;
+        const size_t lengthStart = 4;
+        const size_t topicStart = line.find(' ', lengthStart) + 1;
+        const size_t topicEnd = line.find(' ', topicStart);
+        Message message;
+        message.retained = line[2] == '1';
+        message.topic = line.substr(topicStart, topicEnd - topicStart);
+        const size_t length = std::stoul(line.substr(lengthStart, topicStart - 1 - lengthStart));
+        message.payload = line.substr(topicEnd + 1, length);
+        mPending.push_back(message);
+    }
+
+    ChildProcess mProcess;
+    std::vector<Message> mPending;
+};
+
+// A mosquitto of the test's own on a free loopback port, started on demand and
+// stopped by its PID.
+class PrivateBroker
+{
+public:
+    PrivateBroker()
+    {
+        char dir[] = "/tmp/vqx-plc-broker.XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        mDir = dir;
+        mPort = FreePort();
+    }
+
+    ~PrivateBroker()
+    {
+        mProcess.reset();
+        std::remove((mDir + "/mosquitto.conf").c_str());
+        rmdir(mDir.c_str());
+    }
+
+    Broker GetBroker() const { return Broker{"127.0.0.1", mPort}; }
+
+    bool Start()
+    {
+        const std::string conf = mDir + "/mosquitto.conf";
+        FILE* file = std::fopen(conf.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        std::fprintf(file, "listener %u 127.0.0.1\nallow_anonymous true\npersistence false\nuser root\n", mPort);
+        std::fclose(file);
+        mProcess = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", conf});
+        return WaitUntil([this] { return Accepts(); });
+    }
+
+private:
+    static unsigned int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    bool Accepts() const
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(mPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return ok;
+    }
+
+    std::string mDir;
+    unsigned int mPort = 0;
+    std::unique_ptr<ChildProcess> mProcess;
+};
+
+} // namespace vqxtest

@@ -1,0 +1,406 @@
+#include "MqttTestSupport.h"
+#include "SyncVariantScope.h"
+
+#include "data/DataGroup.h"
+#include "data/DataValueBoolean.h"
+#include "data/DataValueDouble.h"
+#include "data/DataValueInteger.h"
+#include "data/DataValueString.h"
+#include "data/sync/mqtt/MqttBrokerSettings.h"
+#include "data/sync/mqtt/MqttClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+using namespace vqxtest;
+
+namespace
+{
+
+std::string ConnectionString(const Broker& broker)
+{
+    MqttBrokerSettings settings;
+    settings.mHost = broker.host;
+    settings.mPort = broker.port;
+    return settings.GetConnectionString();
+}
+
+// Each test hangs its values in a group of its own under "vqx" and connects with
+// a client id of its own, so tests running in parallel on one broker keep apart.
+class MqttClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VQX_REQUIRE_BROKER(mBroker);
+        mGroupName = UniqueName("t_");
+        mClientId = UniqueName("vqx-test-");
+        mPrefix = "vqx/" + mGroupName + "/";
+    }
+
+    // The retained topics under the test's group as a new subscriber finds them:
+    // the broker hands retained messages over right after the subscription, so
+    // they all arrive before a message published afterwards.
+    std::set<std::string> RetainedTopics()
+    {
+        MosquittoSub sub(mBroker, mPrefix + "#");
+        EXPECT_TRUE(sub.WaitSubscribed());
+        const std::string end = mPrefix + "zz_end";
+        EXPECT_EQ(MosquittoPub(mBroker, end, "end"), 0);
+        std::set<std::string> topics;
+        const auto before = sub.Until(end);
+        EXPECT_TRUE(before.has_value());
+        for (const Message& message : before.value_or(std::vector<Message>{}))
+        {
+            EXPECT_TRUE(message.retained) << message.topic;
+            topics.insert(message.topic);
+        }
+        return topics;
+    }
+
+    Broker mBroker;
+    std::string mGroupName;
+    std::string mClientId;
+    std::string mPrefix;
+};
+
+TEST_F(MqttClientTest, RetainedTreeAsASubscriberSeesIt)
+{
+    DataGroup group(mGroupName), chuck("chuck"), light("light");
+    DataValueString currentState("_currentState", "READY");
+    DataValueInteger errorCount("_errorCount", 3);
+    DataValueDouble speed("extendSpeedPercent", 95);
+    DataValueString requested("_requestedState", "READY");
+    requested.SetNotMaster();
+    requested.ListenToRemoteChanges(true);
+    requested.Set("EXTENDED"); // written before the connection: published by the first pass
+    DataValueBoolean isOn("isOn", true);
+    DataValueString follower("follower", "never");
+    follower.SetNotMaster(); // neither master nor written: not published
+    DataValueString version("Version", "1.4.0.0");
+    for (DataValue* value : std::vector<DataValue*>{&currentState, &errorCount, &speed, &requested})
+        chuck.AddValue(value);
+    light.AddValue(&isOn);
+    light.AddValue(&follower);
+    group.AddGroup(&chuck);
+    group.AddGroup(&light);
+    group.AddValue(&version);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    client.SetIsConnectedMessage(mPrefix + "status", "online");
+    client.Start();
+
+    ChildProcess sub({"mosquitto_sub", "-h", mBroker.host, "-p", std::to_string(mBroker.port), "-v", "-t",
+                      mPrefix + "#", "-C", "7", "-W", "20"},
+                     true);
+    std::istringstream output(sub.ReadAll());
+    sub.Wait();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(output, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        mPrefix + "Version 1.4.0.0",
+        mPrefix + "chuck/_currentState READY",
+        mPrefix + "chuck/_errorCount 3",
+        mPrefix + "chuck/_requestedState EXTENDED",
+        mPrefix + "chuck/extendSpeedPercent 95.000000",
+        mPrefix + "light/isOn true",
+        mPrefix + "status online",
+    };
+    EXPECT_EQ(lines, expected);
+
+    // Every publication of the pass has reached the broker by now; the follower
+    // must not be among the retained topics.
+    const std::set<std::string> retained = RetainedTopics();
+    EXPECT_EQ(retained.size(), expected.size());
+    EXPECT_EQ(retained.count(mPrefix + "light/follower"), 0u);
+    EXPECT_TRUE(client.IsConnected());
+
+    client.Stop();
+    MosquittoPub(mBroker, mPrefix + "status", "", true);
+}
+
+TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
+{
+    DataValueInteger count("count", 0);
+    DataValueDouble ratio("ratio", 0);
+    DataValueString name("name", "");
+    DataValueBoolean enabled("enabled", false);
+    DataValueString both("both", "mine"); // master and listening
+    DataValueString sentinel("zz_sentinel", "");
+    for (DataValue* value : std::vector<DataValue*>{&count, &ratio, &name, &enabled, &sentinel})
+    {
+        value->SetNotMaster();
+        value->ListenToRemoteChanges(true);
+    }
+    both.ListenToRemoteChanges(true);
+    DataGroup group(mGroupName);
+    for (DataValue* value : std::vector<DataValue*>{&count, &ratio, &name, &enabled, &both, &sentinel})
+        group.AddValue(value);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    client.Start();
+
+    // The sentinel is subscribed last in a pass and messages from one publisher
+    // arrive in order: once the sentinel's text is in, so is everything before it.
+    int round = 0;
+    auto publishAndSync = [&](const std::string& value, const std::string& payload) {
+        ASSERT_EQ(MosquittoPub(mBroker, mPrefix + value, payload), 0);
+        const std::string mark = "round" + std::to_string(++round);
+        ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "zz_sentinel", mark, true), 0);
+        ASSERT_TRUE(WaitUntil([&] { return sentinel.EqualTo(mark); })) << value << " <- " << payload;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return both.HasChangeRemotely(); })) << "own announcement echoed back";
+    EXPECT_EQ(both.Get(), "mine");
+
+    publishAndSync("count", "42");
+    EXPECT_EQ(count.Get(), 42);
+    for (const char* malformed : {"abc", "", "3000000000"})
+    {
+        publishAndSync("count", malformed);
+        EXPECT_FALSE(count.HasChangeRemotely()) << malformed;
+        EXPECT_EQ(count.Get(), 42) << malformed;
+    }
+    publishAndSync("ratio", "1e3");
+    EXPECT_DOUBLE_EQ(ratio.Get(), 1000.0);
+    publishAndSync("ratio", "abc");
+    EXPECT_DOUBLE_EQ(ratio.Get(), 1000.0);
+    publishAndSync("enabled", "yes");
+    EXPECT_TRUE(enabled.Get());
+    publishAndSync("name", "two words");
+    EXPECT_EQ(name.Get(), "two words");
+    publishAndSync("both", "theirs");
+    EXPECT_EQ(both.Get(), "theirs");
+    EXPECT_FALSE(both.HasChangedLocally()) << "a remote store is not published back";
+
+    client.Stop();
+}
+
+TEST_F(MqttClientTest, StopPassClearsRetainedTopicsWithoutTheWill)
+{
+    DataGroup group(mGroupName), sub("sub");
+    DataValueInteger a("a", 1);
+    DataValueString b("b", "x");
+    DataValueBoolean c("c", true);
+    group.AddValue(&a);
+    group.AddValue(&b);
+    sub.AddValue(&c);
+    group.AddGroup(&sub);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    client.SetLastWill(mPrefix + "will", "DISCONNECTED");
+    client.Start();
+
+    const std::set<std::string> topics = {mPrefix + "a", mPrefix + "b", mPrefix + "sub/c"};
+    std::set<std::string> announced;
+    while (announced != topics)
+    {
+        auto message = live.Next();
+        ASSERT_TRUE(message) << "announcement incomplete";
+        if (!message->payload.empty())
+            announced.insert(message->topic);
+    }
+
+    client.Stop();
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_FALSE(client.IsConnected());
+    std::set<std::string> emptied;
+    while (emptied != topics)
+    {
+        auto message = live.Next();
+        ASSERT_TRUE(message) << "stop pass incomplete";
+        ASSERT_NE(message->topic, mPrefix + "will");
+        if (message->payload.empty())
+            emptied.insert(message->topic);
+    }
+    EXPECT_TRUE(RetainedTopics().empty());
+}
+
+TEST_F(MqttClientTest, DestroyingARunningClientStopsItCleanly)
+{
+    DataGroup group(mGroupName);
+    DataValueString state("state", "RUNNING");
+    group.AddValue(&state);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    auto client = std::make_unique<MqttClient>(ConnectionString(mBroker), mClientId, &root, 50);
+    client->Start();
+    ASSERT_TRUE(live.WaitFor(mPrefix + "state", "RUNNING"));
+    client.reset();
+    EXPECT_TRUE(live.WaitFor(mPrefix + "state", ""));
+    EXPECT_TRUE(RetainedTopics().empty());
+}
+
+TEST_F(MqttClientTest, BrokerPublishesTheLastWillWhenTheClientProcessIsKilled)
+{
+    const std::string topic = mPrefix + "runners/vqx/currentState";
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+
+    ChildProcess child({VQX_WILL_CLIENT, mBroker.host, std::to_string(mBroker.port), mClientId, mGroupName});
+    ASSERT_TRUE(live.WaitFor(topic, "RUNNING"));
+    child.Kill(SIGKILL);
+    child.Wait();
+    EXPECT_TRUE(live.WaitFor(topic, "DISCONNECTED"));
+    EXPECT_EQ(RetainedTopics(), std::set<std::string>{topic});
+
+    MosquittoPub(mBroker, topic, "", true);
+}
+
+TEST_F(MqttClientTest, AnnouncesEveryValueAgainAfterALostConnection)
+{
+    DataGroup group(mGroupName);
+    DataValueInteger unchanged("unchanged", 1);
+    group.AddValue(&unchanged);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    client.Start();
+    ASSERT_TRUE(live.WaitFor(mPrefix + "unchanged", "1"));
+    ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
+
+    // A second connection with the same client id makes the broker drop ours.
+    ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "kick", "x", false, {"-i", mClientId}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));
+    EXPECT_TRUE(live.WaitFor(mPrefix + "unchanged", "1", std::chrono::seconds(20)))
+        << "the master value is announced again although it did not change";
+    EXPECT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
+
+    client.Stop();
+}
+
+TEST_F(MqttClientTest, TopicLinkMirrorsARemoteValueBothWays)
+{
+    const std::string remoteTopic = mPrefix + "remote/_currentState";
+    const std::string localTopic = mPrefix + "local/_currentState";
+    DataGroup group(mGroupName), local("local");
+    DataValueString state("_currentState", "UNKNOWN");
+    state.SetTopicLink(remoteTopic);
+    local.AddValue(&state);
+    group.AddGroup(&local);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    client.Start();
+    ASSERT_TRUE(live.WaitFor(localTopic, "UNKNOWN"));
+
+    // Retained, so it also reaches a link subscription that is still on its way.
+    ASSERT_EQ(MosquittoPub(mBroker, remoteTopic, "BUSY", true), 0);
+    ASSERT_TRUE(WaitUntil([&] { return state.EqualTo("BUSY"); }));
+    EXPECT_TRUE(live.WaitFor(localTopic, "BUSY")) << "the remote text is republished under the local topic";
+
+    state.Set("LOCAL");
+    std::set<std::string> published;
+    while (published.size() < 2)
+    {
+        auto message = live.Next();
+        ASSERT_TRUE(message);
+        if (message->payload == "LOCAL")
+            published.insert(message->topic);
+    }
+    EXPECT_EQ(published, (std::set<std::string>{localTopic, remoteTopic}));
+
+    client.Stop();
+    MosquittoPub(mBroker, remoteTopic, "", true);
+}
+
+TEST_F(MqttClientTest, ApplicationVariantPublishesOnlyWrittenValuesAndReportsTraffic)
+{
+    SyncVariantScope application(SyncVariant::Application);
+    DataGroup group(mGroupName);
+    DataValueString request("_requestedState", "READY");
+    request.ListenToRemoteChanges(true);
+    DataValueString quiet("quiet", "never written");
+    group.AddValue(&request);
+    group.AddValue(&quiet);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+    request.Set("EXTENDED");
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    ::testing::internal::CaptureStdout();
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 100);
+    client.Start();
+    const bool published = live.WaitFor(mPrefix + "_requestedState", "EXTENDED");
+    const bool received = published && MosquittoPub(mBroker, mPrefix + "_requestedState", "RETRACTED") == 0 &&
+                          WaitUntil([&] { return request.EqualTo("RETRACTED"); });
+    const std::set<std::string> retained = RetainedTopics();
+    client.Stop();
+    std::fflush(stdout);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(published);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(retained, std::set<std::string>{mPrefix + "_requestedState"}) << "followers start unpublished";
+    EXPECT_NE(output.find("MqttClient::Connect - " + ConnectionString(mBroker) + "\n"), std::string::npos);
+    EXPECT_NE(output.find(" \x1b[35mSending " + mPrefix +
+                          "_requestedState \x1b[032mEXTENDED to MQTT server\x1b[0m\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" \x1b[32mReceiving RETRACTED for \x1b[35m_requestedState  from MQTT server\x1b[0m\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("quiet"), std::string::npos);
+}
+
+// Needs no broker from the environment: the test starts its own once the client
+// has found none.
+TEST(MqttClientNoBrokerTest, PublishesWhatWasWrittenMeanwhileOnceTheBrokerComesUp)
+{
+    if (access("/usr/sbin/mosquitto", X_OK) != 0)
+        GTEST_SKIP() << "/usr/sbin/mosquitto is not installed";
+    PrivateBroker broker;
+    DataGroup root("vqx"), group("late");
+    DataValueString master("master", "first");
+    DataValueInteger follower("follower", 0);
+    follower.SetNotMaster();
+    group.AddValue(&master);
+    group.AddValue(&follower);
+    root.AddGroup(&group);
+
+    MqttClient client(ConnectionString(broker.GetBroker()), UniqueName("vqx-test-"), &root, 20);
+    client.Start();
+    master.Set("second");
+    follower.Set(5);
+    // Lets the first attempt fail against the closed port; the outcome below
+    // holds whichever attempt succeeds.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(client.IsConnected());
+
+    ASSERT_TRUE(broker.Start());
+    MosquittoSub live(broker.GetBroker(), "vqx/#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    std::set<std::string> seen;
+    while (seen.size() < 2)
+    {
+        auto message = live.Next(std::chrono::seconds(20));
+        ASSERT_TRUE(message) << "nothing published after the broker came up";
+        seen.insert(message->topic + " " + message->payload);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"vqx/late/follower 5", "vqx/late/master second"}));
+    client.Stop();
+}
+
+} // namespace

@@ -62,6 +62,11 @@ double NDoubleParam::GetValue() const
     return IsValid() ? mValue : mDefaultValue;
 }
 
+double NDoubleParam::GetRawValue() const
+{
+    return mValue;
+}
+
 double NDoubleParam::GetMinValue() const
 {
     return mMinValue;

@@ -27,6 +27,8 @@ public:
 
     // The value when valid, otherwise the default.
     double GetValue() const;
+    // The stored value, valid or not.
+    double GetRawValue() const;
     double GetMinValue() const;
     double GetMaxValue() const;
     double GetDefaultValue() const;

@@ -114,6 +114,21 @@ void NParam::SetStoredFlags(bool empty, bool valid)
     mValid = valid;
 }
 
+void NParam::SetEmptyMeansInvalid(bool emptyMeansInvalid)
+{
+    mEmptyMeansInvalid = emptyMeansInvalid;
+}
+
+void NParam::SetValid(bool valid)
+{
+    mValid = valid;
+}
+
+void NParam::MarkSet()
+{
+    mSet = true;
+}
+
 void NParam::LinkWith(NParam* partner, bool share)
 {
     mPartner = partner;

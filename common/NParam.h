@@ -88,6 +88,11 @@ public:
     // Stores both flags as a setup file holds them: no notification, no partner
     // update, value and set flag untouched.
     void SetStoredFlags(bool empty, bool valid);
+    // Single-flag setters for job objects: no notification, no partner update.
+    void SetEmptyMeansInvalid(bool emptyMeansInvalid);
+    void SetValid(bool valid);
+    // Raises the set flag only.
+    void MarkSet();
     // Links both ways; with share on and a value here, the partner takes it.
     void LinkWith(NParam* partner, bool share);
     // Switches sharing on both partners; nothing is copied or notified.

@@ -102,6 +102,11 @@ void NThread::Resume()
     mSemaStart.V();
 }
 
+bool NThread::IsResumed() const
+{
+    return !mSuspended;
+}
+
 bool NThread::IsRunning()
 {
     if (!mSemaEnd.TimedP(100))

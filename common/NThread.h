@@ -46,6 +46,9 @@ public:
     virtual void Execute() = 0;
 
     void Resume();
+    // True once Resume was called. A subclass destructor that must wait for its
+    // Execute to end (before its own members go) needs to know it ever started.
+    bool IsResumed() const;
 
     // True while Execute has not returned; the answer takes up to 100 ms.
     bool IsRunning();

@@ -25,11 +25,14 @@ public:
     void Resume();
 
 private:
-    void StopAndJoin();
-
     std::unique_ptr<std::thread> mThread;
 
 protected:
+    // Sets the stop flag and joins a running Execute. The base destructor does this
+    // too, but only after a subclass's members are gone: a subclass whose Execute
+    // uses its members calls it from its own destructor.
+    void StopAndJoin();
+
     std::string mThreadName;
     std::atomic<bool> mStopThread;
 

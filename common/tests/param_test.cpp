@@ -205,6 +205,7 @@ TEST(DoubleParamTest, OutOfRangeValueIsKeptAndShown)
     EXPECT_FALSE(p.IsValid());
     EXPECT_EQ(p.ToString(), "150.000000");
     EXPECT_EQ(p.GetValue(), 20.0);
+    EXPECT_EQ(p.GetRawValue(), 150.0);
     EXPECT_EQ(p.GetDefaultToString(), "20.000000");
 }
 
@@ -571,6 +572,27 @@ TEST_F(LinkTest, StoredFlagsAreTakenAsTheyAre)
     EXPECT_EQ(a.ToString(), "1");
     EXPECT_FALSE(a.IsSet());
     EXPECT_FALSE(b.IsEmpty());
+    EXPECT_EQ(aObserver.Count() + bObserver.Count(), 0);
+}
+
+TEST_F(LinkTest, SingleFlagSettersTouchOnlyTheirFlag)
+{
+    a.Init(1, 0, 10, "A");
+    a.LinkWith(&b, true);
+    a.ClearSetFlag();
+    aObserver.Reset();
+    bObserver.Reset();
+
+    a.SetEmptyMeansInvalid(false);
+    a.SetEmpty(true);
+    EXPECT_TRUE(a.IsValid()) << "an empty value that does not mean invalid stays valid";
+    a.SetValid(false);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(a.IsSet());
+    a.MarkSet();
+    EXPECT_TRUE(a.IsSet());
+
+    EXPECT_TRUE(b.IsValid());
     EXPECT_EQ(aObserver.Count() + bObserver.Count(), 0);
 }
 

@@ -1,0 +1,48 @@
+#include "NSetupGroup.h"
+
+#include <algorithm>
+
+#include "NParam.h"
+
+NSetupGroup::NSetupGroup(std::string name) : mName(std::move(name)) {}
+
+NSetupGroup::~NSetupGroup() = default;
+
+void NSetupGroup::AddParam(NParam* param)
+{
+    if (std::find(mParams.begin(), mParams.end(), param) == mParams.end())
+        mParams.push_back(param);
+}
+
+NSetupGroup* NSetupGroup::GetGroup(std::string name)
+{
+    for (NSetupGroup* group : mGroups)
+    {
+        if (group->mName == name)
+            return group;
+    }
+    return nullptr;
+}
+
+void NSetupGroup::RemoveGroup(std::string name)
+{
+    const auto found = std::find_if(mGroups.begin(), mGroups.end(),
+                                    [&name](const NSetupGroup* group) { return group->mName == name; });
+    if (found != mGroups.end())
+        mGroups.erase(found);
+}
+
+std::string NSetupGroup::GetName() const
+{
+    return mName;
+}
+
+bool NSetupGroup::HasChanged()
+{
+    for (NSetupGroup* group : mGroups)
+    {
+        if (group->HasChanged())
+            return true;
+    }
+    return std::any_of(mParams.begin(), mParams.end(), [](const NParam* param) { return param->IsSet(); });
+}

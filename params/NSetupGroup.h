@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class NParam;
+
+// A folder of the setup tree: a name, the parameters registered in it and its
+// child folders. Neither list is owned. The setup stores and the job objects
+// append child folders to mGroups themselves.
+class NSetupGroup
+{
+public:
+    explicit NSetupGroup(std::string name);
+    // Folders and parameters are neither destroyed nor told.
+    virtual ~NSetupGroup();
+
+    // Appends the parameter unless it is listed already.
+    void AddParam(NParam* param);
+    // The first child folder with exactly this name; null when there is none.
+    NSetupGroup* GetGroup(std::string name);
+    // Takes the first child folder with exactly this name out of the list (the
+    // folder itself is not destroyed); the others keep their order.
+    void RemoveGroup(std::string name);
+    std::string GetName() const;
+    // True when a parameter anywhere below has its set flag raised.
+    bool HasChanged();
+
+    std::vector<NSetupGroup*> mGroups;
+    std::vector<NParam*> mParams;
+
+private:
+    std::string mName;
+};

@@ -31,6 +31,7 @@ cat > "$run_dir/mosquitto.conf" <<CONF
 listener $mqtt_port 127.0.0.1
 allow_anonymous true
 persistence false
+set_tcp_nodelay true
 user root
 CONF
 /usr/sbin/mosquitto -c "$run_dir/mosquitto.conf" >"$run_dir/mosquitto.log" 2>&1 &

@@ -37,6 +37,11 @@ std::string NSetupGroup::GetName() const
     return mName;
 }
 
+void NSetupGroup::SetName(std::string name)
+{
+    mName = std::move(name);
+}
+
 bool NSetupGroup::HasChanged()
 {
     for (NSetupGroup* group : mGroups)

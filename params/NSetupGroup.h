@@ -23,6 +23,9 @@ public:
     // folder itself is not destroyed); the others keep their order.
     void RemoveGroup(std::string name);
     std::string GetName() const;
+    // Replaces the folder's name (the job objects renumber their child folders);
+    // the lists stay as they are.
+    void SetName(std::string name);
     // True when a parameter anywhere below has its set flag raised.
     bool HasChanged();
 

@@ -235,6 +235,8 @@ TEST(SetupGroupTest, FoldersFindRemoveAndReportChanges)
     EXPECT_EQ((std::vector<NSetupGroup*>{&other, &second}), top.mGroups);
     top.RemoveGroup("absent");
     EXPECT_EQ(top.mGroups.size(), 2u);
+    second.SetName("renamed");
+    EXPECT_EQ(top.GetGroup("renamed"), &second);
 
     // A set flag in a great-grandchild folder reaches the top; clearing it (as a
     // save does) clears the report.

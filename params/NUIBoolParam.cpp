@@ -1,0 +1,20 @@
+#include "NUIBoolParam.h"
+
+NUIBoolParam::NUIBoolParam() : NUIParam(), NBoolParam()
+{
+    mType = PARAM_UI_BOOL;
+}
+
+NUIBoolParam& NUIBoolParam::operator=(const NUIBoolParam& other)
+{
+    mValue = other.mValue;
+    mValid = other.IsValid();
+    SetVisible(other.mVisible);
+    SetEnabled(other.mEnabled);
+    CopyUserLevel(other);
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+    return *this;
+}

@@ -1,0 +1,27 @@
+#include "NUIIntParam.h"
+
+NUIIntParam::NUIIntParam() : NUIParam(), NIntParam()
+{
+    mType = PARAM_UI_INT;
+}
+
+NUIIntParam& NUIIntParam::operator=(const NUIIntParam& other)
+{
+    mValue = other.mValue;
+    mMinValue = other.mMinValue;
+    mMaxValue = other.mMaxValue;
+    mDefaultValue = other.mDefaultValue;
+    mEmpty = other.mEmpty;
+    mValid = other.IsValid();
+    SetUILabel(other.mUILabel);
+    SetVisible(other.mVisible);
+    SetEnabled(other.mEnabled);
+    SetUnit(other.mUnit);
+    SetPrecision(other.mPrecision);
+    CopyUserLevel(other);
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+    return *this;
+}

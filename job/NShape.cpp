@@ -1,0 +1,530 @@
+#include "NShape.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "NWClassID.h"
+#include "NWException.h"
+
+namespace NJob
+{
+namespace
+{
+const double PI = 3.141592653589793;
+const double TWO_PI = NAngle::TWO_PI;
+// Targets of the circumference fit up to this are changes in mm, above it absolute.
+const double ABSOLUTE_CIRCUMFERENCE = 65.0;
+// The circumference of a 90 mm circle: larger targets are left alone.
+const double LARGEST_CIRCUMFERENCE = 282.7433388230814;
+const double FIT_TOLERANCE = 0.005;
+const double INTERSECT_TOLERANCE = 1e-7;
+
+std::string PointName(std::size_t index)
+{
+    return "Point" + std::to_string(index);
+}
+
+// Into [0, 2 pi); the angles read from points are finite and within +-4 pi.
+double WrapPositive(double a)
+{
+    while (a < 0.0)
+        a += TWO_PI;
+    while (a >= TWO_PI)
+        a -= TWO_PI;
+    return a;
+}
+
+// Into [-pi, pi].
+double WrapSigned(double d)
+{
+    if (d > PI)
+        d -= TWO_PI;
+    else if (d < -PI)
+        d += TWO_PI;
+    return d;
+}
+
+// Point p lies on segment 1-2 (tested with squared lengths).
+bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
+{
+    const double sx = x2 - x1;
+    const double sy = y2 - y1;
+    const double px = x - x1;
+    const double py = y - y1;
+    const double segment2 = sx * sx + sy * sy;
+    const double point2 = px * px + py * py;
+    const double dot = sx * px + sy * py;
+    return point2 - segment2 <= INTERSECT_TOLERANCE && dot >= 0.0 &&
+           std::fabs(dot * dot - segment2 * point2) <= INTERSECT_TOLERANCE;
+}
+} // namespace
+
+NShape_Language::NShape_Language() : NWLanguageDefinition("NJob", "NShape") {}
+
+void NShape_Language::DefineText()
+{
+    SetText("ERR_SHAPE_POINT_OUT_OF_RANGE", "The requested shape point index is out of range.");
+    SetText("ERR_SHAPE_POINT_CANT_INSERT", "The shape point cannot be inserted at the requested location.");
+    SetText("ERR_SHAPE_POINT_CANT_DELETE", "The shape point cannot be deleted from the requested location.");
+    SetText("ERR_SHAPE_CANT_REALIGN", "The shape cannot be realigned.");
+    SetText("ERR_SHAPE_NOT_DEFINED", "The shape has an unknown trace format");
+    SetText("ERR_SHAPE_CIRCUM_INVALID", "The shape has a circumference too large to process");
+    SetText("ERR_SHAPE_TOO_MANY_POINTS", "The shape has more points than a lens trace can carry (10000).");
+    SetText("ERR_SHAPE_CIRCUM_NO_FIT", "The shape's circumference cannot be fitted to the requested size.");
+}
+
+NShape::NShape(const char* name, NSetupGroup* parent)
+    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mGroup(name), mSourceShape(nullptr),
+      mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0),
+      mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
+      mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
+{
+    NShape_Language texts;
+    texts.LoadText();
+    if (parent != nullptr)
+        parent->mGroups.push_back(&mGroup);
+    Initialize();
+}
+
+NShape::~NShape()
+{
+    ClearPoints();
+}
+
+void NShape::Initialize()
+{
+    mPoints.reserve(1000);
+    NumPoints.Init(0, 0, 2147483647, "NumPoints");
+    A.Init(0.0, 0.0, 100.0, "A");
+    A.SetUILabel("A:");
+    B.Init(0.0, 0.0, 100.0, "B");
+    B.SetUILabel("B:");
+    C.Init(0.0, 0.0, 400.0, "C");
+    C.SetUILabel("C:");
+    mGroup.AddParam(&NumPoints);
+}
+
+void NShape::UpdateObserver(NObservable*, void*)
+{
+    mNeedsRecalculate = true;
+}
+
+NShapePoint* NShape::NewPoint()
+{
+    NShapePoint* point = new NShapePoint(PointName(mPoints.size()).c_str(), &mGroup);
+    point->AddObserver(this);
+    return point;
+}
+
+void NShape::DeletePoint(NShapePoint* point)
+{
+    point->RemoveObserver(this);
+    delete point;
+}
+
+void NShape::CheckPointCount(long long count) const
+{
+    if (count > MAX_POINTS)
+        Fail("ERR_SHAPE_TOO_MANY_POINTS");
+}
+
+void NShape::Fail(const char* id) const
+{
+    throw NUtils::NWException(this, id);
+}
+
+NShape& NShape::operator=(const NShape& other)
+{
+    if (&other == this)
+        return *this;
+    ClearPoints();
+    mSide = other.mSide;
+    // Each point is taken as the source's whole-position point, which a trace of a
+    // single point cannot give.
+    if (other.mPoints.size() == 1)
+        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
+    mPoints.reserve(other.mPoints.size());
+    for (const NShapePoint* source : other.mPoints)
+    {
+        NShapePoint* point = NewPoint();
+        *point = *source;
+        mPoints.push_back(point);
+    }
+    UpdateNumPoints(true);
+    return *this;
+}
+
+void NShape::AllocateStorage()
+{
+    const int count = NumPoints.GetValue();
+    if (count > MAX_POINTS)
+    {
+        // The list is untouched; the count follows it again.
+        UpdateNumPoints(false);
+        Fail("ERR_SHAPE_TOO_MANY_POINTS");
+    }
+    ClearPoints();
+    mPoints.reserve(count);
+    for (int i = 0; i < count; ++i)
+        mPoints.push_back(NewPoint());
+    NumPoints.SetValue(static_cast<int>(mPoints.size()));
+    mNeedsRecalculate = true;
+}
+
+void NShape::UpdateNumPoints(bool rename)
+{
+    NumPoints.SetValue(static_cast<int>(mPoints.size()));
+    mNeedsRecalculate = true;
+    if (!rename)
+        return;
+    // All point groups leave the trace's group at once (they are the only ones
+    // named Point<n>), then come back in list order under their new names.
+    std::unordered_set<const NSetupGroup*> pointGroups;
+    for (const NShapePoint* point : mPoints)
+        pointGroups.insert(point->GetGroup());
+    std::vector<NSetupGroup*>& children = mGroup.mGroups;
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [&pointGroups](const NSetupGroup* group) { return pointGroups.count(group) != 0; }),
+                   children.end());
+    for (std::size_t j = 0; j < mPoints.size(); ++j)
+    {
+        NSetupGroup* group = mPoints[j]->GetGroup();
+        group->SetName(PointName(j));
+        children.push_back(group);
+    }
+}
+
+void NShape::ClearPoints()
+{
+    for (NShapePoint* point : mPoints)
+        DeletePoint(point);
+    mPoints.clear();
+    NumPoints.SetValue(0);
+    mNeedsRecalculate = true;
+}
+
+void NShape::Recalculate()
+{
+    if (!mNeedsRecalculate.exchange(false))
+        return;
+    if (mPoints.empty())
+        return;
+
+    // The extremes start at 0, so the box always contains the origin.
+    mMaxX = mMinX = mMaxY = mMinY = 0.0;
+    mCircumference = mCircumference3D = mMaxDiameter = 0.0;
+    const NShapePoint* previous = mPoints.back();
+    for (const NShapePoint* point : mPoints)
+    {
+        const double x = point->X.GetValue();
+        const double y = point->Y.GetValue();
+        mMaxX = std::max(mMaxX, x);
+        mMinX = std::min(mMinX, x);
+        mMaxY = std::max(mMaxY, y);
+        mMinY = std::min(mMinY, y);
+        const double step = std::hypot(x - previous->X.GetValue(), y - previous->Y.GetValue());
+        mCircumference += step;
+        mCircumference3D += std::hypot(step, point->Z.GetValue() - previous->Z.GetValue());
+        const double diameter = 2.0 * point->R.GetValue();
+        if (diameter > mMaxDiameter)
+        {
+            mMaxDiameter = diameter;
+            mMaxRadiusAngle.SetRadians(point->A.GetValue());
+        }
+        previous = point;
+    }
+    mBoxWidth = mMaxX - mMinX;
+    mBoxHeight = mMaxY - mMinY;
+    A.SetValue(mBoxWidth);
+    B.SetValue(mBoxHeight);
+    C.SetValue(mCircumference);
+    mCenterX = (mMaxX + mMinX) * 0.5;
+    mCenterY = (mMaxY + mMinY) * 0.5;
+}
+
+void NShape::NormalizePoints()
+{
+    for (NShapePoint* point : mPoints)
+        point->A.SetRadians(WrapPositive(point->A.GetValue()));
+    if (mPoints.empty())
+        return;
+
+    std::size_t counterclockwise = 0;
+    const NShapePoint* previous = mPoints.back();
+    for (const NShapePoint* point : mPoints)
+    {
+        if (WrapSigned(point->A.GetValue() - previous->A.GetValue()) >= 0.0)
+            ++counterclockwise;
+        previous = point;
+    }
+    if (counterclockwise < mPoints.size() / 2)
+        std::reverse(mPoints.begin(), mPoints.end());
+
+    // Ties keep the earlier point.
+    const auto first = std::min_element(mPoints.begin(), mPoints.end(), [](const NShapePoint* a, const NShapePoint* b) {
+        return a->A.GetValue() < b->A.GetValue();
+    });
+    std::rotate(mPoints.begin(), first, mPoints.end());
+    mNeedsRecalculate = true;
+}
+
+void NShape::FlipPoints(const NAngle& axis)
+{
+    RotatePoints(NAngle(-axis.GetRadians()), 0.0, 0.0);
+    for (NShapePoint* point : mPoints)
+        point->A.SetRadians(TWO_PI - point->A.GetValue());
+    std::reverse(mPoints.begin(), mPoints.end());
+    RotatePoints(axis, 0.0, 0.0);
+    NormalizePoints();
+    UpdateNumPoints(true);
+}
+
+void NShape::ScaleRadii(double ratio)
+{
+    for (NShapePoint* point : mPoints)
+        point->R.SetValue(point->R.GetValue() * ratio);
+}
+
+void NShape::Resize(double value, NSizingMethodType method)
+{
+    if (mSourceShape != nullptr)
+    {
+        *this = *mSourceShape;
+        mNeedsRecalculate = true;
+        Recalculate();
+        mIsMoved = false;
+    }
+    Recalculate();
+    double reference = 0.0;
+    if (mBoxWidth >= mBoxHeight && mBoxWidth > 0.0)
+        reference = mBoxWidth;
+    else if (mBoxHeight > 0.0)
+        reference = mBoxHeight;
+
+    double ratio = 1.0;
+    if (reference > 0.0)
+    {
+        if (value > ABSOLUTE_CIRCUMFERENCE || method == SIZING_CIRCUMFERENCE)
+            FindResizeRatio(value);
+        else
+            ratio = (reference + value) / reference;
+    }
+    ScaleRadii(ratio);
+    mNeedsRecalculate = true;
+    mResizeRatio = ratio;
+    Recalculate();
+}
+
+void NShape::FindResizeRatio(double target)
+{
+    Recalculate();
+    if (target < ABSOLUTE_CIRCUMFERENCE)
+        target = mCircumference + target;
+
+    // Each round multiplies the remaining error by 1 - C / (pi * width), the same
+    // factor every round: a trace whose circumference is 2 pi times its width or
+    // more never converges, so a round that does not shrink the error ends the fit.
+    std::vector<double> radii;
+    double lastError = std::numeric_limits<double>::infinity();
+    for (int round = 0;; ++round)
+    {
+        Recalculate();
+        const double error = std::fabs(target - mCircumference);
+        if (error <= FIT_TOLERANCE)
+            return;
+        if (mBoxWidth == 0.0 || mPoints.empty() || target > LARGEST_CIRCUMFERENCE)
+            return;
+        const double ratio = ((target - mCircumference) / PI + mBoxWidth) / mBoxWidth;
+        if (round == MAX_FIT_ROUNDS || !(error < lastError) || !(ratio > 0.0) || !std::isfinite(ratio))
+        {
+            for (std::size_t i = 0; i < radii.size(); ++i)
+                mPoints[i]->R.SetValue(radii[i]);
+            mNeedsRecalculate = true;
+            Recalculate();
+            Fail("ERR_SHAPE_CIRCUM_NO_FIT");
+        }
+        if (radii.empty())
+        {
+            radii.reserve(mPoints.size());
+            for (const NShapePoint* point : mPoints)
+                radii.push_back(point->R.GetValue());
+        }
+        ScaleRadii(ratio);
+        mNeedsRecalculate = true;
+        lastError = error;
+    }
+}
+
+double NShape::GetXAtY(double y, unsigned int side) const
+{
+    if (mPoints.empty())
+        return 0.0;
+    // Which half may answer: the nasal side lies at +X for a right trace.
+    bool skipNegative = false;
+    bool skipPositive = false;
+    if ((mSide == 'R' && side == 1) || (mSide == 'L' && side == 2))
+        skipNegative = true;
+    else if ((mSide == 'R' && side == 2) || (mSide == 'L' && side == 1))
+        skipPositive = true;
+    else
+        return 0.0;
+
+    const NShapePoint* previous = mPoints.back();
+    for (const NShapePoint* point : mPoints)
+    {
+        const double px = previous->X.GetValue();
+        const double py = previous->Y.GetValue();
+        const double qx = point->X.GetValue();
+        const double qy = point->Y.GetValue();
+        previous = point;
+        if ((skipNegative && px < 0.0 && qx < 0.0) || (skipPositive && px > 0.0 && qx > 0.0))
+            continue;
+        const double height = std::fabs(qy - py);
+        // A flat segment has no single X at its height; its ends answer through
+        // the neighbouring segments.
+        if (height == 0.0)
+            continue;
+        if (std::fabs(y - qy) <= height && std::fabs(y - py) <= height)
+            return px + (std::fabs(y - py) / height) * (qx - px);
+    }
+    return 0.0;
+}
+
+bool NShape::IsEvenlySpaced() const
+{
+    if (mPoints.empty())
+        return true;
+    if (mPoints.front()->A.GetValue() != 0.0)
+        return false;
+    double smallest = FLT_MAX;
+    double largest = 0.0;
+    const NShapePoint* previous = mPoints.back();
+    for (const NShapePoint* point : mPoints)
+    {
+        double step = WrapPositive(point->A.GetValue() - previous->A.GetValue());
+        if (step > PI)
+            step -= PI;
+        smallest = std::min(smallest, step);
+        largest = std::max(largest, step);
+        if (largest - smallest > 1e-5)
+            return false;
+        previous = point;
+    }
+    return true;
+}
+
+bool NShape::LinesIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                            double& x, double& y)
+{
+    const double d = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4);
+    if (d == 0.0)
+        return false;
+    const double a = x1 * y2 - y1 * x2;
+    const double b = x3 * y4 - y3 * x4;
+    x = (a * (x3 - x4) - (x1 - x2) * b) / d;
+    y = (a * (y3 - y4) - (y1 - y2) * b) / d;
+    if (OnSegment(x1, y1, x2, y2, x, y) && OnSegment(x3, y3, x4, y4, x, y))
+        return true;
+    x = 0.0;
+    y = 0.0;
+    return false;
+}
+
+void NShape::CheckIsJobValid(unsigned int mask) const
+{
+    if (mPoints.empty())
+    {
+        if (mGroup.GetName() == "EdgeShape")
+            Fail("ERR_SHAPE_NOT_DEFINED");
+        return;
+    }
+    for (const NShapePoint* point : mPoints)
+        point->GetValidCheck().Run(mask);
+}
+
+NShapePoint& NShape::operator[](int i)
+{
+    if (i < 0 || i >= GetNumPoints())
+        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
+    return *mPoints[i];
+}
+
+NShapePoint NShape::operator[](int i) const
+{
+    if (i < 0 || i >= GetNumPoints())
+        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
+    return NShapePoint(*mPoints[i]);
+}
+
+void NShape::InsertPoint(unsigned int index, double x, double y, double z)
+{
+    const std::size_t count = mPoints.size();
+    const bool append = index == APPEND_INDEX;
+    if (!append && index > count)
+        Fail("ERR_SHAPE_POINT_CANT_INSERT");
+    CheckPointCount(static_cast<long long>(count) + 1);
+
+    NShapePoint* point = NewPoint();
+    point->X.SetValue(x);
+    point->Y.SetValue(y);
+    point->Z.SetValue(z);
+    mPoints.insert(append ? mPoints.end() : mPoints.begin() + index, point);
+    UpdateNumPoints(!append);
+}
+
+void NShape::RotatePoints(const NAngle& angle, double, double)
+{
+    for (NShapePoint* point : mPoints)
+        point->A.SetRadians(point->A.GetRawValue() - angle.GetRadians());
+}
+
+NShapePoint NShape::GetPoint(double index, bool) const
+{
+    const std::size_t count = mPoints.size();
+    if (count < 2 || !std::isfinite(index))
+        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
+    const double n = static_cast<double>(count);
+    // fmod is exact, so whole positions stay whole however far out they lie.
+    double p = std::fmod(index, n);
+    if (p < 0.0)
+        p += n;
+    if (p >= n)
+        p = 0.0;
+    const double lower = std::floor(p);
+    const std::size_t c = static_cast<std::size_t>(lower);
+
+    NShapePoint result("", nullptr);
+    if (p == lower)
+    {
+        result = *mPoints[c];
+        return result;
+    }
+    const NShapePoint& from = *mPoints[c];
+    const NShapePoint& to = *mPoints[c + 1 == count ? 0 : c + 1];
+    const double f = p - lower;
+    result.X.SetValue(from.X.GetValue() + f * (to.X.GetValue() - from.X.GetValue()));
+    result.Y.SetValue(from.Y.GetValue() + f * (to.Y.GetValue() - from.Y.GetValue()));
+    result.Z.SetValue(from.Z.GetValue() + f * (to.Z.GetValue() - from.Z.GetValue()));
+    return result;
+}
+
+int NShape::GetNumPoints() const
+{
+    return static_cast<int>(mPoints.size());
+}
+
+NSetupGroup* NShape::GetGroup()
+{
+    return &mGroup;
+}
+
+const NSetupGroup* NShape::GetGroup() const
+{
+    return &mGroup;
+}
+
+} // namespace NJob

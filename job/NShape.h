@@ -1,0 +1,155 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "NAngle.h"
+#include "NIntParam.h"
+#include "NObserver.h"
+#include "NSetupGroup.h"
+#include "NShapePoint.h"
+#include "NUIDoubleParam.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+namespace NJob
+{
+
+// How a trace is resized: by a change of its larger box dimension, or to a circumference.
+enum NSizingMethodType
+{
+    SIZING_BOX = 0,
+    SIZING_CIRCUMFERENCE = 1
+};
+
+// Texts of a trace.
+class NShape_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    NShape_Language();
+    void DefineText() override;
+};
+
+// A trace: the closed outline of a lens shape around its origin as an ordered list
+// of points, with its derived box, circumference, centre and largest diameter.
+// Lengths in mm, angles in radians counterclockwise from +X; a normalised trace
+// runs counterclockwise and starts at its smallest angle.
+//
+// Derived values are only current after Recalculate(), which callers may call
+// freely: it does nothing while no point changed.
+class NShape : public NObserver, public NUtils::NWLanguage
+{
+public:
+    // Index of InsertPoint that appends without renaming the point groups.
+    static constexpr unsigned int APPEND_INDEX = 0x7FFFFFFF;
+    // Most points a lens trace can carry; counts from outside above it are refused.
+    static constexpr int MAX_POINTS = 10000;
+    // Most rounds of the circumference fit before it gives up.
+    static constexpr int MAX_FIT_ROUNDS = 100;
+
+    // The trace's group is named by name and appended to parent's child groups
+    // (a parent-less trace serves as private working data).
+    NShape(const char* name, NSetupGroup* parent);
+    NShape(const NShape&) = delete;
+    ~NShape() override;
+
+    void UpdateObserver(NObservable* subject, void* data) override;
+
+    // Replaces all points by copies of other's points and takes its side letter.
+    // The source pointer, the moved mark and the derived values stay. A source of
+    // exactly one point throws "ERR_SHAPE_POINT_OUT_OF_RANGE" (after this trace was
+    // emptied).
+    NShape& operator=(const NShape& other);
+
+    void Initialize();
+    // Replaces all points by NumPoints blank points named Point0, Point1, ... for a
+    // reader to fill by name. A count above MAX_POINTS throws
+    // "ERR_SHAPE_TOO_MANY_POINTS" before anything changes (NumPoints is set back).
+    void AllocateStorage();
+    // NumPoints := number of points; with rename the point groups are named
+    // Point0, Point1, ... in list order again.
+    void UpdateNumPoints(bool rename);
+    void ClearPoints();
+    void Recalculate();
+    // Angles into [0, 2 pi), counterclockwise order, smallest angle first.
+    void NormalizePoints();
+    // Mirrors the trace about the line through the origin at the given angle;
+    // 90 degrees maps a to pi - a (the other eye).
+    void FlipPoints(const NAngle& axis);
+    // From the source trace (when set), by a change of the larger box dimension in
+    // mm, or to a circumference (method 1, or a value above 65).
+    void Resize(double value, NSizingMethodType method);
+    // Scales the trace until its circumference is the target (below 65: a change
+    // of the current circumference). Throws "ERR_SHAPE_CIRCUM_NO_FIT", with the
+    // radii as they were, when the fit cannot converge.
+    void FindResizeRatio(double target);
+    // X of the edge at height y on side 1 (nasal) or 2 (temporal); 0 when no
+    // segment crosses that height.
+    double GetXAtY(double y, unsigned int side) const;
+    bool IsEvenlySpaced() const;
+    // Intersection (x, y) of segment 1-2 with segment 3-4.
+    static bool LinesIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                               double y4, double& x, double& y);
+    // An empty "EdgeShape" throws "ERR_SHAPE_NOT_DEFINED"; otherwise each point's checks.
+    void CheckIsJobValid(unsigned int mask) const;
+
+    // Both throw "ERR_SHAPE_POINT_OUT_OF_RANGE" for i < 0 or i >= the point count.
+    NShapePoint& operator[](int i);
+    // A free copy of point i, its group named like the point's.
+    NShapePoint operator[](int i) const;
+
+    // Inserts a point before index (APPEND_INDEX appends without renaming); an index
+    // above the count throws "ERR_SHAPE_POINT_CANT_INSERT", a full trace
+    // "ERR_SHAPE_TOO_MANY_POINTS".
+    void InsertPoint(unsigned int index, double x, double y, double z);
+    // Reduces every point's angle by the given angle (not wrapped).
+    void RotatePoints(const NAngle& angle, double, double);
+    // A free point at a fractional position, brought into [0, n) first; whole
+    // positions copy the point, others interpolate X, Y and Z towards the next
+    // point (the first after the last). Fewer than 2 points, or a position that
+    // is not a finite number, throw "ERR_SHAPE_POINT_OUT_OF_RANGE".
+    NShapePoint GetPoint(double index, bool interpolate = true) const;
+
+    int GetNumPoints() const;
+    NSetupGroup* GetGroup();
+    const NSetupGroup* GetGroup() const;
+
+private:
+    // A new point named "Point<count>" in this trace's group and observed by it,
+    // not yet in the list.
+    NShapePoint* NewPoint();
+    void DeletePoint(NShapePoint* point);
+    // Throws "ERR_SHAPE_TOO_MANY_POINTS" when count exceeds MAX_POINTS.
+    void CheckPointCount(long long count) const;
+    // Multiplies every radius (value as read) by ratio, notifying.
+    void ScaleRadii(double ratio);
+    [[noreturn]] void Fail(const char* id) const;
+
+    NSetupGroup mGroup;
+
+public:
+    NShape* mSourceShape;
+    std::atomic<bool> mNeedsRecalculate;
+    bool mIsMoved;
+    double mBoxWidth;
+    double mMaxX;
+    double mMinX;
+    double mBoxHeight;
+    double mMaxY;
+    double mMinY;
+    double mCircumference;
+    double mCircumference3D;
+    double mMaxDiameter;
+    NAngle mMaxRadiusAngle;
+    double mCenterX;
+    double mCenterY;
+    double mResizeRatio;
+    std::vector<NShapePoint*> mPoints; // owned
+    NIntParam NumPoints;
+    NUIDoubleParam A; // box width for the panel
+    NUIDoubleParam B; // box height for the panel
+    NUIDoubleParam C; // circumference for the panel
+    char mSide;       // 'R' or 'L'
+};
+
+} // namespace NJob

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "NAngleParam.h"
+#include "NDoubleParam.h"
+#include "NJobValidCheck.h"
+#include "NObservable.h"
+#include "NObserver.h"
+#include "NSetupGroup.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+namespace NJob
+{
+
+// Texts of a trace point.
+class NShapePoint_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    NShapePoint_Language();
+    void DefineText() override;
+};
+
+// One point of a trace: radius and polar angle kept in step with X and Y, plus a
+// height Z. Lengths in mm, the angle in radians counterclockwise from +X.
+//
+// The point observes its own parameters: a change of X or Y recomputes R and A, a
+// change of R or A recomputes X and Y; every change is then passed on to the
+// point's own observers (its trace).
+class NShapePoint : public NObservable, public NObserver, public NUtils::NWLanguage
+{
+public:
+    // The point's group is named by name and appended to parent's child groups
+    // when parent is not null.
+    NShapePoint(const char* name, NSetupGroup* parent);
+    // A free point (no parent) whose group is named like other's, with other's values.
+    NShapePoint(const NShapePoint& other);
+    // Takes its group out of the parent (by name) and stops observing its values.
+    ~NShapePoint() override;
+
+    void UpdateObserver(NObservable* subject, void* data) override;
+
+    // R with its validity as stored, A with notification, then X, Y and Z
+    // without notification. Group and parent stay.
+    NShapePoint& operator=(const NShapePoint& other);
+
+    NSetupGroup* GetGroup();
+    const NSetupGroup* GetGroup() const;
+    const NJobValidCheck& GetValidCheck() const;
+
+private:
+    void Initialize();
+
+    NSetupGroup* mParentGroup;
+    NJobValidCheck mValidCheck;
+    NSetupGroup mGroup;
+
+public:
+    NDoubleParam R; // mm, -1 (unset) in 0..100
+    NAngleParam A;  // radians, -4 pi..4 pi
+    NDoubleParam X; // mm, -100..100
+    NDoubleParam Y; // mm, -100..100
+    NDoubleParam Z; // mm, -50..50
+};
+
+} // namespace NJob

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NInputStream.h"
+#include "NLog.h"
+#include "NLogSource.h"
+#include "NOutputStream.h"
+#include "NThread.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+namespace NUtils
+{
+// Texts of the TCP transport (server, client and connection).
+class NTcpConnection_Language : public NWLanguageDefinition
+{
+public:
+    NTcpConnection_Language();
+    void DefineText() override;
+
+    // The socket ids and texts; the UDP transport's table defines the same ones.
+    static void DefineSocketTexts(NWLanguageDefinition* table);
+};
+
+// One connected TCP socket pumped both ways by its own thread: received bytes go
+// into the input stream, the output stream's bytes are sent.
+//
+// Every connection must have a stream pair of its own: bytes of two peers in one
+// stream could not be told apart (NTcpServer refuses a connection whose streams
+// another live connection uses).
+//
+// A send that meets a full socket buffer keeps the rest and goes on as soon as the
+// socket takes data again; only a peer that takes nothing for mSendTimeoutMs ends
+// the connection. The peer closing its side ends the connection too.
+//
+// The thread ends with the closing sequence, whose last step sets the socket to -1;
+// the destructor waits for that, so it may run at any time after Resume.
+class NTcpConnection : public NThread, public NWLanguage
+{
+public:
+    static constexpr std::uint64_t BUFFER_SIZE = 4096000;
+    static constexpr int SEND_TIMEOUT_MS = 10000;
+
+    NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
+                   std::string name, NLog::LOG_CATEGORY category);
+    ~NTcpConnection() override;
+
+    // Records the start so that the destructor knows whether to wait for the thread.
+    void Resume();
+
+    void Execute() override;
+    virtual void OnOpening();
+    virtual void OnClosing();
+
+    void StopRequested();
+    // The closing sequence; run by the connection's own thread when its loop ends.
+    void Close();
+
+    // -1 once the connection has closed its socket.
+    int GetSocket() const { return mSocket; }
+    const std::shared_ptr<NInputStream>& GetInputStream() const { return mInputStream; }
+    const std::shared_ptr<NOutputStream>& GetOutputStream() const { return mOutputStream; }
+
+    // Sets the status flags plus non-blocking; failures are only printed.
+    static void SetNonBlocking(int socket);
+
+protected:
+    int mSendTimeoutMs;
+
+private:
+    enum class Received
+    {
+        NOTHING,
+        DATA,
+        PEER_CLOSED
+    };
+
+    bool SendStep();
+    Received ReceiveStep();
+    void WaitForSocket(int timeoutMs) const;
+
+    std::uint64_t mBufferSize;
+    // Bytes taken from the output stream and not yet sent.
+    std::vector<char> mBuffer;
+    std::size_t mPendingSize;
+    std::size_t mPendingSent;
+    std::uint64_t mLastSendProgressMs;
+    std::vector<char> mReceiveBuffer;
+    std::atomic<int> mSocket;
+    std::atomic<bool> mStopRequest;
+    std::atomic<bool> mClosed;
+    std::atomic<bool> mResumed;
+    NLogSource mLogSource;
+    NLog::LOG_CATEGORY mLogCategory;
+    std::shared_ptr<NInputStream> mInputStream;
+    std::shared_ptr<NOutputStream> mOutputStream;
+};
+} // namespace NUtils

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "NLog.h"
+#include "NLogSource.h"
+#include "NTcpConnection.h"
+#include "NThread.h"
+#include "NWLanguage.h"
+
+namespace NUtils
+{
+// Listening side of the TCP transport: accepts clients on its own thread and keeps
+// one connection per client address. A client that connects again from the same
+// address replaces its old connection.
+//
+// CreateNewConnection must give every connection a stream pair of its own; a new
+// connection whose input or output stream a live connection of another client
+// already uses is refused (logged and closed), so that the data of two clients
+// never mixes in one stream. Owners reach a client's streams through
+// GetConnections().
+//
+// Calling order: construct, Open, Resume; destroying the server ends everything.
+class NTcpServer : public NThread, public NWLanguage
+{
+public:
+    using ConnectionMap = std::map<std::string, std::shared_ptr<NTcpConnection>>;
+
+    NTcpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
+    ~NTcpServer() override;
+
+    // Records the start so that the destructor knows whether to wait for the thread.
+    void Resume();
+
+    // Creates and binds the listening socket; throws NWUtilsException.
+    void Open();
+    void Execute() override;
+    void CleanupConnection(bool all);
+    void Stop();
+    // Removes all connections and closes the listening socket.
+    void Close();
+
+    virtual std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) = 0;
+
+    // A copy of the connections by client address, taken under the map's lock.
+    ConnectionMap GetConnections() const;
+    // The port the socket is bound to (the system's choice when opened on "0"); 0 when not open.
+    unsigned short GetLocalPort() const;
+
+private:
+    void AcceptOne(int socket, const std::string& client);
+    bool SharesStreams(const NTcpConnection& connection) const;
+    static void StopAndWait(NTcpConnection& connection);
+
+    std::string mAddress;
+    std::string mPort;
+    std::atomic<int> mSocket;
+    std::atomic<bool> mStopRequest;
+    std::atomic<bool> mResumed;
+    NLogSource mLogSource;
+    NLog::LOG_CATEGORY mLogCategory;
+    mutable std::mutex mConnectionsLock;
+    ConnectionMap mConnections;
+};
+} // namespace NUtils

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+#include "NTcpClient.h"
+#include "NTcpConnection.h"
+#include "NTcpServer.h"
+#include "NWUtilsException.h"
+#include "NetTestSupport.h"
+
+using namespace nettest;
+using NUtils::NInputStream;
+using NUtils::NOutputStream;
+using NUtils::NTcpConnection;
+
+namespace
+{
+testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
+
+// Gives every accepted client a stream pair of its own.
+class PerClientServer : public NUtils::NTcpServer
+{
+public:
+    PerClientServer() : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM) {}
+    ~PerClientServer() override = default;
+
+    std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
+    {
+        return std::make_shared<NTcpConnection>(socket, std::make_shared<NInputStream>(),
+                                                std::make_shared<NOutputStream>(), "TestTcpConnection",
+                                                NLog::LOG_COMM);
+    }
+};
+
+// Hands one stream pair to every connection, which the server must refuse while
+// another client's connection uses it.
+class SharedStreamServer : public NUtils::NTcpServer
+{
+public:
+    SharedStreamServer() : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM) {}
+    ~SharedStreamServer() override = default;
+
+    std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
+    {
+        return std::make_shared<NTcpConnection>(socket, mIn, mOut, "TestTcpConnection", NLog::LOG_COMM);
+    }
+
+    std::shared_ptr<NInputStream> mIn = std::make_shared<NInputStream>();
+    std::shared_ptr<NOutputStream> mOut = std::make_shared<NOutputStream>();
+};
+
+// A connection that gives up on a peer that takes nothing sooner than the default.
+class QuickTimeoutConnection : public NTcpConnection
+{
+public:
+    using NTcpConnection::NTcpConnection;
+    void SetSendTimeout(int ms) { mSendTimeoutMs = ms; }
+};
+
+class QuickTimeoutClient : public NUtils::NTcpClient
+{
+public:
+    QuickTimeoutClient(unsigned short port)
+        : NTcpClient("127.0.0.1", std::to_string(port), "TestTcpClient", NLog::LOG_COMM)
+    {
+    }
+    ~QuickTimeoutClient() override = default;
+
+    std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
+    {
+        auto connection = std::make_shared<QuickTimeoutConnection>(socket, std::make_shared<NInputStream>(),
+                                                                   std::make_shared<NOutputStream>(), "Quick",
+                                                                   NLog::LOG_COMM);
+        connection->SetSendTimeout(300);
+        return connection;
+    }
+};
+
+template <class Server>
+std::unique_ptr<Server> StartServer()
+{
+    auto server = std::make_unique<Server>();
+    server->Open();
+    server->Resume();
+    EXPECT_TRUE(WaitListening(server->GetLocalPort()));
+    return server;
+}
+
+// Waits until the server holds a live connection for the client address.
+std::shared_ptr<NTcpConnection> ConnectionOf(const NUtils::NTcpServer& server, const std::string& client)
+{
+    std::shared_ptr<NTcpConnection> found;
+    WaitUntil([&] {
+        const auto connections = server.GetConnections();
+        const auto entry = connections.find(client);
+        if (entry != connections.end() && entry->second->GetSocket() != -1)
+            found = entry->second;
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::string IdOf(const NUtils::NWException& e)
+{
+    return e.GetMessage().GetId().GetId();
+}
+
+TEST(TcpTransport, OneMegabyteCrossesBothWaysBetweenClientAndServer)
+{
+    auto server = StartServer<PerClientServer>();
+    auto in = std::make_shared<NInputStream>();
+    auto out = std::make_shared<NOutputStream>();
+    NUtils::NTcpClient client("127.0.0.1", std::to_string(server->GetLocalPort()), "TestTcpClient", NLog::LOG_COMM);
+    client.Connect("TestClientConnection", in, out);
+    const auto accepted = ConnectionOf(*server, "127.0.0.1");
+    ASSERT_NE(accepted, nullptr);
+
+    const std::string up = RandomBytes(1000000, 1);
+    const std::string down = RandomBytes(1000000, 2);
+    PutText(*out, up);
+    PutText(*accepted->GetOutputStream(), down);
+
+    EXPECT_EQ(TakeAtLeast(*accepted->GetInputStream(), up.size()), up);
+    EXPECT_EQ(TakeAtLeast(*in, down.size()), down);
+}
+
+TEST(TcpTransport, SlowPeerReceivesEveryByteOfAnOutputLargerThanTheSocketBuffers)
+{
+    Socket listening = ListenLocal(4096);
+    QuickTimeoutClient client(LocalPort(listening.Get()));
+    client.Connect("Slow", nullptr, nullptr);
+    Socket peer(accept(listening.Get(), nullptr, nullptr));
+    const auto connection = client.GetConnections().front();
+
+    // Far more than the send and receive buffers together can hold, read in small
+    // paced pieces so that the sender meets a full buffer again and again.
+    const std::string bytes = RandomBytes(12000000, 3);
+    PutText(*connection->GetOutputStream(), bytes);
+    EXPECT_EQ(ReceiveExactly(peer.Get(), bytes.size(), 20000, 0, 4096), bytes);
+    EXPECT_NE(connection->GetSocket(), -1);
+}
+
+TEST(TcpTransport, PeerThatTakesNothingEndsTheConnectionAfterTheSendTimeout)
+{
+    Socket listening = ListenLocal(4096);
+    QuickTimeoutClient client(LocalPort(listening.Get()));
+    client.Connect("Stalled", nullptr, nullptr);
+    Socket peer(accept(listening.Get(), nullptr, nullptr));
+    const auto connection = client.GetConnections().front();
+
+    PutText(*connection->GetOutputStream(), RandomBytes(12000000, 4));
+    EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }));
+    EXPECT_TRUE(LogContains("comm.log", "Quick: Failed to write data. The peer took nothing for 300 ms."));
+}
+
+TEST(TcpTransport, PeerThatClosesEndsItsConnectionAndCleanupRemovesOnlyDeadOnes)
+{
+    auto server = StartServer<PerClientServer>();
+    const unsigned short port = server->GetLocalPort();
+    Socket first = ConnectFrom("127.0.0.2", port);
+    Socket second = ConnectFrom("127.0.0.3", port);
+    Socket third = ConnectFrom("127.0.0.4", port);
+    const auto firstConnection = ConnectionOf(*server, "127.0.0.2");
+    const auto secondConnection = ConnectionOf(*server, "127.0.0.3");
+    ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
+
+    // One peer shuts its side after sending, one closes without sending.
+    ASSERT_TRUE(SendAll(first.Get(), "last words"));
+    shutdown(first.Get(), SHUT_WR);
+    second.Close();
+
+    ASSERT_TRUE(WaitUntil([&] { return firstConnection->GetSocket() == -1 && secondConnection->GetSocket() == -1; }));
+    EXPECT_EQ(TakeAll(*firstConnection->GetInputStream()), "last words");
+    EXPECT_TRUE(PeerClosed(first.Get()));
+    EXPECT_TRUE(LogContains("comm.log", "TestTcpConnection: Connection closed by the peer"));
+
+    server->CleanupConnection(false);
+    const auto left = server->GetConnections();
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left.begin()->first, "127.0.0.4");
+}
+
+TEST(TcpTransport, SeveralClientsAtOnceKeepTheirBytesApart)
+{
+    auto server = StartServer<PerClientServer>();
+    const unsigned short port = server->GetLocalPort();
+    const std::vector<std::string> sources = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::vector<Socket> peers;
+    for (const std::string& source : sources)
+        peers.push_back(ConnectFrom(source, port));
+
+    std::vector<std::future<std::string>> replies;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto connection = ConnectionOf(*server, sources[i]);
+        ASSERT_NE(connection, nullptr);
+        PutText(*connection->GetOutputStream(), RandomBytes(300000, 100 + static_cast<unsigned>(i)));
+        const int descriptor = peers[i].Get();
+        replies.push_back(std::async(std::launch::async, [descriptor] { return ReceiveExactly(descriptor, 300000); }));
+    }
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+    {
+        const int descriptor = peers[i].Get();
+        senders.emplace_back([descriptor, i] { SendAll(descriptor, RandomBytes(300000, 200 + static_cast<unsigned>(i))); });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+
+    for (std::size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto connection = ConnectionOf(*server, sources[i]);
+        EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), 300000), RandomBytes(300000, 200 + static_cast<unsigned>(i)))
+            << sources[i];
+        EXPECT_EQ(replies[i].get(), RandomBytes(300000, 100 + static_cast<unsigned>(i))) << sources[i];
+    }
+}
+
+TEST(TcpTransport, FloodingPeerIsTakenInFullWhileRepliesStillGoOut)
+{
+    auto server = StartServer<PerClientServer>();
+    Socket peer = ConnectFrom("127.0.0.2", server->GetLocalPort());
+    const auto connection = ConnectionOf(*server, "127.0.0.2");
+    ASSERT_NE(connection, nullptr);
+
+    const std::string flood = RandomBytes(20000000, 5);
+    std::thread flooder([&] { SendAll(peer.Get(), flood); });
+    PutText(*connection->GetOutputStream(), "ACK");
+    EXPECT_EQ(ReceiveExactly(peer.Get(), 3), "ACK");
+    flooder.join();
+    EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), flood.size()), flood);
+}
+
+TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)
+{
+    auto server = StartServer<PerClientServer>();
+    const unsigned short port = server->GetLocalPort();
+    Socket before = ConnectFrom("127.0.0.6", port);
+    const auto old = ConnectionOf(*server, "127.0.0.6");
+    ASSERT_NE(old, nullptr);
+
+    Socket after = ConnectFrom("127.0.0.6", port);
+    EXPECT_TRUE(PeerClosed(before.Get()));
+    EXPECT_EQ(old->GetSocket(), -1);
+    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().count("127.0.0.6") == 1 &&
+                                       server->GetConnections().at("127.0.0.6") != old; }));
+    EXPECT_EQ(server->GetConnections().size(), 1U);
+
+    const auto current = ConnectionOf(*server, "127.0.0.6");
+    ASSERT_TRUE(SendAll(after.Get(), "again"));
+    EXPECT_EQ(TakeAtLeast(*current->GetInputStream(), 5), "again");
+}
+
+TEST(TcpTransport, SecondClientOnTheSameStreamsIsRefusedAndLogged)
+{
+    auto server = StartServer<SharedStreamServer>();
+    const unsigned short port = server->GetLocalPort();
+    Socket first = ConnectFrom("127.0.0.2", port);
+    ASSERT_NE(ConnectionOf(*server, "127.0.0.2"), nullptr);
+
+    Socket second = ConnectFrom("127.0.0.3", port);
+    EXPECT_TRUE(PeerClosed(second.Get()));
+    EXPECT_TRUE(LogContains("comm.log",
+                            "Refused the connection of 127.0.0.3: its streams are in use by another connection"));
+    EXPECT_EQ(server->GetConnections().count("127.0.0.3"), 0U);
+
+    ASSERT_TRUE(SendAll(first.Get(), "still here"));
+    EXPECT_EQ(TakeAtLeast(*server->mIn, 10), "still here");
+
+    // Once the first client has gone, the streams are free for the next one.
+    first.Close();
+    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().at("127.0.0.2")->GetSocket() == -1; }));
+    Socket third = ConnectFrom("127.0.0.4", port);
+    ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
+}
+
+TEST(TcpTransport, DestroyingTheServerClosesEveryConnectionAndTheListeningSocket)
+{
+    auto server = StartServer<PerClientServer>();
+    const unsigned short port = server->GetLocalPort();
+    std::vector<Socket> peers;
+    for (const std::string source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+    {
+        peers.push_back(ConnectFrom(source, port));
+        ASSERT_NE(ConnectionOf(*server, source), nullptr);
+    }
+    server.reset();
+
+    for (const Socket& peer : peers)
+        EXPECT_TRUE(PeerClosed(peer.Get()));
+    Socket late(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in address = Address("127.0.0.1", port);
+    EXPECT_NE(connect(late.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+}
+
+TEST(TcpTransport, OpenAndConnectFailuresRaiseTheirIds)
+{
+    Socket taken = ListenLocal();
+    const std::string takenPort = std::to_string(LocalPort(taken.Get()));
+
+    class Server : public NUtils::NTcpServer
+    {
+    public:
+        Server(const std::string& address, const std::string& port)
+            : NTcpServer(address, port, "TestTcpServer", NLog::LOG_COMM)
+        {
+        }
+        std::shared_ptr<NTcpConnection> CreateNewConnection(int) override { return nullptr; }
+    };
+
+    try
+    {
+        Server server("127.0.0.1", takenPort);
+        server.Open();
+        FAIL() << "bind to a port in use";
+    }
+    catch (const NUtils::NWUtilsException& e)
+    {
+        EXPECT_EQ(IdOf(e), "ETH_SOCKET_OPEN_FAILED");
+        EXPECT_EQ(e.GetStringTranslated(NUtils::NWTranslator::LANG_EN), "Failed to create a socket.");
+    }
+
+    struct ClientCase
+    {
+        std::string address;
+        std::string port;
+        std::string id;
+    };
+    // Nothing listens on the closed port once its socket is gone.
+    Socket closed = ListenLocal();
+    const std::string closedPort = std::to_string(LocalPort(closed.Get()));
+    closed.Close();
+    for (const ClientCase& c : {ClientCase{"127.0.0.1", closedPort, "ETH_SOCKET_CONNECT_FAILED"},
+                                ClientCase{"no-such-host.invalid", "1", "ETH_RESOLVER_FAILED"}})
+    {
+        NUtils::NTcpClient client(c.address, c.port, "TestTcpClient", NLog::LOG_COMM);
+        try
+        {
+            client.Connect("x", nullptr, nullptr);
+            ADD_FAILURE() << c.address;
+        }
+        catch (const NUtils::NWUtilsException& e)
+        {
+            EXPECT_EQ(IdOf(e), c.id) << c.address;
+        }
+        EXPECT_TRUE(client.GetConnections().empty());
+    }
+}
+
+TEST(TcpTransport, ListenFailureEndsTheServerThreadWithItsError)
+{
+    PerClientServer server;
+    // Never opened, so there is no socket to listen on.
+    server.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return server.mErrorFlag.GetValue(); }));
+    EXPECT_EQ(IdOf(server.mLastError), "ETH_SOCKET_LISTEN_FAILED");
+}
+
+TEST(TcpTransport, ConnectionNeverStartedClosesItsSocketWhenDestroyed)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Socket peer(pair[1]);
+    {
+        NTcpConnection connection(pair[0], nullptr, nullptr, "Unstarted", NLog::LOG_COMM);
+    }
+    EXPECT_TRUE(PeerClosed(peer.Get()));
+}
+} // namespace

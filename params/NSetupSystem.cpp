@@ -1,0 +1,286 @@
+#include "NSetupSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "NFileReader.h"
+#include "NLog.h"
+#include "NParam.h"
+#include "NParamGroup.h"
+#include "NSetupAddress.h"
+#include "NSetupFile.h"
+#include "NXmlSetupParser.h"
+
+NSetupSystem NSetupSystem::mSetupSys;
+
+namespace
+{
+void SleepMs(long ms)
+{
+    timespec rest{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR)
+    {
+    }
+}
+
+std::string CutAtColon(const std::string& name)
+{
+    return name.substr(0, name.find(':'));
+}
+} // namespace
+
+NSetupSystem::NSetupSystem()
+    : NThread(this, 2, "NSetupSystem"), mRootFolder(), mSavePeriod(0), mStop(false), mFinished(false), mFiles(),
+      mGroups(), mUnsaved(), mLock(new NSemaphore("SetupSemaphore", 1, 1)), mLogSource("NSetupSystem")
+{
+}
+
+NSetupSystem::~NSetupSystem()
+{
+    mStop = true;
+    // A thread that was never resumed must still run its loop to see the flag;
+    // resuming a running one again changes nothing.
+    Resume();
+    while (!mFinished)
+        SleepMs(10);
+    delete mLock;
+}
+
+void NSetupSystem::Add(NSetupAddress* address, NParam* param)
+{
+    mSetupSys.mLock->P();
+    mSetupSys.FindOrAddFile(address->GetFileName())->GetFolder(address)->AddParam(param);
+    mSetupSys.mLock->V();
+}
+
+void NSetupSystem::Load(NSetupAddress* address)
+{
+    mSetupSys.mLock->P();
+    const std::string fileName = address->GetFileName();
+    NSetupFile* file = mSetupSys.FindFile(fileName);
+    if (file != nullptr)
+        NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, file, address);
+    mSetupSys.mLock->V();
+}
+
+void NSetupSystem::AddParamGroup(const std::string& name, NUtils::NParamGroup* group)
+{
+    mSetupSys.mLock->P();
+    mSetupSys.mGroups[CutAtColon(name)] = group;
+    mSetupSys.mLock->V();
+}
+
+void NSetupSystem::LoadParamGroup(const std::string& name)
+{
+    mSetupSys.mLock->P();
+    const std::string fileName = CutAtColon(name);
+    const auto entry = mSetupSys.mGroups.find(fileName);
+    if (entry != mSetupSys.mGroups.end())
+        NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, entry->second);
+    mSetupSys.mLock->V();
+}
+
+void NSetupSystem::RemoveParamGroup(const std::string& name)
+{
+    mSetupSys.mLock->P();
+    mSetupSys.mGroups.erase(name);
+    mSetupSys.mLock->V();
+}
+
+void NSetupSystem::SaveParamGroups()
+{
+    mSetupSys.SaveGroups(false);
+}
+
+void NSetupSystem::Save(bool onlyChanged)
+{
+    mSetupSys.SaveFiles(onlyChanged, false);
+}
+
+void NSetupSystem::SaveFiles(bool onlyChanged, bool fromThread)
+{
+    mLock->P();
+    if (fromThread && mStop)
+    {
+        mLock->V();
+        return;
+    }
+    bool written = false;
+    for (NSetupFile* file : mFiles)
+    {
+        const auto unsaved = std::find(mUnsaved.begin(), mUnsaved.end(), file);
+        if (onlyChanged && unsaved == mUnsaved.end() && !file->HasChanged())
+            continue;
+        const bool ok = NXmlSetupParser().Write(mRootFolder + file->GetFileName(), file);
+        // Writing cleared the set flags, so a failed file is remembered until it
+        // has been written.
+        if (ok && unsaved != mUnsaved.end())
+            mUnsaved.erase(unsaved);
+        else if (!ok && unsaved == mUnsaved.end())
+            mUnsaved.push_back(file);
+        written = written || ok;
+    }
+    if (written)
+        SyncFileSystem();
+    mLock->V();
+}
+
+void NSetupSystem::SaveGroups(bool fromThread)
+{
+    // One entry per lock hold, found again by name each time, so that groups may be
+    // registered and removed between two entries.
+    std::string last;
+    for (bool first = true;; first = false)
+    {
+        mLock->P();
+        if (fromThread && mStop)
+        {
+            mLock->V();
+            return;
+        }
+        const auto entry = first ? mGroups.begin() : mGroups.upper_bound(last);
+        if (entry == mGroups.end())
+        {
+            mLock->V();
+            return;
+        }
+        last = entry->first;
+        NUtils::NParamGroup* group = entry->second;
+        const std::string path = mRootFolder + entry->first;
+        if (group->mChanged || !NFileReader::FileExists(path.c_str()))
+        {
+            // Cleared before writing: a change made meanwhile raises it again. A
+            // failed write raises it again too, so the group is written later.
+            const bool changed = group->mChanged.exchange(false);
+            if (!NXmlSetupParser().Write(path, group) && changed)
+                group->mChanged = true;
+        }
+        mLock->V();
+    }
+}
+
+void NSetupSystem::ShutDown()
+{
+    mSetupSys.mStop = true;
+    SleepMs(100);
+    mSetupSys.SaveFiles(true, false);
+    mSetupSys.SaveGroups(false);
+    mSetupSys.mLock->P();
+    for (NSetupFile* file : mSetupSys.mFiles)
+    {
+        NSetupAddress address(file->GetFileName() + ":/");
+        RemoveGroup(file, &address);
+        delete file;
+    }
+    mSetupSys.mFiles.clear();
+    mSetupSys.mUnsaved.clear();
+    mSetupSys.mLock->V();
+}
+
+NSetupFile* NSetupSystem::GetFile(std::string fileName)
+{
+    mSetupSys.mLock->P();
+    NSetupFile* file = mSetupSys.FindOrAddFile(fileName);
+    mSetupSys.mLock->V();
+    return file;
+}
+
+NSetupGroup* NSetupSystem::GetGroup(NSetupFile* file, NSetupAddress* address)
+{
+    mSetupSys.mLock->P();
+    NSetupGroup* folder = file->GetFolder(address);
+    mSetupSys.mLock->V();
+    return folder;
+}
+
+void NSetupSystem::RemoveGroup(NSetupFile* file, NSetupAddress* address)
+{
+    NSetupGroup* folder = file->GetFolder(address);
+    CleanUpGroup(file, folder, address);
+    if (folder == file)
+        return;
+    NSetupGroup* parent = file;
+    const uint32_t count = address->GetNumberOfFolder();
+    for (uint32_t i = 0; i + 1 < count; ++i)
+        parent = parent->GetGroup(address->GetFolder(i));
+    parent->mGroups.erase(std::find(parent->mGroups.begin(), parent->mGroups.end(), folder));
+    delete folder;
+}
+
+void NSetupSystem::CleanUpGroup(NSetupFile* file, NSetupGroup* group, NSetupAddress* address)
+{
+    group->mParams.clear();
+    for (NSetupGroup* child : group->mGroups)
+    {
+        CleanUpGroup(file, child, address);
+        delete child;
+    }
+    group->mGroups.clear();
+}
+
+void NSetupSystem::Execute()
+{
+    while (!mStop)
+    {
+        while (mSavePeriod != 0)
+        {
+            if (!Wait(static_cast<uint64_t>(mSavePeriod) * 1000, true))
+                break;
+            SaveFiles(true, true);
+            SaveGroups(true);
+            if (mStop)
+                break;
+        }
+        Wait(10000, false);
+    }
+    mFinished = true;
+}
+
+bool NSetupSystem::Wait(uint64_t ms, bool untilPeriodZero)
+{
+    const uint64_t deadline = GetTickMs() + ms;
+    while (GetTickMs() < deadline)
+    {
+        if (mStop)
+            return false;
+        if (untilPeriodZero && mSavePeriod == 0)
+            break;
+        SleepMs(10);
+    }
+    return !mStop;
+}
+
+NSetupFile* NSetupSystem::FindFile(const std::string& fileName)
+{
+    for (NSetupFile* file : mFiles)
+    {
+        if (file->GetFileName() == fileName)
+            return file;
+    }
+    return nullptr;
+}
+
+NSetupFile* NSetupSystem::FindOrAddFile(const std::string& fileName)
+{
+    NSetupFile* file = FindFile(fileName);
+    if (file == nullptr)
+    {
+        file = new NSetupFile(fileName);
+        mFiles.push_back(file);
+    }
+    return file;
+}
+
+void NSetupSystem::SyncFileSystem()
+{
+    FILE* pipe = popen("/usr/bin/sync", "r");
+    if (pipe == nullptr)
+    {
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "Unable to run /usr/bin/sync.");
+        return;
+    }
+    if (pclose(pipe) != 0)
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "/usr/bin/sync failed.");
+}

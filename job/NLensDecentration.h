@@ -1,0 +1,78 @@
+#pragma once
+
+#include "NDoubleParam.h"
+#include "NLogSource.h"
+#include "NObserver.h"
+#include "NUIDoubleParam.h"
+#include "NUIListParam.h"
+
+// Turns a lens's decentration entry (unsigned amounts with the directions In/Out
+// and Up/Down) into the lens's signed blank-to-block offsets, and derives those
+// offsets from the lens's DCS decentration labels. The horizontal sign depends on
+// the side: In is +X on a right lens and -X on a left lens.
+//
+// Built and wired by its lens; the parameter pointers point into the lens and the
+// frame and are not owned.
+class NLensDecentration : public NObserver
+{
+public:
+    // Ids of the direction lists.
+    static constexpr int DIR_IN = 1;
+    static constexpr int DIR_OUT = 2;
+    static constexpr int DIR_UP = 1;
+    static constexpr int DIR_DOWN = 2;
+
+    NLensDecentration();
+    NLensDecentration(const NLensDecentration&) = delete;
+    NLensDecentration& operator=(const NLensDecentration&) = delete;
+    ~NLensDecentration() override;
+
+    // Recomputes and stores BlankToBlockX and BlankToBlockY from the entry,
+    // whatever changed.
+    void UpdateObserver(NObservable* subject, void* data) override;
+
+    // BlankToBlockX from the single-vision labels (BCOCIN, FBOCIN) or the
+    // progressive ones (BCSGIN, FBSGIN), the preferred pair first; BC - FB on a
+    // right lens, FB - BC on a left one; cleared when no pair is complete. Nothing
+    // changes while mDxGiven is set. The double is not used.
+    void SetBlankToBlockX(double, bool singleVision);
+    // The same for BlankToBlockY with the UP labels (BC - FB on both sides) and mDyGiven.
+    void SetBlankToBlockY(double, bool singleVision);
+
+    bool mIsRight;
+    // The offset is decided: the label-based setters leave it alone.
+    bool mDxGiven;
+    bool mDyGiven;
+
+    // The lens's values (and the frame's DBL), filled by the lens.
+    NDoubleParam* mBlankToBlockX;
+    NDoubleParam* mBlankToBlockY;
+    NDoubleParam* mIPD;
+    NDoubleParam* mNPD;
+    NDoubleParam* mDBL;
+    NDoubleParam* mOCHT;
+    NDoubleParam* mSEGHT;
+    NDoubleParam* mBCSGIN;
+    NDoubleParam* mBCSGUP;
+    NDoubleParam* mBCOCIN;
+    NDoubleParam* mBCOCUP;
+    NDoubleParam* mFBOCIN;
+    NDoubleParam* mFBOCUP;
+    NDoubleParam* mFBSGIN;
+    NDoubleParam* mFBSGUP;
+
+private:
+    // One offset from a preferred pair of labels (first - second) or the other
+    // pair; cleared when neither first value is valid or its partner is missing.
+    static void SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second,
+                              NDoubleParam* otherFirst, NDoubleParam* otherSecond, bool negate);
+    void LogLabelState() const;
+
+    NLogSource mLogSource;
+
+public:
+    NUIDoubleParam InOut;  // mm, unsigned
+    NUIDoubleParam UpDown; // mm, unsigned
+    NUIListParam XDir;     // In / Out
+    NUIListParam YDir;     // Up / Down
+};

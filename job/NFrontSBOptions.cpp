@@ -1,0 +1,8 @@
+#include "NFrontSBOptions.h"
+
+namespace NEdgeProfile
+{
+
+NFrontSBOptions::NFrontSBOptions(NUtils::NParamGroup* parent) : NSBOptions("FrontSB", parent) {}
+
+} // namespace NEdgeProfile

@@ -1,0 +1,301 @@
+#include "NUdpServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "NStreamTransfer.h"
+#include "NTcpConnection.h"
+#include "NWClassID.h"
+#include "NWUtilsException.h"
+
+namespace NUtils
+{
+namespace
+{
+// The port as a decimal number, or -1 when the text is none.
+long ParsePort(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || port < 0 || port > 65535)
+        return -1;
+    return port;
+}
+} // namespace
+
+NUdpServer::NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
+    : NThreadNew("UDP SERVER"),
+      NWLanguage(NWClassID("NUtils", "NUdpConnection")),
+      mAddress(std::move(address)),
+      mPort(std::move(port)),
+      mSocket(-1),
+      mRunsStarted(0),
+      mRunsEnded(0),
+      mLogSource(std::move(name)),
+      mLogCategory(category),
+      mConnectionsLock(),
+      mConnections()
+{
+    NUdpConnection_Language texts;
+    texts.LoadText();
+}
+
+NUdpServer::~NUdpServer()
+{
+    std::printf("~NUdpServer\n");
+    Stop();
+    // The loop stops its connections and closes the socket on its way out.
+    while (mRunsEnded != mRunsStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (mSocket >= 0)
+    {
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Closing server listening socket");
+        CloseSocket();
+    }
+    std::vector<std::shared_ptr<NUdpConnection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionsLock);
+        connections.swap(mConnections);
+    }
+    // The ended loop has already asked them all to stop; this waits for each.
+    while (!connections.empty())
+    {
+        StopAndWait(*connections.front());
+        std::printf("UDPServer Erasing one dead connection\n");
+        connections.erase(connections.begin());
+    }
+}
+
+void NUdpServer::StopAndWait(NUdpConnection& connection)
+{
+    connection.Stop();
+    // Every listed connection has been started, so its thread will close the socket.
+    while (connection.GetSocket() != -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void NUdpServer::Resume()
+{
+    ++mRunsStarted;
+    NThreadNew::Resume();
+}
+
+void NUdpServer::Stop()
+{
+    std::printf("NUdpServer::Stop()\n");
+    mStopThread = true;
+}
+
+void NUdpServer::Open()
+{
+    std::printf("NUdpServer::Open\n");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("Start udpserver for %s:%s\n", mAddress.c_str(), mPort.c_str());
+    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "(UDP) TCP/IP server starting <%s:%s>", mAddress.c_str(),
+              mPort.c_str());
+
+    const int bound = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (bound < 0)
+    {
+        std::printf("Unable to create udp socket\n");
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to create a socket");
+        throw NWUtilsException(this, "ETH_SOCKET_CREATE_FAILED");
+    }
+    NTcpConnection::SetNonBlocking(bound);
+
+    const int reuse = 1;
+    if (setsockopt(bound, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) < 0)
+    {
+        std::printf("setsockopt SO_REUSEADDR failed\n");
+        close(bound);
+        throw NWUtilsException(this, "ETH_SOCKET_SO_REUSEADDR_FAILED");
+    }
+
+    const long port = ParsePort(mPort);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(static_cast<unsigned short>(port));
+    if (port < 0 || bind(bound, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) < 0)
+    {
+        std::printf("failure to open the socket %d\n", -1);
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to open the socket");
+        close(bound);
+        throw NWUtilsException(this, "ETH_SOCKET_OPEN_FAILED");
+    }
+    mSocket = bound;
+    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Server created");
+}
+
+void NUdpServer::Execute()
+{
+    pollfd watched{};
+    watched.fd = mSocket;
+    watched.events = POLLIN;
+    if (!mStopThread)
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Check for incoming connection request");
+    while (!mStopThread)
+    {
+        try
+        {
+            const int ready = poll(&watched, 1, 100);
+            if (ready == 0)
+                continue;
+            // After a failed wait the readiness of the last successful one decides.
+            if (ready < 0)
+                std::printf("poll error\n");
+            if ((watched.revents & POLLIN) != 0)
+                ReceiveOne();
+        }
+        catch (const std::exception& e)
+        {
+            std::printf("Error during poll %s\n", e.what());
+        }
+        // Also bounds how many requests a flood can bring in: ten a second at most.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Stop checking for incoming connection request");
+    for (const std::shared_ptr<NUdpConnection>& connection : GetConnections())
+        connection->Stop();
+    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Closing server listening socket");
+    CloseSocket();
+    ++mRunsEnded;
+}
+
+void NUdpServer::ReceiveOne()
+{
+    char buffer[1024];
+    sockaddr_in sender{};
+    socklen_t length = sizeof(sender);
+    const ssize_t count =
+        recvfrom(mSocket, buffer, sizeof(buffer) - 1, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    if (count < 0)
+    {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            std::printf("nothing received on udp (recvfrom)\n");
+        else
+            std::printf("udpserver recvfrom error %d %s\n", error, std::strerror(error));
+        return;
+    }
+    buffer[count] = '\0';
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &sender.sin_addr, address, sizeof(address));
+    std::printf("\nReceived from client %s:%u : %s\n", address, static_cast<unsigned>(ntohs(sender.sin_port)),
+                buffer);
+    const std::string text(buffer);
+    if (text.find("REQ=CON") != std::string::npos)
+        HandleConnectionRequest(text, sender);
+}
+
+void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr_in& sender)
+{
+    const std::string senderText = NUdpConnection::ToText(sender);
+    std::shared_ptr<NUdpConnection> existing;
+    std::vector<std::shared_ptr<NUdpConnection>> released;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionsLock);
+        for (auto entry = mConnections.begin(); entry != mConnections.end();)
+        {
+            const std::shared_ptr<NUdpConnection>& connection = *entry;
+            const sockaddr_in peer = connection->GetPeer();
+            const bool ended = connection->GetSocket() == -1;
+            const bool sameAddress = peer.sin_addr.s_addr == sender.sin_addr.s_addr;
+            if (!ended && sameAddress && peer.sin_port == sender.sin_port)
+            {
+                existing = connection;
+                ++entry;
+                continue;
+            }
+            if (!ended && !sameAddress)
+            {
+                ++entry;
+                continue;
+            }
+            // Ended, or the same device announcing itself from a new port.
+            if (!ended)
+                NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Connection to %s replaced by one to %s",
+                          NUdpConnection::ToText(peer).c_str(), senderText.c_str());
+            released.push_back(connection);
+            entry = mConnections.erase(entry);
+        }
+        if (!existing && mConnections.size() >= MAX_CONNECTIONS)
+        {
+            NLog::Log(&mLogSource, mLogCategory, NLog::LOG_WARNING,
+                      "Refused the connection request of %s: %zu connections are open", senderText.c_str(),
+                      mConnections.size());
+            return;
+        }
+    }
+    // Outside the lock. Others may hold a replaced connection too, so it is stopped
+    // here rather than left to its last release.
+    for (const std::shared_ptr<NUdpConnection>& connection : released)
+        StopAndWait(*connection);
+    released.clear();
+
+    if (existing)
+    {
+        if (existing->GetInputStream())
+            PutIntoStream(*existing->GetInputStream(), text.data(), text.size());
+        return;
+    }
+
+    const int own = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (own < 0 || connect(own, reinterpret_cast<const sockaddr*>(&sender), sizeof(sender)) < 0)
+    {
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to create a socket for %s", senderText.c_str());
+        if (own >= 0)
+            close(own);
+        return;
+    }
+    std::shared_ptr<NUdpConnection> connection = CreateNewConnection(own, sender);
+    if (!connection)
+    {
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "No connection was made for %s", senderText.c_str());
+        close(own);
+        return;
+    }
+    connection->OnOpening();
+    connection->Resume();
+    if (connection->GetInputStream())
+        PutIntoStream(*connection->GetInputStream(), text.data(), text.size());
+    std::lock_guard<std::mutex> lock(mConnectionsLock);
+    mConnections.push_back(connection);
+}
+
+void NUdpServer::CloseSocket()
+{
+    const int socket = mSocket.exchange(-1);
+    if (socket >= 0)
+        close(socket);
+}
+
+std::vector<std::shared_ptr<NUdpConnection>> NUdpServer::GetConnections() const
+{
+    std::lock_guard<std::mutex> lock(mConnectionsLock);
+    return mConnections;
+}
+
+unsigned short NUdpServer::GetLocalPort() const
+{
+    sockaddr_in bound{};
+    socklen_t length = sizeof(bound);
+    if (mSocket < 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+        return 0;
+    return ntohs(bound.sin_port);
+}
+} // namespace NUtils

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NLog.h"
+#include "NLogSource.h"
+#include "NThreadNew.h"
+#include "NUdpConnection.h"
+#include "NWLanguage.h"
+
+namespace NUtils
+{
+// Receiving side of the UDP transport: a thread that reads datagrams on the bound
+// port and makes a connection for each sender of a connection request (a datagram
+// whose text contains "REQ=CON"), writing the request's text into that
+// connection's input stream.
+//
+// Each connection gets a socket of its own, connected to its sender; the server's
+// socket stays the server's. One connection is kept per sender address: a repeated
+// request from the same address and port goes to its open connection, one from a
+// new port of that address replaces it. At most MAX_CONNECTIONS senders are served
+// at once; further requests are refused and logged.
+//
+// Calling order: construct, Open, Resume; destroying the server ends everything.
+class NUdpServer : public NThreadNew, public NWLanguage
+{
+public:
+    static constexpr std::size_t MAX_CONNECTIONS = 10;
+
+    NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
+    ~NUdpServer() override;
+
+    // Counts the run so that the destructor can wait for it.
+    void Resume();
+
+    // Creates and binds the socket on every local address; throws NWUtilsException.
+    void Open();
+    void Execute() override;
+    void Stop();
+
+    virtual std::shared_ptr<NUdpConnection> CreateNewConnection(int socket, sockaddr_in peer) = 0;
+
+    // A copy of the connections in the order they were made.
+    std::vector<std::shared_ptr<NUdpConnection>> GetConnections() const;
+    // The port the socket is bound to (the system's choice when opened on "0"); 0 when not open.
+    unsigned short GetLocalPort() const;
+
+private:
+    void ReceiveOne();
+    void HandleConnectionRequest(const std::string& text, const sockaddr_in& sender);
+    void CloseSocket();
+    static void StopAndWait(NUdpConnection& connection);
+
+    std::string mAddress;
+    std::string mPort;
+    std::atomic<int> mSocket;
+    std::atomic<unsigned> mRunsStarted;
+    std::atomic<unsigned> mRunsEnded;
+    NLogSource mLogSource;
+    NLog::LOG_CATEGORY mLogCategory;
+    mutable std::mutex mConnectionsLock;
+    std::vector<std::shared_ptr<NUdpConnection>> mConnections;
+};
+} // namespace NUtils

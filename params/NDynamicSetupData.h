@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "NObserver.h"
+
+class NParam;
+
+// One value of a checksummed setup file, kept as text. While linked to a parameter
+// it observes it and takes the parameter's text form at every change; the texts
+// are guarded by a lock of their own because parameters change on any thread
+// while the save thread writes the item out.
+class NDynamicSetupData : public NObserver
+{
+public:
+    // An item named after the parameter and linked to it, holding its texts.
+    explicit NDynamicSetupData(NParam* param);
+    // An unlinked item with empty texts, as read from a file.
+    explicit NDynamicSetupData(std::string name);
+    // Leaves the parameter's observer list when linked.
+    ~NDynamicSetupData() override;
+
+    NDynamicSetupData(const NDynamicSetupData&) = delete;
+    NDynamicSetupData& operator=(const NDynamicSetupData&) = delete;
+
+    // Links the item to the parameter. With applyStored the parameter takes the
+    // item's value and default texts; otherwise the item takes the parameter's.
+    // Then the item observes the parameter. Throws NUtils::NWException when the
+    // item is linked already or the names differ; nothing changes then.
+    void LinkParam(NParam* param, bool applyStored);
+    // Takes the linked parameter's text form and raises the changed flag.
+    void UpdateObserver(NObservable* subject, void* data) override;
+
+    std::string GetName() const;
+    std::string GetValue() const;
+    std::string GetDefaultValue() const;
+    NParam* GetParam() const;
+    bool HasChanged() const;
+
+private:
+    friend class NDynamicSetupVectorOfData;
+    friend class NDynamicSetupGroup;
+
+    void SetValue(const std::string& value);
+    void SetDefaultValue(const std::string& value);
+
+    std::string mName;
+    std::string mValue;
+    std::string mDefaultValue;
+    NParam* mParam;
+    std::atomic<bool> mChanged;
+    // Raised while the structure is brought in line: a marked item is deleted.
+    bool mMarked;
+    mutable std::mutex mTextLock;
+};

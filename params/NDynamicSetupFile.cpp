@@ -1,0 +1,156 @@
+#include "NDynamicSetupFile.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "NIntParam.h"
+#include "NLog.h"
+#include "NSetupFileReplace.h"
+#include "NWException.h"
+#include "XMLNode.h"
+
+namespace
+{
+std::string WithoutTmpEnding(std::string path)
+{
+    const std::size_t tmp = path.find(".tmp.xml");
+    if (tmp != std::string::npos)
+        path.replace(tmp, std::string::npos, ".xml");
+    return path;
+}
+} // namespace
+
+NDynamicSetupFile_Language::NDynamicSetupFile_Language() : NWLanguageDefinition("NUtils", "NDynamicSetupFile") {}
+
+void NDynamicSetupFile_Language::DefineText()
+{
+    SetText("ERR_OPEN", "Unable to open setup file <%FILE_NAME%>.");
+    SetText("ERR_DATA", "Malformed setup file <%FILE_NAME%>.");
+    SetText("ERR_CRC", "Setup file <%FILE_NAME%> is corrupted.");
+}
+
+NDynamicSetupFile::NDynamicSetupFile(std::string path, std::string defaultPath)
+    : NDynamicSetupGroup("root", 0, std::make_shared<std::recursive_mutex>()),
+      NWLanguage(NUtils::NWClassID("NUtils", "NDynamicSetupFile")), mPath(WithoutTmpEnding(std::move(path))),
+      mDefaultPath(std::move(defaultPath)), mDefaultLoaded(false), mFileLoaded(false), mLogSource("NSetupFile"),
+      mWritePending(false)
+{
+    NDynamicSetupFile_Language texts;
+    texts.LoadText();
+}
+
+NDynamicSetupFile::~NDynamicSetupFile() = default;
+
+void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
+{
+    const XMLNode document = XMLNode::openFileHelper(path.c_str());
+    const NUtils::NWStringVar fileName("FILE_NAME", path);
+    if (document.isEmpty())
+        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_OPEN"), fileName);
+    const XMLNode root = document.getChildNode("root");
+    if (root.isEmpty())
+        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+    const XMLNode crc = document.getChildNode("crc");
+    if (!crc.isEmpty())
+    {
+        const char* text = crc.getText();
+        if (text == nullptr || static_cast<uint32_t>(NIntParam::ReadInt(text)) != GetCRC(root))
+            throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
+    }
+    ImportFromXml(root, asDefault);
+}
+
+void NDynamicSetupFile::Load()
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    if (!mDefaultPath.empty())
+    {
+        try
+        {
+            LoadFile(mDefaultPath, true);
+            mDefaultLoaded = true;
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, "Default file loaded: %s", mDefaultPath.c_str());
+        }
+        catch (...)
+        {
+            mDefaultLoaded = false;
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "Failed to load default file: %s",
+                      mDefaultPath.c_str());
+        }
+    }
+    const std::string copy = mPath + ".tmp";
+    try
+    {
+        LoadFile(copy, false);
+        mFileLoaded = true;
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, "Temporary file loaded: %s", copy.c_str());
+        // The copy is complete and newer than the file (a save was cut off before
+        // its rename): it takes the file's place rather than being thrown away.
+        std::string error;
+        if (!NSetupFileReplace::Commit(mPath, error))
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s", error.c_str());
+    }
+    catch (...)
+    {
+        mFileLoaded = false;
+    }
+    if (mFileLoaded)
+        return;
+    try
+    {
+        LoadFile(mPath, false);
+        mFileLoaded = true;
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, "Setup file loaded: %s.", mPath.c_str());
+    }
+    catch (...)
+    {
+        mFileLoaded = false;
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "Unable to load setup file: %s.", mPath.c_str());
+    }
+}
+
+void NDynamicSetupFile::Save(bool onlyIfChanged)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    if (onlyIfChanged && !mWritePending && !HasChanged())
+        return;
+    UpdateParamGroupStructure(true);
+    XMLNode document = XMLNode::createXMLTopNode("xml", true);
+    document.addAttribute("version", "1.0");
+    XMLNode root = document.addChild("root");
+    ExportToXml(root);
+    document.addChild("crc").addText(std::to_string(GetCRC(root)).c_str());
+    std::string error;
+    mWritePending = !NSetupFileReplace::Write(document, mPath, error);
+    if (mWritePending)
+    {
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s; %s kept as it was.", error.c_str(), mPath.c_str());
+        return;
+    }
+    NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, onlyIfChanged ? "Updated: %s" : "Saved: %s", mPath.c_str());
+}
+
+bool NDynamicSetupFile::IsDefaultLoaded() const
+{
+    return mDefaultLoaded;
+}
+
+bool NDynamicSetupFile::IsFileLoaded() const
+{
+    return mFileLoaded;
+}
+
+std::string NDynamicSetupFile::GetPath() const
+{
+    return mPath;
+}
+
+std::string NDynamicSetupFile::GetDefaultPath() const
+{
+    return mDefaultPath;
+}
+
+void NDynamicSetupFile::SetDefaultPath(std::string defaultPath)
+{
+    mDefaultPath = std::move(defaultPath);
+}

@@ -1,0 +1,264 @@
+#include "NDynamicSetupGroup.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include "NDynamicSetupData.h"
+#include "NParam.h"
+#include "NParamGroup.h"
+#include "NWException.h"
+#include "XMLNode.h"
+
+namespace
+{
+constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
+
+// Bytes weighted 1 to 20 by position, again from 1 at the 21st byte.
+uint32_t TextSum(const char* text)
+{
+    uint32_t sum = 0;
+    if (text == nullptr)
+        return 0;
+    for (uint32_t i = 0; text[i] != '\0'; ++i)
+        sum = (sum + static_cast<unsigned char>(text[i]) * (1 + i % 20)) % kCrcModulus;
+    return sum;
+}
+
+// The text as the XML reader gives it back: line ends become "\n" and blanks at
+// both ends go. Writing it so keeps the file's checksum true after reading.
+std::string StoredText(const std::string& value)
+{
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] != '\r')
+            text += value[i];
+        else if (i + 1 >= value.size() || value[i + 1] != '\n')
+            text += '\n';
+    }
+    static const char* const blanks = " \t\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+} // namespace
+
+NDynamicSetupGroup::NDynamicSetupGroup(NUtils::NParamGroup* group)
+    : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mParamGroup(group), mIndex(group->GetIndex()),
+      mMarked(false)
+{
+}
+
+NDynamicSetupGroup::NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock)
+    : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mParamGroup(nullptr),
+      mIndex(index), mMarked(false)
+{
+}
+
+NDynamicSetupGroup::~NDynamicSetupGroup()
+{
+    for (NDynamicSetupGroup* group : mGroups)
+        delete group;
+}
+
+NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(const std::string& name, unsigned index) const
+{
+    const auto found = std::find_if(mGroups.begin(), mGroups.end(), [&](const NDynamicSetupGroup* group) {
+        return group->mIndex == index && group->mName == name;
+    });
+    return found == mGroups.end() ? nullptr : *found;
+}
+
+NDynamicSetupGroup* NDynamicSetupGroup::AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group)
+{
+    NDynamicSetupGroup* child = new NDynamicSetupGroup(name, index, mTreeLock);
+    child->mParamGroup = group;
+    mGroups.push_back(child);
+    return child;
+}
+
+void NDynamicSetupGroup::Add(NUtils::NParamGroup* group)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    NDynamicSetupGroup* child = AddChild(group->GetName(), group->GetIndex(), group);
+    for (NParam* param : group->mParameters)
+        child->AddParam(param);
+    for (NUtils::NParamGroup* grandChild : group->mChildGroups)
+        child->Add(grandChild);
+}
+
+void NDynamicSetupGroup::Merge(NUtils::NParamGroup* group)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    NDynamicSetupGroup* child = FindGroup(group->GetName(), group->GetIndex());
+    if (child == nullptr)
+    {
+        Add(group);
+        return;
+    }
+    child->mParamGroup = group;
+    UpdateParamGroupStructure(false);
+}
+
+void NDynamicSetupGroup::UpdateParamGroupStructure(bool sweep)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    if (mParamGroup == nullptr)
+    {
+        for (NDynamicSetupGroup* group : mGroups)
+            group->UpdateParamGroupStructure(sweep);
+        return;
+    }
+    SyncData(mParamGroup, sweep);
+    if (sweep)
+    {
+        for (NDynamicSetupGroup* group : mGroups)
+            group->mMarked = true;
+    }
+    std::vector<NUtils::NParamGroup*>& sources = mParamGroup->mChildGroups;
+    for (std::size_t i = 0; i < sources.size();)
+    {
+        NUtils::NParamGroup* source = sources[i];
+        NDynamicSetupGroup* child = nullptr;
+        try
+        {
+            child = FindGroup(source->GetName(), source->GetIndex());
+            if (child == nullptr)
+                child = AddChild(source->GetName(), source->GetIndex(), source);
+        }
+        catch (const std::exception&)
+        {
+            // A group that cannot be mirrored (memory exhausted) is detached from
+            // its parent group so that it is no longer saved; the others go on.
+            sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+            mParamGroup->RemoveGroup(source->NSetupGroup::GetName());
+            continue;
+        }
+        child->mParamGroup = source;
+        child->mMarked = false;
+        child->UpdateParamGroupStructure(sweep);
+        ++i;
+    }
+    if (sweep)
+    {
+        const auto kept = std::stable_partition(mGroups.begin(), mGroups.end(),
+                                                [](const NDynamicSetupGroup* group) { return !group->mMarked; });
+        for (auto marked = kept; marked != mGroups.end(); ++marked)
+            delete *marked;
+        mGroups.erase(kept, mGroups.end());
+    }
+}
+
+NDynamicSetupGroup* NDynamicSetupGroup::GetGroup(std::string name, unsigned index, bool create)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    NDynamicSetupGroup* group = FindGroup(name, index);
+    if (group != nullptr)
+        return group;
+    if (!create)
+        throw NUtils::NWException("NDynamicSetupGroup:GetGroup() Can't find group with name and index.");
+    return AddChild(name, index, nullptr);
+}
+
+unsigned NDynamicSetupGroup::GetNbrOfGroup(std::string name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    return static_cast<unsigned>(std::count_if(mGroups.begin(), mGroups.end(),
+                                               [&name](const NDynamicSetupGroup* group) { return group->mName == name; }));
+}
+
+void NDynamicSetupGroup::ResetToDefaultData()
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    for (NDynamicSetupData* data : mData)
+    {
+        const std::string defaultValue = data->GetDefaultValue();
+        if (!defaultValue.empty())
+            data->SetValue(defaultValue);
+    }
+    for (NDynamicSetupGroup* group : mGroups)
+        group->ResetToDefaultData();
+}
+
+bool NDynamicSetupGroup::HasChanged()
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    return std::any_of(mGroups.begin(), mGroups.end(), [](NDynamicSetupGroup* group) { return group->HasChanged(); }) ||
+           std::any_of(mData.begin(), mData.end(), [](const NDynamicSetupData* data) { return data->HasChanged(); });
+}
+
+uint32_t NDynamicSetupGroup::GetCRC(XMLNode const& element)
+{
+    uint32_t sum = TextSum(element.getName());
+    const int count = element.nChildNode();
+    for (int i = 0; i < count; ++i)
+    {
+        const XMLNode child = element.getChildNode(i);
+        const uint32_t value = child.nChildNode() > 0 ? GetCRC(child)
+                                                      : (TextSum(child.getText()) + TextSum(child.getName())) % kCrcModulus;
+        sum = (sum + value) % kCrcModulus;
+    }
+    return sum;
+}
+
+void NDynamicSetupGroup::ExportToXml(XMLNode& element) const
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    for (NDynamicSetupData* data : mData)
+    {
+        // Cleared before the text is taken: a change made meanwhile is written
+        // with the next save.
+        data->mChanged = false;
+        element.addChild(data->mName.c_str()).addText(StoredText(data->GetValue()).c_str());
+    }
+    for (const NDynamicSetupGroup* group : mGroups)
+    {
+        XMLNode child = element.addChild(group->mName.c_str());
+        group->ExportToXml(child);
+    }
+}
+
+void NDynamicSetupGroup::ImportFromXml(XMLNode const& element, bool asDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    std::unordered_map<std::string, unsigned> seen;
+    const int count = element.nChildNode();
+    for (int i = 0; i < count; ++i)
+    {
+        const XMLNode child = element.getChildNode(i);
+        const unsigned index = seen[child.getName()]++;
+        if (child.nChildNode() > 0)
+            ImportGroupFromXml(child, index, asDefault);
+        else
+            ImportDataFromXml(child, index, asDefault);
+    }
+}
+
+void NDynamicSetupGroup::ImportGroupFromXml(XMLNode const& element, unsigned index, bool asDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    GetGroup(element.getName(), index, true)->ImportFromXml(element, asDefault);
+}
+
+std::string NDynamicSetupGroup::GetName() const
+{
+    return mName;
+}
+
+unsigned NDynamicSetupGroup::GetIndex() const
+{
+    return mIndex;
+}
+
+NUtils::NParamGroup* NDynamicSetupGroup::GetParamGroup() const
+{
+    return mParamGroup;
+}
+
+const std::vector<NDynamicSetupGroup*>& NDynamicSetupGroup::GetGroups() const
+{
+    return mGroups;
+}

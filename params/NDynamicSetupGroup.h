@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NDynamicSetupVectorOfData.h"
+
+// A group of a checksummed setup file: data items and owned child groups. It
+// mirrors a parameter group by name and index while linked to it; groups read
+// from a file stay unlinked until an owner merges its parameter group.
+//
+// In a file each group is an element holding one element per item (text = the
+// item's value) and then one element per child group; same-named sibling groups
+// are told apart by their order.
+class NDynamicSetupGroup : public NDynamicSetupVectorOfData
+{
+public:
+    // A group with the name and index of the parameter group, linked to it.
+    explicit NDynamicSetupGroup(NUtils::NParamGroup* group);
+    // Deletes the child groups, then the items.
+    ~NDynamicSetupGroup() override;
+
+    // Appends a child linked to the group, with an item per parameter and,
+    // recursively, a child per child group.
+    void Add(NUtils::NParamGroup* group);
+    // Links the child of the group's name and index to the group and brings this
+    // group in line without deleting anything, or adds a child for it.
+    void Merge(NUtils::NParamGroup* group);
+    // Brings this subtree in line with the linked parameter groups; with sweep,
+    // items and groups that no parameter or parameter group claims are deleted.
+    void UpdateParamGroupStructure(bool sweep);
+    // The child with exactly this name and index; created unlinked when missing and
+    // create is set, otherwise NUtils::NWException is thrown.
+    NDynamicSetupGroup* GetGroup(std::string name, unsigned index, bool create);
+    unsigned GetNbrOfGroup(std::string name) const;
+    // Every item below whose default text is not empty takes it as value text; the
+    // linked parameters and the changed flags are not touched.
+    void ResetToDefaultData();
+    // True when an item of this group or of a group below has changed.
+    bool HasChanged();
+
+    // The weighted checksum of an element (modulo 2^30 - 1) over the names and
+    // texts below it.
+    static uint32_t GetCRC(XMLNode const& element);
+
+    // Appends the items and child groups to the element, clearing the items'
+    // changed flags. Texts are stored trimmed as a reader gives them back, so that
+    // the checksum holds after reading.
+    void ExportToXml(XMLNode& element) const;
+    // Reads an element's content into the tree: child elements with children of
+    // their own are groups, the others items. Nothing is removed.
+    void ImportFromXml(XMLNode const& element, bool asDefault);
+    void ImportGroupFromXml(XMLNode const& element, unsigned index, bool asDefault);
+
+    std::string GetName() const;
+    unsigned GetIndex() const;
+    NUtils::NParamGroup* GetParamGroup() const;
+    // The child groups in order, for owners that walk them.
+    const std::vector<NDynamicSetupGroup*>& GetGroups() const;
+
+protected:
+    // An unlinked group sharing the lock of its file.
+    NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock);
+
+private:
+    NDynamicSetupGroup* FindGroup(const std::string& name, unsigned index) const;
+    NDynamicSetupGroup* AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group);
+
+    std::string mName;
+    std::vector<NDynamicSetupGroup*> mGroups;
+    NUtils::NParamGroup* mParamGroup;
+    uint32_t mIndex;
+    bool mMarked;
+};

@@ -1,0 +1,103 @@
+#include "NDynamicSetupVectorOfData.h"
+
+#include <algorithm>
+
+#include "NDynamicSetupData.h"
+#include "NParam.h"
+#include "NParamGroup.h"
+#include "NWException.h"
+#include "XMLNode.h"
+
+NDynamicSetupVectorOfData::NDynamicSetupVectorOfData()
+    : NDynamicSetupVectorOfData(std::make_shared<std::recursive_mutex>())
+{
+}
+
+NDynamicSetupVectorOfData::NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock)
+    : mData(), mTreeLock(std::move(treeLock))
+{
+}
+
+NDynamicSetupVectorOfData::~NDynamicSetupVectorOfData()
+{
+    for (NDynamicSetupData* data : mData)
+        delete data;
+}
+
+void NDynamicSetupVectorOfData::AddParam(NParam* param)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    mData.push_back(new NDynamicSetupData(param));
+}
+
+NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    NDynamicSetupData* data = FindData(name);
+    if (data == nullptr)
+        throw NUtils::NWException("NSetupGroup::GetData - name not found.");
+    return data;
+}
+
+NDynamicSetupData* NDynamicSetupVectorOfData::FindData(const std::string& name) const
+{
+    const auto found =
+        std::find_if(mData.begin(), mData.end(), [&name](const NDynamicSetupData* data) { return data->mName == name; });
+    return found == mData.end() ? nullptr : *found;
+}
+
+void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    if (sweep)
+    {
+        for (NDynamicSetupData* data : mData)
+            data->mMarked = true;
+    }
+    for (NParam* param : group->mParameters)
+    {
+        NDynamicSetupData* data = FindData(param->GetName());
+        if (data == nullptr)
+        {
+            mData.push_back(new NDynamicSetupData(param));
+            continue;
+        }
+        data->mMarked = false;
+        if (data->mParam == nullptr)
+            data->LinkParam(param, true);
+    }
+    if (sweep)
+        DeleteMarkedData();
+}
+
+void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsigned, bool asDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    NDynamicSetupData* data = FindData(element.getName());
+    if (data == nullptr)
+    {
+        data = new NDynamicSetupData(std::string(element.getName()));
+        mData.push_back(data);
+    }
+    const char* text = element.getText();
+    if (text == nullptr)
+        return;
+    data->SetValue(text);
+    if (asDefault)
+        data->SetDefaultValue(text);
+    if (data->mParam == nullptr)
+        return;
+    data->mParam->SetValueAsString(text, false, nullptr, true);
+    if (asDefault)
+        data->mParam->SetDefaultValueAsString(text);
+}
+
+void NDynamicSetupVectorOfData::DeleteMarkedData()
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    const auto kept = std::stable_partition(mData.begin(), mData.end(),
+                                            [](const NDynamicSetupData* data) { return !data->mMarked; });
+    for (auto marked = kept; marked != mData.end(); ++marked)
+        delete *marked;
+    mData.erase(kept, mData.end());
+}

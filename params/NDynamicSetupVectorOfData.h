@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class NDynamicSetupData;
+class NParam;
+class XMLNode;
+
+namespace NUtils {
+class NParamGroup;
+}
+
+// The ordered, owned data items of one group of a checksummed setup file.
+//
+// All groups of one file share one recursive lock, taken by every operation on the
+// tree, so that the save thread and the owners (which merge groups and bring the
+// structure in line on their own threads) never walk a list the other changes.
+// It is recursive because saving links parameters, whose observers may call back
+// into the tree on the same thread.
+class NDynamicSetupVectorOfData
+{
+public:
+    NDynamicSetupVectorOfData();
+    // Deletes the items.
+    virtual ~NDynamicSetupVectorOfData();
+
+    NDynamicSetupVectorOfData(const NDynamicSetupVectorOfData&) = delete;
+    NDynamicSetupVectorOfData& operator=(const NDynamicSetupVectorOfData&) = delete;
+
+    // Appends a new item linked to the parameter, holding its texts.
+    void AddParam(NParam* param);
+    // The first item with exactly this name; throws NUtils::NWException
+    // "NSetupGroup::GetData - name not found." when there is none.
+    NDynamicSetupData* GetData(std::string name);
+    // Brings the items in line with the group's own parameters: an item per
+    // parameter (linked, the parameter taking the stored texts), and with sweep the
+    // items that no parameter claims are deleted.
+    void SyncData(NUtils::NParamGroup* group, bool sweep);
+    // Applies one element without child elements: its text goes into the item of
+    // its name (appended when missing) and into the linked parameter; as the
+    // default too with asDefault. An element without text changes nothing.
+    void ImportDataFromXml(XMLNode const& element, unsigned index, bool asDefault);
+    // Deletes the marked items; the others keep their order.
+    void DeleteMarkedData();
+
+protected:
+    explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
+
+    NDynamicSetupData* FindData(const std::string& name) const;
+
+    std::vector<NDynamicSetupData*> mData;
+    std::shared_ptr<std::recursive_mutex> mTreeLock;
+};

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NDynamicSetupData.h"
+#include "NDynamicSetupFile.h"
+#include "NDynamicSetupGroup.h"
+#include "NDynamicSetupSystem.h"
+#include "NIntParam.h"
+#include "NParamGroup.h"
+#include "NStringParam.h"
+#include "NWException.h"
+#include "SetupTestFolder.h"
+#include "XMLNode.h"
+
+using NUtils::NParamGroup;
+
+namespace
+{
+const std::string kHead = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n";
+
+// The example file: an item "a" (abc) in the root and a group "g" with an item "b" (1).
+const std::string kExample = kHead + "<root>\n\t<a>abc</a>\n\t<g>\n\t\t<b>1</b>\n\t</g>\n</root>\n<crc>2070</crc>\n";
+
+// A material-like group: "Material" groups with a name and a counter.
+class Material : public NParamGroup
+{
+public:
+    Material(NParamGroup* parent, const std::string& name) : NParamGroup("Material", parent, 0)
+    {
+        mName.Init(name, "name");
+        mCount.Init(0, 0, 1000, "count");
+        Add(&mName);
+        Add(&mCount);
+    }
+
+    NStringParam mName;
+    NIntParam mCount;
+};
+
+std::string LoadError(NDynamicSetupFile& file, const std::string& path)
+{
+    try
+    {
+        file.LoadFile(path, false);
+    }
+    catch (const NUtils::NWException& e)
+    {
+        return e.ToString();
+    }
+    return "loaded";
+}
+
+uint32_t Crc(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    XMLNode root = XMLNode::createXMLTopNode("root");
+    for (const auto& item : items)
+    {
+        XMLNode child = root.addChild(item.first.c_str());
+        if (!item.second.empty())
+            child.addText(item.second.c_str());
+    }
+    return NDynamicSetupGroup::GetCRC(root);
+}
+
+class DynamicSetupTest : public SetupTestFolder
+{
+protected:
+    // The example's content written through linked parameters.
+    void BuildExample(NDynamicSetupFile& file)
+    {
+        mA.Init("abc", "a");
+        mB.Init(1, 0, 10, "b");
+        mG.Add(&mB);
+        file.AddParam(&mA);
+        file.Add(&mG);
+    }
+
+    NStringParam mA;
+    NIntParam mB;
+    NParamGroup mG{"g", nullptr, 0};
+};
+} // namespace
+
+TEST(DynamicSetupCrcTest, WeightedChecksumValues)
+{
+    EXPECT_EQ(Crc({{"a", "abc"}}), 1820u);
+    EXPECT_EQ(Crc({{"a", ""}}), 1230u);
+    EXPECT_EQ(Crc({}), 1133u);
+    EXPECT_EQ(Crc({{"a", "abcdefghijklmnopqrstuvwxyz"}}), 1133u + 25557u + 97u);
+
+    XMLNode root = XMLNode::createXMLTopNode("root");
+    root.addChild("a").addText("abc");
+    root.addChild("g").addChild("b").addText("1");
+    root.addAttribute("ignored", "yes");
+    EXPECT_EQ(NDynamicSetupGroup::GetCRC(root), 2070u);
+
+    // Sums stay below 2^30 - 1 however long the text.
+    const std::string longText(100000, '\xFF');
+    EXPECT_LT(Crc({{"a", longText}}), 1073741823u);
+}
+
+TEST_F(DynamicSetupTest, SavesTheExampleByteForByteAndLoadsItBack)
+{
+    const std::string path = Path("example.xml");
+    {
+        NDynamicSetupFile file(path, "");
+        BuildExample(file);
+        file.Save(false);
+    }
+    EXPECT_EQ(ReadFile("example.xml"), kExample);
+    EXPECT_FALSE(Exists("example.xml.tmp"));
+    EXPECT_TRUE(LogHas("Saved: " + path));
+
+    NDynamicSetupFile loaded(path, "");
+    loaded.Load();
+    EXPECT_TRUE(loaded.IsFileLoaded());
+    EXPECT_FALSE(loaded.IsDefaultLoaded());
+    EXPECT_EQ(loaded.GetData("a")->GetValue(), "abc");
+    EXPECT_EQ(loaded.GetGroup("g", 0, false)->GetData("b")->GetValue(), "1");
+    EXPECT_TRUE(LogHas("Setup file loaded: " + path + "."));
+}
+
+TEST_F(DynamicSetupTest, ChecksumGuardsNamesAndTextsOnly)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {
+        {"ok.xml", kExample, "loaded"},
+        {"layout.xml", kHead + "<root><a  x=\"1\">abc</a>\n\n<g><b>1</b></g></root>\n\n<crc>2070</crc>", "loaded"},
+        {"nocrc.xml", kHead + "<root><a>anything</a></root>", "loaded"},
+        {"padded.xml", kHead + "<root><a>abc</a><g><b>1</b></g></root><crc>  +2070xyz</crc>", "loaded"},
+        {"text.xml", kHead + "<root><a>abd</a><g><b>1</b></g></root><crc>2070</crc>", "ERR_CRC"},
+        {"name.xml", kHead + "<root><a>abc</a><h><b>1</b></h></root><crc>2070</crc>", "ERR_CRC"},
+        {"emptycrc.xml", kHead + "<root><a>abc</a><g><b>1</b></g></root><crc></crc>", "ERR_CRC"},
+        {"noroot.xml", kHead + "<other><a>abc</a></other>", "ERR_DATA"},
+        {"onlycrc.xml", kHead + "<crc>1</crc>", "ERR_DATA"},
+        {"nodeclaration.xml", "<root><a>abc</a></root>", "ERR_OPEN"},
+        {"empty.xml", "", "ERR_OPEN"},
+        {"truncated.xml", kExample.substr(0, kExample.size() / 2), "ERR_OPEN"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(c.name, c.content);
+        NDynamicSetupFile file(Path(c.name), "");
+        const std::string outcome = LoadError(file, Path(c.name));
+        EXPECT_NE(outcome.find(c.outcome), std::string::npos) << c.name << ": " << outcome;
+        if (outcome != "loaded")
+        {
+            EXPECT_NE(outcome.find(Path(c.name)), std::string::npos) << outcome;
+        }
+    }
+    NDynamicSetupFile file(Path("missing.xml"), "");
+    EXPECT_NE(LoadError(file, Path("missing.xml")).find("Unable to open setup file <" + Path("missing.xml") + ">."),
+              std::string::npos);
+}
+
+TEST_F(DynamicSetupTest, ValuesWithOuterBlanksKeepTheFileValid)
+{
+    // The reader drops blanks at both ends of texts; the stored text and the
+    // checksum must agree with it, or the whole file would fall back at the next start.
+    const std::string path = Path("blanks.xml");
+    NStringParam padded;
+    padded.Init("  two words\t\r\n", "padded");
+    NStringParam lines;
+    lines.Init("first\r\nsecond\rthird", "lines");
+    NStringParam blank;
+    blank.Init(" ", "blank");
+    {
+        NDynamicSetupFile file(path, "");
+        file.AddParam(&padded);
+        file.AddParam(&lines);
+        file.AddParam(&blank);
+        file.Save(false);
+    }
+    NDynamicSetupFile loaded(path, "");
+    EXPECT_EQ(LoadError(loaded, path), "loaded");
+    EXPECT_EQ(loaded.GetData("padded")->GetValue(), "two words");
+    EXPECT_EQ(loaded.GetData("lines")->GetValue(), "first\nsecond\nthird");
+}
+
+TEST_F(DynamicSetupTest, LoadPrefersAValidCopyAndFallsBackFromABadOne)
+{
+    const std::string path = Path("set.xml");
+    WriteFile("set.xml", kExample);
+    std::string newer = kHead + "<root><a>new</a></root><crc>" + std::to_string(Crc({{"a", "new"}})) + "</crc>";
+
+    // A complete copy (a save cut off before its rename) is the newest version:
+    // it is loaded and takes the file's place.
+    WriteFile("set.xml.tmp", newer);
+    {
+        NDynamicSetupFile file(path, "");
+        file.Load();
+        EXPECT_TRUE(file.IsFileLoaded());
+        EXPECT_EQ(file.GetData("a")->GetValue(), "new");
+        EXPECT_TRUE(LogHas("Temporary file loaded: " + path + ".tmp"));
+    }
+    EXPECT_FALSE(Exists("set.xml.tmp"));
+    EXPECT_EQ(ReadFile("set.xml"), newer);
+
+    // A partial or corrupted copy is ignored and left on disk; the file is loaded.
+    WriteFile("set.xml", kExample);
+    for (const std::string& copy : {kExample.substr(0, kExample.size() - 10), kExample.substr(0, 20),
+                                    std::string(kExample).replace(kExample.find("abc"), 3, "abd")})
+    {
+        WriteFile("set.xml.tmp", copy);
+        NDynamicSetupFile file(path, "");
+        file.Load();
+        EXPECT_TRUE(file.IsFileLoaded());
+        EXPECT_EQ(file.GetData("a")->GetValue(), "abc");
+        EXPECT_EQ(ReadFile("set.xml.tmp"), copy);
+    }
+
+    // The next save replaces both.
+    NDynamicSetupFile file(path, "");
+    file.Load();
+    file.Save(false);
+    EXPECT_FALSE(Exists("set.xml.tmp"));
+    EXPECT_EQ(ReadFile("set.xml"), kHead + "<root>\n\t<a>abc</a>\n\t<g>\n\t\t<b>1</b>\n\t</g>\n</root>\n<crc>2070</crc>\n");
+}
+
+TEST_F(DynamicSetupTest, CorruptedFileFallsBackToDefaultsAndSaysSo)
+{
+    const std::string path = Path("materials.xml");
+    const std::string defaults = Path("defaults/materials.xml");
+    WriteFile("defaults/materials.xml", kHead + "<root><a>factory</a><g><b>5</b></g></root>");
+    WriteFile("materials.xml", std::string(kExample).replace(kExample.find("abc"), 3, "xyz"));
+
+    NDynamicSetupFile file(path, defaults);
+    file.Load();
+    EXPECT_TRUE(file.IsDefaultLoaded());
+    EXPECT_FALSE(file.IsFileLoaded());
+    EXPECT_EQ(file.GetData("a")->GetValue(), "factory");
+    EXPECT_EQ(file.GetData("a")->GetDefaultValue(), "factory");
+    EXPECT_EQ(file.GetGroup("g", 0, false)->GetData("b")->GetDefaultValue(), "5");
+    EXPECT_TRUE(LogHas("Default file loaded: " + defaults));
+    EXPECT_TRUE(LogHas("[ERR] NSetupFile: Unable to load setup file: " + path + "."));
+
+    // A good file overrides the defaults' values but keeps their defaults.
+    WriteFile("materials.xml", kExample);
+    NDynamicSetupFile good(path, defaults);
+    good.Load();
+    EXPECT_TRUE(good.IsDefaultLoaded());
+    EXPECT_TRUE(good.IsFileLoaded());
+    EXPECT_EQ(good.GetData("a")->GetValue(), "abc");
+    EXPECT_EQ(good.GetData("a")->GetDefaultValue(), "factory");
+
+    // Nothing readable at all: no groups, no crash, and the log says so.
+    NDynamicSetupFile none(Path("nothing.xml"), Path("defaults/nothing.xml"));
+    none.Load();
+    EXPECT_FALSE(none.IsDefaultLoaded());
+    EXPECT_FALSE(none.IsFileLoaded());
+    EXPECT_TRUE(none.GetGroups().empty());
+    EXPECT_TRUE(LogHas("[ERR] NSetupFile: Failed to load default file: " + Path("defaults/nothing.xml")));
+}
+
+TEST_F(DynamicSetupTest, SameNamedGroupsAndItems)
+{
+    WriteFile("three.xml", kHead + "<root><Material><name>A</name></Material><Material><name>B</name></Material>"
+                                   "<Material><name>C</name></Material><v>1</v><v>2</v></root>");
+    NDynamicSetupFile file(Path("three.xml"), "");
+    file.Load();
+    EXPECT_EQ(file.GetNbrOfGroup("Material"), 3u);
+    EXPECT_EQ(file.GetNbrOfGroup("material"), 0u);
+    EXPECT_EQ(file.GetGroup("Material", 2, false)->GetData("name")->GetValue(), "C");
+    EXPECT_EQ(file.GetGroup("Material", 2, false)->GetIndex(), 2u);
+    EXPECT_THROW(file.GetGroup("Material", 3, false), NUtils::NWException);
+    EXPECT_THROW(file.GetData("missing"), NUtils::NWException);
+    EXPECT_EQ(file.GetData("v")->GetValue(), "2");
+    NDynamicSetupGroup* created = file.GetGroup("New", 0, true);
+    EXPECT_EQ(file.GetGroup("New", 0, false), created);
+}
+
+TEST_F(DynamicSetupTest, MergeLinksStoredValuesAndSaveSweepsUnclaimedItems)
+{
+    const std::string path = Path("materials.xml");
+    WriteFile("materials.xml", kHead + "<root><Material><name>Stored</name><count>7</count><old>x</old></Material>"
+                                       "<Material><name>Second</name></Material><loose><item>1</item></loose></root>");
+    NDynamicSetupFile file(path, "");
+    file.Load();
+
+    // The owner builds its groups after what the file holds and merges them.
+    NParamGroup library("root", nullptr, 0);
+    std::vector<std::unique_ptr<Material>> materials;
+    for (unsigned i = 0; i < file.GetNbrOfGroup("Material"); ++i)
+    {
+        const std::string name = file.GetGroup("Material", i, false)->GetData("name")->GetValue();
+        materials.push_back(std::make_unique<Material>(&library, name));
+        file.Merge(materials.back().get());
+    }
+    EXPECT_EQ(materials[0]->mCount.GetValue(), 7);
+    EXPECT_EQ(materials[1]->mCount.GetValue(), 0);
+    // The second group lacked "count": an item was added from the parameter.
+    EXPECT_EQ(file.GetGroup("Material", 1, false)->GetData("count")->GetValue(), "0");
+    // Merging keeps what no parameter claims.
+    EXPECT_EQ(file.GetGroup("Material", 0, false)->GetData("old")->GetValue(), "x");
+
+    // A third material is new: Merge adds a group for it.
+    materials.push_back(std::make_unique<Material>(&library, "Third"));
+    file.Merge(materials.back().get());
+    EXPECT_EQ(file.GetNbrOfGroup("Material"), 3u);
+
+    materials[0]->mCount.SetValue(8);
+    EXPECT_TRUE(file.HasChanged());
+    file.Save(true);
+    EXPECT_FALSE(file.HasChanged());
+    EXPECT_TRUE(LogHas("Updated: " + path));
+
+    // Under a linked group the unclaimed item is gone; the unlinked group stays.
+    const std::string text = ReadFile("materials.xml");
+    EXPECT_EQ(text.find("<old>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<loose>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<count>8</count>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<name>Third</name>"), std::string::npos) << text;
+
+    // Nothing changed: nothing is written.
+    std::filesystem::remove(path);
+    file.Save(true);
+    EXPECT_FALSE(Exists("materials.xml"));
+}
+
+TEST_F(DynamicSetupTest, LinkingAndDefaults)
+{
+    NIntParam param;
+    param.Init(3, 0, 10, "value");
+    NDynamicSetupData data(&param);
+    EXPECT_EQ(data.GetValue(), "3");
+    EXPECT_EQ(data.GetDefaultValue(), "3");
+    EXPECT_THROW(data.LinkParam(&param, false), NUtils::NWException);
+    NDynamicSetupData other(std::string("other"));
+    EXPECT_THROW(other.LinkParam(&param, false), NUtils::NWException);
+    EXPECT_EQ(other.GetParam(), nullptr);
+
+    param.SetValue(4);
+    EXPECT_TRUE(data.HasChanged());
+    EXPECT_EQ(data.GetValue(), "4");
+
+    // Defaults read from the factory file reach the parameter when it is linked;
+    // resetting the data takes non-empty defaults only.
+    WriteFile("d.xml", kHead + "<root><value>6</value><nodefault></nodefault></root>");
+    NDynamicSetupFile file(Path("file.xml"), Path("d.xml"));
+    file.Load();
+    file.GetData("nodefault");
+    NParamGroup root("root", nullptr, 0);
+    NIntParam linked;
+    linked.Init(1, 0, 10, "value");
+    root.Add(&linked);
+    file.GetData("value")->LinkParam(&linked, true);
+    EXPECT_EQ(linked.GetValue(), 6);
+    EXPECT_EQ(linked.GetDefaultValue(), 6);
+    linked.SetValue(2);
+    EXPECT_EQ(file.GetData("value")->GetValue(), "2");
+    file.ResetToDefaultData();
+    EXPECT_EQ(file.GetData("value")->GetValue(), "6");
+    EXPECT_EQ(file.GetData("nodefault")->GetValue(), "");
+    EXPECT_EQ(linked.GetValue(), 2);
+}
+
+TEST_F(DynamicSetupTest, TmpPathEndingAndFailedWrites)
+{
+    NDynamicSetupFile renamed(Path("x.tmp.xml"), "");
+    EXPECT_EQ(renamed.GetPath(), Path("x.xml"));
+
+    const std::string path = Path("fail.xml");
+    NDynamicSetupFile file(path, "");
+    BuildExample(file);
+    file.Save(false);
+    std::filesystem::create_directory(Path("fail.xml.tmp"));
+    mA.SetValue("changed");
+    file.Save(true);
+    EXPECT_EQ(ReadFile("fail.xml"), kExample);
+    EXPECT_TRUE(LogHas("Unable to write " + path + ".tmp"));
+
+    // The change is written by the next save although its flag was cleared.
+    std::filesystem::remove(Path("fail.xml.tmp"));
+    EXPECT_FALSE(file.HasChanged());
+    file.Save(true);
+    EXPECT_NE(ReadFile("fail.xml").find("<a>changed</a>"), std::string::npos);
+}
+
+TEST_F(DynamicSetupTest, SaveThreadWritesChangedFiles)
+{
+    const std::string path = Path("thread.xml");
+    NDynamicSetupFile file(path, "");
+    BuildExample(file);
+    file.Save(false);
+    NDynamicSetupSystem::Add(&file);
+    NDynamicSetupSystem* setup = NDynamicSetupSystem::GetSetup();
+    EXPECT_EQ(setup, NDynamicSetupSystem::mSetupSys);
+    setup->Resume();
+
+    mB.SetValue(9);
+    EXPECT_TRUE(WaitFor([this] { return ReadFile("thread.xml").find("<b>9</b>") != std::string::npos; }));
+    EXPECT_TRUE(LogHas("Updated: " + path));
+    NDynamicSetupFile reloaded(path, "");
+    EXPECT_EQ(LoadError(reloaded, path), "loaded");
+
+    // The end of a run: stop, wait while running, delete, empty the slot.
+    NDynamicSetupSystem::Remove(&file);
+    setup->mStop = true;
+    EXPECT_TRUE(WaitFor([setup] { return !setup->mRunning; }));
+    delete setup;
+    NDynamicSetupSystem::mSetupSys = nullptr;
+}

@@ -1,0 +1,106 @@
+// Loading and saving a checksummed setup file of 2,000 parameters: 100 groups of
+// 20 integer parameters, linked as the material and tool owners link theirs.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NDynamicSetupFile.h"
+#include "NIntParam.h"
+#include "NParamGroup.h"
+
+namespace
+{
+constexpr int kGroups = 100;
+constexpr int kParamsPerGroup = 20;
+
+class Entry : public NUtils::NParamGroup
+{
+public:
+    explicit Entry(NUtils::NParamGroup* parent) : NParamGroup("Entry", parent, 0), mParams(kParamsPerGroup)
+    {
+        for (int i = 0; i < kParamsPerGroup; ++i)
+        {
+            mParams[i].Init(i, 0, 100000, "Value" + std::to_string(i));
+            Add(&mParams[i]);
+        }
+    }
+
+    std::vector<NIntParam> mParams;
+};
+
+struct Library
+{
+    Library()
+    {
+        for (int i = 0; i < kGroups; ++i)
+            mEntries.push_back(std::make_unique<Entry>(&mRoot));
+    }
+
+    NUtils::NParamGroup mRoot{"root", nullptr, 0};
+    std::vector<std::unique_ptr<Entry>> mEntries;
+};
+
+// A fresh folder that is also the working folder, so that the store's log lines
+// ("logs/" below the working folder) stay out of the caller's folder.
+std::string TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vqx-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return std::string();
+    std::filesystem::current_path(pattern);
+    return pattern;
+}
+
+// Writes the file once so that loading has something to read.
+void WriteFile(const std::string& path)
+{
+    Library library;
+    NDynamicSetupFile file(path, "");
+    for (auto& entry : library.mEntries)
+        file.Add(entry.get());
+    file.Save(false);
+}
+
+void BM_LoadAndMerge(benchmark::State& state)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/store.xml";
+    WriteFile(path);
+    for (auto _ : state)
+    {
+        Library library;
+        NDynamicSetupFile file(path, "");
+        file.Load();
+        for (auto& entry : library.mEntries)
+            file.Merge(entry.get());
+        benchmark::DoNotOptimize(file.IsFileLoaded());
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LoadAndMerge)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAfterOneChange(benchmark::State& state)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/store.xml";
+    Library library;
+    NDynamicSetupFile file(path, "");
+    for (auto& entry : library.mEntries)
+        file.Add(entry.get());
+    int value = 0;
+    for (auto _ : state)
+    {
+        library.mEntries[50]->mParams[7].SetValue(++value % 1000);
+        file.Save(true);
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveAfterOneChange)->Unit(benchmark::kMillisecond);
+} // namespace

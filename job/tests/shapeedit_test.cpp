@@ -1,0 +1,218 @@
+// Editing a trace: inserting, rotating, reading points at fractional positions,
+// copying, allocating for a reader, and the limits on counts from outside.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JobTestSupport.h"
+#include "NSetupGroup.h"
+#include "NShape.h"
+
+using JobTest::AddCircle;
+using JobTest::ThrownId;
+using NJob::NShape;
+using NJob::NShapePoint;
+
+namespace
+{
+
+class ShapeEditTest : public ::testing::Test
+{
+protected:
+    // Points (10 i, i + 1) for i = 0 .. n-1, Z = i.
+    void Fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            shape.InsertPoint(NShape::APPEND_INDEX, 10.0 * i, i + 1.0, i);
+    }
+
+    std::vector<std::string> ChildNames() const
+    {
+        std::vector<std::string> names;
+        for (const NSetupGroup* child : shape.GetGroup()->mGroups)
+            names.push_back(child->GetName());
+        return names;
+    }
+
+    NSetupGroup lens{"RightLens"};
+    NShape shape{"EdgeShape", &lens};
+};
+
+TEST_F(ShapeEditTest, InsertBeforeAnIndexRenamesInListOrder)
+{
+    Fill(5);
+    EXPECT_EQ(shape.NumPoints.GetValue(), 5);
+    shape.InsertPoint(2, -1.0, -2.0, 0.0);
+    ASSERT_EQ(shape.GetNumPoints(), 6);
+    EXPECT_DOUBLE_EQ(shape[2].X.GetValue(), -1.0);
+    EXPECT_DOUBLE_EQ(shape[3].X.GetValue(), 20.0);
+    EXPECT_EQ(shape.NumPoints.GetValue(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(shape[i].GetGroup()->GetName(), "Point" + std::to_string(i));
+    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
+}
+
+TEST_F(ShapeEditTest, AppendKeepsNamesAndBadIndexChangesNothing)
+{
+    Fill(5);
+    EXPECT_EQ(ThrownId([&] { shape.InsertPoint(6, 1.0, 1.0, 0.0); }), "NShape/ERR_SHAPE_POINT_CANT_INSERT");
+    EXPECT_EQ(shape.GetNumPoints(), 5);
+    EXPECT_EQ(shape.GetGroup()->mGroups.size(), 5u);
+
+    shape.InsertPoint(5, 1.0, 1.0, 0.0); // at the count: inserts at the end
+    shape.InsertPoint(NShape::APPEND_INDEX, 2.0, 2.0, 0.0);
+    EXPECT_EQ(shape[6].GetGroup()->GetName(), "Point6");
+    EXPECT_EQ(shape.NumPoints.GetValue(), 7);
+    EXPECT_TRUE(shape.mNeedsRecalculate);
+}
+
+TEST_F(ShapeEditTest, RotationIsNotWrapped)
+{
+    shape.InsertPoint(NShape::APPEND_INDEX, 10.0 * std::cos(0.2), 10.0 * std::sin(0.2), 0.0);
+    shape.RotatePoints(NAngle(0.5), 0.0, 0.0);
+    EXPECT_NEAR(shape[0].A.GetValue(), -0.3, 1e-12);
+    EXPECT_NEAR(shape[0].Y.GetValue(), 10.0 * std::sin(-0.3), 1e-12);
+}
+
+TEST_F(ShapeEditTest, PointAtAFractionalPosition)
+{
+    Fill(4); // X 0, 10, 20, 30
+    struct Case
+    {
+        double position;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        {2.25, 22.5, 3.25, 2.25},
+        {3.5, 15.0, 2.5, 1.5}, // between the last and the first point
+        {-0.5, 15.0, 2.5, 1.5},
+        {4.0, 0.0, 1.0, 0.0}, // a copy of point 0
+        {1.0, 10.0, 2.0, 1.0},
+        {4e15 + 1.0, 10.0, 2.0, 1.0}, // far out, still whole
+        {1e300, 0.0, 1.0, 0.0},       // a multiple of 4
+        {-1e300, 0.0, 1.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        const NShapePoint p = shape.GetPoint(c.position, true);
+        EXPECT_NEAR(p.X.GetValue(), c.x, 1e-9) << c.position;
+        EXPECT_NEAR(p.Y.GetValue(), c.y, 1e-9) << c.position;
+        EXPECT_NEAR(p.Z.GetValue(), c.z, 1e-9) << c.position;
+        EXPECT_NEAR(p.R.GetValue(), std::hypot(c.x, c.y), 1e-9) << c.position;
+    }
+    EXPECT_EQ(shape.GetGroup()->mGroups.size(), 4u); // results belong to no group
+}
+
+TEST_F(ShapeEditTest, PointPositionThatIsNoNumberOrTooFewPointsFails)
+{
+    Fill(4);
+    for (double position : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(ThrownId([&] { shape.GetPoint(position, true); }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE")
+            << position;
+
+    NShape single("ShelfShape", &lens);
+    single.InsertPoint(NShape::APPEND_INDEX, 1.0, 1.0, 0.0);
+    EXPECT_EQ(ThrownId([&] { single.GetPoint(0.0, true); }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE");
+}
+
+TEST_F(ShapeEditTest, IndexOutsideTheListFails)
+{
+    Fill(3);
+    const NShape& constShape = shape;
+    for (int i : {-1, 3})
+    {
+        EXPECT_EQ(ThrownId([&] { shape[i]; }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE") << i;
+        EXPECT_EQ(ThrownId([&] { constShape[i]; }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE") << i;
+    }
+    const NShapePoint copy = constShape[1];
+    EXPECT_EQ(copy.GetGroup()->GetName(), "Point1");
+    EXPECT_DOUBLE_EQ(copy.X.GetValue(), 10.0);
+    EXPECT_EQ(shape.GetGroup()->mGroups.size(), 3u);
+}
+
+TEST_F(ShapeEditTest, PointCopyKeepsAnUnsetRadiusUnset)
+{
+    NShapePoint unset("Point0", nullptr);
+    unset.Z.SetValue(3.0);
+    NShapePoint target("Point1", nullptr);
+    target.X.SetValue(4.0);
+    target = unset;
+    EXPECT_FALSE(target.R.IsValid());
+    EXPECT_DOUBLE_EQ(target.Z.GetValue(), 3.0);
+    EXPECT_DOUBLE_EQ(target.X.GetValue(), 0.0);
+    EXPECT_EQ(target.GetGroup()->GetName(), "Point1");
+}
+
+TEST_F(ShapeEditTest, CopyTakesPointsAndSideButNotTheSourceOrDerivedValues)
+{
+    NShape source("EdgeTrace", &lens);
+    AddCircle(source, 20.0, 36);
+    source.mSide = 'L';
+    NShape other("Other", &lens);
+    shape.mSourceShape = &other;
+    shape.mIsMoved = true;
+    shape.mBoxWidth = 99.0;
+
+    shape = source;
+    ASSERT_EQ(shape.GetNumPoints(), 36);
+    EXPECT_EQ(shape.mSide, 'L');
+    EXPECT_EQ(shape.mSourceShape, &other);
+    EXPECT_TRUE(shape.mIsMoved);
+    EXPECT_EQ(shape.mBoxWidth, 99.0);
+    EXPECT_EQ(shape.NumPoints.GetValue(), 36);
+    for (int i = 0; i < 36; ++i)
+    {
+        EXPECT_DOUBLE_EQ(shape[i].X.GetValue(), source[i].X.GetValue());
+        EXPECT_DOUBLE_EQ(shape[i].A.GetValue(), source[i].A.GetValue());
+        EXPECT_EQ(shape[i].GetGroup()->GetName(), "Point" + std::to_string(i));
+    }
+    shape = shape; // no change
+    EXPECT_EQ(shape.GetNumPoints(), 36);
+    shape.Recalculate();
+    EXPECT_NEAR(shape.mBoxWidth, 40.0, 1e-9);
+
+    NShape empty("Empty", &lens);
+    shape = empty;
+    EXPECT_EQ(shape.GetNumPoints(), 0);
+    EXPECT_TRUE(shape.GetGroup()->mGroups.empty());
+
+    NShape single("Single", &lens);
+    single.InsertPoint(NShape::APPEND_INDEX, 1.0, 0.0, 0.0);
+    EXPECT_EQ(ThrownId([&] { shape = single; }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE");
+}
+
+TEST_F(ShapeEditTest, ReaderAllocatesNamedBlankPoints)
+{
+    Fill(2);
+    shape.NumPoints.SetValue(3);
+    shape.AllocateStorage();
+    ASSERT_EQ(shape.GetNumPoints(), 3);
+    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Point0", "Point1", "Point2"}));
+    EXPECT_FALSE(shape[2].R.IsValid());
+    shape.GetGroup()->GetGroup("Point1")->mParams[2]->SetValueAsString("4", false, nullptr, true); // X by name
+    EXPECT_DOUBLE_EQ(shape[1].R.GetValue(), 4.0);
+}
+
+TEST_F(ShapeEditTest, PointCountFromOutsideIsLimited)
+{
+    Fill(2);
+    shape.NumPoints.SetValue(NShape::MAX_POINTS + 1);
+    EXPECT_EQ(ThrownId([&] { shape.AllocateStorage(); }), "NShape/ERR_SHAPE_TOO_MANY_POINTS");
+    EXPECT_EQ(shape.GetNumPoints(), 2); // nothing replaced
+    EXPECT_EQ(shape.NumPoints.GetValue(), 2);
+    shape.NumPoints.SetValue(2147483647);
+    EXPECT_EQ(ThrownId([&] { shape.AllocateStorage(); }), "NShape/ERR_SHAPE_TOO_MANY_POINTS");
+
+    shape.NumPoints.SetValue(NShape::MAX_POINTS);
+    shape.AllocateStorage();
+    EXPECT_EQ(shape.GetNumPoints(), NShape::MAX_POINTS);
+    EXPECT_EQ(ThrownId([&] { shape.InsertPoint(NShape::APPEND_INDEX, 1.0, 1.0, 0.0); }),
+              "NShape/ERR_SHAPE_TOO_MANY_POINTS");
+    EXPECT_EQ(shape.GetNumPoints(), NShape::MAX_POINTS);
+}
+
+} // namespace

@@ -108,6 +108,11 @@ void NStepBevel::AddObservers()
         height->AddObserver(this);
 }
 
+const NJobValidCheck& NStepBevel::GetShelfValidCheck() const
+{
+    return mShelfChecks;
+}
+
 void NStepBevel::SetQuietly(NUIDoubleParam& height, double value)
 {
     height.SetValue(value, false, nullptr, false, false);

@@ -52,6 +52,9 @@ public:
     // Observes the nine heights (once each).
     void AddObservers();
 
+    // The shelf-width entries (none until Clear with withoutShelfChecks false).
+    const NJobValidCheck& GetShelfValidCheck() const;
+
     // Rebuilds the step trace from the edge trace (defined with the step trace
     // construction). (x, y) is where a moved edge trace's step trace is centred.
     void CreateStepBevelFromEdge(double x, double y);

@@ -1,8 +1,8 @@
 #include "NBevel.h"
 
 #include <cfloat>
+#include <string>
 
-#include "NParamState.h"
 #include "NUIParam.h"
 #include "NWClassID.h"
 
@@ -26,8 +26,8 @@ bool NameContains(const NSetupGroup& group, const char* text)
 void HideAsOptional(NUIDoubleParam& param)
 {
     param.SetVisible(false);
-    NParamState::SetValid(param, true);
-    NParamState::SetEmptyMeansInvalid(param, false);
+    param.SetValid(true);
+    param.SetEmptyMeansInvalid(false);
     param.SetChanged(nullptr);
     param.NotifyObservers();
 }
@@ -36,9 +36,9 @@ void HideAsOptional(NUIDoubleParam& param)
 void ShowAsRequired(NUIDoubleParam& param)
 {
     param.SetVisible(true);
-    NParamState::SetEmptyMeansInvalid(param, true);
+    param.SetEmptyMeansInvalid(true);
     if (param.IsEmpty())
-        NParamState::SetValid(param, false);
+        param.SetValid(false);
     param.SetChanged(nullptr);
     param.NotifyObservers();
 }
@@ -173,17 +173,17 @@ void NBevel::ChangePosition()
         if (id == POSITION_AUTOMATIC || id == POSITION_CENTER)
         {
             // These positions need neither value: both count as given.
-            NParamState::MarkSet(Modifier);
-            NParamState::SetValid(Modifier, true);
-            NParamState::SetEmptyMeansInvalid(Modifier, false);
-            NParamState::MarkSet(Curve);
-            NParamState::SetEmptyMeansInvalid(Curve, false);
+            Modifier.MarkSet();
+            Modifier.SetValid(true);
+            Modifier.SetEmptyMeansInvalid(false);
+            Curve.MarkSet();
+            Curve.SetEmptyMeansInvalid(false);
             Modifier.NotifyObservers();
             Curve.NotifyObservers();
         }
         else
         {
-            NParamState::SetEmptyMeansInvalid(Modifier, true);
+            Modifier.SetEmptyMeansInvalid(true);
         }
     }
 
@@ -218,9 +218,11 @@ void NBevel::ChangePosition()
 void NBevel::ApplyModifierRange(double min, double max, double remembered, int unit)
 {
     const bool wasEmpty = Modifier.IsEmpty();
-    NParamState::SetLimits(Modifier, min, max);
+    // The limit setters of the panel bridge: no revalidation, no notification.
+    NDoubleParam::StaticSetMinValue(&Modifier, std::to_string(min));
+    NDoubleParam::StaticSetMaxValue(&Modifier, std::to_string(max));
     // The held value stays; it is judged against the new range.
-    Modifier.SetValue(NParamState::GetRawValue(Modifier), false, nullptr, false, true);
+    Modifier.SetValue(Modifier.GetRawValue(), false, nullptr, false, true);
     if (wasEmpty && IsShelf())
         Modifier.Clear();
     if (remembered != UNSET_MODIFIER)

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "NListItem.h"
-#include "NParamState.h"
 #include "NUIParam.h"
 #include "NWClassID.h"
 
@@ -91,7 +90,7 @@ bool IsTind(const DcsField& field)
 void InitOptionalLength(NUIDoubleParam& param, double min, double max, const char* name)
 {
     param.Init(0.0, min, max, name);
-    NParamState::SetEmptyMeansInvalid(param, false);
+    param.SetEmptyMeansInvalid(false);
     param.SetUnit(NUIParam::UNIT_MM);
 }
 
@@ -269,14 +268,14 @@ void NLens::InitializeParameters()
     InitSize(BoxSize, -40.0, 260.0, "BoxSize");
     InitSize(CircSize, -100.0, 260.0, "CircSize");
     InitSize(UserBoxSize, -40.0, 260.0, "UserBoxSize");
-    NParamState::SetEmptyMeansInvalid(UserBoxSize, false);
+    UserBoxSize.SetEmptyMeansInvalid(false);
     UserBoxSize.SetUILabel("Box");
     InitSize(UserCircSize, -100.0, 260.0, "UserCircSize");
-    NParamState::SetEmptyMeansInvalid(UserCircSize, false);
+    UserCircSize.SetEmptyMeansInvalid(false);
     UserCircSize.SetUILabel("Circ");
     UserCircSize.SetVisible(false);
     InitSize(UserShelfBoxSize, -40.0, 260.0, "UserShelfBoxSize");
-    NParamState::SetEmptyMeansInvalid(UserShelfBoxSize, false);
+    UserShelfBoxSize.SetEmptyMeansInvalid(false);
     ChemistrieClipBoxAdj.Init(0.0, -10.0, 10.0, "ChemistrieClipBoxAdj");
 
     LMATTYPE.Init(MATERIAL_UNKNOWN, MATERIAL_UNKNOWN, INT_LIMIT, "LMATTYPE");
@@ -726,7 +725,7 @@ void NLens::ApplyClipSurfaces()
     if (missing)
     {
         // Reported by the clip check entry; the lens data stays as it is.
-        NParamState::SetValid(frontBase, false);
+        frontBase.SetValid(false);
         return;
     }
     // The clip sits on the front of the lens: its back surface is the lens's front.
@@ -814,7 +813,7 @@ void NLens::SwitchToLensData()
     // Without clip data shown the backup may be older than the lens's data.
     if (!mShowsClipData)
         return;
-    NParamState::SetValid(FrontCurve.BaseCurve, true);
+    FrontCurve.BaseCurve.SetValid(true);
     BackCurve = mBackupBackCurve;
     FrontCurve = mBackupFrontCurve;
     Diameter.SetValue(mBackupDiameter);

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "NParamState.h"
 #include "NShapePoint.h"
 #include "NUIParam.h"
 #include "NWClassID.h"
@@ -60,27 +59,27 @@ NLensCurve::NLensCurve(bool front, const char* name, NSetupGroup* parent)
 
     BaseCurve.Init(UNSET_CURVE, -CURVE_LIMIT, CURVE_LIMIT, "BaseCurve");
     BaseCurve.SetUnit(NUIParam::UNIT_DIOPTRE);
-    NParamState::SetEmptyMeansInvalid(BaseCurve, false);
+    BaseCurve.SetEmptyMeansInvalid(false);
     BaseCurve.SetUILabel("Base");
 
     CrossCurve.Init(UNSET_CURVE, -CURVE_LIMIT, CURVE_LIMIT, "CrossCurve");
     CrossCurve.SetUnit(NUIParam::UNIT_DIOPTRE);
-    NParamState::SetEmptyMeansInvalid(CrossCurve, false);
+    CrossCurve.SetEmptyMeansInvalid(false);
     CrossCurve.SetUILabel("Curve");
 
     LayoutAxis.InitAngle(NAngle(0.0), NAngle(-NAngle::TWO_PI), NAngle(NAngle::TWO_PI), "LayoutAxis");
     LayoutAxis.SetUnit(NUIParam::UNIT_DEGREE);
-    NParamState::SetEmptyMeansInvalid(LayoutAxis, false);
+    LayoutAxis.SetEmptyMeansInvalid(false);
     LayoutAxis.SetUILabel("LayoutAxis");
 
     Prism.Init(0.0, -CURVE_LIMIT, CURVE_LIMIT, "Prism");
     Prism.SetUnit(NUIParam::UNIT_DIOPTRE);
-    NParamState::SetEmptyMeansInvalid(Prism, false);
+    Prism.SetEmptyMeansInvalid(false);
     Prism.SetUILabel("Prism");
 
     PrismAxis.InitAngle(NAngle(0.0), NAngle(-NAngle::TWO_PI), NAngle(NAngle::TWO_PI), "PrismAxis");
     PrismAxis.SetUnit(NUIParam::UNIT_DEGREE);
-    NParamState::SetEmptyMeansInvalid(PrismAxis, false);
+    PrismAxis.SetEmptyMeansInvalid(false);
     PrismAxis.SetUILabel("PrismAxis");
 
     Index.Init(DEFAULT_INDEX, 1.0, 2.0, "Index");
@@ -169,7 +168,7 @@ double NLensCurve::GetLensSag(const NAngle& a, double r, bool keepSign) const
 
 NAngle NLensCurve::GetLensAngle(const NShapePoint& point)
 {
-    const double theta = NParamState::GetRawValue(point.A);
+    const double theta = point.A.GetRawValue();
     const double k = GetLensCurve(NAngle(theta));
     const double rho = k != 0.0 ? RADIUS_AT_DEFAULT_INDEX / std::fabs(k) : static_cast<double>(FLT_MAX);
     const double ratio = point.R.GetValue() / rho;

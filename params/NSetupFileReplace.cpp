@@ -42,12 +42,12 @@ bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, 
     if (!document.writeToFile(copy.c_str()))
     {
         error = Failure("Unable to write", copy);
-        std::remove(copy.c_str());
+        unlink(copy.c_str());
         return false;
     }
     if (!Commit(path, error))
     {
-        std::remove(copy.c_str());
+        unlink(copy.c_str());
         return false;
     }
     return true;

@@ -283,12 +283,14 @@ TEST_F(DynamicSetupTest, MergeLinksStoredValuesAndSaveSweepsUnclaimedItems)
     const std::string path = Path("materials.xml");
     WriteFile("materials.xml", kHead + "<root><Material><name>Stored</name><count>7</count><old>x</old></Material>"
                                        "<Material><name>Second</name></Material><loose><item>1</item></loose></root>");
+    // The owner's groups outlive the file, whose items leave their parameters'
+    // observer lists when it is destroyed.
+    NParamGroup library("root", nullptr, 0);
+    std::vector<std::unique_ptr<Material>> materials;
     NDynamicSetupFile file(path, "");
     file.Load();
 
     // The owner builds its groups after what the file holds and merges them.
-    NParamGroup library("root", nullptr, 0);
-    std::vector<std::unique_ptr<Material>> materials;
     for (unsigned i = 0; i < file.GetNbrOfGroup("Material"); ++i)
     {
         const std::string name = file.GetGroup("Material", i, false)->GetData("name")->GetValue();
@@ -345,13 +347,10 @@ TEST_F(DynamicSetupTest, LinkingAndDefaults)
     // Defaults read from the factory file reach the parameter when it is linked;
     // resetting the data takes non-empty defaults only.
     WriteFile("d.xml", kHead + "<root><value>6</value><nodefault></nodefault></root>");
-    NDynamicSetupFile file(Path("file.xml"), Path("d.xml"));
-    file.Load();
-    file.GetData("nodefault");
-    NParamGroup root("root", nullptr, 0);
     NIntParam linked;
     linked.Init(1, 0, 10, "value");
-    root.Add(&linked);
+    NDynamicSetupFile file(Path("file.xml"), Path("d.xml"));
+    file.Load();
     file.GetData("value")->LinkParam(&linked, true);
     EXPECT_EQ(linked.GetValue(), 6);
     EXPECT_EQ(linked.GetDefaultValue(), 6);

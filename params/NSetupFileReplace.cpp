@@ -45,6 +45,14 @@ bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, 
         unlink(copy.c_str());
         return false;
     }
+    // A copy that does not read back (cut short, or holding a name that is no XML
+    // name) would make the next start lose the whole file: it never replaces it.
+    if (XMLNode::openFileHelper(copy.c_str()).isEmpty())
+    {
+        error = "Unable to read back " + copy;
+        unlink(copy.c_str());
+        return false;
+    }
     if (!Commit(path, error))
     {
         unlink(copy.c_str());

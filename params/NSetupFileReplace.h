@@ -6,8 +6,8 @@ class XMLNode;
 
 // Replaces a setup file so that a power cut at any moment leaves either the old or
 // the new content: the document is written completely to the file's ".tmp" copy,
-// flushed to the disk and checked, and only then renamed over the file in one step.
-// The old file is never removed first.
+// checked to read back, flushed to the disk, and only then renamed over the file in
+// one step. The old file is never removed first.
 class NSetupFileReplace
 {
 public:

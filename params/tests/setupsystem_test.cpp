@@ -388,6 +388,15 @@ TEST_F(SetupSystemTest, FailedWriteKeepsTheOldFileAndIsRetried)
     NSetupSystem::Save(true);
     EXPECT_NE(ReadFile("machine.xml").find(">70</Speed>"), std::string::npos);
 
+    // A copy that would not read back (a parameter never named) is not used.
+    NIntParam* unnamed = MakeInt("(none)", 1);
+    Register("machine.xml:/hardware/", unnamed);
+    const std::string good = ReadFile("machine.xml");
+    NSetupSystem::Save(false);
+    EXPECT_EQ(ReadFile("machine.xml"), good);
+    EXPECT_FALSE(Exists("machine.xml.tmp"));
+    EXPECT_TRUE(LogHas("Unable to read back " + Path("machine.xml.tmp")));
+
     // Group files likewise keep their changed flag until written.
     NUtils::NParamGroup group("root", nullptr, 0);
     group.Add(&mName);

@@ -101,7 +101,8 @@ public:
     // first switch backs the lens's data up; a switch while the clip data is
     // already shown keeps that backup and the one clip check entry.
     void SwitchToChemClipData(std::string clip);
-    // Puts the backed-up lens data back.
+    // Puts the backed-up lens data back. Does nothing while the lens shows its
+    // own data: the backup may be older than that data.
     void SwitchToLensData();
 
     NSetupGroup* GetGroup();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "NStepBevelTrace.h"
+
 namespace NJob
 {
 
@@ -106,6 +108,11 @@ void NStepBevel::AddObservers()
 {
     for (NUIDoubleParam* height : AllHeights())
         height->AddObserver(this);
+}
+
+void NStepBevel::CreateStepBevelFromEdge(double x, double y)
+{
+    NStepBevelTrace::Create(*this, x, y);
 }
 
 const NJobValidCheck& NStepBevel::GetShelfValidCheck() const

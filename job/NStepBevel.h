@@ -19,8 +19,8 @@ namespace NJob
 // of every change it heard.
 //
 // The step trace is built from the lens's edge trace by CreateStepBevelFromEdge
-// (NStepBevelFromEdge.cpp), which works on the two trace pointers, the eight
-// direction heights and LensSideReference.
+// (the construction itself is NStepBevelTrace), which works on the two trace
+// pointers, the eight direction heights and LensSideReference.
 class NStepBevel : public NBevel, public NObservable
 {
 public:
@@ -55,8 +55,9 @@ public:
     // The shelf-width entries (none until Clear with withoutShelfChecks false).
     const NJobValidCheck& GetShelfValidCheck() const;
 
-    // Rebuilds the step trace from the edge trace (defined with the step trace
-    // construction). (x, y) is where a moved edge trace's step trace is centred.
+    // Rebuilds the step trace from the edge trace; (x, y) is where a moved edge
+    // trace's step trace is centred. Nothing happens without both traces, with an
+    // empty edge or with LensSideReference other than 'R'.
     void CreateStepBevelFromEdge(double x, double y);
 
     // The lens's traces, not owned; set by the lens.

@@ -316,3 +316,18 @@ TEST_F(Lens, ClearLensForANewJob)
     EXPECT_EQ(right.BevelPosition.Type.GetId(), NJob::NBevel::POSITION_AUTOMATIC);
     EXPECT_FALSE(right.DownloadingFromJob.GetValue());
 }
+
+TEST_F(Lens, StepBevelBuildsFromTheLensEdge)
+{
+    JobTest::AddCircle(right.EdgeShape, 25.0, 72);
+    right.ShelfPostion.HeightAll.SetValue(1.0);
+    right.ShelfPostion.LensSideReference.SetValue('F');
+    right.ShelfPostion.CreateStepBevelFromEdge(0.0, 0.0);
+    EXPECT_EQ(right.ShelfShape.GetNumPoints(), 0);
+
+    right.ShelfPostion.LensSideReference.SetValue('R');
+    right.ShelfPostion.CreateStepBevelFromEdge(0.0, 0.0);
+    ASSERT_GT(right.ShelfShape.GetNumPoints(), 72);
+    for (int i = 0; i < right.ShelfShape.GetNumPoints(); ++i)
+        EXPECT_NEAR(right.ShelfShape[i].R.GetValue(), 24.0, 0.1) << i;
+}

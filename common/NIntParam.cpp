@@ -23,20 +23,26 @@ void NIntParam::Init(int value, int min, int max, std::string name)
     mDefaultValue = value;
 }
 
-bool NIntParam::StoreValue(int value)
+bool NIntParam::StoreValue(int value, bool notify)
 {
     const bool changed = value != mValue;
     mValue = value;
     MarkStored();
     mValid = mMinValue <= value && value <= mMaxValue;
     if (changed)
-        AnnounceChange(nullptr, true);
+        AnnounceChange(nullptr, notify);
     return changed;
 }
 
 void NIntParam::SetValue(int value, bool, void*, bool)
 {
     StoreValue(value);
+    PassToPartner();
+}
+
+void NIntParam::SetValueWithoutNotify(int value)
+{
+    StoreValue(value, false);
     PassToPartner();
 }
 

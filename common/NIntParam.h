@@ -22,6 +22,9 @@ public:
     // Notifies on a change and passes the value to a sharing partner. The three
     // trailing arguments have no effect.
     void SetValue(int value, bool flag = false, void* origin = nullptr, bool notify = true);
+    // As SetValue, but observers are not told: for an owner that observes the
+    // parameter itself and must not re-enter its own update.
+    void SetValueWithoutNotify(int value);
 
     // The value when valid, otherwise the default.
     int GetValue() const;
@@ -55,7 +58,7 @@ public:
 
 protected:
     // Store frame without the partner step; true when the value changed.
-    bool StoreValue(int value);
+    bool StoreValue(int value, bool notify = true);
 
     int32_t mValue;
     int32_t mMinValue;

@@ -38,6 +38,15 @@ void NListItem::SetEnabled(bool enabled)
     NotifyObservers(reinterpret_cast<void*>(static_cast<intptr_t>(1)));
 }
 
+void NListItem::SetVisible(bool visible)
+{
+    if (visible == mVisible)
+        return;
+    mVisible = visible;
+    SetChanged(nullptr);
+    NotifyObservers(reinterpret_cast<void*>(static_cast<intptr_t>(3)));
+}
+
 std::string NListItem::GetLabel() const
 {
     return mLabel;

@@ -18,6 +18,8 @@ public:
     void SetLabel(std::string label);
     void SetLabel(const char* label);
     void SetEnabled(bool enabled);
+    // On a change, notifies with data 3 (SetEnabled uses 1).
+    void SetVisible(bool visible);
 
     std::string GetLabel() const;
     std::string GetImage() const;

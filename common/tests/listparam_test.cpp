@@ -103,6 +103,19 @@ TEST(StringParamTest, AutoEnableLinkWithoutPartnerClearsTheFlag)
 
 // ---- list entries ----
 
+TEST(ListItemTest, HidingAnEntryAnnouncesItWithData3AndKeepsItEnabled)
+{
+    NListItem item("Custom", "", 5, true, nullptr);
+    ParamTestObserver observer;
+    item.AddObserver(&observer);
+    item.SetVisible(true);
+    EXPECT_EQ(observer.Count(), 0);
+    item.SetVisible(false);
+    EXPECT_FALSE(item.IsVisible());
+    EXPECT_TRUE(item.IsEnabled());
+    EXPECT_EQ(observer.mData, (std::vector<int>{3}));
+}
+
 TEST(ListItemTest, AnnouncesLabelAndEnabledChangesOnly)
 {
     int data = 0;

@@ -136,6 +136,23 @@ TEST(IntParamTest, SameValueRaisesTheSetFlagWithoutNotifying)
     EXPECT_EQ(observer.Count(), 0);
 }
 
+TEST(IntParamTest, SilentStoreStillValidatesAndReachesThePartner)
+{
+    NIntParam p;
+    NIntParam partner;
+    p.Init(3, 0, 10, "N");
+    partner.Init(3, 0, 10, "M");
+    p.LinkWith(&partner, true);
+    ParamTestObserver observer;
+    p.AddObserver(&observer);
+    p.SetValueWithoutNotify(7);
+    EXPECT_TRUE(p.IsSet());
+    EXPECT_EQ(partner.ToString(), "7");
+    p.SetValueWithoutNotify(12);
+    EXPECT_FALSE(p.IsValid());
+    EXPECT_EQ(observer.Count(), 0);
+}
+
 TEST(IntParamTest, StaticLimitSettersNeitherRevalidateNorNotify)
 {
     NIntParam p;

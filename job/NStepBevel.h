@@ -39,7 +39,7 @@ public:
 
     using NBevel::Clear;
     // Links off, observers and checks reset; with withoutShelfChecks false the four
-    // side heights are checked again; with clearValues the bevel part is cleared and
+    // side heights are checked again; with clearValues the bevel base is cleared and
     // the nine heights emptied. Links that have partners are switched on again.
     void Clear(bool withoutShelfChecks, bool clearValues);
     // At least one of the nine heights is valid.

@@ -56,8 +56,7 @@ NSerialPort::NSerialPort(std::string device, std::shared_ptr<NInputStream> in, s
       mOutputStream(std::move(out)),
       mStopRequest(false),
       mTrace(false),
-      mPollPeriodMs(100),
-      mResumed(false)
+      mPollPeriodMs(100)
 {
     NSerialPort_Language texts;
     texts.LoadText();
@@ -68,7 +67,7 @@ NSerialPort::~NSerialPort()
     mStopRequest = true;
     // The thread must be done with the descriptor before it is closed, or it could
     // touch a number the system has given to another file meanwhile.
-    if (mResumed)
+    if (IsResumed())
     {
         while (IsRunning())
         {
@@ -81,12 +80,6 @@ NSerialPort::~NSerialPort()
         std::printf("Port closed\n");
         NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_INFO, "Port closed");
     }
-}
-
-void NSerialPort::Resume()
-{
-    mResumed = true;
-    NThread::Resume();
 }
 
 void NSerialPort::Open()

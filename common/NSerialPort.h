@@ -51,9 +51,6 @@ public:
     NSerialPort(std::string device, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out);
     ~NSerialPort() override;
 
-    // Records the start so that the destructor knows whether to wait for the thread.
-    void Resume();
-
     // Opens the device and applies the port's own settings; failure is only reported.
     void Open();
     // Applies the settings to the open device; throws NWUtilsException "COM_OPEN_FAILED"
@@ -84,6 +81,5 @@ private:
     std::atomic<bool> mStopRequest;
     std::atomic<bool> mTrace;
     int mPollPeriodMs;
-    std::atomic<bool> mResumed;
 };
 } // namespace NUtils

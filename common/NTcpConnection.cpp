@@ -51,7 +51,6 @@ NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std
       mSocket(socket),
       mStopRequest(false),
       mClosed(false),
-      mResumed(false),
       mLogSource(std::move(name)),
       mLogCategory(category),
       mInputStream(std::move(in)),
@@ -68,7 +67,7 @@ NTcpConnection::~NTcpConnection()
 {
     std::printf("~NTcpConnection()\n");
     StopRequested();
-    if (mResumed)
+    if (IsResumed())
     {
         for (int waited = 1; mSocket != -1; ++waited)
         {
@@ -83,12 +82,6 @@ NTcpConnection::~NTcpConnection()
         close(mSocket);
         mSocket = -1;
     }
-}
-
-void NTcpConnection::Resume()
-{
-    mResumed = true;
-    NThread::Resume();
 }
 
 void NTcpConnection::SetNonBlocking(int socket)

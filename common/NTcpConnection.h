@@ -39,7 +39,7 @@ public:
 // the connection. The peer closing its side ends the connection too.
 //
 // The thread ends with the closing sequence, whose last step sets the socket to -1;
-// the destructor waits for that, so it may run at any time after Resume.
+// the destructor waits for that, or closes the socket itself when the thread never ran.
 class NTcpConnection : public NThread, public NWLanguage
 {
 public:
@@ -49,9 +49,6 @@ public:
     NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
                    std::string name, NLog::LOG_CATEGORY category);
     ~NTcpConnection() override;
-
-    // Records the start so that the destructor knows whether to wait for the thread.
-    void Resume();
 
     void Execute() override;
     virtual void OnOpening();
@@ -94,7 +91,6 @@ private:
     std::atomic<int> mSocket;
     std::atomic<bool> mStopRequest;
     std::atomic<bool> mClosed;
-    std::atomic<bool> mResumed;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     std::shared_ptr<NInputStream> mInputStream;

@@ -34,7 +34,6 @@ NTcpServer::NTcpServer(std::string address, std::string port, std::string name, 
       mPort(std::move(port)),
       mSocket(-1),
       mStopRequest(false),
-      mResumed(false),
       mLogSource(std::move(name)),
       mLogCategory(category),
       mConnectionsLock(),
@@ -52,19 +51,13 @@ NTcpServer::~NTcpServer()
     if (mSocket >= 0)
         shutdown(mSocket, SHUT_RDWR);
     // The loop must have ended before the map and the socket go.
-    if (mResumed)
+    if (IsResumed())
     {
         while (IsRunning())
         {
         }
     }
     Close();
-}
-
-void NTcpServer::Resume()
-{
-    mResumed = true;
-    NThread::Resume();
 }
 
 void NTcpServer::Open()

@@ -33,9 +33,6 @@ public:
     NTcpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
     ~NTcpServer() override;
 
-    // Records the start so that the destructor knows whether to wait for the thread.
-    void Resume();
-
     // Creates and binds the listening socket; throws NWUtilsException.
     void Open();
     void Execute() override;
@@ -60,7 +57,6 @@ private:
     std::string mPort;
     std::atomic<int> mSocket;
     std::atomic<bool> mStopRequest;
-    std::atomic<bool> mResumed;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     mutable std::mutex mConnectionsLock;

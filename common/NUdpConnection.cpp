@@ -34,8 +34,6 @@ NUdpConnection::NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NIn
       mPeer(peer),
       mBroadcastPeer(peer.sin_addr.s_addr == htonl(INADDR_BROADCAST)),
       mClosed(false),
-      mRunsStarted(0),
-      mRunsEnded(0),
       mLogSource(std::move(name)),
       mLogCategory(category),
       mInputStream(std::move(in)),
@@ -47,17 +45,10 @@ NUdpConnection::NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NIn
 
 NUdpConnection::~NUdpConnection()
 {
-    mStopThread = true;
-    while (mRunsEnded != mRunsStarted)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The thread must end before the members it uses go; the base would join too late.
+    StopAndJoin();
     // A connection that never ran still owns its socket.
     CloseSocket();
-}
-
-void NUdpConnection::Resume()
-{
-    ++mRunsStarted;
-    NThreadNew::Resume();
 }
 
 void NUdpConnection::OnOpening() {}
@@ -120,7 +111,6 @@ void NUdpConnection::Execute()
         CloseSocket();
         NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Connection closed");
     }
-    ++mRunsEnded;
 }
 
 void NUdpConnection::CloseSocket()

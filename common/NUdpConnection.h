@@ -41,9 +41,6 @@ public:
                    std::shared_ptr<NOutputStream> out, std::string name, NLog::LOG_CATEGORY category);
     ~NUdpConnection() override;
 
-    // Counts the run so that the destructor can wait for it.
-    void Resume();
-
     void Execute() override;
     virtual void OnOpening();
     virtual void OnClosing();
@@ -70,10 +67,6 @@ private:
     const sockaddr_in mPeer;
     const bool mBroadcastPeer;
     std::atomic<bool> mClosed;
-    // Runs started by Resume and runs whose Execute has ended; the destructor waits
-    // until they match, because the base joins only after this object's members are gone.
-    std::atomic<unsigned> mRunsStarted;
-    std::atomic<unsigned> mRunsEnded;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     std::shared_ptr<NInputStream> mInputStream;

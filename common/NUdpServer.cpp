@@ -42,8 +42,6 @@ NUdpServer::NUdpServer(std::string address, std::string port, std::string name, 
       mAddress(std::move(address)),
       mPort(std::move(port)),
       mSocket(-1),
-      mRunsStarted(0),
-      mRunsEnded(0),
       mLogSource(std::move(name)),
       mLogCategory(category),
       mConnectionsLock(),
@@ -57,9 +55,9 @@ NUdpServer::~NUdpServer()
 {
     std::printf("~NUdpServer\n");
     Stop();
-    // The loop stops its connections and closes the socket on its way out.
-    while (mRunsEnded != mRunsStarted)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The loop stops its connections and closes the socket on its way out; it must
+    // end before the members it uses go, and the base would join too late.
+    StopAndJoin();
     if (mSocket >= 0)
     {
         NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Closing server listening socket");
@@ -85,12 +83,6 @@ void NUdpServer::StopAndWait(NUdpConnection& connection)
     // Every listed connection has been started, so its thread will close the socket.
     while (connection.GetSocket() != -1)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-void NUdpServer::Resume()
-{
-    ++mRunsStarted;
-    NThreadNew::Resume();
 }
 
 void NUdpServer::Stop()
@@ -173,7 +165,6 @@ void NUdpServer::Execute()
         connection->Stop();
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Closing server listening socket");
     CloseSocket();
-    ++mRunsEnded;
 }
 
 void NUdpServer::ReceiveOne()

@@ -37,9 +37,6 @@ public:
     NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
     ~NUdpServer() override;
 
-    // Counts the run so that the destructor can wait for it.
-    void Resume();
-
     // Creates and binds the socket on every local address; throws NWUtilsException.
     void Open();
     void Execute() override;
@@ -61,8 +58,6 @@ private:
     std::string mAddress;
     std::string mPort;
     std::atomic<int> mSocket;
-    std::atomic<unsigned> mRunsStarted;
-    std::atomic<unsigned> mRunsEnded;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     mutable std::mutex mConnectionsLock;

@@ -160,6 +160,26 @@ TEST(TcpTransport, PeerThatTakesNothingEndsTheConnectionAfterTheSendTimeout)
     EXPECT_TRUE(LogContains("comm.log", "Quick: Failed to write data. The peer took nothing for 300 ms."));
 }
 
+TEST(TcpTransport, PeerThatVanishesMidTransferEndsOnlyItsConnection)
+{
+    Socket listening = ListenLocal(4096);
+    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient",
+                              NLog::LOG_COMM);
+    auto out = std::make_shared<NOutputStream>();
+    client.Connect("Vanished", std::make_shared<NInputStream>(), out);
+    Socket peer(accept(listening.Get(), nullptr, nullptr));
+    const auto connection = client.GetConnections().front();
+
+    const std::string bytes = RandomBytes(12000000, 6);
+    PutText(*out, bytes);
+    ASSERT_TRUE(WaitUntil([&] { return NUtils::WaitingBytes(*out) < bytes.size(); }));
+    // A reset instead of an orderly close, while the connection still has bytes to send.
+    const linger reset{1, 0};
+    setsockopt(peer.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    peer.Close();
+    EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }));
+}
+
 TEST(TcpTransport, PeerThatClosesEndsItsConnectionAndCleanupRemovesOnlyDeadOnes)
 {
     auto server = StartServer<PerClientServer>();

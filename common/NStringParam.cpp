@@ -8,31 +8,45 @@ NStringParam::NStringParam() : NParam(PARAM_STRING, true), mAttribute(32) {}
 void NStringParam::Init(std::string value, std::string name)
 {
     SetValue(value);
-    mDefaultValue = value;
+    {
+        std::lock_guard<std::mutex> lock(mTextLock);
+        mDefaultValue = value;
+    }
     mName = name;
 }
 
 void NStringParam::SetValue(std::string value)
 {
-    mValue = std::move(value);
+    {
+        std::lock_guard<std::mutex> lock(mTextLock);
+        mValue = std::move(value);
+    }
     MarkStored();
     mValid = true;
     AnnounceChange(nullptr, true);
     PassToPartner();
 }
 
+std::string NStringParam::ValueCopy() const
+{
+    std::lock_guard<std::mutex> lock(mTextLock);
+    return mValue;
+}
+
 std::string NStringParam::GetValue() const
 {
-    return mValue;
+    return ValueCopy();
 }
 
 std::string NStringParam::GetDefaultValue() const
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     return mDefaultValue;
 }
 
 bool NStringParam::IsValid() const
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     return mValid && !mValue.empty();
 }
 
@@ -43,27 +57,29 @@ void NStringParam::SetValueAsString(const std::string& text, bool, void*, bool)
 
 void NStringParam::SetDefaultValueAsString(const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     mDefaultValue = text;
 }
 
 bool NStringParam::IsSetToDefault() const
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     return mValue == mDefaultValue;
 }
 
 void NStringParam::ResetToDefault()
 {
-    SetValue(mDefaultValue);
+    SetValue(GetDefaultValue());
 }
 
 std::string NStringParam::GetDefaultToString() const
 {
-    return mDefaultValue;
+    return GetDefaultValue();
 }
 
 std::string NStringParam::ToString() const
 {
-    return mValue;
+    return ValueCopy();
 }
 
 void NStringParam::UpdateFromLink()
@@ -73,30 +89,36 @@ void NStringParam::UpdateFromLink()
         return;
     // SetValue would pass the value straight back.
     mLinkEnabled = false;
-    SetValue(partner->mValue);
+    SetValue(partner->ValueCopy());
     mLinkEnabled = true;
 }
 
 void NStringParam::AutoEnableLink()
 {
     const NStringParam* partner = PartnerAs<NStringParam>();
-    ApplyAutoLink(partner != nullptr && partner->mValue == mValue);
+    ApplyAutoLink(partner != nullptr && partner->ValueCopy() == ValueCopy());
 }
 
 void NStringParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
 {
     NParam::WriteObject(stream);
     stream->WriteInt32(mAttribute);
-    stream->WriteBinaryString(mValue);
-    stream->WriteBinaryString(mDefaultValue);
+    stream->WriteBinaryString(ValueCopy());
+    stream->WriteBinaryString(GetDefaultValue());
 }
 
 void NStringParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
 {
     NParam::ReadObject(stream);
     mAttribute = stream->ReadInt32();
-    mValue = stream->ReadBinaryString();
-    mDefaultValue = stream->ReadBinaryString();
+    std::string value = stream->ReadBinaryString();
+    {
+        std::lock_guard<std::mutex> lock(mTextLock);
+        mValue = std::move(value);
+    }
+    std::string defaultValue = stream->ReadBinaryString();
+    std::lock_guard<std::mutex> lock(mTextLock);
+    mDefaultValue = std::move(defaultValue);
 }
 
 NStringParam& NStringParam::operator=(const char* text)
@@ -113,9 +135,11 @@ NStringParam& NStringParam::operator=(std::string text)
 
 NStringParam& NStringParam::operator=(const NStringParam& other)
 {
-    SetValue(other.mValue);
+    SetValue(other.ValueCopy());
     mEmpty = other.mEmpty;
     mValid = other.IsValid();
-    mDefaultValue = other.mDefaultValue;
+    std::string defaultValue = other.GetDefaultValue();
+    std::lock_guard<std::mutex> lock(mTextLock);
+    mDefaultValue = std::move(defaultValue);
     return *this;
 }

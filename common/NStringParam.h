@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "NParam.h"
@@ -38,8 +39,15 @@ public:
     NStringParam& operator=(const NStringParam& other);
 
 protected:
+    // The text a reader copies.
+    std::string ValueCopy() const;
+
     // Carried in the binary form only.
     int32_t mAttribute;
+    // The setup store's save thread copies the texts while a panel or cycle thread
+    // may be storing a new one; a text copied mid-assignment would crash, so every
+    // access to the two texts holds this lock (never while observers run).
+    mutable std::mutex mTextLock;
     std::string mValue;
     std::string mDefaultValue;
 };

@@ -19,10 +19,7 @@ NUIStringParam& NUIStringParam::operator=(std::string text)
 
 NUIStringParam& NUIStringParam::operator=(const NUIStringParam& other)
 {
-    SetValue(other.mValue);
-    mEmpty = other.mEmpty;
-    mValid = other.IsValid();
-    mDefaultValue = other.mDefaultValue;
+    NStringParam::operator=(other);
     SetUILabel(other.mUILabel);
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);

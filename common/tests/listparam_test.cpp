@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -365,4 +367,26 @@ TEST_F(ListParamTest, SharedSelectionFollowsThePartner)
     partner.GoToID(3, NListParam::CHANGE_SELECTED);
     list.AutoEnableLink();
     EXPECT_FALSE(partner.IsLinkEnabled());
+}
+
+// The setup store's save thread copies texts while other threads store them.
+TEST(StringParamTest, TextsCopiedWhileAnotherThreadStoresThem)
+{
+    NStringParam p;
+    p.Init("start", "S");
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            p.SetValue(i % 2 ? std::string(100, 'x') : std::string("short"));
+        done = true;
+    });
+    std::size_t seen = 0;
+    while (!done)
+    {
+        const std::string text = p.ToString();
+        EXPECT_TRUE(text == "short" || text == std::string(100, 'x') || text == "start");
+        ++seen;
+    }
+    writer.join();
+    EXPECT_GT(seen, 0u);
 }

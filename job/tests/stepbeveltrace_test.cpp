@@ -291,7 +291,7 @@ TEST(StepBevelTrace, StepBevelBuildsFromItsHeightsOnlyForTheRearSide)
     JobTest::AddCircle(traces.edge, 25.0, 100);
 
     // Without traces nothing happens.
-    NStepBevelTrace::Create(bevel, 0.0, 0.0);
+    bevel.CreateStepBevelFromEdge(0.0, 0.0);
 
     bevel.mEdgeShape = &traces.edge;
     bevel.mShelfShape = &traces.step;
@@ -299,23 +299,23 @@ TEST(StepBevelTrace, StepBevelBuildsFromItsHeightsOnlyForTheRearSide)
                                    &bevel.HeightLeft, &bevel.HeightBotLeft, &bevel.HeightBottom, &bevel.HeightBotRight})
         height->SetValue(2.0);
     bevel.LensSideReference.SetValue('F');
-    NStepBevelTrace::Create(bevel, 0.0, 0.0);
+    bevel.CreateStepBevelFromEdge(0.0, 0.0);
     EXPECT_EQ(traces.step.GetNumPoints(), 0);
 
     bevel.LensSideReference.SetValue('R');
-    NStepBevelTrace::Create(bevel, 0.0, 0.0);
+    bevel.CreateStepBevelFromEdge(0.0, 0.0);
     ASSERT_EQ(traces.step.GetNumPoints(), 300);
     EXPECT_NEAR(traces.step.mPoints[0]->R.GetValue(), 23.0, 1e-9);
 
     // Front side: the step trace stays as it is.
     bevel.LensSideReference.SetValue('F');
     bevel.HeightRight.SetValue(0.0);
-    NStepBevelTrace::Create(bevel, 0.0, 0.0);
+    bevel.CreateStepBevelFromEdge(0.0, 0.0);
     EXPECT_NEAR(traces.step.mPoints[0]->R.GetValue(), 23.0, 1e-9);
 
     // A height outside its range reads as 0.
     bevel.LensSideReference.SetValue('R');
     bevel.HeightRight.SetValue(7.0);
-    NStepBevelTrace::Create(bevel, 0.0, 0.0);
+    bevel.CreateStepBevelFromEdge(0.0, 0.0);
     EXPECT_NEAR(traces.step.mPoints[0]->R.GetValue(), 25.0, 1e-9);
 }

@@ -110,6 +110,10 @@ public:
     // is not a finite number, throw "ERR_SHAPE_POINT_OUT_OF_RANGE".
     NShapePoint GetPoint(double index, bool interpolate = true) const;
 
+    // Throws "ERR_SHAPE_TOO_MANY_POINTS" when count exceeds MAX_POINTS; readers
+    // check a declared count with it before they insert any point.
+    void CheckPointCount(long long count) const;
+
     int GetNumPoints() const;
     NSetupGroup* GetGroup();
     const NSetupGroup* GetGroup() const;
@@ -119,8 +123,6 @@ private:
     // not yet in the list.
     NShapePoint* NewPoint();
     void DeletePoint(NShapePoint* point);
-    // Throws "ERR_SHAPE_TOO_MANY_POINTS" when count exceeds MAX_POINTS.
-    void CheckPointCount(long long count) const;
     // Multiplies every radius (value as read) by ratio, notifying.
     void ScaleRadii(double ratio);
     [[noreturn]] void Fail(const char* id) const;

@@ -213,6 +213,10 @@ TEST_F(ShapeEditTest, PointCountFromOutsideIsLimited)
     EXPECT_EQ(ThrownId([&] { shape.InsertPoint(NShape::APPEND_INDEX, 1.0, 1.0, 0.0); }),
               "NShape/ERR_SHAPE_TOO_MANY_POINTS");
     EXPECT_EQ(shape.GetNumPoints(), NShape::MAX_POINTS);
+
+    // A reader checks a declared count before it inserts anything.
+    EXPECT_EQ(ThrownId([&] { shape.CheckPointCount(1LL << 40); }), "NShape/ERR_SHAPE_TOO_MANY_POINTS");
+    EXPECT_EQ(ThrownId([&] { shape.CheckPointCount(NShape::MAX_POINTS); }), "");
 }
 
 } // namespace

@@ -68,6 +68,7 @@ struct UxDataDouble {
   2: required BaseTypes.UxDouble currentValue,
   3: required BaseTypes.UxBool readonly = {"value": false},
   4: required BaseTypes.UxBool disable = {"value": false},
+  // i8 is the current name of Thrift's byte type: signed 8 bits on the wire.
   5: required i8 numDigits = 3,
   6: optional BaseTypes.UxDouble defaultValue,
   7: optional BaseTypes.UxDouble minValue,

@@ -35,8 +35,8 @@ std::atomic<NLog*> NLog::mInstance{nullptr};
 std::atomic<int> NLog::mMinLogLevel{7};
 std::atomic<bool> NLog::mNeedToTerminate{false};
 std::atomic<bool> NLog::mHasTerminated{false};
-std::string NLog::mLogPath = "logs/";
-std::string NLog::mLogFileName[LOG_CATEGORY_COUNT] = {
+const char* NLog::mLogPath = "logs/";
+const char* NLog::mLogFileName[LOG_CATEGORY_COUNT] = {
     "init", "cycle",     "params",   "comm",        "sys",   "dcs",     "tpl",
     "ui",   "automation", "throughput", "tools",     "blockless", "registry", "test screen",
     "robot", "machine",  "io",       "calibration", "pvt_sender"};
@@ -133,7 +133,7 @@ void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL
 
 void NLog::Execute()
 {
-    mkdir(mLogPath.c_str(), 0775);
+    mkdir(mLogPath, 0775);
     for (;;)
     {
         for (int category = 0; category < LOG_CATEGORY_COUNT; ++category)
@@ -172,7 +172,7 @@ void NLog::WriteLog(LOG_CATEGORY category)
         close(fd);
         if (sized && info.st_size / 1000 > mLogMaxSize[category])
         {
-            const std::string older = mLogPath + mLogFileName[category] + "0.log";
+            const std::string older = std::string(mLogPath) + mLogFileName[category] + "0.log";
             std::remove(older.c_str());
             std::rename(fileName.c_str(), older.c_str());
         }
@@ -219,7 +219,7 @@ std::string NLog::GetLogFileName(LOG_CATEGORY category)
 {
     if (category < 0 || category >= LOG_CATEGORY_COUNT)
         throw NUtils::NWException("Unknown log category " + std::to_string(static_cast<int>(category)) + ".");
-    return mLogPath + mLogFileName[category] + ".log";
+    return std::string(mLogPath) + mLogFileName[category] + ".log";
 }
 
 std::string NLog::GetCStyleSafeString(std::string text, bool /*keep*/)

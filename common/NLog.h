@@ -82,8 +82,10 @@ public:
     static std::atomic<int> mMinLogLevel;
     static std::atomic<bool> mNeedToTerminate;
     static std::atomic<bool> mHasTerminated;
-    static std::string mLogPath;
-    static std::string mLogFileName[LOG_CATEGORY_COUNT];
+    // Plain constants rather than strings: a component built during static set-up may log
+    // before this file's own initialisers have run, and the writer then reads these.
+    static const char* mLogPath;
+    static const char* mLogFileName[LOG_CATEGORY_COUNT];
     static int mLogMaxSize[LOG_CATEGORY_COUNT];
 
 private:

@@ -3,24 +3,20 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "NWLanguageDefinition.h"
-
 namespace NUtils {
 
-namespace {
-
-class NWException_Language : public NWLanguageDefinition
+NWException_Language::NWException_Language() : NWLanguageDefinition("NUtils", "NWException")
 {
-public:
-    NWException_Language() : NWLanguageDefinition("NUtils", "NWException") {}
+}
 
-    void DefineText() override
-    {
-        SetText("UNKNOWN_ERROR", "Unknown error.");
-        SetText("NON_TRANSLATED_ERROR", "%MSG%");
-        SetText("SYSTEM_ERROR", "System error: %MSG%");
-    }
-};
+void NWException_Language::DefineText()
+{
+    SetText("UNKNOWN_ERROR", "Unknown error.");
+    SetText("NON_TRANSLATED_ERROR", "%MSG%");
+    SetText("SYSTEM_ERROR", "System error: %MSG%");
+}
+
+namespace {
 
 // The exception's own texts are registered by whichever exception is built first, so that
 // an exception built from one of these ids by another class (SYSTEM_ERROR) shows its text too.

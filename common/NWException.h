@@ -5,12 +5,22 @@
 #include <vector>
 
 #include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
 #include "NWStringID.h"
 #include "NWStringIdVar.h"
 #include "NWStringVar.h"
 #include "NWTranslator.h"
 
 namespace NUtils {
+
+// Texts of the exception itself (module "NUtils", class "NWException"): UNKNOWN_ERROR,
+// NON_TRANSLATED_ERROR and SYSTEM_ERROR.
+class NWException_Language : public NWLanguageDefinition
+{
+public:
+    NWException_Language();
+    void DefineText() override;
+};
 
 // The program-wide exception: a message id with variable values instead of a finished text,
 // so that one exception gives an English text for logs and a translated one for the

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,19 @@ TEST_F(ExceptionTest, ConstructorsGiveTheirEnglishTexts)
         EXPECT_EQ(c.exception.ToString(), c.expected);
         EXPECT_STREQ(c.exception.what(), c.expected);
     }
+}
+
+// The start-up's text export registers every table by its name, this one included.
+TEST_F(ExceptionTest, OwnTextTableDefinesTheThreeTexts)
+{
+    NUtils::NWException_Language texts;
+    texts.LoadText();
+    const NWClassID owner("NUtils", "NWException");
+    const std::pair<const char*, const char*> ids[] = {
+        {"UNKNOWN_ERROR", "Unknown error."}, {"NON_TRANSLATED_ERROR", "%MSG%"}, {"SYSTEM_ERROR", "System error: %MSG%"}};
+    for (const auto& id : ids)
+        EXPECT_STREQ(NWTranslator::GetTranslator()->GetText(NWStringID(&owner, id.first), NWTranslator::LANG_EN).GetText(),
+                     id.second);
 }
 
 // Run as its own process by CTest, this is the first exception built: the exception's own

@@ -25,16 +25,33 @@ bool Is(const char* value, const char* expected)
     return value != nullptr && std::strcmp(value, expected) == 0;
 }
 
+// The first child element of that name, read without the namespace prefix a namespace-aware
+// tool puts on every element of the XLIFF namespace ("ns0:trans-unit"); with an id, the first
+// such element whose attribute "id" has that value. Names and ids ignore ASCII case.
+XMLNode Child(const XMLNode& parent, const char* name, const char* id = nullptr)
+{
+    for (int i = 0;; ++i) {
+        const XMLNode child = parent.getChildNode(i);
+        if (child.isEmpty())
+            return child;
+        const char* colon = std::strrchr(child.getName(), ':');
+        if (!XMLNode::isSameName(colon != nullptr ? colon + 1 : child.getName(), name))
+            continue;
+        if (id == nullptr || XMLNode::isSameName(child.getAttribute("id"), id))
+            return child;
+    }
+}
+
 // Takes the translation of one id from its unit, when the unit is still about the current
 // English text and a translator has finished it.
 void ReadUnit(const XMLNode& unit, const NWString& english, NWString& target)
 {
-    const XMLNode source = unit.getChildNode("source");
+    const XMLNode source = Child(unit, "source");
     if (source.isEmpty() || english.GetText()[0] == '\0')
         return;
     if (NWString::Normalize(TextOf(source.getText())) != english.GetText())
         return;
-    const XMLNode translation = unit.getChildNode("target");
+    const XMLNode translation = Child(unit, "target");
     if (translation.isEmpty())
         return;
     if (!Is(unit.getAttribute("approved"), "yes") && !Is(translation.getAttribute("state"), "translated"))
@@ -48,7 +65,7 @@ void ReadXliff(const NXLiffFile& description)
     const XMLNode document = XMLNode::parseFile(description.GetFileName().c_str());
     if (document.isEmpty())
         return;
-    const XMLNode file = document.getChildNode("xliff").getChildNode("file");
+    const XMLNode file = Child(Child(document, "xliff"), "file");
     if (TextOf(file.getAttribute("source-language")) != description.GetSourceLanguage() ||
         TextOf(file.getAttribute("target-language")) != description.GetTargetLanguage() ||
         TextOf(file.getAttribute("product-name")) != description.GetModule()) {
@@ -58,16 +75,16 @@ void ReadXliff(const NXLiffFile& description)
         std::fflush(stdout);
         return;
     }
-    const XMLNode body = file.getChildNode("body");
+    const XMLNode body = Child(file, "body");
     for (const auto& sourceClass : description.GetSource()->mClasses) {
         NWTranslatorTextMap& targetTexts = description.GetTarget()->mClasses[sourceClass.first];
-        const XMLNode group = body.getChildNodeWithAttribute("group", "id", sourceClass.first.c_str());
+        const XMLNode group = Child(body, "group", sourceClass.first.c_str());
         if (group.isEmpty())
             continue;
         for (const auto& text : sourceClass.second) {
             if (text.second.GetText() == NWString::NO_TEXT)
                 continue;
-            const XMLNode unit = group.getChildNodeWithAttribute("trans-unit", "id", text.first.c_str());
+            const XMLNode unit = Child(group, "trans-unit", text.first.c_str());
             if (!unit.isEmpty())
                 ReadUnit(unit, text.second, targetTexts[text.first]);
         }

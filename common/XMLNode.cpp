@@ -10,8 +10,7 @@ char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Names and the values compared by getChildNodeWithAttribute ignore ASCII case only, so the
-// result never depends on the process locale.
+// Names ignore ASCII case only, so the result never depends on the process locale.
 bool SameIgnoringCase(const char* a, const char* b)
 {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -178,19 +177,9 @@ XMLNode XMLNode::getChildNode(const char* name, int i) const
     return XMLNode();
 }
 
-XMLNode XMLNode::getChildNodeWithAttribute(const char* name, const char* attributeName,
-                                           const char* attributeValue) const
+bool XMLNode::isSameName(const char* a, const char* b)
 {
-    if (attributeValue == nullptr)
-        return XMLNode();
-    for (int i = 0;; ++i) {
-        const XMLNode child = getChildNode(name, i);
-        if (child.isEmpty())
-            return child;
-        const char* value = child.getAttribute(attributeName);
-        if (value != nullptr && SameIgnoringCase(value, attributeValue))
-            return child;
-    }
+    return a != nullptr && b != nullptr && SameIgnoringCase(a, b);
 }
 
 int XMLNode::nAttribute() const
@@ -266,6 +255,9 @@ bool XMLNode::writeToFile(const char* fileName) const
     if (!out)
         return false;
     out << "\xEF\xBB\xBF";
+    // Every file carries a declaration: a document brings its own, a lone element gets one.
+    if (!isDeclaration())
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     mNode.print(out, "\t", pugi::format_indent, pugi::encoding_utf8);
     out.close();
     return !out.fail();

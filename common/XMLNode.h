@@ -12,7 +12,8 @@
 // - element and attribute names are matched ignoring ASCII letter case;
 // - texts lose white space (blank, tab, CR, LF) at both ends when a file is read;
 // - a file may hold several top-level elements (the checksummed setup files do).
-// Writing puts the UTF-8 byte-order mark first and indents elements with tabs.
+// Writing puts the UTF-8 byte-order mark and an XML declaration first and indents elements
+// with tabs.
 class XMLNode
 {
 public:
@@ -38,10 +39,9 @@ public:
     int nChildNode(const char* name) const;
     XMLNode getChildNode(int i = 0) const;
     XMLNode getChildNode(const char* name, int i = 0) const;
-    // The first child element named `name` whose attribute `attributeName` has the value
-    // `attributeValue` (values also compared ignoring ASCII case).
-    XMLNode getChildNodeWithAttribute(const char* name, const char* attributeName,
-                                      const char* attributeValue) const;
+
+    // Names are equal ignoring ASCII case, as every look-up here compares them.
+    static bool isSameName(const char* a, const char* b);
 
     int nAttribute() const;
     // nullptr when the attribute is missing.
@@ -57,7 +57,8 @@ public:
     // start and end tag.
     void addText(const char* text);
 
-    // Writes this node and everything below it (the whole document for a declaration node).
+    // Writes this node and everything below it (the whole document for a declaration node),
+    // after the byte-order mark and, for any other node, an XML declaration of its own.
     // Returns false when the file could not be written completely.
     bool writeToFile(const char* fileName) const;
 

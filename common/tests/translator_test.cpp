@@ -73,21 +73,23 @@ import xml.etree.ElementTree as ET
 
 os.makedirs("lang", exist_ok=True)
 
-def xliff(module, language, groups, product=None):
-    root = ET.Element('xliff', {'version': '1.2'})
-    f = ET.SubElement(root, 'file', {'source-language': 'en', 'target-language': language,
-                                     'datatype': 'plaintext', 'original': 'messages',
-                                     'product-name': product or module})
-    ET.SubElement(ET.SubElement(f, 'header'), 'note').text = 'Translated count = 0'
-    body = ET.SubElement(f, 'body')
+# With a namespace, ElementTree writes every element with a prefix ("ns0:file").
+def xliff(module, language, groups, product=None, ns=None):
+    q = (lambda tag: '{%s}%s' % (ns, tag)) if ns else (lambda tag: tag)
+    root = ET.Element(q('xliff'), {'version': '1.2'})
+    f = ET.SubElement(root, q('file'), {'source-language': 'en', 'target-language': language,
+                                        'datatype': 'plaintext', 'original': 'messages',
+                                        'product-name': product or module})
+    ET.SubElement(ET.SubElement(f, q('header')), q('note')).text = 'Translated count = 0'
+    body = ET.SubElement(f, q('body'))
     for group_id, units in groups:
-        group = ET.SubElement(body, 'group', {'id': group_id})
+        group = ET.SubElement(body, q('group'), {'id': group_id})
         for unit_id, source, target, attributes, target_attributes, upper in units:
             names = ('TRANS-UNIT', 'SOURCE', 'TARGET', 'ID') if upper else ('trans-unit', 'source', 'target', 'id')
-            unit = ET.SubElement(group, names[0], dict({names[3]: unit_id}, **attributes))
-            ET.SubElement(unit, names[1]).text = source
+            unit = ET.SubElement(group, q(names[0]), dict({names[3]: unit_id}, **attributes))
+            ET.SubElement(unit, q(names[1])).text = source
             if target is not None:
-                ET.SubElement(unit, names[2], target_attributes).text = target
+                ET.SubElement(unit, q(names[2]), target_attributes).text = target
     ET.indent(root)
     return ET.ElementTree(root)
 
@@ -157,6 +159,29 @@ xliff('TXliff', 'es', [('NShape', [unit('APPROVED', 'Approved text.', 'Año apro
     EXPECT_EQ(Text("TXliff", "NShape", "APPROVED", NWTranslator::LANG_DE), "Genehmigt.");
     EXPECT_EQ(Text("TXliff", "NShape", "APPROVED", NWTranslator::LANG_ES), "Año aprobado.");
     EXPECT_EQ(Text("TXliff", "NShape", "APPROVED", NWTranslator::LANG_EN), "Approved text.");
+}
+
+// XLIFF 1.2 files carry their namespace; ElementTree keeps it as a default namespace when told
+// to, else as a prefix on every element. Its plain write() gives ASCII with character references.
+TEST_F(TranslatorTest, LoadsNamespacedAndAsciiXliffFromElementTree)
+{
+    TestTable table("TSpaced", "NShape", {{"ERR_A", "Error A."}, {"ERR_B", "Error B."}});
+    table.LoadText();
+    RunPython(std::string(kXliffWriter) + R"PY(
+ns = 'urn:oasis:names:tc:xliff:document:1.2'
+units = [('NShape', [unit('ERR_A', 'Error A.', 'Étape A.', approved='yes'),
+                     unit('ERR_B', 'Error B.', 'Étape B.', state='translated')])]
+xliff('TSpaced', 'fr', units, ns=ns).write('lang/TSpaced.fr.xliff', encoding='utf-8', xml_declaration=True)
+xliff('TSpaced', 'pt', units).write('lang/TSpaced.pt.xliff')
+ET.register_namespace('', ns)
+xliff('TSpaced', 'it', units, ns=ns).write('lang/TSpaced.it.xliff', encoding='utf-8', xml_declaration=True)
+)PY");
+    ASSERT_NE(ReadFile("lang/TSpaced.fr.xliff").find("<ns0:trans-unit"), std::string::npos);
+    ASSERT_NE(ReadFile("lang/TSpaced.pt.xliff").find("&#201;"), std::string::npos);
+    for (const NWTranslator::LANG language : {NWTranslator::LANG_FR, NWTranslator::LANG_IT, NWTranslator::LANG_PT}) {
+        EXPECT_EQ(Text("TSpaced", "NShape", "ERR_A", language), "Étape A.") << language;
+        EXPECT_EQ(Text("TSpaced", "NShape", "ERR_B", language), "Étape B.") << language;
+    }
 }
 
 TEST_F(TranslatorTest, RefusesAFileForAnotherModuleAndReadsItOnlyOnce)

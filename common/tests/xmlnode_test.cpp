@@ -154,17 +154,6 @@ TEST_F(XMLNodeTest, EmptyNodeReadsNothingAndIgnoresWrites)
     EXPECT_FALSE(std::filesystem::exists(Path("none.xml")));
 }
 
-TEST_F(XMLNodeTest, FindsChildByAttributeValueIgnoringCase)
-{
-    WriteFile("groups.xml", "<?xml version=\"1.0\"?>\n<body>"
-                            "<group id=\"Other\"/><group ID=\"NShape\"><n>1</n></group><GROUP id=\"nshape\"><n>2</n></GROUP>"
-                            "</body>");
-    const XMLNode body = XMLNode::openFileHelper(Path("groups.xml").c_str()).getChildNode("body");
-    EXPECT_STREQ(body.getChildNodeWithAttribute("group", "id", "NSHAPE").getChildNode("n").getText(), "1");
-    EXPECT_TRUE(body.getChildNodeWithAttribute("group", "id", "Missing").isEmpty());
-    EXPECT_TRUE(body.getChildNodeWithAttribute("group", "name", "Other").isEmpty());
-}
-
 TEST_F(XMLNodeTest, ReportsAFileThatCannotBeWritten)
 {
     XMLNode top = XMLNode::createXMLTopNode("xml", true);
@@ -177,7 +166,10 @@ TEST_F(XMLNodeTest, WritesASingleElementDocument)
     XMLNode root = XMLNode::createXMLTopNode("root");
     root.addChild("a").addText("1");
     ASSERT_TRUE(root.writeToFile(Path("element.xml").c_str()));
-    EXPECT_EQ(ReadFile("element.xml"), std::string(kBom) + "<root>\n\t<a>1</a>\n</root>\n");
+    EXPECT_EQ(ReadFile("element.xml"), std::string(kBom) + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                           "<root>\n\t<a>1</a>\n</root>\n");
+    EXPECT_STREQ(XMLNode::openFileHelper(Path("element.xml").c_str()).getChildNode("root").getChildNode("a").getText(),
+                 "1");
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "NDynamicSetupSystem.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
-#include <exception>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "NDynamicSetupFile.h"
+#include "NSemaphoreLock.h"
 
 NDynamicSetupSystem* NDynamicSetupSystem::mSetupSys = nullptr;
 
@@ -16,10 +18,7 @@ std::mutex gCreateLock;
 
 void SleepMs(long ms)
 {
-    timespec rest{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR)
-    {
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 } // namespace
 
@@ -50,19 +49,17 @@ NDynamicSetupSystem* NDynamicSetupSystem::GetSetup()
 void NDynamicSetupSystem::Add(NDynamicSetupFile* file)
 {
     NDynamicSetupSystem* setup = GetSetup();
-    setup->mLock.P();
+    NSemaphoreLock lock(setup->mLock);
     setup->mFiles.push_back(file);
-    setup->mLock.V();
 }
 
 void NDynamicSetupSystem::Remove(NDynamicSetupFile* file)
 {
     NDynamicSetupSystem* setup = GetSetup();
-    setup->mLock.P();
+    NSemaphoreLock lock(setup->mLock);
     const auto found = std::find(setup->mFiles.begin(), setup->mFiles.end(), file);
     if (found != setup->mFiles.end())
         setup->mFiles.erase(found);
-    setup->mLock.V();
 }
 
 void NDynamicSetupSystem::Execute()
@@ -74,17 +71,21 @@ void NDynamicSetupSystem::Execute()
             SleepMs(10);
         if (!mEnabled || mStop)
             continue;
-        mLock.P();
+        NSemaphoreLock lock(mLock);
         try
         {
             for (NDynamicSetupFile* file : mFiles)
                 file->Save(true);
         }
-        catch (const std::exception&)
+        catch (abi::__forced_unwind&)
         {
-            // Ends this round only; the next one starts a second later.
+            throw;
         }
-        mLock.V();
+        catch (...)
+        {
+            // Ends this round only, whatever was thrown; the next one starts a
+            // second later.
+        }
     }
     mRunning = false;
     mEnded = true;

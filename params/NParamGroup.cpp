@@ -1,7 +1,6 @@
 #include "NParamGroup.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "NParam.h"
 #include "NWException.h"
@@ -118,7 +117,7 @@ void NParamGroup::CopyDefaultsFromGroup(NParamGroup* source, std::vector<NParam*
             if (std::find(excluded.begin(), excluded.end(), to) == excluded.end())
                 to->SetDefaultValueAsString(from->GetDefaultToString());
         }
-        catch (const std::exception&)
+        catch (...)
         {
             // A parameter without counterpart or whose default does not convert
             // keeps its own default; the others are still copied.
@@ -132,7 +131,7 @@ void NParamGroup::CopyDefaultsFromGroup(NParamGroup* source, std::vector<NParam*
         {
             mChildGroups[i]->CopyDefaultsFromGroup(source->mChildGroups[i], excluded);
         }
-        catch (const std::exception&)
+        catch (...)
         {
             // Only this pair is skipped.
         }

@@ -1,14 +1,15 @@
 #include "NSetupSystem.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <thread>
 
 #include "NFileReader.h"
 #include "NLog.h"
 #include "NParam.h"
 #include "NParamGroup.h"
+#include "NSemaphoreLock.h"
 #include "NSetupAddress.h"
 #include "NSetupFile.h"
 #include "NXmlSetupParser.h"
@@ -19,10 +20,7 @@ namespace
 {
 void SleepMs(long ms)
 {
-    timespec rest{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR)
-    {
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::string CutAtColon(const std::string& name)
@@ -45,48 +43,45 @@ NSetupSystem::~NSetupSystem()
     Resume();
     while (!mFinished)
         SleepMs(10);
+    // Nothing is saved; only the store's own file objects and folders go.
+    DismantleFiles();
     delete mLock;
 }
 
 void NSetupSystem::Add(NSetupAddress* address, NParam* param)
 {
-    mSetupSys.mLock->P();
+    NSemaphoreLock lock(*mSetupSys.mLock);
     mSetupSys.FindOrAddFile(address->GetFileName())->GetFolder(address)->AddParam(param);
-    mSetupSys.mLock->V();
 }
 
 void NSetupSystem::Load(NSetupAddress* address)
 {
-    mSetupSys.mLock->P();
+    NSemaphoreLock lock(*mSetupSys.mLock);
     const std::string fileName = address->GetFileName();
     NSetupFile* file = mSetupSys.FindFile(fileName);
     if (file != nullptr)
         NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, file, address);
-    mSetupSys.mLock->V();
 }
 
 void NSetupSystem::AddParamGroup(const std::string& name, NUtils::NParamGroup* group)
 {
-    mSetupSys.mLock->P();
+    NSemaphoreLock lock(*mSetupSys.mLock);
     mSetupSys.mGroups[CutAtColon(name)] = group;
-    mSetupSys.mLock->V();
 }
 
 void NSetupSystem::LoadParamGroup(const std::string& name)
 {
-    mSetupSys.mLock->P();
+    NSemaphoreLock lock(*mSetupSys.mLock);
     const std::string fileName = CutAtColon(name);
     const auto entry = mSetupSys.mGroups.find(fileName);
     if (entry != mSetupSys.mGroups.end())
         NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, entry->second);
-    mSetupSys.mLock->V();
 }
 
 void NSetupSystem::RemoveParamGroup(const std::string& name)
 {
-    mSetupSys.mLock->P();
+    NSemaphoreLock lock(*mSetupSys.mLock);
     mSetupSys.mGroups.erase(name);
-    mSetupSys.mLock->V();
 }
 
 void NSetupSystem::SaveParamGroups()
@@ -101,12 +96,9 @@ void NSetupSystem::Save(bool onlyChanged)
 
 void NSetupSystem::SaveFiles(bool onlyChanged, bool fromThread)
 {
-    mLock->P();
+    NSemaphoreLock lock(*mLock);
     if (fromThread && mStop)
-    {
-        mLock->V();
         return;
-    }
     bool written = false;
     for (NSetupFile* file : mFiles)
     {
@@ -124,7 +116,6 @@ void NSetupSystem::SaveFiles(bool onlyChanged, bool fromThread)
     }
     if (written)
         SyncFileSystem();
-    mLock->V();
 }
 
 void NSetupSystem::SaveGroups(bool fromThread)
@@ -134,18 +125,12 @@ void NSetupSystem::SaveGroups(bool fromThread)
     std::string last;
     for (bool first = true;; first = false)
     {
-        mLock->P();
+        NSemaphoreLock lock(*mLock);
         if (fromThread && mStop)
-        {
-            mLock->V();
             return;
-        }
         const auto entry = first ? mGroups.begin() : mGroups.upper_bound(last);
         if (entry == mGroups.end())
-        {
-            mLock->V();
             return;
-        }
         last = entry->first;
         NUtils::NParamGroup* group = entry->second;
         const std::string path = mRootFolder + entry->first;
@@ -157,7 +142,6 @@ void NSetupSystem::SaveGroups(bool fromThread)
             if (!NXmlSetupParser().Write(path, group) && changed)
                 group->mChanged = true;
         }
-        mLock->V();
     }
 }
 
@@ -167,32 +151,32 @@ void NSetupSystem::ShutDown()
     SleepMs(100);
     mSetupSys.SaveFiles(true, false);
     mSetupSys.SaveGroups(false);
-    mSetupSys.mLock->P();
-    for (NSetupFile* file : mSetupSys.mFiles)
+    NSemaphoreLock lock(*mSetupSys.mLock);
+    mSetupSys.DismantleFiles();
+}
+
+void NSetupSystem::DismantleFiles()
+{
+    for (NSetupFile* file : mFiles)
     {
         NSetupAddress address(file->GetFileName() + ":/");
         RemoveGroup(file, &address);
         delete file;
     }
-    mSetupSys.mFiles.clear();
-    mSetupSys.mUnsaved.clear();
-    mSetupSys.mLock->V();
+    mFiles.clear();
+    mUnsaved.clear();
 }
 
 NSetupFile* NSetupSystem::GetFile(std::string fileName)
 {
-    mSetupSys.mLock->P();
-    NSetupFile* file = mSetupSys.FindOrAddFile(fileName);
-    mSetupSys.mLock->V();
-    return file;
+    NSemaphoreLock lock(*mSetupSys.mLock);
+    return mSetupSys.FindOrAddFile(fileName);
 }
 
 NSetupGroup* NSetupSystem::GetGroup(NSetupFile* file, NSetupAddress* address)
 {
-    mSetupSys.mLock->P();
-    NSetupGroup* folder = file->GetFolder(address);
-    mSetupSys.mLock->V();
-    return folder;
+    NSemaphoreLock lock(*mSetupSys.mLock);
+    return file->GetFolder(address);
 }
 
 void NSetupSystem::RemoveGroup(NSetupFile* file, NSetupAddress* address)
@@ -222,6 +206,13 @@ void NSetupSystem::CleanUpGroup(NSetupFile* file, NSetupGroup* group, NSetupAddr
 
 void NSetupSystem::Execute()
 {
+    // The process end waits for the finished flag, so it is raised on every way
+    // out, also when a save throws (the thread base keeps that error).
+    struct FinishedOnExit
+    {
+        ~FinishedOnExit() { mFlag = true; }
+        std::atomic<bool>& mFlag;
+    } finished{mFinished};
     while (!mStop)
     {
         while (mSavePeriod != 0)
@@ -235,7 +226,6 @@ void NSetupSystem::Execute()
         }
         Wait(10000, false);
     }
-    mFinished = true;
 }
 
 bool NSetupSystem::Wait(uint64_t ms, bool untilPeriodZero)

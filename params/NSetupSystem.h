@@ -30,8 +30,8 @@ class NParamGroup;
 class NSetupSystem : public NThread
 {
 public:
-    // Stops the thread (resuming it first when it never ran) and waits for its loop
-    // to end. Nothing is saved.
+    // Stops the thread (resuming it first when it never ran), waits for its loop to
+    // end and destroys the file objects. Nothing is saved.
     ~NSetupSystem() override;
 
     // Registers the parameter in the folder the address names (file object and
@@ -83,6 +83,10 @@ private:
     // nothing is written over files a restore is about to replace.
     void SaveFiles(bool onlyChanged, bool fromThread);
     void SaveGroups(bool fromThread);
+    // Takes the registered parameters out of their folders and destroys the file
+    // objects with their folders; called with the store lock held or once the
+    // thread has ended.
+    void DismantleFiles();
     NSetupFile* FindFile(const std::string& fileName);
     NSetupFile* FindOrAddFile(const std::string& fileName);
     void SyncFileSystem();

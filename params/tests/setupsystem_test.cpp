@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NAngle.h"
@@ -23,6 +28,20 @@
 namespace
 {
 const char* const kBom = "\xEF\xBB\xBF";
+
+// An integer whose text form can be made to fail, as it would when memory runs out
+// while a file is written.
+class FailingParam : public NIntParam
+{
+public:
+    std::string ToString() const override
+    {
+        if (mFail)
+            throw std::runtime_error("out of memory");
+        return NIntParam::ToString();
+    }
+    bool mFail = false;
+};
 
 // The store is one object for the whole program: each test points it at its own
 // folder and dismantles its registrations afterwards. Parameters are members so
@@ -79,6 +98,7 @@ protected:
     NStringParam mName;
     NUIIntParam mPanel;
     NStringParam mEmpty;
+    FailingParam mFailing;
     std::vector<std::unique_ptr<NIntParam>> mInts;
     std::vector<std::string> mGroupNames;
 };
@@ -406,6 +426,30 @@ TEST_F(SetupSystemTest, FailedWriteKeepsTheOldFileAndIsRetried)
     NSetupSystem::SaveParamGroups();
     EXPECT_FALSE(Exists("group.xml"));
     EXPECT_TRUE(group.mChanged);
+}
+
+TEST_F(SetupSystemTest, AFailedSaveGivesTheStoreBack)
+{
+    mFailing.Init(1, 0, 10, "Failing");
+    Register("failing.xml:/", &mFailing);
+    mFailing.mFail = true;
+    EXPECT_THROW(NSetupSystem::Save(false), std::runtime_error);
+
+    // Registering afterwards must not wait for ever on the store lock. A store that
+    // kept it would also hang the tear-down, so such a failure ends the program.
+    std::atomic<bool> registered(false);
+    std::thread([this, &registered] {
+        Register("failing.xml:/", &mSpeed);
+        registered = true;
+    }).detach();
+    if (!WaitFor([&registered] { return registered.load(); }, 10))
+    {
+        std::fprintf(stderr, "The store lock was not given back after a failed save.\n");
+        std::_Exit(EXIT_FAILURE);
+    }
+    mFailing.mFail = false;
+    NSetupSystem::Save(false);
+    EXPECT_NE(ReadFile("failing.xml").find(">1</Failing>"), std::string::npos);
 }
 
 TEST_F(SetupSystemTest, SaveThreadWritesChangesAndShutDownEndsIt)

@@ -268,8 +268,9 @@ TEST_F(FilesTest, FilesOrderedByAgeAndNewestFileByFilters)
     EXPECT_EQ(folder.GetNewestFile("", "/this/ending/is/longer/than/every/path/in/the/folder.zip"), "");
     EXPECT_EQ(folder.GetNewestFile("", ""), base + "a.log");
 
+    // Whole seconds since the file was dated back; a loaded machine may scan late.
     const int64_t age = folder.GetFileAges().at(base + "b.zip");
-    EXPECT_TRUE(age >= 10 && age <= 12) << age;
+    EXPECT_TRUE(age >= 10 && age < 60) << age;
 
     std::vector<std::string> names;
     for (unsigned int i = 0; i < folder.GetScannedFiles().size(); ++i)

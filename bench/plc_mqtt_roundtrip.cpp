@@ -42,7 +42,9 @@ using namespace std::chrono_literals;
 
 constexpr int kRounds = 300;
 constexpr auto kGap = 12ms;
-constexpr auto kRoundTimeout = 5s;
+constexpr std::chrono::milliseconds kRoundTimeout = 5s;
+// Connecting and the first pass's subscriptions take their time on a loaded machine.
+constexpr std::chrono::milliseconds kWarmUpTimeout = 30s;
 
 std::optional<MqttBrokerSettings> BrokerFromEnvironment()
 {
@@ -68,9 +70,9 @@ void ReportRounds(benchmark::State& state, std::vector<double>& roundsUs)
     state.counters["p90_us"] = roundsUs[roundsUs.size() * 9 / 10];
 }
 
-bool SpinUntil(const std::function<bool()>& condition)
+bool SpinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kRoundTimeout)
 {
-    const auto deadline = Clock::now() + kRoundTimeout;
+    const auto deadline = Clock::now() + timeout;
     while (!condition())
     {
         if (Clock::now() > deadline)
@@ -78,6 +80,15 @@ bool SpinUntil(const std::function<bool()>& condition)
         std::this_thread::yield();
     }
     return true;
+}
+
+// One hop: writes the text into one tree's value and waits until the other tree
+// has received it.
+bool Hop(DataValueString& from, const DataValueString& to, const std::string& text,
+         std::chrono::milliseconds timeout = kRoundTimeout)
+{
+    from.Set(text);
+    return SpinUntil([&] { return to.EqualTo(text); }, timeout);
 }
 
 void BM_ValueTreeRoundTrip(benchmark::State& state)
@@ -109,30 +120,35 @@ void BM_ValueTreeRoundTrip(benchmark::State& state)
     clientA.Start();
     clientB.Start();
 
+    // One untimed round once both are connected: it also waits for the
+    // subscriptions of the first passes.
+    const bool warm = SpinUntil([&] { return clientA.IsConnected() && clientB.IsConnected(); }, kWarmUpTimeout) &&
+                      Hop(pingA, pingB, "warm-up", kWarmUpTimeout) && Hop(pongB, pongA, "warm-up", kWarmUpTimeout);
+    if (!warm)
+        state.SkipWithError("the two trees did not connect and exchange a first value");
+
     std::vector<double> roundsUs;
     int token = 0;
     for (auto _ : state)
     {
+        if (!warm)
+            break;
         std::this_thread::sleep_for(kGap);
         const std::string text = std::to_string(++token);
         const auto start = Clock::now();
-        pingA.Set(text);
-        if (!SpinUntil([&] { return pingB.EqualTo(text); }))
+        if (!Hop(pingA, pingB, text))
         {
             state.SkipWithError("tree B did not see tree A's value");
             break;
         }
-        pongB.Set(text);
-        if (!SpinUntil([&] { return pongA.EqualTo(text); }))
+        if (!Hop(pongB, pongA, text))
         {
             state.SkipWithError("tree A did not see tree B's answer");
             break;
         }
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        // The first round also waits for the subscriptions of the first pass.
-        if (token > 1)
-            roundsUs.push_back(elapsed.count() * 1e6);
+        roundsUs.push_back(elapsed.count() * 1e6);
     }
     clientA.Stop();
     clientB.Stop();

@@ -305,6 +305,46 @@ private:
     std::vector<Message> mPending;
 };
 
+// Stands in for a broker that fails every attempt: listens on a loopback port,
+// accepts one connection and closes it before any MQTT exchange, then stops
+// listening, so the port is free for a real broker afterwards.
+class DroppingListener
+{
+public:
+    explicit DroppingListener(unsigned int port) : mFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const int on = 1;
+        setsockopt(mFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(mFd, 4) != 0)
+            throw std::runtime_error("cannot listen on port " + std::to_string(port));
+    }
+
+    ~DroppingListener() { close(mFd); }
+
+    DroppingListener(const DroppingListener&) = delete;
+    DroppingListener& operator=(const DroppingListener&) = delete;
+
+    // True once a peer connected and was dropped.
+    bool DropOne(std::chrono::milliseconds timeout)
+    {
+        pollfd fd{mFd, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0)
+            return false;
+        const int peer = accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            return false;
+        close(peer);
+        return true;
+    }
+
+private:
+    int mFd;
+};
+
 // A mosquitto of the test's own on a free loopback port, started on demand and
 // stopped by its PID.
 class PrivateBroker

@@ -61,7 +61,20 @@ protected:
         return topics;
     }
 
+    // Publishes a new retained mark on the group's "zz_sentinel" topic and waits
+    // until the tree's sentinel holds it. Separate mosquitto_pub runs reach the
+    // client in the order they ran, so everything published before has been
+    // routed by then. The first call also shows that the subscription carrying
+    // the sentinel is in place, and with it every one the client made before.
+    void SyncThroughSentinel(const DataValueString& sentinel)
+    {
+        const std::string mark = "mark" + std::to_string(++mMarks);
+        ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "zz_sentinel", mark, true), 0);
+        ASSERT_TRUE(WaitUntil([&] { return sentinel.EqualTo(mark); })) << mark;
+    }
+
     Broker mBroker;
+    int mMarks = 0;
     std::string mGroupName;
     std::string mClientId;
     std::string mPrefix;
@@ -149,15 +162,11 @@ TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
     MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
     client.Start();
 
-    // The sentinel is subscribed last in a pass and messages from one publisher
-    // arrive in order: once the sentinel's text is in, so is everything before it.
-    int round = 0;
     auto publishAndSync = [&](const std::string& value, const std::string& payload) {
         ASSERT_EQ(MosquittoPub(mBroker, mPrefix + value, payload), 0);
-        const std::string mark = "round" + std::to_string(++round);
-        ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "zz_sentinel", mark, true), 0);
-        ASSERT_TRUE(WaitUntil([&] { return sentinel.EqualTo(mark); })) << value << " <- " << payload;
+        SyncThroughSentinel(sentinel);
     };
+    SyncThroughSentinel(sentinel);
     ASSERT_TRUE(WaitUntil([&] { return both.HasChangeRemotely(); })) << "own announcement echoed back";
     EXPECT_EQ(both.Get(), "mine");
 
@@ -182,6 +191,59 @@ TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
     EXPECT_FALSE(both.HasChangedLocally()) << "a remote store is not published back";
 
     client.Stop();
+}
+
+// A link to a wildcard filter hands every topic under the group to the router
+// as it arrives, including topics that name a group, a missing group or nothing.
+TEST_F(MqttClientTest, MessagesOnTopicsThatNameNoValueAreDropped)
+{
+    DataGroup group(mGroupName), chuck("chuck");
+    DataValueInteger x("x", 0), y("y", 0);
+    DataValueString sentinel("zz_sentinel", "");
+    DataValueString probe("probe", "");
+    probe.SetTopicLink(mPrefix + "#");
+    // The same for topics of one level, which the router takes for a value of the root.
+    const std::string rootLevel = UniqueName("r_");
+    DataValueInteger rootValue(rootLevel, 0);
+    rootValue.SetTopicLink("+");
+    for (DataValue* value : std::vector<DataValue*>{&x, &y, &sentinel, &probe, &rootValue})
+        value->SetNotMaster();
+    chuck.AddValue(&x);
+    group.AddGroup(&chuck);
+    for (DataValue* value : std::vector<DataValue*>{&y, &sentinel, &probe})
+        group.AddValue(value);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+    root.AddValue(&rootValue);
+
+    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    client.Start();
+    SyncThroughSentinel(sentinel);
+
+    for (const char* topic : {"chuck", "nothing/x", "chuck/x/deeper", "/y", "chuck/", "y/"})
+        ASSERT_EQ(MosquittoPub(mBroker, mPrefix + topic, "5"), 0) << topic;
+    SyncThroughSentinel(sentinel);
+    EXPECT_FALSE(x.HasChangeRemotely());
+    EXPECT_FALSE(y.HasChangeRemotely());
+    EXPECT_EQ(x.Get(), 0);
+    EXPECT_EQ(y.Get(), 0);
+
+    ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "chuck/x", "7"), 0);
+    ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "y", "8"), 0);
+    SyncThroughSentinel(sentinel);
+    EXPECT_EQ(x.Get(), 7);
+    EXPECT_EQ(y.Get(), 8);
+
+    // Retained, so it arrives whenever the "+" subscription comes into place.
+    ASSERT_EQ(MosquittoPub(mBroker, rootLevel, "1", true), 0);
+    ASSERT_TRUE(WaitUntil([&] { return rootValue.Get() == 1; }));
+    ASSERT_EQ(MosquittoPub(mBroker, rootLevel + "_unknown", "5"), 0);
+    ASSERT_EQ(MosquittoPub(mBroker, rootLevel, "2", true), 0);
+    EXPECT_TRUE(WaitUntil([&] { return rootValue.Get() == 2; }));
+    EXPECT_TRUE(client.IsConnected());
+
+    client.Stop();
+    MosquittoPub(mBroker, rootLevel, "", true);
 }
 
 TEST_F(MqttClientTest, StopPassClearsRetainedTopicsWithoutTheWill)
@@ -381,12 +443,14 @@ TEST(MqttClientNoBrokerTest, PublishesWhatWasWrittenMeanwhileOnceTheBrokerComesU
     root.AddGroup(&group);
 
     MqttClient client(ConnectionString(broker.GetBroker()), UniqueName("vqx-test-"), &root, 20);
-    client.Start();
-    master.Set("second");
-    follower.Set(5);
-    // Lets the first attempt fail against the closed port; the outcome below
-    // holds whichever attempt succeeds.
-    std::this_thread::sleep_for(300ms);
+    {
+        // The first attempt reaches the port and fails there.
+        DroppingListener listener(broker.GetBroker().port);
+        client.Start();
+        master.Set("second");
+        follower.Set(5);
+        ASSERT_TRUE(listener.DropOne(10s)) << "the client made no attempt";
+    }
     EXPECT_FALSE(client.IsConnected());
 
     ASSERT_TRUE(broker.Start());

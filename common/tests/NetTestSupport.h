@@ -89,6 +89,19 @@ inline std::string RandomBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+// Compares byte strings without printing them: a failure of a plain comparison of
+// megabytes would make the test framework print (and diff) all of them.
+inline testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    std::size_t first = 0;
+    while (first < actual.size() && first < expected.size() && actual[first] == expected[first])
+        ++first;
+    return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
+                                       << ", first difference at byte " << first;
+}
+
 inline void PutText(NUtils::NIoStream& stream, const std::string& text)
 {
     NUtils::PutIntoStream(stream, text.data(), text.size());

@@ -246,9 +246,9 @@ TEST_F(SerialLine, HundredKilobytesCrossBothWaysAt115200Baud)
     auto received = std::async(std::launch::async, [&] { return ReadFromPort(out.size()); });
     PutText(*mOut, out);
     std::thread writer([&] { WriteToPort(in); });
-    EXPECT_EQ(TakeAtLeast(*mIn, in.size()), in);
+    EXPECT_TRUE(SameBytes(TakeAtLeast(*mIn, in.size()), in));
     writer.join();
-    EXPECT_EQ(received.get(), out);
+    EXPECT_TRUE(SameBytes(received.get(), out));
     EXPECT_FALSE(mPort->mErrorFlag.GetValue());
 }
 
@@ -259,7 +259,7 @@ TEST_F(SerialLine, WriteWaitsForASlowLine)
     const std::string bytes = RandomBytes(65536, 9);
     auto received = std::async(std::launch::async, [&] { return ReadFromPort(bytes.size(), 20); });
     EXPECT_EQ(port.Write(bytes.data(), static_cast<unsigned>(bytes.size())), bytes.size());
-    EXPECT_EQ(received.get(), bytes);
+    EXPECT_TRUE(SameBytes(received.get(), bytes));
 }
 
 TEST_F(SerialLine, WriteToALineThatTakesNothingFailsAfterItsTimeout)

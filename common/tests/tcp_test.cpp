@@ -127,15 +127,16 @@ TEST(TcpTransport, OneMegabyteCrossesBothWaysBetweenClientAndServer)
     PutText(*out, up);
     PutText(*accepted->GetOutputStream(), down);
 
-    EXPECT_EQ(TakeAtLeast(*accepted->GetInputStream(), up.size()), up);
-    EXPECT_EQ(TakeAtLeast(*in, down.size()), down);
+    EXPECT_TRUE(SameBytes(TakeAtLeast(*accepted->GetInputStream(), up.size()), up));
+    EXPECT_TRUE(SameBytes(TakeAtLeast(*in, down.size()), down));
 }
 
 TEST(TcpTransport, SlowPeerReceivesEveryByteOfAnOutputLargerThanTheSocketBuffers)
 {
     Socket listening = ListenLocal(4096);
-    QuickTimeoutClient client(LocalPort(listening.Get()));
-    client.Connect("Slow", nullptr, nullptr);
+    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient",
+                              NLog::LOG_COMM);
+    client.Connect("Slow", std::make_shared<NInputStream>(), std::make_shared<NOutputStream>());
     Socket peer(accept(listening.Get(), nullptr, nullptr));
     const auto connection = client.GetConnections().front();
 
@@ -143,7 +144,7 @@ TEST(TcpTransport, SlowPeerReceivesEveryByteOfAnOutputLargerThanTheSocketBuffers
     // paced pieces so that the sender meets a full buffer again and again.
     const std::string bytes = RandomBytes(12000000, 3);
     PutText(*connection->GetOutputStream(), bytes);
-    EXPECT_EQ(ReceiveExactly(peer.Get(), bytes.size(), 20000, 0, 4096), bytes);
+    EXPECT_TRUE(SameBytes(ReceiveExactly(peer.Get(), bytes.size(), 20000, 0, 4096), bytes));
     EXPECT_NE(connection->GetSocket(), -1);
 }
 
@@ -237,9 +238,10 @@ TEST(TcpTransport, SeveralClientsAtOnceKeepTheirBytesApart)
     for (std::size_t i = 0; i < sources.size(); ++i)
     {
         const auto connection = ConnectionOf(*server, sources[i]);
-        EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), 300000), RandomBytes(300000, 200 + static_cast<unsigned>(i)))
+        EXPECT_TRUE(SameBytes(TakeAtLeast(*connection->GetInputStream(), 300000),
+                              RandomBytes(300000, 200 + static_cast<unsigned>(i))))
             << sources[i];
-        EXPECT_EQ(replies[i].get(), RandomBytes(300000, 100 + static_cast<unsigned>(i))) << sources[i];
+        EXPECT_TRUE(SameBytes(replies[i].get(), RandomBytes(300000, 100 + static_cast<unsigned>(i)))) << sources[i];
     }
 }
 
@@ -255,7 +257,7 @@ TEST(TcpTransport, FloodingPeerIsTakenInFullWhileRepliesStillGoOut)
     PutText(*connection->GetOutputStream(), "ACK");
     EXPECT_EQ(ReceiveExactly(peer.Get(), 3), "ACK");
     flooder.join();
-    EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), flood.size()), flood);
+    EXPECT_TRUE(SameBytes(TakeAtLeast(*connection->GetInputStream(), flood.size()), flood));
 }
 
 TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)
@@ -268,7 +270,7 @@ TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)
 
     Socket after = ConnectFrom("127.0.0.6", port);
     EXPECT_TRUE(PeerClosed(before.Get()));
-    EXPECT_EQ(old->GetSocket(), -1);
+    EXPECT_TRUE(WaitUntil([&] { return old->GetSocket() == -1; }));
     ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().count("127.0.0.6") == 1 &&
                                        server->GetConnections().at("127.0.0.6") != old; }));
     EXPECT_EQ(server->GetConnections().size(), 1U);

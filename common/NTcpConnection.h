@@ -67,6 +67,8 @@ public:
     static void SetNonBlocking(int socket);
 
 protected:
+    // Longest time a send waits for the peer to take data; SEND_TIMEOUT_MS unless a
+    // subclass sets another before the thread starts.
     int mSendTimeoutMs;
 
 private:

@@ -72,6 +72,14 @@ void NUdpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Create a new udp connection thread for socket #%u at address %s",
               static_cast<unsigned>(broadcast), address);
     std::shared_ptr<NUdpConnection> connection = CreateNewConnection(broadcast, peer);
+    if (!connection)
+    {
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "No connection was made for socket #%u",
+                  static_cast<unsigned>(broadcast));
+        if (broadcast >= 0)
+            close(broadcast);
+        return;
+    }
     connection->Resume();
     connection->OnOpening();
     {

@@ -18,6 +18,7 @@ public:
     virtual void DeserializeFromRemote(const std::string& text) = 0;
 
     std::string GetName() const;
+    // Both read under the value lock: the MQTT threads write the flags.
     bool HasChangedLocally() const;
     bool HasChangeRemotely() const;
 

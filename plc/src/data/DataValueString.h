@@ -7,7 +7,8 @@ class DataValueString : public DataValueOf<DataValueString, std::string>
 public:
     DataValueString(std::string name, std::string value);
 
-    // Exact comparison with the stored text; touches no flag.
+    // Exact comparison with the stored text; touches no flag. Compares under the
+    // value lock, since the MQTT library's thread may be storing a text.
     bool EqualTo(const std::string& text) const;
 
 private:

@@ -1,13 +1,6 @@
 #include "NDiskUtils.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-extern char** environ;
+#include "NProgram.h"
 
 std::string NDiskUtils::FindRemovableDisk()
 {
@@ -44,45 +37,6 @@ std::vector<std::string> NDiskUtils::ParseMountPoints(const std::string& listing
 
 std::string NDiskUtils::RunLister()
 {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::string();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
     // Started directly rather than through a shell: the lines are filtered here.
-    char name[] = "lsblk";
-    char* arguments[] = {name, nullptr};
-    pid_t child = -1;
-    const int started = posix_spawnp(&child, name, &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-
-    std::string output;
-    if (started == 0)
-    {
-        char block[4096];
-        for (;;)
-        {
-            const ssize_t count = read(pipeEnds[0], block, sizeof(block));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            output.append(block, static_cast<std::size_t>(count));
-        }
-    }
-    close(pipeEnds[0]);
-
-    if (started == 0)
-    {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }
-    return output;
+    return NUtils::RunProgram({"lsblk"});
 }

@@ -1,7 +1,8 @@
 # vqx_add_tests(<library> <folder>)
 # Every *_test.cpp in <folder> becomes its own test program linked with <library>,
 # so a test file can be built and run on its own. Each program runs in a working
-# folder of its own below the build tree.
+# folder of its own below the build tree. Test names start with the file's name
+# ("param_test.LinkTest.Clear") and carry the library as label (ctest -L vqx_plc).
 function(vqx_add_tests lib dir)
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${test_sources})
@@ -12,6 +13,7 @@ function(vqx_add_tests lib dir)
     target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${exe})
     file(MAKE_DIRECTORY ${wd})
-    gtest_discover_tests(${exe} WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${exe} WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60
+                         TEST_PREFIX ${name}. PROPERTIES LABELS ${lib})
   endforeach()
 endfunction()

@@ -28,12 +28,14 @@ std::string PointName(std::size_t index)
     return "Point" + std::to_string(index);
 }
 
-// Into [0, 2 pi); the angles read from points are finite and within +-4 pi.
+// Into [0, 2 pi). Stored angles may lie far outside their limits, so the
+// wrap takes one step whatever the magnitude.
 double WrapPositive(double a)
 {
-    while (a < 0.0)
+    a = std::fmod(a, TWO_PI);
+    if (a < 0.0)
         a += TWO_PI;
-    while (a >= TWO_PI)
+    if (a >= TWO_PI)
         a -= TWO_PI;
     return a;
 }
@@ -405,7 +407,8 @@ bool NShape::IsEvenlySpaced() const
     const NShapePoint* previous = mPoints.back();
     for (const NShapePoint* point : mPoints)
     {
-        double step = WrapPositive(point->A.GetValue() - previous->A.GetValue());
+        // The steps compare the stored angles, valid or not.
+        double step = WrapPositive(point->A.GetRawValue() - previous->A.GetRawValue());
         if (step > PI)
             step -= PI;
         smallest = std::min(smallest, step);

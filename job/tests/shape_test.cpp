@@ -374,6 +374,15 @@ TEST_F(ShapeTest, EvenSpacingStartsAtZero)
             AddPolar(shape, 10.0, a);
         EXPECT_EQ(shape.IsEvenlySpaced(), c.expected) << c.degrees.size();
     }
+
+    // The steps use the stored angles: a point turned a further two rounds is
+    // out of range (it reads as 0) but still one step from its neighbours.
+    NShape shape("EdgeTrace", &lens);
+    for (int i = 0; i < 8; ++i)
+        AddPolar(shape, 10.0, 45.0 * i);
+    shape[2].A.SetRadians(Rad(90.0 + 720.0));
+    ASSERT_FALSE(shape[2].A.IsValid());
+    EXPECT_TRUE(shape.IsEvenlySpaced());
 }
 
 TEST_F(ShapeTest, SegmentIntersection)

@@ -53,7 +53,7 @@ void NBoolParam::SetDefaultValueAsString(const std::string& text)
 
 bool NBoolParam::IsSetToDefault() const
 {
-    return mValue == mDefaultValue;
+    return mValue.load() == mDefaultValue;
 }
 
 void NBoolParam::ResetToDefault()
@@ -76,14 +76,14 @@ void NBoolParam::UpdateFromLink()
     const NBoolParam* partner = PartnerAs<NBoolParam>();
     if (!mLinkEnabled || partner == nullptr)
         return;
-    SetValue(partner->mValue, false, nullptr, true, false);
+    SetValue(partner->mValue.load(), false, nullptr, true, false);
     mDefaultValue = partner->mDefaultValue;
 }
 
 void NBoolParam::AutoEnableLink()
 {
     const NBoolParam* partner = PartnerAs<NBoolParam>();
-    ApplyAutoLink(partner != nullptr && partner->mValue == mValue);
+    ApplyAutoLink(partner != nullptr && partner->mValue.load() == mValue.load());
 }
 
 void NBoolParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
@@ -103,7 +103,7 @@ void NBoolParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
 NBoolParam& NBoolParam::operator=(const NBoolParam& other)
 {
     mValid = other.mValid;
-    mValue = other.mValue;
+    mValue = other.mValue.load();
     mSet = true;
     SetChanged(nullptr);
     NotifyObservers();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "NParam.h"
@@ -42,6 +43,8 @@ public:
     static bool ReadBool(const std::string& text);
 
 protected:
-    bool mValue;
+    // Threads poll flags that another thread raises (a worker's error flag is raised
+    // after its error is stored); the atomic store and load order the two.
+    std::atomic<bool> mValue;
     bool mDefaultValue;
 };

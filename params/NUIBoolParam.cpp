@@ -7,7 +7,7 @@ NUIBoolParam::NUIBoolParam() : NUIParam(), NBoolParam()
 
 NUIBoolParam& NUIBoolParam::operator=(const NUIBoolParam& other)
 {
-    mValue = other.mValue;
+    mValue = other.mValue.load();
     mValid = other.IsValid();
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);

@@ -46,18 +46,24 @@ NTcpServer::NTcpServer(std::string address, std::string port, std::string name, 
 NTcpServer::~NTcpServer()
 {
     std::printf("~NTcpServer\n");
+    // The loop must have ended before the map and the socket go.
+    EndListening();
+    Close();
+}
+
+void NTcpServer::EndListening()
+{
     Stop();
     // Shutting the listening socket down wakes the loop's wait at once.
-    if (mSocket >= 0)
-        shutdown(mSocket, SHUT_RDWR);
-    // The loop must have ended before the map and the socket go.
+    const int listening = mSocket;
+    if (listening >= 0)
+        shutdown(listening, SHUT_RDWR);
     if (IsResumed())
     {
         while (IsRunning())
         {
         }
     }
-    Close();
 }
 
 void NTcpServer::Open()

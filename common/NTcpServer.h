@@ -25,6 +25,8 @@ namespace NUtils
 // GetConnections().
 //
 // Calling order: construct, Open, Resume; destroying the server ends everything.
+// A subclass whose CreateNewConnection uses members of its own calls EndListening
+// first in its destructor (see there).
 class NTcpServer : public NThread, public NWLanguage
 {
 public:
@@ -47,6 +49,12 @@ public:
     ConnectionMap GetConnections() const;
     // The port the socket is bound to (the system's choice when opened on "0"); 0 when not open.
     unsigned short GetLocalPort() const;
+
+protected:
+    // Sets the stop request and waits until the listening loop has returned. The
+    // base destructor does this too, but only after a subclass's part is gone, while
+    // the loop could still be calling the subclass's CreateNewConnection.
+    void EndListening();
 
 private:
     void AcceptOne(int socket, const std::string& client);

@@ -29,6 +29,9 @@ namespace NUtils
 // at once; further requests are refused and logged.
 //
 // Calling order: construct, Open, Resume; destroying the server ends everything.
+// A subclass whose CreateNewConnection uses members of its own calls StopAndJoin
+// first in its destructor: the base destructor stops the thread only after the
+// subclass's part is gone, while the thread could still be calling into it.
 class NUdpServer : public NThreadNew, public NWLanguage
 {
 public:

@@ -83,6 +83,41 @@ public:
     }
 };
 
+// Its destructor ends the listening loop before its own part goes; the loop is held
+// inside CreateNewConnection until the destruction has begun.
+class MemberServer : public NUtils::NTcpServer
+{
+public:
+    MemberServer(std::atomic<bool>& entered, std::atomic<bool>& calledAfterItsPartWent)
+        : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM),
+          mEntered(entered),
+          mCalledAfterItsPartWent(calledAfterItsPartWent)
+    {
+    }
+    ~MemberServer() override
+    {
+        mDestroying = true;
+        EndListening();
+        mGone = true;
+    }
+
+    std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
+    {
+        mEntered = true;
+        WaitUntil([this] { return mDestroying.load(); });
+        mCalledAfterItsPartWent = WaitUntil([this] { return mGone.load(); }, 300);
+        return std::make_shared<NTcpConnection>(socket, std::make_shared<NInputStream>(),
+                                                std::make_shared<NOutputStream>(), "TestTcpConnection",
+                                                NLog::LOG_COMM);
+    }
+
+private:
+    std::atomic<bool>& mEntered;
+    std::atomic<bool>& mCalledAfterItsPartWent;
+    std::atomic<bool> mDestroying{false};
+    std::atomic<bool> mGone{false};
+};
+
 template <class Server>
 std::unique_ptr<Server> StartServer()
 {
@@ -320,6 +355,23 @@ TEST(TcpTransport, DestroyingTheServerClosesEveryConnectionAndTheListeningSocket
     Socket late(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_in address = Address("127.0.0.1", port);
     EXPECT_NE(connect(late.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+}
+
+TEST(TcpTransport, SubclassThatEndsTheLoopFirstIsNotCalledOnceItsPartIsGone)
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> calledAfterItsPartWent{false};
+    auto server = std::make_unique<MemberServer>(entered, calledAfterItsPartWent);
+    server->Open();
+    server->Resume();
+    const unsigned short port = server->GetLocalPort();
+    ASSERT_TRUE(WaitListening(port));
+    Socket peer = ConnectFrom("127.0.0.2", port);
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+
+    server.reset();
+    EXPECT_FALSE(calledAfterItsPartWent);
+    EXPECT_TRUE(PeerClosed(peer.Get()));
 }
 
 TEST(TcpTransport, OpenAndConnectFailuresRaiseTheirIds)

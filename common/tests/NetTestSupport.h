@@ -182,6 +182,15 @@ inline bool WaitListening(unsigned short port)
     });
 }
 
+// True when a socket of the type (SOCK_STREAM or SOCK_DGRAM) can be bound to the
+// port on every local address, that is when no socket holds the port any more.
+inline bool PortFree(int type, unsigned short port)
+{
+    Socket probe(socket(AF_INET, type | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Address("0.0.0.0", port);
+    return bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof(any)) == 0;
+}
+
 // A blocking TCP socket from the given loopback address to 127.0.0.1:port.
 inline Socket ConnectFrom(const std::string& source, unsigned short port, int receiveBuffer = 0)
 {

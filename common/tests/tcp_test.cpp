@@ -437,7 +437,7 @@ TEST(TcpTransport, ListenFailureEndsTheServerThreadWithItsError)
     EXPECT_EQ(IdOf(server.mLastError), "ETH_SOCKET_LISTEN_FAILED");
 }
 
-TEST(TcpTransport, ConnectionNeverStartedClosesItsSocketWhenDestroyed)
+TEST(TcpTransport, ObjectsNeverStartedReleaseTheirSocketsWhenDestroyed)
 {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -446,5 +446,17 @@ TEST(TcpTransport, ConnectionNeverStartedClosesItsSocketWhenDestroyed)
         NTcpConnection connection(pair[0], nullptr, nullptr, "Unstarted", NLog::LOG_COMM);
     }
     EXPECT_TRUE(PeerClosed(peer.Get()));
+
+    unsigned short port = 0;
+    {
+        PerClientServer server;
+        server.Open();
+        port = server.GetLocalPort();
+        ASSERT_FALSE(PortFree(SOCK_STREAM, port));
+    }
+    EXPECT_TRUE(PortFree(SOCK_STREAM, port));
+    {
+        PerClientServer neverOpened;
+    }
 }
 } // namespace

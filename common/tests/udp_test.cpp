@@ -276,6 +276,32 @@ TEST(UdpTransport, OpenFailuresRaiseTheirIds)
     }
 }
 
+TEST(UdpTransport, ObjectsNeverStartedReleaseTheirSocketsWhenDestroyed)
+{
+    Socket bound = UdpFrom("0.0.0.0");
+    const unsigned short port = LocalPort(bound.Get());
+    {
+        NUdpConnection connection(dup(bound.Get()), Address("127.0.0.1", 1), nullptr, nullptr, "Unstarted",
+                                  NLog::LOG_COMM);
+        bound.Close();
+        ASSERT_FALSE(PortFree(SOCK_DGRAM, port));
+    }
+    EXPECT_TRUE(PortFree(SOCK_DGRAM, port));
+
+    unsigned short serverPort = 0;
+    {
+        PerPeerServer server;
+        server.Open();
+        serverPort = server.GetLocalPort();
+        ASSERT_FALSE(PortFree(SOCK_DGRAM, serverPort));
+    }
+    EXPECT_TRUE(PortFree(SOCK_DGRAM, serverPort));
+    {
+        PerPeerServer neverOpened;
+        NUtils::NUdpClient neverConnected("", "1", "TestUdpClient", NLog::LOG_COMM);
+    }
+}
+
 TEST(UdpTransport, DestroyingTheServerEndsEveryConnection)
 {
     auto server = StartServer();

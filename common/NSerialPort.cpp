@@ -197,6 +197,12 @@ int NSerialPort::LineTimeoutMs(unsigned bytes) const
 unsigned NSerialPort::Write(const char* data, unsigned size)
 {
     const int descriptor = mFileDescriptor;
+    // Not open: descriptor 0 is the process's standard input, never the line.
+    if (descriptor <= 0)
+    {
+        std::printf("did not write valid data to serialport\n");
+        throw NWException(std::string(WRITE_ERROR));
+    }
     const int timeoutMs = LineTimeoutMs(size);
     std::uint64_t lastProgressMs = NThread::GetTickMs();
     unsigned written = 0;

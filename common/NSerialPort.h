@@ -58,7 +58,7 @@ public:
     void SetPortSetting(const NSerialPortSetting& setting);
     // Writes all bytes and gives their number (fewer only when the port is being
     // destroyed); throws NWException "Serial port write error" when the line takes
-    // nothing within its time-out or three writes in a row fail.
+    // nothing within its time-out, three writes in a row fail, or the port is not open.
     unsigned Write(const char* data, unsigned size);
     std::string BinaryToString(const char* data, unsigned size) const;
     void Execute() override;

@@ -225,7 +225,20 @@ TEST_F(SerialLine, PortOpenedIsLoggedOnlyWhenTheDeviceOpens)
         const std::string log = LogUpTo("after the missing device");
         EXPECT_NE(log.find("/dev/no-such-serial-line: Unable to open port: /dev/no-such-serial-line"), std::string::npos);
         EXPECT_EQ(log.find("/dev/no-such-serial-line: Port opened"), std::string::npos);
-        // Writing to a port that is not open moves nothing and ends nothing.
+        // A direct write to a port that is not open fails, and reaches no other file:
+        // standard input is made writable here, as a terminal would be.
+        int stdinPipe[2];
+        ASSERT_EQ(pipe(stdinPipe), 0);
+        const int savedStdin = dup(0);
+        dup2(stdinPipe[1], 0);
+        EXPECT_THROW(missing.Write("x", 1), NUtils::NWException);
+        dup2(savedStdin, 0);
+        close(savedStdin);
+        close(stdinPipe[1]);
+        char byte;
+        EXPECT_EQ(read(stdinPipe[0], &byte, 1), 0);
+        close(stdinPipe[0]);
+        // The thread moves nothing from the stream of a port that is not open.
         PutText(*mOut, "idle");
     }
     EXPECT_EQ(TakeAll(*mOut), "idle");

@@ -15,6 +15,7 @@
 
 #include "NStreamTransfer.h"
 #include "NTcpConnection.h"
+#include "NThread.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
 
@@ -45,7 +46,9 @@ NUdpServer::NUdpServer(std::string address, std::string port, std::string name, 
       mLogSource(std::move(name)),
       mLogCategory(category),
       mConnectionsLock(),
-      mConnections()
+      mConnections(),
+      mLastRequestMs(),
+      mQuietBeforeReplaceMs(QUIET_BEFORE_REPLACE_MS)
 {
     NUdpConnection_Language texts;
     texts.LoadText();
@@ -67,6 +70,7 @@ NUdpServer::~NUdpServer()
     {
         std::lock_guard<std::mutex> lock(mConnectionsLock);
         connections.swap(mConnections);
+        mLastRequestMs.clear();
     }
     // The ended loop has already asked them all to stop; this waits for each.
     while (!connections.empty())
@@ -198,6 +202,7 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
     const std::string senderText = NUdpConnection::ToText(sender);
     std::shared_ptr<NUdpConnection> existing;
     std::vector<std::shared_ptr<NUdpConnection>> released;
+    const std::uint64_t now = NThread::GetTickMs();
     {
         std::lock_guard<std::mutex> lock(mConnectionsLock);
         for (auto entry = mConnections.begin(); entry != mConnections.end();)
@@ -209,6 +214,7 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
             if (!ended && sameAddress && peer.sin_port == sender.sin_port)
             {
                 existing = connection;
+                mLastRequestMs[connection.get()] = now;
                 ++entry;
                 continue;
             }
@@ -222,14 +228,30 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
                 NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Connection to %s replaced by one to %s",
                           NUdpConnection::ToText(peer).c_str(), senderText.c_str());
             released.push_back(connection);
+            mLastRequestMs.erase(connection.get());
             entry = mConnections.erase(entry);
         }
         if (!existing && mConnections.size() >= MAX_CONNECTIONS)
         {
-            NLog::Log(&mLogSource, mLogCategory, NLog::LOG_WARNING,
-                      "Refused the connection request of %s: %zu connections are open", senderText.c_str(),
-                      mConnections.size());
-            return;
+            auto quietest = mConnections.begin();
+            for (auto entry = mConnections.begin(); entry != mConnections.end(); ++entry)
+                if (mLastRequestMs[entry->get()] < mLastRequestMs[quietest->get()])
+                    quietest = entry;
+            const std::uint64_t quietMs = now - mLastRequestMs[quietest->get()];
+            if (quietMs < mQuietBeforeReplaceMs)
+            {
+                NLog::Log(&mLogSource, mLogCategory, NLog::LOG_WARNING,
+                          "Refused the connection request of %s: %zu connections are open", senderText.c_str(),
+                          mConnections.size());
+                return;
+            }
+            NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO,
+                      "Connection to %s, quiet for %llu ms, replaced by one to %s",
+                      NUdpConnection::ToText((*quietest)->GetPeer()).c_str(),
+                      static_cast<unsigned long long>(quietMs), senderText.c_str());
+            released.push_back(*quietest);
+            mLastRequestMs.erase(quietest->get());
+            mConnections.erase(quietest);
         }
     }
     // Outside the lock. Others may hold a replaced connection too, so it is stopped
@@ -266,6 +288,7 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
         PutIntoStream(*connection->GetInputStream(), text.data(), text.size());
     std::lock_guard<std::mutex> lock(mConnectionsLock);
     mConnections.push_back(connection);
+    mLastRequestMs[connection.get()] = now;
 }
 
 void NUdpServer::CloseSocket()

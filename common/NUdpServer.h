@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +28,9 @@ namespace NUtils
 // socket stays the server's. One connection is kept per sender address: a repeated
 // request from the same address and port goes to its open connection, one from a
 // new port of that address replaces it. At most MAX_CONNECTIONS senders are served
-// at once; further requests are refused and logged.
+// at once. A request beyond that takes the place of the sender heard from longest
+// ago, but only once that sender has been quiet for mQuietBeforeReplaceMs: a lab
+// that changes its devices is served, a flood of requests is refused and logged.
 //
 // Calling order: construct, Open, Resume; destroying the server ends everything.
 // A subclass whose CreateNewConnection uses members of its own calls StopAndJoin
@@ -36,6 +40,7 @@ class NUdpServer : public NThreadNew, public NWLanguage
 {
 public:
     static constexpr std::size_t MAX_CONNECTIONS = 10;
+    static constexpr std::uint64_t QUIET_BEFORE_REPLACE_MS = 60000;
 
     NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
     ~NUdpServer() override;
@@ -65,5 +70,11 @@ private:
     NLog::LOG_CATEGORY mLogCategory;
     mutable std::mutex mConnectionsLock;
     std::vector<std::shared_ptr<NUdpConnection>> mConnections;
+    // Tick of each listed connection's latest request, under mConnectionsLock.
+    std::map<const NUdpConnection*, std::uint64_t> mLastRequestMs;
+
+protected:
+    // How long a sender must have been quiet before a new one may take its place.
+    std::uint64_t mQuietBeforeReplaceMs;
 };
 } // namespace NUtils

@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NInputStream.h"
@@ -34,6 +36,9 @@ public:
     {
     }
     ~PerPeerServer() override = default;
+
+    // Before Resume only: the server thread reads it.
+    void SetQuietBeforeReplace(std::uint64_t ms) { mQuietBeforeReplaceMs = ms; }
 
     std::shared_ptr<NUdpConnection> CreateNewConnection(int socket, sockaddr_in peer) override
     {
@@ -204,6 +209,37 @@ TEST(UdpTransport, FloodOfRequestsIsBoundedAndTheRefusalsLogged)
     EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: Refused the connection request of 127.0.0.13:"));
     EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: Refused the connection request of 127.0.0.12:"));
     EXPECT_EQ(server->GetConnections().size(), NUtils::NUdpServer::MAX_CONNECTIONS);
+}
+
+TEST(UdpTransport, AtTheLimitANewSenderTakesTheSlotOfTheQuietestOne)
+{
+    auto server = std::make_unique<PerPeerServer>();
+    server->SetQuietBeforeReplace(300);
+    server->Open();
+    server->Resume();
+    const unsigned short serverPort = server->GetLocalPort();
+    std::vector<Socket> senders;
+    for (std::size_t i = 0; i < NUtils::NUdpServer::MAX_CONNECTIONS; ++i)
+    {
+        senders.push_back(UdpFrom("127.0.0." + std::to_string(i + 2)));
+        SendTo(senders.back(), serverPort, "REQ=CON");
+        ASSERT_NE(WaitForConnectionTo(*server, LocalPort(senders.back().Get())), nullptr);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // 127.0.0.2 stays quiet while the others keep announcing themselves.
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400))
+    {
+        for (std::size_t i = 1; i < senders.size(); ++i)
+            SendTo(senders[i], serverPort, "REQ=CON");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Socket newcomer = UdpFrom("127.0.0.20");
+    SendTo(newcomer, serverPort, "REQ=CON");
+    ASSERT_NE(WaitForConnectionTo(*server, LocalPort(newcomer.Get())), nullptr);
+    EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: Connection to 127.0.0.2:"));
+    EXPECT_EQ(server->GetConnections().size(), NUtils::NUdpServer::MAX_CONNECTIONS);
+    for (const auto& connection : server->GetConnections())
+        EXPECT_NE(connection->GetPeer().sin_addr.s_addr, inet_addr("127.0.0.2"));
 }
 
 TEST(UdpTransport, OnlyTheFirst1023BytesOfALongRequestAreRead)

@@ -16,28 +16,25 @@
 #include "data/sync/mqtt/MqttBrokerSettings.h"
 #include "data/sync/mqtt/MqttClient.h"
 
+#include "../plc/tests/MqttPeers.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using vqxtest::ChildProcess;
+using vqxtest::Clock;
 using namespace std::chrono_literals;
 
 constexpr int kRounds = 300;
@@ -48,13 +45,12 @@ constexpr std::chrono::milliseconds kWarmUpTimeout = 30s;
 
 std::optional<MqttBrokerSettings> BrokerFromEnvironment()
 {
-    const char* host = std::getenv("VQX_TEST_MQTT_HOST");
-    const char* port = std::getenv("VQX_TEST_MQTT_PORT");
-    if (host == nullptr || port == nullptr)
+    const auto broker = vqxtest::BrokerFromEnvironment();
+    if (!broker)
         return std::nullopt;
     MqttBrokerSettings settings;
-    settings.mHost = host;
-    settings.mPort = static_cast<unsigned int>(std::strtoul(port, nullptr, 10));
+    settings.mHost = broker->host;
+    settings.mPort = broker->port;
     return settings;
 }
 
@@ -156,86 +152,68 @@ void BM_ValueTreeRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_ValueTreeRoundTrip)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
 
-// A child process with optional pipes on its standard input and output.
-class Child
+// sender -> ping -> relay (sub | pub) -> pong -> receiver. The sender reads its
+// lines from `senderInput`; the rounds write them to `toSender`.
+void RelayRounds(benchmark::State& state, const MqttBrokerSettings& broker, const std::string& prefix,
+                 int senderInput, int toSender)
 {
-public:
-    Child(const std::vector<std::string>& argv, int stdinFd, int stdoutFd)
+    const std::string port = std::to_string(broker.mPort);
+    auto sub = [&](const std::string& topic) {
+        return std::vector<std::string>{"stdbuf", "-oL", "mosquitto_sub", "-h", broker.mHost, "-p", port, "-q", "1",
+                                        "-t", topic};
+    };
+    auto pub = [&](const std::string& topic) {
+        return std::vector<std::string>{"mosquitto_pub", "-h", broker.mHost, "-p", port, "-q", "1", "-r", "-l", "-t",
+                                        topic};
+    };
+    ChildProcess receiver(sub(prefix + "pong"), true);
+    ChildProcess relaySub(sub(prefix + "ping"), true);
+    ChildProcess relayPub(pub(prefix + "pong"), false, relaySub.Output());
+    ChildProcess sender(pub(prefix + "ping"), false, senderInput);
+    auto send = [&](const std::string& line) {
+        const std::string text = line + "\n";
+        return write(toSender, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+
+    // Until both subscriptions are in place nothing comes back; retry, then
+    // drop whatever the warm-up left in the pipe.
+    bool answered = false;
+    for (int attempt = 0; !answered && attempt < 50; ++attempt)
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (stdinFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-        if (stdoutFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        if (posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        send("warm-up");
+        answered = receiver.ReadLine(200ms).has_value();
     }
-    ~Child()
+    while (answered && receiver.ReadLine(300ms))
     {
-        if (mPid > 0)
+    }
+    if (!answered)
+        state.SkipWithError("mosquitto_pub/mosquitto_sub relay did not answer");
+
+    std::vector<double> roundsUs;
+    int token = 0;
+    for (auto _ : state)
+    {
+        if (!answered)
+            break;
+        std::this_thread::sleep_for(kGap);
+        const std::string text = std::to_string(++token);
+        const auto start = Clock::now();
+        send(text);
+        std::optional<std::string> line;
+        while ((line = receiver.ReadLine(kRoundTimeout)) && *line != text)
         {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
         }
+        if (!line)
+        {
+            state.SkipWithError("no answer through mosquitto_pub/mosquitto_sub");
+            break;
+        }
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        roundsUs.push_back(elapsed.count() * 1e6);
     }
-    bool Started() const { return mPid > 0; }
-
-private:
-    pid_t mPid = -1;
-};
-
-void RunToEnd(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0)
-        waitpid(pid, nullptr, 0);
+    ReportRounds(state, roundsUs);
 }
-
-// Reads lines from a pipe with a time limit.
-class LineReader
-{
-public:
-    explicit LineReader(int fd) : mFd(fd) {}
-    std::optional<std::string> Next(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;)
-        {
-            const size_t end = mBuffer.find('\n');
-            if (end != std::string::npos)
-            {
-                std::string line = mBuffer.substr(0, end);
-                mBuffer.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            pollfd fd{mFd, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char chunk[512];
-            const ssize_t n = read(mFd, chunk, sizeof chunk);
-            if (n <= 0)
-                return std::nullopt;
-            mBuffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    int mFd;
-    std::string mBuffer;
-};
 
 void BM_MosquittoClientsRoundTrip(benchmark::State& state)
 {
@@ -246,82 +224,27 @@ void BM_MosquittoClientsRoundTrip(benchmark::State& state)
         return;
     }
     const std::string prefix = "vqx/benchref_" + std::to_string(getpid()) + "/";
-    const std::string host = broker->mHost, port = std::to_string(broker->mPort);
-    auto sub = [&](const std::string& topic) {
-        return std::vector<std::string>{"stdbuf", "-oL", "mosquitto_sub", "-h", host, "-p", port, "-q", "1", "-t",
-                                        topic};
-    };
-    auto pub = [&](const std::string& topic) {
-        return std::vector<std::string>{"mosquitto_pub", "-h", host, "-p", port, "-q", "1", "-r", "-l", "-t", topic};
-    };
-
-    // sender -> ping -> relay (sub | pub) -> pong -> receiver
-    int toSender[2], relayPipe[2], fromReceiver[2];
-    if (pipe2(toSender, O_CLOEXEC) != 0 || pipe2(relayPipe, O_CLOEXEC) != 0 || pipe2(fromReceiver, O_CLOEXEC) != 0)
+    int toSender[2];
+    if (pipe2(toSender, O_CLOEXEC) != 0)
     {
         state.SkipWithError("pipe failed");
         return;
     }
+    try
     {
-        Child receiver(sub(prefix + "pong"), -1, fromReceiver[1]);
-        Child relaySub(sub(prefix + "ping"), -1, relayPipe[1]);
-        Child relayPub(pub(prefix + "pong"), relayPipe[0], -1);
-        Child sender(pub(prefix + "ping"), toSender[0], -1);
-        close(fromReceiver[1]);
-        close(relayPipe[0]);
-        close(relayPipe[1]);
-        close(toSender[0]);
-        LineReader replies(fromReceiver[0]);
-        auto send = [&](const std::string& line) {
-            const std::string text = line + "\n";
-            return write(toSender[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        };
-
-        // Until both subscriptions are in place nothing comes back; retry, then
-        // drop whatever the warm-up left in the pipe.
-        bool ready = receiver.Started() && relaySub.Started() && relayPub.Started() && sender.Started();
-        bool answered = false;
-        for (int attempt = 0; ready && !answered && attempt < 50; ++attempt)
-        {
-            send("warm-up");
-            answered = replies.Next(200ms).has_value();
-        }
-        while (answered && replies.Next(300ms))
-        {
-        }
-        if (!answered)
-            state.SkipWithError("mosquitto_pub/mosquitto_sub relay did not answer");
-
-        std::vector<double> roundsUs;
-        int token = 0;
-        for (auto _ : state)
-        {
-            if (!answered)
-                break;
-            std::this_thread::sleep_for(kGap);
-            const std::string text = std::to_string(++token);
-            const auto start = Clock::now();
-            send(text);
-            std::optional<std::string> line;
-            while ((line = replies.Next(kRoundTimeout)) && *line != text)
-            {
-            }
-            if (!line)
-            {
-                state.SkipWithError("no answer through mosquitto_pub/mosquitto_sub");
-                break;
-            }
-            const std::chrono::duration<double> elapsed = Clock::now() - start;
-            state.SetIterationTime(elapsed.count());
-            roundsUs.push_back(elapsed.count() * 1e6);
-        }
-        close(toSender[1]);
-        ReportRounds(state, roundsUs);
+        RelayRounds(state, *broker, prefix, toSender[0], toSender[1]);
     }
-    close(fromReceiver[0]);
+    catch (const std::exception& error)
+    {
+        state.SkipWithError(error.what());
+    }
+    close(toSender[0]);
+    close(toSender[1]);
     // Leave no retained copies behind.
     for (const char* topic : {"ping", "pong"})
-        RunToEnd({"mosquitto_pub", "-h", host, "-p", port, "-q", "1", "-r", "-n", "-t", prefix + topic});
+        ChildProcess({"mosquitto_pub", "-h", broker->mHost, "-p", std::to_string(broker->mPort), "-q", "1", "-r", "-n",
+                      "-t", prefix + topic})
+            .Wait();
 }
 BENCHMARK(BM_MosquittoClientsRoundTrip)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
 

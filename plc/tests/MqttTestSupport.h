@@ -1,56 +1,34 @@
 #pragma once
 
-// Test peers for the MQTT client: the broker from the environment, mosquitto_sub
-// and mosquitto_pub as the other side, a private broker, and child processes.
+// Test peers for the MQTT client: mosquitto_sub and mosquitto_pub as the other
+// side, a listener that drops every connection, and a private broker.
+
+#include "MqttPeers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace vqxtest
 {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct Broker
-{
-    std::string host;
-    unsigned int port = 0;
-};
-
-// The broker that scripts/with-brokers.sh started for this run, if any.
-inline std::optional<Broker> BrokerFromEnvironment()
-{
-    const char* host = std::getenv("VQX_TEST_MQTT_HOST");
-    const char* port = std::getenv("VQX_TEST_MQTT_PORT");
-    if (host == nullptr || port == nullptr || *host == '\0' || *port == '\0')
-        return std::nullopt;
-    return Broker{host, static_cast<unsigned int>(std::strtoul(port, nullptr, 10))};
-}
 
 #define VQX_REQUIRE_BROKER(broker)                                                                              \
     do                                                                                                          \
@@ -81,110 +59,6 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     }
     return true;
 }
-
-// A child process, optionally with its standard output on a pipe. Killed and
-// reaped by its destructor if it still runs.
-class ChildProcess
-{
-public:
-    explicit ChildProcess(const std::vector<std::string>& argv, bool captureOutput = false)
-    {
-        int pipeFds[2] = {-1, -1};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (captureOutput)
-        {
-            if (pipe2(pipeFds, O_CLOEXEC) != 0)
-                throw std::runtime_error("pipe failed");
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        }
-        std::vector<char*> args;
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        const int rc = posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (captureOutput)
-        {
-            close(pipeFds[1]);
-            mOutput = pipeFds[0];
-        }
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + argv[0]);
-    }
-
-    ~ChildProcess()
-    {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGKILL);
-            Wait();
-        }
-        if (mOutput >= 0)
-            close(mOutput);
-    }
-
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    void Kill(int signal) { kill(mPid, signal); }
-
-    // The exit status as waitpid gives it.
-    int Wait()
-    {
-        int status = 0;
-        while (waitpid(mPid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        mPid = -1;
-        return status;
-    }
-
-    // The next line of the child's output without its line end; nothing when the
-    // time is up or the output has ended.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;)
-        {
-            const size_t end = mBuffer.find('\n');
-            if (end != std::string::npos)
-            {
-                std::string line = mBuffer.substr(0, end);
-                mBuffer.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            pollfd fd{mOutput, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char chunk[4096];
-            const ssize_t n = read(mOutput, chunk, sizeof chunk);
-            if (n <= 0)
-                return std::nullopt;
-            mBuffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    // Everything the child writes until it ends.
-    std::string ReadAll()
-    {
-        std::string all = mBuffer;
-        mBuffer.clear();
-        char chunk[4096];
-        ssize_t n;
-        while ((n = read(mOutput, chunk, sizeof chunk)) > 0)
-            all.append(chunk, static_cast<size_t>(n));
-        return all;
-    }
-
-private:
-    pid_t mPid = -1;
-    int mOutput = -1;
-    std::string mBuffer;
-};
 
 // Runs mosquitto_pub once and waits for it; an empty payload is sent as a
 // zero-length message. Returns the exit code.

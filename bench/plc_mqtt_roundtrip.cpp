@@ -33,6 +33,7 @@
 
 namespace
 {
+using vqxtest::BrokerFromEnvironment;
 using vqxtest::ChildProcess;
 using vqxtest::Clock;
 using namespace std::chrono_literals;
@@ -42,17 +43,6 @@ constexpr auto kGap = 12ms;
 constexpr std::chrono::milliseconds kRoundTimeout = 5s;
 // Connecting and the first pass's subscriptions take their time on a loaded machine.
 constexpr std::chrono::milliseconds kWarmUpTimeout = 30s;
-
-std::optional<MqttBrokerSettings> BrokerFromEnvironment()
-{
-    const auto broker = vqxtest::BrokerFromEnvironment();
-    if (!broker)
-        return std::nullopt;
-    MqttBrokerSettings settings;
-    settings.mHost = broker->host;
-    settings.mPort = broker->port;
-    return settings;
-}
 
 const char* kNoBroker = "VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT not set: run through scripts/with-brokers.sh";
 

@@ -5,6 +5,8 @@
 // and mosquitto_pub with their output read line by line. Free of the test
 // framework, so that the benchmark can include it too.
 
+#include "data/sync/mqtt/MqttBrokerSettings.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,20 +28,17 @@ namespace vqxtest
 
 using Clock = std::chrono::steady_clock;
 
-struct Broker
-{
-    std::string host;
-    unsigned int port = 0;
-};
-
 // The broker that scripts/with-brokers.sh started for this run, if any.
-inline std::optional<Broker> BrokerFromEnvironment()
+inline std::optional<MqttBrokerSettings> BrokerFromEnvironment()
 {
     const char* host = std::getenv("VQX_TEST_MQTT_HOST");
     const char* port = std::getenv("VQX_TEST_MQTT_PORT");
     if (host == nullptr || port == nullptr || *host == '\0' || *port == '\0')
         return std::nullopt;
-    return Broker{host, static_cast<unsigned int>(std::strtoul(port, nullptr, 10))};
+    MqttBrokerSettings broker;
+    broker.mHost = host;
+    broker.mPort = static_cast<unsigned int>(std::strtoul(port, nullptr, 10));
+    return broker;
 }
 
 // A program started directly, never through a shell. Its standard input is the

@@ -62,10 +62,10 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
 
 // Runs mosquitto_pub once and waits for it; an empty payload is sent as a
 // zero-length message. Returns the exit code.
-inline int MosquittoPub(const Broker& broker, const std::string& topic, const std::string& payload,
+inline int MosquittoPub(const MqttBrokerSettings& broker, const std::string& topic, const std::string& payload,
                         bool retained = false, const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> argv = {"mosquitto_pub", "-h", broker.host, "-p", std::to_string(broker.port),
+    std::vector<std::string> argv = {"mosquitto_pub", "-h", broker.mHost, "-p", std::to_string(broker.mPort),
                                      "-q", "1", "-t", topic};
     if (payload.empty())
         argv.push_back("-n");
@@ -91,9 +91,9 @@ struct Message
 class MosquittoSub
 {
 public:
-    MosquittoSub(const Broker& broker, const std::string& filter)
+    MosquittoSub(const MqttBrokerSettings& broker, const std::string& filter)
         // Line-buffered, so each line reaches the pipe as soon as it is printed.
-        : mProcess({"stdbuf", "-oL", "mosquitto_sub", "-h", broker.host, "-p", std::to_string(broker.port), "-q",
+        : mProcess({"stdbuf", "-oL", "mosquitto_sub", "-h", broker.mHost, "-p", std::to_string(broker.mPort), "-q",
                     "1", "-d", "-F", "M %r %l %t %p", "-t", filter},
                    true)
     {
@@ -240,7 +240,12 @@ public:
         rmdir(mDir.c_str());
     }
 
-    Broker GetBroker() const { return Broker{"127.0.0.1", mPort}; }
+    MqttBrokerSettings GetBroker() const
+    {
+        MqttBrokerSettings broker;
+        broker.mPort = mPort;
+        return broker;
+    }
 
     bool Start()
     {

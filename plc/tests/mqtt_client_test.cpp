@@ -20,14 +20,6 @@ using namespace vqxtest;
 namespace
 {
 
-std::string ConnectionString(const Broker& broker)
-{
-    MqttBrokerSettings settings;
-    settings.mHost = broker.host;
-    settings.mPort = broker.port;
-    return settings.GetConnectionString();
-}
-
 // Each test hangs its values in a group of its own under "vqx" and connects with
 // a client id of its own, so tests running in parallel on one broker keep apart.
 class MqttClientTest : public ::testing::Test
@@ -73,7 +65,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return sentinel.EqualTo(mark); })) << mark;
     }
 
-    Broker mBroker;
+    MqttBrokerSettings mBroker;
     int mMarks = 0;
     std::string mGroupName;
     std::string mClientId;
@@ -104,11 +96,11 @@ TEST_F(MqttClientTest, RetainedTreeAsASubscriberSeesIt)
     DataGroup root("vqx");
     root.AddGroup(&group);
 
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 50);
     client.SetIsConnectedMessage(mPrefix + "status", "online");
     client.Start();
 
-    ChildProcess sub({"mosquitto_sub", "-h", mBroker.host, "-p", std::to_string(mBroker.port), "-v", "-t",
+    ChildProcess sub({"mosquitto_sub", "-h", mBroker.mHost, "-p", std::to_string(mBroker.mPort), "-v", "-t",
                       mPrefix + "#", "-C", "7", "-W", "20"},
                      true);
     std::istringstream output(sub.ReadAll());
@@ -159,7 +151,7 @@ TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
     DataGroup root("vqx");
     root.AddGroup(&group);
 
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 20);
     client.Start();
 
     auto publishAndSync = [&](const std::string& value, const std::string& payload) {
@@ -216,7 +208,7 @@ TEST_F(MqttClientTest, MessagesOnTopicsThatNameNoValueAreDropped)
     root.AddGroup(&group);
     root.AddValue(&rootValue);
 
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 20);
     client.Start();
     SyncThroughSentinel(sentinel);
 
@@ -261,7 +253,7 @@ TEST_F(MqttClientTest, StopPassClearsRetainedTopicsWithoutTheWill)
 
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 50);
     client.SetLastWill(mPrefix + "will", "DISCONNECTED");
     client.Start();
 
@@ -300,7 +292,7 @@ TEST_F(MqttClientTest, DestroyingARunningClientStopsItCleanly)
 
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
-    auto client = std::make_unique<MqttClient>(ConnectionString(mBroker), mClientId, &root, 50);
+    auto client = std::make_unique<MqttClient>(mBroker.GetConnectionString(), mClientId, &root, 50);
     client->Start();
     ASSERT_TRUE(live.WaitFor(mPrefix + "state", "RUNNING"));
     client.reset();
@@ -314,7 +306,7 @@ TEST_F(MqttClientTest, BrokerPublishesTheLastWillWhenTheClientProcessIsKilled)
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
 
-    ChildProcess child({VQX_WILL_CLIENT, mBroker.host, std::to_string(mBroker.port), mClientId, mGroupName});
+    ChildProcess child({VQX_WILL_CLIENT, mBroker.mHost, std::to_string(mBroker.mPort), mClientId, mGroupName});
     ASSERT_TRUE(live.WaitFor(topic, "RUNNING"));
     child.Kill(SIGKILL);
     child.Wait();
@@ -334,7 +326,7 @@ TEST_F(MqttClientTest, AnnouncesEveryValueAgainAfterALostConnection)
 
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 50);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 50);
     client.Start();
     ASSERT_TRUE(live.WaitFor(mPrefix + "unchanged", "1"));
     ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
@@ -363,7 +355,7 @@ TEST_F(MqttClientTest, TopicLinkMirrorsARemoteValueBothWays)
 
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 20);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 20);
     client.Start();
     ASSERT_TRUE(live.WaitFor(localTopic, "UNKNOWN"));
 
@@ -403,7 +395,7 @@ TEST_F(MqttClientTest, ApplicationVariantPublishesOnlyWrittenValuesAndReportsTra
     MosquittoSub live(mBroker, mPrefix + "#");
     ASSERT_TRUE(live.WaitSubscribed());
     ::testing::internal::CaptureStdout();
-    MqttClient client(ConnectionString(mBroker), mClientId, &root, 100);
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 100);
     client.Start();
     const bool published = live.WaitFor(mPrefix + "_requestedState", "EXTENDED");
     const bool received = published && MosquittoPub(mBroker, mPrefix + "_requestedState", "RETRACTED") == 0 &&
@@ -416,7 +408,7 @@ TEST_F(MqttClientTest, ApplicationVariantPublishesOnlyWrittenValuesAndReportsTra
     ASSERT_TRUE(published);
     ASSERT_TRUE(received);
     EXPECT_EQ(retained, std::set<std::string>{mPrefix + "_requestedState"}) << "followers start unpublished";
-    EXPECT_NE(output.find("MqttClient::Connect - " + ConnectionString(mBroker) + "\n"), std::string::npos);
+    EXPECT_NE(output.find("MqttClient::Connect - " + mBroker.GetConnectionString() + "\n"), std::string::npos);
     EXPECT_NE(output.find(" \x1b[35mSending " + mPrefix +
                           "_requestedState \x1b[032mEXTENDED to MQTT server\x1b[0m\n"),
               std::string::npos)
@@ -442,10 +434,10 @@ TEST(MqttClientNoBrokerTest, PublishesWhatWasWrittenMeanwhileOnceTheBrokerComesU
     group.AddValue(&follower);
     root.AddGroup(&group);
 
-    MqttClient client(ConnectionString(broker.GetBroker()), UniqueName("vqx-test-"), &root, 20);
+    MqttClient client(broker.GetBroker().GetConnectionString(), UniqueName("vqx-test-"), &root, 20);
     {
         // The first attempt reaches the port and fails there.
-        DroppingListener listener(broker.GetBroker().port);
+        DroppingListener listener(broker.GetBroker().mPort);
         client.Start();
         master.Set("second");
         follower.Set(5);

@@ -24,7 +24,7 @@ void SleepMs(long ms)
 
 NDynamicSetupSystem::NDynamicSetupSystem()
     : NThread(this, 2, "NDynamicSetupSystem"), mEnabled(true), mStop(false), mRunning(false), mFiles(),
-      mLock("SetupSystemV2", 1, 1), mEnded(false)
+      mLock("SetupSystemV2", 1, 1)
 {
 }
 
@@ -32,10 +32,12 @@ NDynamicSetupSystem::~NDynamicSetupSystem()
 {
     mStop = true;
     // The loop must have ended before the members go, also when the thread was
-    // never resumed (it then runs just long enough to see the flag).
+    // never resumed (it then runs just long enough to see the flag). Each look
+    // waits up to 100 ms on the thread base's end signal.
     Resume();
-    while (!mEnded)
-        SleepMs(10);
+    while (IsRunning())
+    {
+    }
 }
 
 NDynamicSetupSystem* NDynamicSetupSystem::GetSetup()
@@ -88,5 +90,4 @@ void NDynamicSetupSystem::Execute()
         }
     }
     mRunning = false;
-    mEnded = true;
 }

@@ -44,6 +44,4 @@ private:
 
     std::vector<NDynamicSetupFile*> mFiles;
     NSemaphore mLock;
-    // Set when Execute has left its loop for good.
-    std::atomic<bool> mEnded;
 };

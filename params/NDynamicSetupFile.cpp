@@ -1,8 +1,5 @@
 #include "NDynamicSetupFile.h"
 
-#include <cstdio>
-#include <exception>
-
 #include "NIntParam.h"
 #include "NLog.h"
 #include "NSetupFileReplace.h"

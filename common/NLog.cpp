@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "NSemaphoreLock.h"
 #include "NSystemTime.h"
 
 namespace
@@ -118,17 +119,16 @@ void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL
     line += sourceName;
     line += ": ";
 
-    log->mBufferSema.P();
-    std::memset(log->mBuffer.get(), 0, kBufferSize);
-    std::vsnprintf(log->mBuffer.get(), kBufferSize - 1, format, args);
-    line += log->mBuffer.get();
-    log->mBufferSema.V();
-
+    {
+        NSemaphoreLock lock(log->mBufferSema);
+        std::memset(log->mBuffer.get(), 0, kBufferSize);
+        std::vsnprintf(log->mBuffer.get(), kBufferSize - 1, format, args);
+        line += log->mBuffer.get();
+    }
     line += '\n';
 
-    log->mQueueSema.P();
+    NSemaphoreLock lock(log->mQueueSema);
     log->mQueue.push_back(NLogRecord{category, std::move(line)});
-    log->mQueueSema.V();
 }
 
 void NLog::Execute()
@@ -154,11 +154,11 @@ void NLog::Execute()
 
 void NLog::WriteLog(LOG_CATEGORY category)
 {
-    mQueueSema.P();
-    const bool empty = mQueue.empty();
-    mQueueSema.V();
-    if (empty)
-        return;
+    {
+        NSemaphoreLock lock(mQueueSema);
+        if (mQueue.empty())
+            return;
+    }
 
     const std::string fileName = GetLogFileName(category);
 
@@ -182,20 +182,18 @@ void NLog::WriteLog(LOG_CATEGORY category)
     std::size_t position = 0;
     for (;;)
     {
-        mQueueSema.P();
-        if (position >= mQueue.size())
+        std::string line;
         {
-            mQueueSema.V();
-            break;
+            NSemaphoreLock lock(mQueueSema);
+            if (position >= mQueue.size())
+                break;
+            if (mQueue[position].mCategory != category)
+            {
+                ++position;
+                continue;
+            }
+            line = mQueue[position].mLine;
         }
-        if (mQueue[position].mCategory != category)
-        {
-            mQueueSema.V();
-            ++position;
-            continue;
-        }
-        const std::string line = mQueue[position].mLine;
-        mQueueSema.V();
 
         if (fd < 0)
             fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -207,9 +205,8 @@ void NLog::WriteLog(LOG_CATEGORY category)
         }
 
         // Only this thread removes entries, so the entry is still at this position.
-        mQueueSema.P();
+        NSemaphoreLock lock(mQueueSema);
         mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(position));
-        mQueueSema.V();
     }
     if (fd >= 0)
         close(fd);

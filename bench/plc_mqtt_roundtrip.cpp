@@ -16,7 +16,7 @@
 #include "data/sync/mqtt/MqttBrokerSettings.h"
 #include "data/sync/mqtt/MqttClient.h"
 
-#include "../plc/tests/MqttPeers.h"
+#include "MqttPeers.h"
 
 #include <benchmark/benchmark.h>
 

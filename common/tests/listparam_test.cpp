@@ -375,12 +375,14 @@ TEST(StringParamTest, TextsCopiedWhileAnotherThreadStoresThem)
     NStringParam p;
     p.Init("start", "S");
     std::atomic<bool> done{false};
+    std::atomic<std::size_t> seen{0};
+    // The writer goes on until the reader has copied a few times, so the two overlap
+    // even when the reader starts late on a loaded machine.
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 20000 || seen < 100; ++i)
             p.SetValue(i % 2 ? std::string(100, 'x') : std::string("short"));
         done = true;
     });
-    std::size_t seen = 0;
     while (!done)
     {
         const std::string text = p.ToString();

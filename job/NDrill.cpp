@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NJobList.h"
 #include "NListItem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -51,9 +52,7 @@ NDrill::NDrill(NSetupGroup* parent)
 
 NDrill::~NDrill()
 {
-    for (NDrillFeature* feature : mFeatures)
-        delete feature;
-    mFeatures.clear();
+    DeleteEntries(mFeatures);
     UpdateNumFeatures();
 }
 
@@ -70,8 +69,7 @@ void NDrill::Fail(const char* id) const
 void NDrill::UpdateNumFeatures()
 {
     NumFeatures.SetValue(static_cast<int>(mFeatures.size()));
-    for (std::size_t i = 0; i < mFeatures.size(); ++i)
-        mFeatures[i]->GetGroup()->SetName(NameFeature(static_cast<unsigned int>(i)));
+    NameEntries(mFeatures, NameFeature);
     if (SelectedIndex.GetValue() == -1 && !mFeatures.empty())
         SelectedIndex.SetValue(0);
 }
@@ -79,15 +77,8 @@ void NDrill::UpdateNumFeatures()
 void NDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
-    if (count > MAX_FEATURES)
-    {
-        // The list is untouched; the count follows it again.
-        UpdateNumFeatures();
-        Fail("ERR_DRILL_TOO_MANY_FEATURES");
-    }
-    for (NDrillFeature* feature : mFeatures)
-        delete feature;
-    mFeatures.clear();
+    RefuseCountAbove(MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
+    DeleteEntries(mFeatures);
     UpdateNumFeatures();
     mFeatures.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -100,16 +91,12 @@ void NDrill::AllocateStorage()
 
 NDrillFeature& NDrill::GetFeature(int i)
 {
-    if (i < 0 || i >= static_cast<int>(mFeatures.size()))
-        Fail("ERR_DRILL_FEATURE_OUT_OF_RANGE");
-    return *mFeatures[i];
+    return EntryAt(mFeatures, i, this, "ERR_DRILL_FEATURE_OUT_OF_RANGE");
 }
 
 NDrillFeature NDrill::operator[](int i) const
 {
-    if (i < 0 || i >= static_cast<int>(mFeatures.size()))
-        Fail("ERR_DRILL_FEATURE_OUT_OF_RANGE");
-    return NDrillFeature(*mFeatures[i]);
+    return NDrillFeature(EntryAt(mFeatures, i, this, "ERR_DRILL_FEATURE_OUT_OF_RANGE"));
 }
 
 void NDrill::InsertFeature(unsigned int, const NDrillFeature& feature, bool link)

@@ -1,9 +1,9 @@
 #include "NEdgeAngle.h"
 
 #include "NAngle.h"
+#include "NJobList.h"
 #include "NListItem.h"
 #include "NWClassID.h"
-#include "NWException.h"
 
 namespace NJob
 {
@@ -60,37 +60,23 @@ NEdgeAngle::NEdgeAngle(const char* name, NSetupGroup* parent)
 NEdgeAngle::~NEdgeAngle()
 {
     Type.RemoveObserver(this);
-    DeleteSegments();
+    DeleteEntries(mSegments);
     UpdateNumSegments();
-}
-
-void NEdgeAngle::DeleteSegments()
-{
-    for (NEdgeAngleSegment* segment : mSegments)
-        delete segment;
-    mSegments.clear();
 }
 
 void NEdgeAngle::AllocateStorage()
 {
     const int count = NumSegments.GetValue();
-    if (count > MAX_SEGMENTS)
-    {
-        UpdateNumSegments();
-        throw NUtils::NWException(this, "ERR_EDGE_ANGLE_TOO_MANY_SEGMENTS");
-    }
-    DeleteSegments();
-    mSegments.reserve(count);
-    for (int i = 0; i < count; ++i)
-        mSegments.push_back(new NEdgeAngleSegment(NameSegment(i).c_str(), &mGroup));
+    RefuseCountAbove(MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_ANGLE_TOO_MANY_SEGMENTS");
+    DeleteEntries(mSegments);
+    AppendBlankEntries(mSegments, count, NameSegment, &mGroup);
     UpdateNumSegments();
 }
 
 void NEdgeAngle::UpdateNumSegments()
 {
     NumSegments.SetValue(static_cast<int>(mSegments.size()));
-    for (std::size_t j = 0; j < mSegments.size(); ++j)
-        mSegments[j]->GetGroup()->SetName(NameSegment(static_cast<unsigned int>(j)));
+    NameEntries(mSegments, NameSegment);
 }
 
 std::string NEdgeAngle::NameSegment(unsigned int i)
@@ -100,9 +86,7 @@ std::string NEdgeAngle::NameSegment(unsigned int i)
 
 NEdgeAngleSegment NEdgeAngle::operator[](int i) const
 {
-    if (i < 0 || i >= static_cast<int>(mSegments.size()))
-        throw NUtils::NWException(this, "ERR_EDGE_ANGLE_OUT_OF_RANGE");
-    return NEdgeAngleSegment(*mSegments[i]);
+    return NEdgeAngleSegment(EntryAt(mSegments, i, this, "ERR_EDGE_ANGLE_OUT_OF_RANGE"));
 }
 
 void NEdgeAngle::UpdateObserver(NObservable* subject, void*)

@@ -62,8 +62,6 @@ public:
     const NJobValidCheck& GetValidCheck() const;
 
 private:
-    void DeleteSegments();
-
     NSetupGroup mGroup;
     NJobValidCheck mValidCheck;
 

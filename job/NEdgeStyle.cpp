@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "NEdgeAngle.h"
+#include "NJobList.h"
 #include "NListItem.h"
 #include "NWClassID.h"
-#include "NWException.h"
 
 namespace NJob
 {
@@ -62,33 +62,21 @@ NEdgeStyle::NEdgeStyle(NSetupGroup* parent)
 NEdgeStyle::~NEdgeStyle()
 {
     NumSegments.RemoveObserver(this);
-    DeleteSegments();
+    DeleteEntries(mSegments);
     UpdateNumSegments();
-}
-
-void NEdgeStyle::DeleteSegments()
-{
-    for (NEdgeStyleSegment* segment : mSegments)
-        delete segment;
-    mSegments.clear();
 }
 
 void NEdgeStyle::CheckSegmentCount(int count)
 {
-    if (count <= MAX_SEGMENTS)
-        return;
-    UpdateNumSegments();
-    throw NUtils::NWException(this, "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS");
+    RefuseCountAbove(MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS");
 }
 
 void NEdgeStyle::AllocateStorage()
 {
     const int count = NumSegments.GetValue();
     CheckSegmentCount(count);
-    DeleteSegments();
-    mSegments.reserve(count);
-    for (int i = 0; i < count; ++i)
-        mSegments.push_back(new NEdgeStyleSegment(NEdgeAngle::NameSegment(i).c_str(), &mGroup));
+    DeleteEntries(mSegments);
+    AppendBlankEntries(mSegments, count, NEdgeAngle::NameSegment, &mGroup);
     UpdateNumSegments();
 }
 
@@ -97,15 +85,12 @@ void NEdgeStyle::UpdateNumSegments()
     // Not announced: the edge style's own observation of NumSegments would
     // rebuild the segments from inside a rebuild.
     NumSegments.SetValueWithoutNotify(static_cast<int>(mSegments.size()));
-    for (std::size_t j = 0; j < mSegments.size(); ++j)
-        mSegments[j]->GetGroup()->SetName(NEdgeAngle::NameSegment(static_cast<unsigned int>(j)));
+    NameEntries(mSegments, NEdgeAngle::NameSegment);
 }
 
 NEdgeStyleSegment NEdgeStyle::operator[](int i) const
 {
-    if (i < 0 || i >= static_cast<int>(mSegments.size()))
-        throw NUtils::NWException(this, "ERR_EDGE_STYLE_OUT_OF_RANGE");
-    return NEdgeStyleSegment(*mSegments[i]);
+    return NEdgeStyleSegment(EntryAt(mSegments, i, this, "ERR_EDGE_STYLE_OUT_OF_RANGE"));
 }
 
 void NEdgeStyle::InsertSegment(unsigned int, const NEdgeStyleSegment& segment)
@@ -127,7 +112,7 @@ void NEdgeStyle::UpdateObserver(NObservable* subject, void*)
         return;
     const int count = NumSegments.GetValue();
     CheckSegmentCount(count);
-    DeleteSegments();
+    DeleteEntries(mSegments);
     UpdateNumSegments();
     const NEdgeStyleSegment blank("", nullptr);
     for (int i = 0; i < count; ++i)

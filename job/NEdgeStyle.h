@@ -66,8 +66,8 @@ public:
     const NJobValidCheck& GetValidCheck() const;
 
 private:
-    void DeleteSegments();
-    // Throws "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS", NumSegments set back to the list.
+    // A count above MAX_SEGMENTS throws "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS",
+    // NumSegments set back to the list.
     void CheckSegmentCount(int count);
 
     NSetupGroup mGroup;

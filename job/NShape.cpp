@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "NJobList.h"
 #include "NWClassID.h"
 #include "NWException.h"
 
@@ -163,12 +164,7 @@ NShape& NShape::operator=(const NShape& other)
 void NShape::AllocateStorage()
 {
     const int count = NumPoints.GetValue();
-    if (count > MAX_POINTS)
-    {
-        // The list is untouched; the count follows it again.
-        UpdateNumPoints(false);
-        Fail("ERR_SHAPE_TOO_MANY_POINTS");
-    }
+    RefuseCountAbove(MAX_POINTS, count, [this] { UpdateNumPoints(false); }, this, "ERR_SHAPE_TOO_MANY_POINTS");
     ClearPoints();
     mPoints.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -451,16 +447,12 @@ void NShape::CheckIsJobValid(unsigned int mask) const
 
 NShapePoint& NShape::operator[](int i)
 {
-    if (i < 0 || i >= GetNumPoints())
-        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
-    return *mPoints[i];
+    return EntryAt(mPoints, i, this, "ERR_SHAPE_POINT_OUT_OF_RANGE");
 }
 
 NShapePoint NShape::operator[](int i) const
 {
-    if (i < 0 || i >= GetNumPoints())
-        Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
-    return NShapePoint(*mPoints[i]);
+    return NShapePoint(EntryAt(mPoints, i, this, "ERR_SHAPE_POINT_OUT_OF_RANGE"));
 }
 
 void NShape::InsertPoint(unsigned int index, double x, double y, double z)

@@ -1,6 +1,7 @@
 #include "NSideDrill.h"
 
 #include "NDrill.h"
+#include "NJobList.h"
 #include "NWClassID.h"
 #include "NWException.h"
 
@@ -31,48 +32,30 @@ NSideDrill::NSideDrill(NSetupGroup* parent)
 
 NSideDrill::~NSideDrill()
 {
-    for (NSideDrillFeature* feature : mFeatures)
-        delete feature;
-    mFeatures.clear();
+    DeleteEntries(mFeatures);
     UpdateNumFeatures();
-}
-
-void NSideDrill::Fail(const char* id) const
-{
-    throw NUtils::NWException(this, id);
 }
 
 void NSideDrill::UpdateNumFeatures()
 {
     NumFeatures.SetValue(static_cast<int>(mFeatures.size()));
-    for (std::size_t i = 0; i < mFeatures.size(); ++i)
-        mFeatures[i]->GetGroup()->SetName(NDrill::NameFeature(static_cast<unsigned int>(i)));
+    NameEntries(mFeatures, NDrill::NameFeature);
 }
 
 void NSideDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
-    if (count > MAX_FEATURES)
-    {
-        // The list is untouched; the count follows it again.
-        UpdateNumFeatures();
-        Fail("ERR_DRILL_TOO_MANY_FEATURES");
-    }
-    for (NSideDrillFeature* feature : mFeatures)
-        delete feature;
-    mFeatures.clear();
+    RefuseCountAbove(MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
+    DeleteEntries(mFeatures);
     UpdateNumFeatures();
-    mFeatures.reserve(count);
-    for (int i = 0; i < count; ++i)
-        mFeatures.push_back(
-            new NSideDrillFeature(NDrill::NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup));
+    AppendBlankEntries(mFeatures, count, NDrill::NameFeature, &mGroup);
     UpdateNumFeatures();
 }
 
 void NSideDrill::InsertFeature(unsigned int, const NSideDrillFeature& feature)
 {
     if (static_cast<int>(mFeatures.size()) >= MAX_FEATURES)
-        Fail("ERR_DRILL_FEATURE_CANT_INSERT");
+        throw NUtils::NWException(this, "ERR_DRILL_FEATURE_CANT_INSERT");
     NSideDrillFeature* added = new NSideDrillFeature(
         NDrill::NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup);
     added->Type.GoToID(feature.Type.GetId(), NListParam::CHANGE_SELECTED);
@@ -91,9 +74,7 @@ void NSideDrill::InsertFeature(unsigned int, const NSideDrillFeature& feature)
 
 NSideDrillFeature NSideDrill::operator[](int i) const
 {
-    if (i < 0 || i >= static_cast<int>(mFeatures.size()))
-        Fail("ERR_DRILL_FEATURE_OUT_OF_RANGE");
-    return NSideDrillFeature(*mFeatures[i]);
+    return NSideDrillFeature(EntryAt(mFeatures, i, this, "ERR_DRILL_FEATURE_OUT_OF_RANGE"));
 }
 
 NSetupGroup* NSideDrill::GetGroup()

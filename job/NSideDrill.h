@@ -51,8 +51,6 @@ public:
     const NJobValidCheck& GetValidCheck() const;
 
 private:
-    [[noreturn]] void Fail(const char* id) const;
-
     NSetupGroup mGroup;
     NJobValidCheck mValidCheck;
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -121,7 +120,6 @@ void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL
 
     {
         NSemaphoreLock lock(log->mBufferSema);
-        std::memset(log->mBuffer.get(), 0, kBufferSize);
         std::vsnprintf(log->mBuffer.get(), kBufferSize - 1, format, args);
         line += log->mBuffer.get();
     }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "NSemaphoreLock.h"
 #include "NSystemTime.h"
@@ -56,10 +56,7 @@ NLog::~NLog()
 {
     mNeedToTerminate = true;
     while (!mHasTerminated)
-    {
-        timespec step{0, 10000000L};
-        nanosleep(&step, nullptr);
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     NLog* self = this;
     mInstance.compare_exchange_strong(self, nullptr);
 }
@@ -143,10 +140,7 @@ void NLog::Execute()
             }
             WriteLog(static_cast<LOG_CATEGORY>(category));
         }
-        timespec pause{1, 0};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
-        {
-        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "NEdgeStyleSegment.h"
 
 #include "NAngle.h"
+#include "NJobAngles.h"
 #include "NListItem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -10,8 +11,6 @@ namespace NJob
 namespace
 {
 const unsigned int SEGMENT_CHECK_MASK = 4;
-const double PI = 3.141592653589793;
-const double FOUR_PI = 2.0 * NAngle::TWO_PI;
 } // namespace
 
 NEdgeStyleSegment_Language::NEdgeStyleSegment_Language() : NWLanguageDefinition("NJob", "NEdgeStyleSegment") {}

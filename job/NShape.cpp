@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "NJobAngles.h"
 #include "NJobList.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -15,7 +16,6 @@ namespace NJob
 {
 namespace
 {
-const double PI = 3.141592653589793;
 const double TWO_PI = NAngle::TWO_PI;
 // Targets of the circumference fit up to this are changes in mm, above it absolute.
 const double ABSOLUTE_CIRCUMFERENCE = 65.0;
@@ -27,18 +27,6 @@ const double INTERSECT_TOLERANCE = 1e-7;
 std::string PointName(std::size_t index)
 {
     return "Point" + std::to_string(index);
-}
-
-// Into [0, 2 pi). Stored angles may lie far outside their limits, so the
-// wrap takes one step whatever the magnitude.
-double WrapPositive(double a)
-{
-    a = std::fmod(a, TWO_PI);
-    if (a < 0.0)
-        a += TWO_PI;
-    if (a >= TWO_PI)
-        a -= TWO_PI;
-    return a;
 }
 
 // Into [-pi, pi].

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NJobAngles.h"
 #include "NWClassID.h"
 
 namespace NJob
@@ -9,7 +10,6 @@ namespace NJob
 namespace
 {
 const unsigned int POINT_CHECK_MASK = 21;
-const double FOUR_PI = 2.0 * NAngle::TWO_PI;
 } // namespace
 
 NShapePoint_Language::NShapePoint_Language() : NWLanguageDefinition("NJob", "NShapePoint") {}

@@ -1,6 +1,7 @@
 #include "NSideDrillFeature.h"
 
 #include "NAngle.h"
+#include "NJobAngles.h"
 #include "NListItem.h"
 #include "NWClassID.h"
 
@@ -9,7 +10,6 @@ namespace NJob
 namespace
 {
 const unsigned int CHECK_MASK = 4;
-const double PI = 3.141592653589793;
 } // namespace
 
 NSideDrillFeature_Language::NSideDrillFeature_Language() : NWLanguageDefinition("NJob", "NSideDrillFeature") {}

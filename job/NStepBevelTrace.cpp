@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "NAngle.h"
+#include "NJobAngles.h"
 #include "NStepBevel.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -13,8 +14,6 @@ namespace NJob
 {
 namespace
 {
-const double PI = 3.141592653589793;
-const double TWO_PI = NAngle::TWO_PI;
 const double OCTANT = PI / 4.0;
 // Points closer than this to one line enclose no area (mm).
 const double MIN_LINE_DISTANCE = 1e-6;
@@ -233,12 +232,9 @@ void NStepBevelTrace::Create(NStepBevel& bevel, double x, double y)
 
 double NStepBevelTrace::HeightAt(double angle, const Heights& heights)
 {
-    double theta = std::fmod(angle, TWO_PI);
-    if (theta < 0.0)
-        theta += TWO_PI;
-    int k = 0;
-    if (theta >= 0.0 && theta <= TWO_PI)
-        k = std::min(7, static_cast<int>(theta / OCTANT));
+    const double theta = WrapPositive(angle);
+    // A NaN angle must not index past the eight heights; its height is NaN either way.
+    const int k = std::isnan(theta) ? 0 : std::min(7, static_cast<int>(theta / OCTANT));
     const double from = heights[k];
     const double to = heights[(k + 1) % 8];
     return from + (to - from) * (theta - k * OCTANT) / OCTANT;

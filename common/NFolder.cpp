@@ -95,14 +95,10 @@ void NFolder::ScanFiles(bool followLinks)
     clock_gettime(CLOCK_REALTIME, &now);
     for (const fs::directory_entry& entry : fs::directory_iterator(base))
     {
-        std::error_code error;
-        const fs::file_status status = followLinks ? entry.status(error) : entry.symlink_status(error);
-        if (error || !fs::is_regular_file(status))
-            continue;
         const std::string file = base + entry.path().filename().string();
         struct stat info{};
         // A file removed since the listing is simply not part of this scan.
-        if ((followLinks ? stat(file.c_str(), &info) : lstat(file.c_str(), &info)) != 0)
+        if ((followLinks ? stat(file.c_str(), &info) : lstat(file.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
             continue;
         mFileList.push_back(file);
         mFileAges[file] = SecondsBetween(info.st_mtim, now);

@@ -141,11 +141,7 @@ void NDrill::InsertFeature(unsigned int, const NDrillFeature& feature, bool link
 void NDrill::AddFlippedFeature(const NDrillFeature& feature, bool link)
 {
     NDrillFeature flipped(feature);
-    if (flipped.CoordSystem.GetNumberOfItems() != 0 && flipped.CoordSystem.GetId() == NDrillFeature::COORD_CENTER)
-    {
-        flipped.StartX.SetValue(-flipped.StartX.GetValue(), false, nullptr, false);
-        flipped.EndX.SetValue(-flipped.EndX.GetValue(), false, nullptr, false);
-    }
+    flipped.FlipCenterX();
     InsertFeature(static_cast<unsigned int>(mFeatures.size()), flipped, link);
 }
 

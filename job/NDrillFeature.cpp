@@ -342,11 +342,7 @@ bool NDrillFeature::IsMirrorImage(const NDrillFeature& other, NShape* trace) con
         return false;
     NDrillFeature mirror(other);
     mirror.mShape = trace;
-    if (mirror.CoordSystem.GetId() == COORD_CENTER)
-    {
-        mirror.StartX.SetValue(-mirror.StartX.GetValue(), false, nullptr, false);
-        mirror.EndX.SetValue(-mirror.EndX.GetValue(), false, nullptr, false);
-    }
+    mirror.FlipCenterX();
     NDrillFeature self(*this);
     self.ConvertToCenterCoords(CURRENT_COORD_SYSTEM);
     mirror.ConvertToCenterCoords(CURRENT_COORD_SYSTEM);
@@ -362,6 +358,14 @@ bool NDrillFeature::IsMirrorImage(const NDrillFeature& other, NShape* trace) con
            self.UIDepthType.GetId() == mirror.UIDepthType.GetId() &&
            self.UIDepthEntry.GetValue() == mirror.UIDepthEntry.GetValue() &&
            self.DrillTag.GetValue() == mirror.DrillTag.GetValue();
+}
+
+void NDrillFeature::FlipCenterX()
+{
+    if (CoordSystem.GetNumberOfItems() == 0 || CoordSystem.GetId() != COORD_CENTER)
+        return;
+    StartX.SetValue(-StartX.GetValue(), false, nullptr, false);
+    EndX.SetValue(-EndX.GetValue(), false, nullptr, false);
 }
 
 double NDrillFeature::GetStartXFromCenter() const

@@ -112,6 +112,10 @@ public:
     bool IsMirrorImage(const NDrillFeature& other, NShape* trace) const;
     // StartX of this feature in centre values; the feature stays as it is.
     double GetStartXFromCenter() const;
+    // Mirrors the X values for the other eye: centre values change sign (without
+    // notification); box and edge values stay, as they count inward from the
+    // feature's own side.
+    void FlipCenterX();
 
     NSetupGroup* GetGroup();
     const NSetupGroup* GetGroup() const;

@@ -10,7 +10,6 @@ namespace NJob
 namespace
 {
 const unsigned int ANGLE_CHECK_MASK = 4;
-const double MAX_MODIFIER = 0.9599310885968813; // 55 degrees
 } // namespace
 
 NEdgeAngle_Language::NEdgeAngle_Language() : NWLanguageDefinition("NJob", "NEdgeAngle") {}

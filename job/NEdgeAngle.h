@@ -32,6 +32,8 @@ public:
     // Type ids: the character codes of D and F.
     static constexpr int TYPE_DYNAMIC = 68;
     static constexpr int TYPE_FIXED = 70;
+    // Largest Modifier of the angle and its segments: 55 degrees.
+    static constexpr double MAX_MODIFIER = 0.9599310885968813;
     // Most segments a count from outside (a job file, the host) may ask for.
     static constexpr int MAX_SEGMENTS = 1000;
 

@@ -1,6 +1,7 @@
 #include "NEdgeAngleSegment.h"
 
 #include "NAngle.h"
+#include "NEdgeAngle.h"
 #include "NListItem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -10,7 +11,6 @@ namespace NJob
 namespace
 {
 const unsigned int SEGMENT_CHECK_MASK = 4;
-const double MAX_MODIFIER = 0.9599310885968813; // 55 degrees
 } // namespace
 
 NEdgeAngleSegment_Language::NEdgeAngleSegment_Language() : NWLanguageDefinition("NJob", "NEdgeAngleSegment") {}
@@ -66,10 +66,10 @@ void NEdgeAngleSegment::Initialize()
     mValidCheck.SetOwner(this);
 
     Type.SetName("Type");
-    Type.AddItem(new NListItem("Dynamic", "", 68, true, nullptr));
-    Type.AddItem(new NListItem("Fixed", "", 70, true, nullptr));
-    Type.GoToID(70, NListParam::CHANGE_SELECTED);
-    Modifier.InitAngle(NAngle(0.0), NAngle(0.0), NAngle(MAX_MODIFIER), "Modifier");
+    Type.AddItem(new NListItem("Dynamic", "", NEdgeAngle::TYPE_DYNAMIC, true, nullptr));
+    Type.AddItem(new NListItem("Fixed", "", NEdgeAngle::TYPE_FIXED, true, nullptr));
+    Type.GoToID(NEdgeAngle::TYPE_FIXED, NListParam::CHANGE_SELECTED);
+    Modifier.InitAngle(NAngle(0.0), NAngle(0.0), NAngle(NEdgeAngle::MAX_MODIFIER), "Modifier");
     NAngleParam* range[] = {&StartAngleMin, &StartAngleMax, &EndAngleMin, &EndAngleMax};
     const char* names[] = {"StartAngleMin", "StartAngleMax", "EndAngleMin", "EndAngleMax"};
     for (int i = 0; i < 4; ++i)

@@ -56,7 +56,7 @@ private:
     NSetupGroup mGroup;
 
 public:
-    NListParam Type;       // 68 'D' dynamic, 70 'F' fixed
+    NListParam Type;       // NEdgeAngle::TYPE_DYNAMIC or TYPE_FIXED
     NAngleParam Modifier;  // 0..55 degrees
     NAngleParam StartAngleMin;
     NAngleParam StartAngleMax;

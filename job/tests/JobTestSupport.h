@@ -3,9 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "NObservable.h"
 #include "NObserver.h"
+#include "NParam.h"
+#include "NSetupGroup.h"
 #include "NShape.h"
 #include "NWException.h"
 
@@ -32,6 +35,24 @@ inline std::string ThrownId(const std::function<void()>& action)
         return id.GetClassName() + "/" + id.GetId();
     }
     return "";
+}
+
+// Names of the group's child groups, in order.
+inline std::vector<std::string> ChildNames(const NSetupGroup& group)
+{
+    std::vector<std::string> names;
+    for (const NSetupGroup* child : group.mGroups)
+        names.push_back(child->GetName());
+    return names;
+}
+
+// Names of the parameters, in order.
+inline std::vector<std::string> ParamNames(const std::vector<NParam*>& params)
+{
+    std::vector<std::string> names;
+    for (const NParam* param : params)
+        names.push_back(param->GetName());
+    return names;
 }
 
 // Appends a regular polygon of n points on a circle of radius r, counterclockwise

@@ -10,6 +10,8 @@
 #include "NSetupGroup.h"
 #include "NShape.h"
 
+using JobTest::ChildNames;
+using JobTest::ParamNames;
 using JobTest::ThrownId;
 using NJob::NDrill;
 using NJob::NDrillFeature;
@@ -17,14 +19,6 @@ using NJob::NShape;
 
 namespace
 {
-std::vector<std::string> ChildNames(const NSetupGroup& group)
-{
-    std::vector<std::string> names;
-    for (const NSetupGroup* child : group.mGroups)
-        names.push_back(child->GetName());
-    return names;
-}
-
 // A right or left eye's drill on a circular lens edge of radius 25 (box -25..25).
 struct DrillOnCircle
 {
@@ -88,12 +82,9 @@ TEST(Drill, NewFeatureHasItsListsGroupAndHiddenFields)
     NSetupGroup parent("Drill");
     NDrillFeature feature("Feature0", &parent);
     EXPECT_EQ(ChildNames(parent), std::vector<std::string>{"Feature0"});
-    std::vector<std::string> params;
-    for (const NParam* param : feature.GetGroup()->mParams)
-        params.push_back(param->GetName());
-    EXPECT_EQ(params, (std::vector<std::string>{"Type", "CoordSystem", "Side", "StartX", "StartY", "EndX", "EndY",
-                                                "Diameter", "Depth", "AngleMode", "Angle", "DrillTag", "UIDepthType",
-                                                "UIDepthEntry"}));
+    EXPECT_EQ(ParamNames(feature.GetGroup()->mParams),
+              (std::vector<std::string>{"Type", "CoordSystem", "Side", "StartX", "StartY", "EndX", "EndY", "Diameter",
+                                        "Depth", "AngleMode", "Angle", "DrillTag", "UIDepthType", "UIDepthEntry"}));
     EXPECT_EQ(feature.Type.GetNumberOfItems(), 4);
     EXPECT_EQ(feature.Type.GetListItem(3)->GetLabel(), "Rectangle");
     EXPECT_EQ(feature.CoordSystem.GetUILabel(), "Reference");

@@ -12,6 +12,7 @@
 
 using JobTest::CountingObserver;
 using JobTest::Rad;
+using JobTest::ChildNames;
 using JobTest::ThrownId;
 using NJob::NEdgeAngle;
 using NJob::NEdgeAngleSegment;
@@ -22,14 +23,6 @@ namespace
 class EdgeAngleTest : public ::testing::Test
 {
 protected:
-    std::vector<std::string> ChildNames(const NEdgeAngle& angle) const
-    {
-        std::vector<std::string> names;
-        for (const NSetupGroup* child : angle.GetGroup()->mGroups)
-            names.push_back(child->GetName());
-        return names;
-    }
-
     NSetupGroup lens{"RightLens"};
 };
 
@@ -149,7 +142,7 @@ TEST_F(EdgeAngleTest, SegmentListFollowsTheCount)
     angle.NumSegments.SetValue(3);
     angle.AllocateStorage();
     ASSERT_EQ(angle.mSegments.size(), 3u);
-    EXPECT_EQ(ChildNames(angle), (std::vector<std::string>{"Segment0", "Segment1", "Segment2"}));
+    EXPECT_EQ(ChildNames(*angle.GetGroup()), (std::vector<std::string>{"Segment0", "Segment1", "Segment2"}));
     EXPECT_EQ(NEdgeAngle::NameSegment(12), "Segment12");
 
     // Inserting the way the bevel-record reader does: a new child, appended, counted.
@@ -184,7 +177,7 @@ TEST_F(EdgeAngleTest, CopyOfASegmentIsFree)
         EXPECT_DOUBLE_EQ(copy.EndAngleMax.GetDegrees(), 100.0);
         EXPECT_TRUE(copy.EndAngleMax.IsValid());
     }
-    EXPECT_EQ(ChildNames(angle), (std::vector<std::string>{"Segment0", "Segment1"}));
+    EXPECT_EQ(ChildNames(*angle.GetGroup()), (std::vector<std::string>{"Segment0", "Segment1"}));
     for (int i : {-1, 2})
         EXPECT_EQ(ThrownId([&] { angle[i]; }), "NEdgeAngle/ERR_EDGE_ANGLE_OUT_OF_RANGE") << i;
 }

@@ -10,6 +10,7 @@
 #include "NGroove.h"
 #include "NSetupGroup.h"
 
+using JobTest::ChildNames;
 using JobTest::Rad;
 using JobTest::ThrownId;
 using NJob::NEdgeStyle;
@@ -21,14 +22,6 @@ namespace
 class EdgeStyleTest : public ::testing::Test
 {
 protected:
-    std::vector<std::string> SegmentGroupNames() const
-    {
-        std::vector<std::string> names;
-        for (const NSetupGroup* child : style.GetGroup()->mGroups)
-            names.push_back(child->GetName());
-        return names;
-    }
-
     static void SetRange(NEdgeStyleSegment& segment, double start, double end)
     {
         segment.StartAngle.SetDegrees(start);
@@ -69,7 +62,7 @@ TEST_F(EdgeStyleTest, CountRebuildsBlankSegments)
     style.NumSegments.SetValue(3);
     ASSERT_EQ(style.mSegments.size(), 3u);
     EXPECT_EQ(style.NumSegments.GetValue(), 3);
-    EXPECT_EQ(SegmentGroupNames(), (std::vector<std::string>{"Segment0", "Segment1", "Segment2"}));
+    EXPECT_EQ(ChildNames(*style.GetGroup()), (std::vector<std::string>{"Segment0", "Segment1", "Segment2"}));
     for (const NEdgeStyleSegment* segment : style.mSegments)
     {
         EXPECT_EQ(segment->Type.GetId(), 0);
@@ -148,7 +141,7 @@ TEST_F(EdgeStyleTest, InsertAppendsACopyAndCopiesAreFree)
     style.InsertSegment(0, given);
     ASSERT_EQ(style.mSegments.size(), 2u);
     EXPECT_EQ(style.NumSegments.GetValue(), 2);
-    EXPECT_EQ(SegmentGroupNames(), (std::vector<std::string>{"Segment0", "Segment1"}));
+    EXPECT_EQ(ChildNames(*style.GetGroup()), (std::vector<std::string>{"Segment0", "Segment1"}));
     EXPECT_EQ(style.mSegments[1]->Type.GetId(), 6);
     EXPECT_NEAR(style.mSegments[1]->StartAngle.GetDegrees(), -70.0, 1e-9);
 
@@ -158,7 +151,7 @@ TEST_F(EdgeStyleTest, InsertAppendsACopyAndCopiesAreFree)
         EXPECT_EQ(copy.Type.GetId(), 6);
         EXPECT_NEAR(copy.EndAngle.GetDegrees(), -20.0, 1e-9);
     }
-    EXPECT_EQ(SegmentGroupNames(), (std::vector<std::string>{"Segment0", "Segment1"}));
+    EXPECT_EQ(ChildNames(*style.GetGroup()), (std::vector<std::string>{"Segment0", "Segment1"}));
     for (int i : {-1, 2})
         EXPECT_EQ(ThrownId([&] { style[i]; }), "NEdgeStyle/ERR_EDGE_STYLE_OUT_OF_RANGE") << i;
 }
@@ -173,7 +166,7 @@ TEST_F(EdgeStyleTest, InsertOfAnOutOfOrderSegmentChangesNothing)
     EXPECT_EQ(ThrownId([&] { style.InsertSegment(1, given); }), "NEdgeStyleSegment/ERR_EDGE_STYLE_ANGLE_ERROR");
     EXPECT_EQ(style.mSegments.size(), 1u);
     EXPECT_EQ(style.NumSegments.GetValue(), 1);
-    EXPECT_EQ(SegmentGroupNames(), (std::vector<std::string>{"Segment0"}));
+    EXPECT_EQ(ChildNames(*style.GetGroup()), (std::vector<std::string>{"Segment0"}));
 }
 
 TEST_F(EdgeStyleTest, ReaderAllocatesRegisteredSegments)

@@ -4,20 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "JobTestSupport.h"
 #include "NLensProfileOptions.h"
 
+using JobTest::ParamNames;
 using NEdgeProfile::NLensProfileOptions;
 
 namespace
 {
-std::vector<std::string> ParamNames(const std::vector<NParam*>& params)
-{
-    std::vector<std::string> names;
-    for (const NParam* param : params)
-        names.push_back(param->GetName());
-    return names;
-}
-
 const double DEG = M_PI / 180.0;
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "NShape.h"
 
 using JobTest::AddCircle;
+using JobTest::ChildNames;
 using JobTest::PI;
 using JobTest::PolygonPerimeter;
 using JobTest::Rad;
@@ -37,14 +38,6 @@ protected:
         for (const NShapePoint* point : shape.mPoints)
             degrees.push_back(point->A.GetDegrees());
         return degrees;
-    }
-
-    static std::vector<std::string> ChildNames(const NSetupGroup& group)
-    {
-        std::vector<std::string> names;
-        for (const NSetupGroup* child : group.mGroups)
-            names.push_back(child->GetName());
-        return names;
     }
 
     NSetupGroup lens{"RightLens"};

@@ -12,6 +12,7 @@
 #include "NShape.h"
 
 using JobTest::AddCircle;
+using JobTest::ChildNames;
 using JobTest::ThrownId;
 using NJob::NShape;
 using NJob::NShapePoint;
@@ -29,14 +30,6 @@ protected:
             shape.InsertPoint(NShape::APPEND_INDEX, 10.0 * i, i + 1.0, i);
     }
 
-    std::vector<std::string> ChildNames() const
-    {
-        std::vector<std::string> names;
-        for (const NSetupGroup* child : shape.GetGroup()->mGroups)
-            names.push_back(child->GetName());
-        return names;
-    }
-
     NSetupGroup lens{"RightLens"};
     NShape shape{"EdgeShape", &lens};
 };
@@ -52,7 +45,7 @@ TEST_F(ShapeEditTest, InsertBeforeAnIndexRenamesInListOrder)
     EXPECT_EQ(shape.NumPoints.GetValue(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(shape[i].GetGroup()->GetName(), "Point" + std::to_string(i));
-    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
+    EXPECT_EQ(ChildNames(*shape.GetGroup()), (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
 }
 
 TEST_F(ShapeEditTest, AppendKeepsNamesAndBadIndexChangesNothing)
@@ -191,7 +184,7 @@ TEST_F(ShapeEditTest, ReaderAllocatesNamedBlankPoints)
     shape.NumPoints.SetValue(3);
     shape.AllocateStorage();
     ASSERT_EQ(shape.GetNumPoints(), 3);
-    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Point0", "Point1", "Point2"}));
+    EXPECT_EQ(ChildNames(*shape.GetGroup()), (std::vector<std::string>{"Point0", "Point1", "Point2"}));
     EXPECT_FALSE(shape[2].R.IsValid());
     shape.GetGroup()->GetGroup("Point1")->mParams[2]->SetValueAsString("4", false, nullptr, true); // X by name
     EXPECT_DOUBLE_EQ(shape[1].R.GetValue(), 4.0);

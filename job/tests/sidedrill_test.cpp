@@ -10,6 +10,8 @@
 #include "NSideDrill.h"
 #include "NSideDrillFeature.h"
 
+using JobTest::ChildNames;
+using JobTest::ParamNames;
 using JobTest::Rad;
 using JobTest::ThrownId;
 using NJob::NSideDrill;
@@ -17,14 +19,6 @@ using NJob::NSideDrillFeature;
 
 namespace
 {
-std::vector<std::string> ChildNames(const NSetupGroup& group)
-{
-    std::vector<std::string> names;
-    for (const NSetupGroup* child : group.mGroups)
-        names.push_back(child->GetName());
-    return names;
-}
-
 void Fill(NSideDrillFeature& feature)
 {
     feature.Type.GoToID(NSideDrillFeature::TYPE_RECT, NListParam::CHANGE_SELECTED);
@@ -44,11 +38,9 @@ TEST(SideDrill, NewFeatureParametersAndChecks)
     NSetupGroup parent("SideDrill");
     NSideDrillFeature feature("Feature0", &parent);
     EXPECT_EQ(ChildNames(parent), std::vector<std::string>{"Feature0"});
-    std::vector<std::string> params;
-    for (const NParam* param : feature.GetGroup()->mParams)
-        params.push_back(param->GetName());
-    EXPECT_EQ(params, (std::vector<std::string>{"Type", "StartAngle", "StartDistance", "EndAngle", "EndDistance",
-                                                "Diameter", "Depth", "LateralAngle", "RotationalAngle"}));
+    EXPECT_EQ(ParamNames(feature.GetGroup()->mParams),
+              (std::vector<std::string>{"Type", "StartAngle", "StartDistance", "EndAngle", "EndDistance", "Diameter",
+                                        "Depth", "LateralAngle", "RotationalAngle"}));
     EXPECT_EQ(feature.Type.GetId(), NSideDrillFeature::TYPE_NONE);
     EXPECT_EQ(feature.Type.GetListItem(1)->GetLabel(), "Hole/Slot");
     EXPECT_EQ(ThrownId([&] { feature.GetValidCheck().Run(4); }), "");

@@ -1,5 +1,7 @@
 #include "NBevelOptions.h"
 
+#include "NEdgeProfileLength.h"
+
 namespace NEdgeProfile
 {
 
@@ -7,15 +9,9 @@ NBevelOptions::NBevelOptions(NUtils::NParamGroup* parent) : NParamGroup("Bevel",
 {
     CenterIfThinBevel.Init(true, "CenterIfThinBevel");
     CenterIfThinBevel.SetUILabel("Center Bevel If Thin");
-    BevelMinEdgeThick.Init(3.0, 0.0, 6.0, "BevelMinEdgeThick");
-    BevelMinEdgeThick.SetUnit(NUIParam::UNIT_MM);
-    BevelMinEdgeThick.SetUILabel("Bevel Min Edge Thick");
-    BevelFrontMin.Init(0.25, 0.0, 5.0, "BevelFrontMin");
-    BevelFrontMin.SetUnit(NUIParam::UNIT_MM);
-    BevelFrontMin.SetUILabel("Bevel Front Min");
-    BevelBackMin.Init(0.25, 0.0, 5.0, "BevelBackMin");
-    BevelBackMin.SetUnit(NUIParam::UNIT_MM);
-    BevelBackMin.SetUILabel("Bevel Back Min");
+    InitLength(BevelMinEdgeThick, 3.0, 0.0, 6.0, "BevelMinEdgeThick", "Bevel Min Edge Thick");
+    InitLength(BevelFrontMin, 0.25, 0.0, 5.0, "BevelFrontMin", "Bevel Front Min");
+    InitLength(BevelBackMin, 0.25, 0.0, 5.0, "BevelBackMin", "Bevel Back Min");
 
     Add(&CenterIfThinBevel);
     Add(&BevelMinEdgeThick);

@@ -1,5 +1,7 @@
 #include "NGrooveOptions.h"
 
+#include "NEdgeProfileLength.h"
+
 namespace NEdgeProfile
 {
 
@@ -7,12 +9,8 @@ NGrooveOptions::NGrooveOptions(NUtils::NParamGroup* parent) : NParamGroup("Groov
 {
     CenterIfThinGroove.Init(true, "CenterIfThinGroove");
     CenterIfThinGroove.SetUILabel("Center Groove If Thin");
-    GrooveMinEdgeThick.Init(1.0, 0.0, 6.0, "GrooveMinEdgeThick");
-    GrooveMinEdgeThick.SetUnit(NUIParam::UNIT_MM);
-    GrooveMinEdgeThick.SetUILabel("Groove Min Edge Thick");
-    GrooveThinEdge.Init(2.0, 0.0, 30.0, "GrooveThinEdge");
-    GrooveThinEdge.SetUnit(NUIParam::UNIT_MM);
-    GrooveThinEdge.SetUILabel("Groove Thin Edge");
+    InitLength(GrooveMinEdgeThick, 1.0, 0.0, 6.0, "GrooveMinEdgeThick", "Groove Min Edge Thick");
+    InitLength(GrooveThinEdge, 2.0, 0.0, 30.0, "GrooveThinEdge", "Groove Thin Edge");
 
     Add(&CenterIfThinGroove);
     Add(&GrooveMinEdgeThick);

@@ -1,5 +1,7 @@
 #include "NLensProfileOptions.h"
 
+#include "NEdgeProfileLength.h"
+
 namespace NEdgeProfile
 {
 
@@ -7,12 +9,8 @@ NLensProfileOptions::NLensProfileOptions()
     : NParamGroup("root", nullptr, 0), Bevel(this), Rimless(this), Groove(this), Shelf(nullptr), FrontSB(nullptr),
       BackSB(this), Drill(nullptr)
 {
-    TraceSizeAdjustment.Init(0.0, -5.0, 5.0, "TraceSizeAdjustment");
-    TraceSizeAdjustment.SetUnit(NUIParam::UNIT_MM);
-    TraceSizeAdjustment.SetUILabel("Trace Size Adj");
-    FrameEdgeTraceSizeAdj.Init(0.0, -5.0, 5.0, "FrameEdgeTraceSizeAdj.");
-    FrameEdgeTraceSizeAdj.SetUnit(NUIParam::UNIT_MM);
-    FrameEdgeTraceSizeAdj.SetUILabel("Frame Edge Trace Size Adj");
+    InitLength(TraceSizeAdjustment, 0.0, -5.0, 5.0, "TraceSizeAdjustment", "Trace Size Adj");
+    InitLength(FrameEdgeTraceSizeAdj, 0.0, -5.0, 5.0, "FrameEdgeTraceSizeAdj.", "Frame Edge Trace Size Adj");
     FrameShelfTraceSizeAdj.Init(0.0, -5.0, 5.0, "FrameShelfTraceSizeAdj.");
     FrameShelfTraceSizeAdj.SetUnit(NUIParam::UNIT_MM);
     FrameShelfTraceSizeAdj.SetVisible(false);

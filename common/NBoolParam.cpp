@@ -104,10 +104,7 @@ NBoolParam& NBoolParam::operator=(const NBoolParam& other)
 {
     mValid = other.mValid;
     mValue = other.mValue.load();
-    mSet = true;
-    SetChanged(nullptr);
-    NotifyObservers();
-    PassToPartner();
+    AnnounceCopy();
     return *this;
 }
 

@@ -158,10 +158,7 @@ NDoubleParam& NDoubleParam::operator=(const NDoubleParam& other)
     mMinValue = other.mMinValue;
     mMaxValue = other.mMaxValue;
     mDefaultValue = other.mDefaultValue;
-    mSet = true;
-    SetChanged(nullptr);
-    NotifyObservers();
-    PassToPartner();
+    AnnounceCopy();
     return *this;
 }
 

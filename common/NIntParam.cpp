@@ -142,10 +142,7 @@ NIntParam& NIntParam::operator=(const NIntParam& other)
     mMinValue = other.mMinValue;
     mMaxValue = other.mMaxValue;
     mDefaultValue = other.mDefaultValue;
-    mSet = true;
-    SetChanged(nullptr);
-    NotifyObservers();
-    PassToPartner();
+    AnnounceCopy();
     return *this;
 }
 

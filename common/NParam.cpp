@@ -178,6 +178,14 @@ void NParam::AnnounceChange(void* origin, bool notify, void* data)
         NotifyObservers(data);
 }
 
+void NParam::AnnounceCopy()
+{
+    mSet = true;
+    SetChanged(nullptr);
+    NotifyObservers();
+    PassToPartner();
+}
+
 void NParam::PassToPartner()
 {
     if (mLinkEnabled && mPartner != nullptr)

@@ -110,6 +110,9 @@ protected:
     void AnnounceChange(void* origin, bool notify, void* data = nullptr);
     // Step 3 of the frame: hand the value to the partner when sharing is on.
     void PassToPartner();
+    // The end of every kind's copy assignment: marks the value set and changed,
+    // notifies every observer (changed or not) and updates a sharing partner.
+    void AnnounceCopy();
     // Linking with sharing on: the partner takes this value and its observers
     // always hear of it.
     void ShareWithPartner();

@@ -12,9 +12,6 @@ NUIBoolParam& NUIBoolParam::operator=(const NUIBoolParam& other)
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);
     CopyUserLevel(other);
-    mSet = true;
-    SetChanged(nullptr);
-    NotifyObservers();
-    PassToPartner();
+    AnnounceCopy();
     return *this;
 }

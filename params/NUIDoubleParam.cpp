@@ -24,9 +24,6 @@ NUIDoubleParam& NUIDoubleParam::operator=(const NUIDoubleParam& other)
     SetPrecision(other.mPrecision);
     SetUILabel(other.mUILabel);
     CopyUserLevel(other);
-    mSet = true;
-    SetChanged(nullptr);
-    NotifyObservers();
-    PassToPartner();
+    AnnounceCopy();
     return *this;
 }

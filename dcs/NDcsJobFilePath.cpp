@@ -22,6 +22,9 @@ void NDcsJobFilePath_Language::DefineText()
 
 namespace
 {
+// As many links as the system follows in one path.
+const int MAX_LINKS = 40;
+
 NUtils::NWException Refusal(const char* id, const std::string& name)
 {
     NDcsJobFilePath_Language texts;
@@ -67,7 +70,17 @@ std::string NDcsJobFilePath::Resolve(const std::string& folder, const std::strin
     // A folder named with a trailing slash resolves with an empty last element.
     if (!resolvedFolder.has_filename())
         resolvedFolder = resolvedFolder.parent_path();
-    const std::filesystem::path resolvedFile = std::filesystem::weakly_canonical(path, error);
+    // Links are followed by hand: one whose target does not exist yet would be
+    // taken as a plain new file, and writing to it would create the target.
+    std::filesystem::path target = path;
+    for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++links)
+    {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error || links == MAX_LINKS)
+            throw Refusal("ERR_PATH_OUTSIDE_FOLDER", path);
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    const std::filesystem::path resolvedFile = std::filesystem::weakly_canonical(target, error);
     if (error || resolvedFile.parent_path() != resolvedFolder)
         throw Refusal("ERR_PATH_OUTSIDE_FOLDER", path);
     return path;

@@ -57,7 +57,7 @@ NUtils::NWClassID PacketOwner()
 // The value of a CRC record: a plain decimal number from 0 to 65535, else -1.
 int CrcValue(const NDcsRecord& record)
 {
-    if (record.GetValueCount() == 0)
+    if (record.GetValueCount() != 1)
         return -1;
     const std::string& text = record.GetValue(0)->Get();
     if (text.empty())

@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "NIoStream.h"
+#include "NStreamTransfer.h"
 #include "NWException.h"
 
 namespace DcsTest
@@ -37,6 +44,53 @@ inline std::string Bytes(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The transport side of an output stream: a thread that takes every byte written
+// into the stream, as a link does when it sends, and keeps them.
+class StreamDrain
+{
+public:
+    explicit StreamDrain(std::shared_ptr<NUtils::NIoStream> stream)
+        : mStream(std::move(stream)), mThread([this] { Run(); })
+    {
+    }
+    ~StreamDrain()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    StreamDrain(const StreamDrain&) = delete;
+    StreamDrain& operator=(const StreamDrain&) = delete;
+
+    std::string Taken()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mTaken;
+    }
+
+private:
+    void Run()
+    {
+        char buffer[256];
+        while (!mStop)
+        {
+            const std::size_t count = NUtils::TakeFromStream(*mStream, buffer, sizeof(buffer));
+            if (count == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mLock);
+            mTaken.append(buffer, count);
+        }
+    }
+
+    std::shared_ptr<NUtils::NIoStream> mStream;
+    std::mutex mLock;
+    std::string mTaken;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
 
 // A fresh folder, removed with everything in it at the end of the scope.
 class TempFolder

@@ -260,15 +260,21 @@ void NDcsPacket::RecvPacket(std::shared_ptr<NUtils::NInputStream> input)
     LogLong("RecvPacket", NLog::GetCStyleSafeString(mText));
 }
 
-void NDcsPacket::SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const
+std::string NDcsPacket::ToFrame() const
 {
     const std::string records = toString();
-    std::printf("GetCRC()\n");
     std::string frame(1, mStartOfMessage);
     frame += records;
     frame += mCRC;
     frame += "CRC=" + std::to_string(GetCRC(records)) + mEOL;
     frame += mEndOfMessage;
+    return frame;
+}
+
+void NDcsPacket::SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const
+{
+    std::printf("GetCRC()\n");
+    const std::string frame = ToFrame();
     LogLong("SendPacket ", NLog::GetCStyleSafeString(frame));
 
     std::printf("Send Packet at %llu\n", static_cast<unsigned long long>(NThread::GetTickMs()));

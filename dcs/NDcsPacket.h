@@ -57,6 +57,8 @@ public:
 
     // Each non-empty record line followed by CR LF.
     std::string toString() const;
+    // The packet's bytes on the wire, from FS to GS.
+    std::string ToFrame() const;
     // The CRC of the text followed by one RS.
     static unsigned short GetCRC(const std::string& text);
     // CRC-16/XMODEM: polynomial 0x1021, start 0, no reflection, no final XOR.

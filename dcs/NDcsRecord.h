@@ -53,7 +53,6 @@ public:
     bool HasValue(int index) const;
 
     const std::string& GetRawLine() const { return mRawLine; }
-    void SetRawLine(const std::string& line) { mRawLine = line; }
 
     // LABEL=v0;v1;...; empty when the label is empty.
     std::string ToString() const;

@@ -46,12 +46,25 @@ bool NFileWriter::IsOpen() const
     return mFile != nullptr;
 }
 
-void NFileWriter::Write(std::string text)
+bool NFileWriter::Write(std::string text)
 {
     if (mFile == nullptr)
-        return;
+        return false;
     if (std::fwrite(text.data(), 1, text.size(), mFile) < text.size())
+    {
         std::printf("Unable to write %s\n", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool NFileWriter::Close()
+{
+    if (mFile == nullptr)
+        return false;
+    const bool closed = std::fclose(mFile) == 0;
+    mFile = nullptr;
+    return closed;
 }
 
 bool NFileWriter::FileExists(std::string path)

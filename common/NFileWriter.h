@@ -26,8 +26,12 @@ public:
     bool IsOpen() const;
 
     // Writes the text's bytes when open, otherwise does nothing. A short write
-    // prints "Unable to write <text>" on standard output.
-    void Write(std::string text);
+    // prints "Unable to write <text>" on standard output. False when not open or
+    // short.
+    bool Write(std::string text);
+    // Closes the file; false when it was not open or its buffered bytes could not
+    // be written out (a full disk often shows only here).
+    bool Close();
 
     // True when the path names any existing entry (file or folder), links followed.
     static bool FileExists(std::string path);

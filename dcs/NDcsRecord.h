@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NDcsElement.h"
+#include "NDcsFieldValue.h"
+#include "NDcsLabel.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+// Texts of a DCS record.
+class NDcsRecord_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    NDcsRecord_Language();
+    void DefineText() override;
+};
+
+// One DCS record: a label and its field values, as in "LABEL=1;2;3", together with
+// the line it came from. Job files in record form are written from that line, so
+// whoever changes the values also sets a fitting raw line.
+//
+// A binary trace record keeps the text after its first "=" as one field, byte for
+// byte: blanks, "," and ";" are coded data there, not separators.
+class NDcsRecord : private NDcsElement, public NUtils::NWLanguage
+{
+public:
+    // A line without "=" is a bare label (no values, no raw line); any other line
+    // becomes the raw line unchanged and is decoded (DecodeLine).
+    explicit NDcsRecord(const std::string& line);
+    // With binaryValue the text after the first "=" is the one field, unchanged.
+    NDcsRecord(const std::string& line, bool binaryValue);
+    // Label and values; the raw line of the copy is empty.
+    NDcsRecord(const NDcsRecord& other);
+    NDcsRecord& operator=(const NDcsRecord&) = delete;
+    ~NDcsRecord() override;
+
+    // Appends the values of the line (and takes its label when it holds "=").
+    void DecodeLine(const std::string& line);
+    // Replaces the values by the one binary text and sets the raw line to match.
+    void SetBinaryValue(const std::string& bytes);
+    // The bytes after the first "=" of the raw line (of the regenerated line when
+    // there is no raw line), unchanged: how a binary trace text is read.
+    std::string GetBinaryValue() const;
+
+    NDcsLabel* GetLabel() const { return mLabel.get(); }
+    std::size_t GetValueCount() const { return mValues.size(); }
+    // Throws "ERR_INVALID_INDEX" outside the values.
+    NDcsFieldValue* GetValue(int index) const;
+    // True for an existing field that is neither empty nor "?".
+    bool HasValue(int index) const;
+
+    const std::string& GetRawLine() const { return mRawLine; }
+
+    // LABEL=v0;v1;...; empty when the label is empty.
+    std::string ToString() const;
+
+protected:
+    std::string mRawLine;
+    std::unique_ptr<NDcsLabel> mLabel;
+    std::vector<std::unique_ptr<NDcsFieldValue>> mValues;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NIoStream.h"
+#include "NStreamTransfer.h"
+#include "NWException.h"
+
+namespace DcsTest
+{
+const char FS = 0x1C;
+const char GS = 0x1D;
+const char RS = 0x1E;
+
+// "Class/ID" of the NWException the action throws; empty when it throws none.
+inline std::string ThrownId(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const NUtils::NWException& e)
+    {
+        const NUtils::NWStringID& id = e.GetMessage().GetId();
+        return id.GetClassName() + "/" + id.GetId();
+    }
+    return "";
+}
+
+inline std::string Bytes(const std::vector<unsigned char>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The transport side of an output stream: a thread that takes every byte written
+// into the stream, as a link does when it sends, and keeps them.
+class StreamDrain
+{
+public:
+    explicit StreamDrain(std::shared_ptr<NUtils::NIoStream> stream)
+        : mStream(std::move(stream)), mThread([this] { Run(); })
+    {
+    }
+    ~StreamDrain()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    StreamDrain(const StreamDrain&) = delete;
+    StreamDrain& operator=(const StreamDrain&) = delete;
+
+    std::string Taken()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mTaken;
+    }
+
+private:
+    void Run()
+    {
+        char buffer[256];
+        while (!mStop)
+        {
+            const std::size_t count = NUtils::TakeFromStream(*mStream, buffer, sizeof(buffer));
+            if (count == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mLock);
+            mTaken.append(buffer, count);
+        }
+    }
+
+    std::shared_ptr<NUtils::NIoStream> mStream;
+    std::mutex mLock;
+    std::string mTaken;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vqx-dcs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        mPath = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string Path(const std::string& name) const { return (mPath / name).string(); }
+    const std::filesystem::path& Folder() const { return mPath; }
+
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream out(Path(name), std::ios::binary);
+        out << content;
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path mPath;
+};
+} // namespace DcsTest

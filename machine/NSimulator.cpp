@@ -1,0 +1,75 @@
+#include "NSimulator.h"
+
+#include <chrono>
+#include <thread>
+
+#include "NSemaphoreLock.h"
+#include "NSimulatorCommand.h"
+
+namespace
+{
+const auto kIdlePause = std::chrono::milliseconds(100);
+}
+
+NSimulator::NSimulator() : NThread(this, 1, "Simulator"), mListLock("SimulatorListLock", 1, 1), mStop(false) {}
+
+NSimulator::~NSimulator()
+{
+    mStop = true;
+    {
+        NSemaphoreLock lock(mListLock);
+        if (!IsResumed())
+        {
+            // Nothing runs: discard the entries.
+            for (NSimulatorCommand* command : mEntries)
+                delete command;
+            mEntries.clear();
+            return;
+        }
+    }
+    while (IsRunning())
+    {
+    }
+    for (NSimulatorCommand* command : mEntries)
+        delete command;
+    mEntries.clear();
+}
+
+void NSimulator::Execute()
+{
+    while (!mStop)
+    {
+        NSimulatorCommand* marked = nullptr;
+        {
+            NSemaphoreLock lock(mListLock);
+            const std::uint64_t now = NThread::GetTickMs();
+            for (NSimulatorCommand* command : mEntries)
+            {
+                if (command->IsDue(now) || command->IsFinished())
+                {
+                    marked = command;
+                    break;
+                }
+            }
+        }
+        if (marked == nullptr)
+        {
+            std::this_thread::sleep_for(kIdlePause);
+            continue;
+        }
+        // Run outside the lock: the entry's observers may schedule further entries.
+        if (!marked->IsFinished())
+            marked->Execute();
+        NSemaphoreLock lock(mListLock);
+        mEntries.remove(marked);
+        delete marked;
+    }
+}
+
+void NSimulator::Schedule(NSimulatorCommand* command)
+{
+    NSemaphoreLock lock(mListLock);
+    if (!IsResumed())
+        Resume();
+    mEntries.push_back(command);
+}

@@ -7,7 +7,7 @@ NBlockChuck_RevA::NRequestCommand::NRequestCommand(NBlockChuck_RevA* chuck, cons
 
 void NBlockChuck_RevA::NRequestCommand::ExecuteCommand()
 {
-    mChuck->mRequestedState.SetValue(mDefinition.mRequest);
+    static_cast<NBlockChuck_RevA*>(mChuck)->Request(mDefinition.mRequest);
 }
 
 void NBlockChuck_RevA::NRequestCommand::ExecuteStop()
@@ -15,7 +15,7 @@ void NBlockChuck_RevA::NRequestCommand::ExecuteStop()
     // The controller's own time-out of a move runs up to 30 s: the chuck must not
     // go on moving once nobody waits for it.
     if (mDefinition.mEndState != EndState::Off)
-        mChuck->mRequestedState.SetValue("OFF");
+        static_cast<NBlockChuck_RevA*>(mChuck)->Request("OFF");
 }
 
 NBlockChuck_RevA::NBlockChuck_RevA()
@@ -55,3 +55,9 @@ NBlockChuck_RevA::NBlockChuck_RevA()
 }
 
 NBlockChuck_RevA::~NBlockChuck_RevA() = default;
+
+void NBlockChuck_RevA::Request(const char* state)
+{
+    mRequestedState.SetValue(state);
+    mRequestedStateValue.Set(state, true);
+}

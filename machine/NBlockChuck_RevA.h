@@ -54,6 +54,10 @@ public:
     };
 
 private:
+    // Sends the request even when it is the one last sent: the controller may be
+    // in another state since (after its own error, or before the application ran).
+    void Request(const char* state);
+
     NIoDataString mCurrentStateValue;
     NIoDataString mRequestedStateValue;
     DataValueString mLastErrorValue;

@@ -7,6 +7,7 @@
 
 #include "MqttTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,20 +66,30 @@ public:
         return mRoot + "/logic/" + part + "/" + value;
     }
 
-    // Waits for the application to publish this payload on the part's value.
+    // Takes one publication of this payload on the part's value from what was seen,
+    // in whatever order, waiting for it if it has not come yet. Each publication
+    // counts once.
     bool Expect(const std::string& part, const std::string& value, const std::string& payload,
                 std::chrono::milliseconds timeout = 10s)
     {
-        return mSubscriber.WaitFor(Topic(part, value), payload, timeout);
-    }
-
-    // Every message seen from now on until the timeout, for checking what did not come.
-    std::vector<Message> Drain(std::chrono::milliseconds timeout)
-    {
-        std::vector<Message> seen;
-        while (auto message = mSubscriber.Next(timeout))
-            seen.push_back(*message);
-        return seen;
+        const std::string topic = Topic(part, value);
+        const auto deadline = Clock::now() + timeout;
+        for (;;)
+        {
+            for (auto it = mSeen.begin(); it != mSeen.end(); ++it)
+            {
+                if (it->topic == topic && it->payload == payload)
+                {
+                    mSeen.erase(it);
+                    return true;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            auto message = mSubscriber.Next(std::max(left, 0ms));
+            if (!message)
+                return false;
+            mSeen.push_back(*message);
+        }
     }
 
     bool Publish(const std::string& part, const std::string& value, const std::string& payload)
@@ -90,6 +101,7 @@ private:
     MqttBrokerSettings mBroker;
     std::string mRoot;
     MosquittoSub mSubscriber;
+    std::vector<Message> mSeen;
 };
 
 } // namespace vqxtest

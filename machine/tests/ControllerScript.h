@@ -1,10 +1,10 @@
 #pragma once
 
-// The two sides of the topic tree for tests of the real parts over the test run's
-// broker: the application's tree with its MQTT client, and a script that plays the
-// I/O controller by watching what the application publishes and publishing, as
-// the controller does, retained answers.
+// A script that plays the I/O controller for tests of the real parts over the test
+// run's broker: it watches what the application publishes and publishes, as the
+// controller does, retained answers.
 
+#include "ApplicationTree.h"
 #include "MqttTestSupport.h"
 
 #include <algorithm>
@@ -12,42 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/DataGroup.h"
-#include "data/sync/mqtt/MqttClient.h"
-
 namespace vqxtest
 {
-
-// The application's side: the parts' groups hung into "logic" under a root of the
-// test's own, mirrored with the application's pass period. The client only routes
-// below the root's first segment, so tests on one broker keep apart.
-class ApplicationTree
-{
-public:
-    ApplicationTree(const MqttBrokerSettings& broker, const std::string& rootName, const std::vector<DataGroup*>& parts)
-        : mRoot(rootName), mLogic("logic")
-    {
-        for (DataGroup* part : parts)
-            mLogic.AddGroup(part);
-        mRoot.AddGroup(&mLogic);
-        mClient = std::make_unique<MqttClient>(broker.GetConnectionString(), rootName + "-app", &mRoot, 100);
-    }
-
-    ~ApplicationTree() { Stop(); }
-
-    bool Start()
-    {
-        mClient->Start();
-        return WaitUntil([this] { return mClient->IsConnected(); });
-    }
-
-    void Stop() { mClient->Stop(); }
-
-private:
-    DataGroup mRoot;
-    DataGroup mLogic;
-    std::unique_ptr<MqttClient> mClient;
-};
 
 // The controller's side of one root: sees every publication under "logic" and
 // publishes answers retained with QoS 1.

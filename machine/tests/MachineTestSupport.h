@@ -24,6 +24,7 @@
 #include "NSetupSystem.h"
 #include "NSimulator.h"
 #include "NWException.h"
+#include "PartUpdateLoop.h"
 
 #include "data/SyncVariant.h"
 
@@ -92,38 +93,6 @@ inline std::vector<std::string> IdChain(const NUtils::NWException& exception)
         ids.push_back(e->GetMessage().GetId().GetId());
     return ids;
 }
-
-// Stands in for the part update thread: gives every part its slow update in turn.
-class PartUpdateLoop
-{
-public:
-    explicit PartUpdateLoop(std::vector<NPart*> parts, std::chrono::milliseconds period = std::chrono::milliseconds(10))
-        : mParts(std::move(parts)), mPeriod(period), mThread([this] { Run(); })
-    {
-    }
-
-    ~PartUpdateLoop()
-    {
-        mStop = true;
-        mThread.join();
-    }
-
-private:
-    void Run()
-    {
-        while (!mStop)
-        {
-            for (NPart* part : mParts)
-                part->SlowUpdate(false);
-            std::this_thread::sleep_for(mPeriod);
-        }
-    }
-
-    std::vector<NPart*> mParts;
-    std::chrono::milliseconds mPeriod;
-    std::atomic<bool> mStop{false};
-    std::thread mThread;
-};
 
 // Each test gets a setup folder of its own. Its parts, their simulator and their
 // helpers go in the order the machine needs: nothing may still update, publish or

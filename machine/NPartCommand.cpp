@@ -61,6 +61,8 @@ void NPartCommand::SetPowerParam(NBoolParam* power)
     if (mPowerParam != nullptr)
         mPowerParam->RemoveObserver(this);
     mPowerParam = power;
+    if (mPowerParam != nullptr)
+        mPowerParam->AddObserver(this);
 }
 
 void NPartCommand::UpdateObserver(NObservable*, void*)

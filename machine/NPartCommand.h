@@ -87,7 +87,8 @@ public:
     void SetCheckPower(bool checkPower) { mCheckPower = checkPower; }
     void SetHardwareStop(bool hardwareStop) { mHardwareStop = hardwareStop; }
     bool IsHardwareStop() const { return mHardwareStop; }
-    // The part's main power line; not owned. Null when the part has none.
+    // The part's main power line, which the command then follows; not owned. Null
+    // when the part has none.
     void SetPowerParam(NBoolParam* power);
 
     // Whether Do would pass its checks now, for the panel.

@@ -39,30 +39,31 @@ void NSimulator::Execute()
 {
     while (!mStop)
     {
-        NSimulatorCommand* marked = nullptr;
+        // The first entry due, past any that are not: a later entry with a shorter
+        // delay may go first.
+        NSimulatorCommand* due = nullptr;
         {
             NSemaphoreLock lock(mListLock);
             const std::uint64_t now = NThread::GetTickMs();
             for (NSimulatorCommand* command : mEntries)
             {
-                if (command->IsDue(now) || command->IsFinished())
+                if (command->IsDue(now))
                 {
-                    marked = command;
+                    due = command;
                     break;
                 }
             }
         }
-        if (marked == nullptr)
+        if (due == nullptr)
         {
             std::this_thread::sleep_for(kIdlePause);
             continue;
         }
         // Run outside the lock: the entry's observers may schedule further entries.
-        if (!marked->IsFinished())
-            marked->Execute();
+        due->Execute();
         NSemaphoreLock lock(mListLock);
-        mEntries.remove(marked);
-        delete marked;
+        mEntries.remove(due);
+        delete due;
     }
 }
 

@@ -3,7 +3,7 @@
 #include "NThread.h"
 
 NSimulatorCommand::NSimulatorCommand(unsigned int delay, std::string name)
-    : mCreationTick(NThread::GetTickMs()), mDelayMs(delay / 10 + 10), mName(std::move(name)), mFinished(false)
+    : mCreationTick(NThread::GetTickMs()), mDelayMs(delay / 10 + 10), mName(std::move(name))
 {
 }
 

@@ -19,7 +19,6 @@ public:
 
     // True once the entry's delay has passed at the given tick.
     bool IsDue(std::uint64_t tick) const { return mCreationTick + mDelayMs < tick; }
-    bool IsFinished() const { return mFinished; }
     unsigned int GetDelayMs() const { return mDelayMs; }
     const std::string& GetName() const { return mName; }
 
@@ -27,5 +26,4 @@ private:
     std::uint64_t mCreationTick;
     unsigned int mDelayMs;
     std::string mName;
-    bool mFinished;
 };

@@ -81,7 +81,7 @@ TEST_F(PartCommandTest, EndStateNeverReachedFailsWithTheThreeIdsAndStopsTheActio
     EXPECT_TRUE(MachineLogHas("Error while executing: <Move> with error"));
 }
 
-TEST_F(PartCommandTest, EndStateReachedEndsTheWaitWithoutWaitingForTheNextPoll)
+TEST_F(PartCommandTest, ReachingTheEndStateEndsTheWait)
 {
     mCommand->mTimeoutMs = 10000;
     OnFirstExecution(20ms, [this] { mPart.mReached.SetValue(true); });
@@ -193,8 +193,8 @@ TEST_F(PartCommandTest, APowerLineThatIsOffForbidsTheCommand)
     mCommand->Update();
     EXPECT_FALSE(mCommand->mCanDo.GetValue());
     power.SetValue(true);
-    mCommand->Update();
     EXPECT_TRUE(mCommand->mCanDo.GetValue());
+    mCommand->SetPowerParam(nullptr);
 }
 
 TEST(PartTest, SimulationFollowsTheRevisionText)

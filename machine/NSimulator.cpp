@@ -1,0 +1,76 @@
+#include "NSimulator.h"
+
+#include <chrono>
+#include <thread>
+
+#include "NSemaphoreLock.h"
+#include "NSimulatorCommand.h"
+
+namespace
+{
+const auto kIdlePause = std::chrono::milliseconds(100);
+}
+
+NSimulator::NSimulator() : NThread(this, 1, "Simulator"), mListLock("SimulatorListLock", 1, 1), mStop(false) {}
+
+NSimulator::~NSimulator()
+{
+    mStop = true;
+    {
+        NSemaphoreLock lock(mListLock);
+        if (!IsResumed())
+        {
+            // Nothing runs: discard the entries.
+            for (NSimulatorCommand* command : mEntries)
+                delete command;
+            mEntries.clear();
+            return;
+        }
+    }
+    while (IsRunning())
+    {
+    }
+    for (NSimulatorCommand* command : mEntries)
+        delete command;
+    mEntries.clear();
+}
+
+void NSimulator::Execute()
+{
+    while (!mStop)
+    {
+        // The first entry due, past any that are not: a later entry with a shorter
+        // delay may go first.
+        NSimulatorCommand* due = nullptr;
+        {
+            NSemaphoreLock lock(mListLock);
+            const std::uint64_t now = NThread::GetTickMs();
+            for (NSimulatorCommand* command : mEntries)
+            {
+                if (command->IsDue(now))
+                {
+                    due = command;
+                    break;
+                }
+            }
+        }
+        if (due == nullptr)
+        {
+            std::this_thread::sleep_for(kIdlePause);
+            continue;
+        }
+        // Run outside the lock: the entry's observers may schedule further entries.
+        due->Execute();
+        NSemaphoreLock lock(mListLock);
+        mEntries.remove(due);
+        delete due;
+    }
+}
+
+void NSimulator::Schedule(NSimulatorCommand* command)
+{
+    NSemaphoreLock lock(mListLock);
+    if (!IsResumed())
+        Resume();
+    mEntries.push_back(command);
+}

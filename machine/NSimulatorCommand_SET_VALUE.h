@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "NSimulatorCommand.h"
+
+class NBoolParam;
+class NStringParam;
+
+// Sets a parameter to a fixed value, through its normal setter, so that the
+// parameter's observers react on the simulator thread. A null target is skipped.
+class NSimulatorCommand_SET_VALUE : public NSimulatorCommand
+{
+public:
+    NSimulatorCommand_SET_VALUE(NBoolParam* target, bool value, unsigned int delay, std::string name);
+    NSimulatorCommand_SET_VALUE(NStringParam* target, std::string value, unsigned int delay, std::string name);
+
+    void Execute() override;
+
+private:
+    NBoolParam* mBoolTarget;
+    NStringParam* mTextTarget;
+    bool mBoolValue;
+    std::string mTextValue;
+};

@@ -12,8 +12,8 @@ int main()
 {
     syslog(LOG_NOTICE, "Velquo IO application started");
     // The broker on this computer, as the settings default to.
-    System_VQX system(MqttBrokerSettings().GetConnectionString(), std::make_unique<I2cBus_OrangePi>("/dev/i2c-1"),
-                      std::make_unique<GpiodNetworkLedLines>());
+    I2cBus_OrangePi bus("/dev/i2c-1");
+    System_VQX system(MqttBrokerSettings().GetConnectionString(), &bus, std::make_unique<GpiodNetworkLedLines>());
     const int result = system.Run();
     syslog(LOG_NOTICE, "IO application ended");
     return result;

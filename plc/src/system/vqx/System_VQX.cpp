@@ -12,10 +12,10 @@ constexpr unsigned char kScanFirst = 10;
 constexpr unsigned char kScanLast = 112;
 } // namespace
 
-System_VQX::System_VQX(const std::string& mqttServerAddr, std::unique_ptr<I2cBus> bus,
+System_VQX::System_VQX(const std::string& mqttServerAddr, I2cBus* bus,
                        std::unique_ptr<NetworkLedLines> ledLines, const std::string& clientId,
                        const std::string& netClassRoot)
-    : mI2cBus(std::move(bus)), mMqttServerAddr(mqttServerAddr)
+    : mI2cBus(bus), mMqttServerAddr(mqttServerAddr)
 {
     mIoSystem = std::make_unique<IoSystem>(kSystemName);
     mMqttClient = std::make_unique<MqttClient>(mMqttServerAddr, clientId, mIoSystem.get(), kMqttPassPeriodMs);
@@ -31,7 +31,7 @@ System_VQX::System_VQX(const std::string& mqttServerAddr, std::unique_ptr<I2cBus
         // Each chip's machine reports and retries its own bus errors.
     }
 
-    mMotionBoard = std::make_unique<MotionBoard>(mI2cBus.get(), mIoSystem.get());
+    mMotionBoard = std::make_unique<MotionBoard>(mI2cBus, mIoSystem.get());
     mLight = std::make_unique<Light>(mMotionBoard->GetLightPwm());
     mChuck = std::make_unique<Chuck>(mMotionBoard->GetMotorDriver(), mMotionBoard->GetLeftProxIn(),
                                      mMotionBoard->GetRightProxIn());

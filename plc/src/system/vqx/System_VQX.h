@@ -16,14 +16,15 @@
 
 // The blocker's I/O controller: the value tree "vqx" with its runner, the MQTT
 // client, the bus with the motion board, the four logic machines and the full
-// test. The bus and the LED lines are handed in, so that the same assembly runs
-// on the machine's hardware and on a simulated bus.
+// test. The bus (not owned, it must outlive the system) and the LED lines are
+// handed in, so that the same assembly runs on the machine's hardware and on a
+// simulated bus.
 class System_VQX
 {
 public:
     static inline const std::string CLIENT_ID = "nvr-io";
 
-    System_VQX(const std::string& mqttServerAddr, std::unique_ptr<I2cBus> bus,
+    System_VQX(const std::string& mqttServerAddr, I2cBus* bus,
                std::unique_ptr<NetworkLedLines> ledLines, const std::string& clientId = CLIENT_ID,
                const std::string& netClassRoot = NetworkLed::DEFAULT_NET_CLASS_ROOT);
     // Stops the MQTT client before anything it reads goes away.
@@ -46,7 +47,7 @@ public:
     FullTest* GetFullTest();
 
 private:
-    std::unique_ptr<I2cBus> mI2cBus;
+    I2cBus* mI2cBus;
     int mI2cDeviceDetected = 0;
     std::unique_ptr<MotionBoard> mMotionBoard;
     std::unique_ptr<Chuck> mChuck;

@@ -17,6 +17,7 @@
 #include "data/sync/mqtt/MqttBrokerSettings.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -53,8 +54,11 @@ public:
         std::string netRoot;
     };
 
+    // Ignores SIGPIPE in this process: a command written after the controller
+    // ended must fail, not end the test.
     PlcSim(const std::string& program, const Options& options)
     {
+        std::signal(SIGPIPE, SIG_IGN);
         int toChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");

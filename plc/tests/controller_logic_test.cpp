@@ -205,6 +205,7 @@ TEST_F(ControllerLogicTest, PercentagesFromPeersAreClampedBeforeTheyReachARegist
         EXPECT_EQ(Register(SimulatedMotionBoard::ADDR_PWM, 2), duty) << intensity;
     }
     EXPECT_TRUE(Light()->IsCurrentStateIs("ON"));
+    EXPECT_LT(mBoard.GetLightPercent(), 1);
     Light()->SetRequestedState("OFF");
     Loop();
     EXPECT_EQ(Register(SimulatedMotionBoard::ADDR_PWM, 2), 255);
@@ -257,6 +258,30 @@ TEST_F(ControllerLogicTest, NetworkLedFollowsTheWiredInterfaceAndSurvivesItsAbse
     EXPECT_TRUE(led->IsCurrentStateIs("READY"));
     EXPECT_EQ(Text(led, "_lastError"), "No wired network interface");
     EXPECT_EQ(mLines->GetLink(), 1);
+}
+
+TEST(ControllerWithoutBusTest, StartsAndItsChipsRetryUntilTheBusOpens)
+{
+    vqxsim::SimulatedI2cBus bus;
+    SimulatedMotionBoard board(bus, {});
+    bus.SetOpenable(false);
+    System_VQX system("tcp://127.0.0.1:1", &bus, std::make_unique<vqxsim::SimulatedNetworkLedLines>(), "no-bus");
+    EXPECT_EQ(system.GetI2cDeviceDetected(), 0);
+    DataGroup* chips = system.GetIoSystem()->GetGroup("hardware")->GetGroup("i2cBus")->GetGroup("vqx");
+    for (int loop = 0; loop < 4; ++loop)
+        system.GetIoSystem()->GetRunner()->ExecuteStates();
+    // Each loop's initialisation fails and the next one is tried again.
+    for (const char* chip : {"PCA9557@0x1a", "PCA9531@0x63", "DAC121C081@0x0d"})
+    {
+        EXPECT_EQ(Text(chips->GetGroup(chip), "_lastError"), "Unable to open the i2c bus: simulated return code = 2");
+        EXPECT_EQ(Text(chips->GetGroup(chip), "_errorCount"), "4");
+        EXPECT_EQ(Text(chips->GetGroup(chip), "_currentState"), "INIT");
+    }
+
+    bus.SetOpenable(true);
+    system.GetIoSystem()->GetRunner()->ExecuteStates();
+    EXPECT_TRUE(static_cast<StateMachine*>(chips->GetGroup("PCA9531@0x63"))->IsCurrentStateIs("READY"));
+    EXPECT_EQ(bus.GetConnectCount(), 1);
 }
 
 TEST(NetworkLedTest, MissingGpioLinesShowInTheLastErrorOnly)

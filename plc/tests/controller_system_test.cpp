@@ -204,8 +204,10 @@ TEST_F(ControllerSystemTest, ChipThatDisappearsIsReportedWithoutHoldingUpTheLoop
     MosquittoSub sub(mBroker.GetBroker(), "vqx/#");
     ASSERT_TRUE(sub.WaitSubscribed());
     ASSERT_TRUE(plc->RemoveChip(0x63));
+    // Each loop the chip fails ("ERROR") and is set to initialise again
+    // ("INIT"); a pass between two loops sees the latter.
     EXPECT_TRUE(WaitForAll(
-        sub, {{chip + "_lastError", "Unable to write a byte to a i2c register."}, {chip + "_currentState", "ERROR"}}));
+        sub, {{chip + "_lastError", "Unable to write a byte to a i2c register."}, {chip + "_currentState", "INIT"}}));
 
     // The other machines go on.
     ASSERT_TRUE(plc->PressFootSwitch());

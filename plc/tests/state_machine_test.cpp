@@ -69,6 +69,23 @@ TEST(TimerTest, DeadlinesFollowTheMonotonicClock)
     EXPECT_TRUE(timer.IsTimedOut());
 }
 
+TEST(TimerTest, AdvancingKeepsThePeriodAndRestartsWhenFarBehind)
+{
+    Timer timer;
+    timer.ResetTimer(30);
+    timer.SleepUntilTimedOut();
+    const auto woke = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(25ms); // a loop's work
+    timer.AdvanceTimer(30);
+    timer.SleepUntilTimedOut();
+    // The second deadline lies one period after the first, not after the work.
+    EXPECT_LT(std::chrono::steady_clock::now() - woke, 45ms);
+
+    std::this_thread::sleep_for(80ms); // more than a period behind
+    timer.AdvanceTimer(30);
+    EXPECT_FALSE(timer.IsTimedOut());
+}
+
 TEST(StateMachineTest, RefusedRequestHoldsErrorUntilAnAllowedOneAndMakesSafe)
 {
     Lamp lamp;

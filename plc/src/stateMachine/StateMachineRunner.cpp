@@ -62,7 +62,7 @@ void StateMachineRunner::Run()
         }
 
         pace.SleepUntilTimedOut();
-        pace.ResetTimer(mLoopTimeMs.Get());
+        pace.AdvanceTimer(mLoopTimeMs.Get());
     }
 }
 

@@ -11,6 +11,18 @@ void Timer::ResetTimer(long milliseconds)
     mEndTime = mStartTime + std::chrono::milliseconds(milliseconds);
 }
 
+void Timer::AdvanceTimer(long milliseconds)
+{
+    const auto period = std::chrono::milliseconds(milliseconds);
+    if (mEndTime + period < std::chrono::steady_clock::now())
+    {
+        ResetTimer(milliseconds);
+        return;
+    }
+    mStartTime = mEndTime;
+    mEndTime = mStartTime + period;
+}
+
 bool Timer::IsTimedOut() const
 {
     return std::chrono::steady_clock::now() > mEndTime;

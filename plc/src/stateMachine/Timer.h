@@ -12,6 +12,10 @@ public:
     virtual ~Timer() = default;
 
     void ResetTimer(long milliseconds);
+    // Moves the deadline on from the previous one, so that a periodic loop keeps
+    // its period whatever its wake-up latency; a timer that has fallen a whole
+    // period behind starts again from now.
+    void AdvanceTimer(long milliseconds);
     bool IsTimedOut() const;
     // Sleeps until the deadline has passed; returns at once when it has.
     void SleepUntilTimedOut() const;

@@ -14,6 +14,8 @@ PACKAGES=(
   libthrift-dev thrift-compiler libboost-dev python3-thrift python3
   # value synchronisation
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
+  # I/O controller: I2C transfers and GPIO lines
+  libi2c-dev libgpiod-dev
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

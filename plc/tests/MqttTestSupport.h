@@ -47,19 +47,6 @@ inline std::string UniqueName(const char* prefix)
     return std::string(prefix) + info->name() + "_" + std::to_string(getpid());
 }
 
-// Polls a condition on the steady clock until it holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (!condition())
-    {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 // Runs mosquitto_pub once and waits for it; an empty payload is sent as a
 // zero-length message. Returns the exit code.
 inline int MosquittoPub(const MqttBrokerSettings& broker, const std::string& topic, const std::string& payload,
@@ -217,77 +204,6 @@ public:
 
 private:
     int mFd;
-};
-
-// A mosquitto of the test's own on a free loopback port, started on demand and
-// stopped by its PID.
-class PrivateBroker
-{
-public:
-    PrivateBroker()
-    {
-        char dir[] = "/tmp/vqx-plc-broker.XXXXXX";
-        if (mkdtemp(dir) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        mDir = dir;
-        mPort = FreePort();
-    }
-
-    ~PrivateBroker()
-    {
-        mProcess.reset();
-        std::remove((mDir + "/mosquitto.conf").c_str());
-        rmdir(mDir.c_str());
-    }
-
-    MqttBrokerSettings GetBroker() const
-    {
-        MqttBrokerSettings broker;
-        broker.mPort = mPort;
-        return broker;
-    }
-
-    bool Start()
-    {
-        const std::string conf = mDir + "/mosquitto.conf";
-        FILE* file = std::fopen(conf.c_str(), "w");
-        if (file == nullptr)
-            return false;
-        std::fprintf(file, "listener %u 127.0.0.1\nallow_anonymous true\npersistence false\nuser root\n", mPort);
-        std::fclose(file);
-        mProcess = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", conf});
-        return WaitUntil([this] { return Accepts(); });
-    }
-
-private:
-    static unsigned int FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        return ntohs(address.sin_port);
-    }
-
-    bool Accepts() const
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(mPort));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return ok;
-    }
-
-    std::string mDir;
-    unsigned int mPort = 0;
-    std::unique_ptr<ChildProcess> mProcess;
 };
 
 } // namespace vqxtest

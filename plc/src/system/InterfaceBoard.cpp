@@ -1,0 +1,3 @@
+#include "system/InterfaceBoard.h"
+
+InterfaceBoard::InterfaceBoard(IoSystem* ioSystem) : mIoSystem(ioSystem) {}

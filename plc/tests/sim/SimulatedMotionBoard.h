@@ -1,0 +1,87 @@
+#pragma once
+
+// The motion board on a simulated bus: its three chips at their addresses and a
+// chuck that moves. The chuck's motor runs while the PWM pin 7 is driven and
+// the DAC gives it current; its speed follows the pin's duty, its direction the
+// expander's pin 4 (high: towards the retracted end). At 100 % the chuck
+// crosses its whole travel in `travelMs`. Each end's switch closes (pulls its
+// pin low) when the chuck comes within `switchZone` of that end and, like a
+// lever switch, opens again only once the chuck has moved `switchRelease`
+// further away, so that backing off after reaching it (up to 90 ms) leaves it
+// closed: keep switchRelease x travelMs well above 100 ms.
+
+#include "SimulatedChips.h"
+#include "SimulatedI2cBus.h"
+
+#include <chrono>
+#include <string>
+
+namespace vqxsim
+{
+
+class SimulatedMotionBoard
+{
+public:
+    static constexpr unsigned char ADDR_DIO = 0x1A;
+    static constexpr unsigned char ADDR_PWM = 0x63;
+    static constexpr unsigned char ADDR_MOTOR_REF = 0x0D;
+    static constexpr unsigned PIN_MOTOR_DIR = 4;
+    static constexpr unsigned PIN_RETRACTED = 5;
+    static constexpr unsigned PIN_EXTENDED = 6;
+    static constexpr unsigned PIN_FOOT_SWITCH = 7;
+    static constexpr unsigned PIN_MOTOR_ENABLE = 7;
+    static constexpr unsigned PIN_LIGHT = 0;
+
+    struct Settings
+    {
+        double travelMs = 600;
+        double switchZone = 0.2;
+        double switchRelease = 0.25;
+        // 0 is the retracted end, 1 the extended end.
+        double startPosition = 0.5;
+    };
+
+    struct ChuckStatus
+    {
+        double position;
+        bool retracted;
+        bool extended;
+        // +1 extending, -1 retracting, 0 standing.
+        int direction;
+        double speedPercent;
+    };
+
+    SimulatedMotionBoard(SimulatedI2cBus& bus, const Settings& settings);
+    ~SimulatedMotionBoard();
+
+    SimulatedMotionBoard(const SimulatedMotionBoard&) = delete;
+    SimulatedMotionBoard& operator=(const SimulatedMotionBoard&) = delete;
+
+    void SetFootSwitchPressed(bool pressed);
+    ChuckStatus GetChuck();
+    // The light's brightness in percent of full: the PWM pin is active low.
+    double GetLightPercent();
+
+    SimulatedPca9557& Dio() { return mDio; }
+    SimulatedPca9531& Pwm() { return mPwm; }
+    SimulatedDac121C081& MotorRef() { return mMotorRef; }
+
+private:
+    // Under the bus lock.
+    void Advance();
+    double MotorSpeed() const;
+    int MotorDirection() const;
+    void UpdateSwitches();
+
+    SimulatedI2cBus& mBus;
+    Settings mSettings;
+    SimulatedPca9557 mDio;
+    SimulatedPca9531 mPwm;
+    SimulatedDac121C081 mMotorRef;
+    double mPosition;
+    bool mRetractedClosed = false;
+    bool mExtendedClosed = false;
+    std::chrono::steady_clock::time_point mLastAdvance;
+};
+
+} // namespace vqxsim

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,58 @@ namespace
 {
 
 const std::string kPeerScript = VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py";
+const std::string kNodeScript = VQX_SOURCE_DIR "/scripts/rabbitmq-node.sh";
+
+// A RabbitMQ node of this test alone, which it may stop and start again.
+class PrivateNode
+{
+public:
+    PrivateNode()
+    {
+        char folder[] = "/tmp/vqx-uxwire-node.XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        mFolder = folder;
+    }
+
+    ~PrivateNode()
+    {
+        Run("stop");
+        vqxtest::ChildProcess({"rm", "-rf", mFolder}).Wait();
+    }
+
+    // The node's port; the same on every start.
+    int Start()
+    {
+        const std::string out = Run("start");
+        return out.empty() ? 0 : std::stoi(out);
+    }
+
+    void Stop() { Run("stop"); }
+
+private:
+    std::string Run(const char* command)
+    {
+        vqxtest::ChildProcess script({"bash", kNodeScript, command, mFolder}, true);
+        std::string out = script.ReadAll();
+        script.Wait();
+        return out;
+    }
+
+    std::string mFolder;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 // What the application registers on "dataChanged": the values the panel writes.
 class ValueRecorder : public KestovaServiceTMessageConsumer<UxGetSetValue>
@@ -189,6 +243,43 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
     EXPECT_EQ(recorder.Get(0), std::make_pair(std::string("amqp://system_Command_Value"), std::string("CYCLE_START")));
     EXPECT_EQ(recorder.Get(1), std::make_pair(std::string("amqp://production_Job_Value"), std::string("tab\there")));
     mConnector.reset();  // before the recorder, which it calls
+}
+
+// A real broker restart under a connected connector: sends fail while the broker is
+// away, then the connector is back by itself, with its queues, its consumer and a new
+// reply queue, and nothing waits on the old connection.
+TEST(ConnectorRestartTest, BrokerRestartIsSurvived)
+{
+    if (!vqxtest::AmqpBrokerFromEnvironment())
+        GTEST_SKIP() << "run through scripts/with-brokers.sh";
+    PrivateNode node;
+    const AmqpBroker broker{"127.0.0.1", node.Start()};
+    ASSERT_NE(broker.port, 0) << "private RabbitMQ node did not start";
+    setenv("UXWIRE_AMQP_URL", broker.Url().c_str(), 1);
+
+    auto peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
+    ValueRecorder recorder;
+    UxConnector connector;
+    connector.mService.RegisterMessageConsumer(&recorder);
+    connector.SetValue("amqp://job_Number_Value", "before");
+    EXPECT_EQ(peer->Next("setValue")["valueString"], "before");
+
+    peer.reset();
+    node.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return !connector.mService.IsConnected(); }, std::chrono::seconds(10)));
+    EXPECT_THROW(connector.SetValue("amqp://job_Number_Value", "away"), KestovaServiceException);
+
+    ASSERT_EQ(node.Start(), broker.port);
+    ASSERT_TRUE(WaitUntil([&] { return connector.mService.IsConnected(); }, std::chrono::seconds(60)));
+    peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
+    connector.SetValue("amqp://job_Number_Value", "after");
+    const auto after = peer->Next("setValue");
+    EXPECT_EQ(after.at("uri"), "amqp://job_Number_Value");
+    EXPECT_EQ(after.at("valueString"), "after");
+    peer->Send("amqp://system_Command_Value", "SAVE");
+    EXPECT_EQ(recorder.Get(0).second, "SAVE");
+    peer->Set("mem://currentPage", "home");
+    EXPECT_EQ(connector.GetCurrentPage(), "home");
 }
 
 } // namespace

@@ -242,21 +242,24 @@ void KestovaService::Disconnect()
 
 void KestovaService::ReleaseConnection()
 {
-    try
+    // Close frames go out only on a live connection, and are not awaited.
+    if (mHandler && mHandler->IsUsable())
     {
-        if (mProducerChannel)
-            mProducerChannel->close();
-        if (mConsumerChannel)
-            mConsumerChannel->close();
-        if (mHandler && mHandler->IsUsable())
+        try
+        {
+            if (mProducerChannel)
+                mProducerChannel->close();
+            if (mConsumerChannel)
+                mConsumerChannel->close();
             mHandler->CloseConnection();
-        if (mHandler)
-            mHandler->Disconnect();
+        }
+        catch (const std::exception&)
+        {
+            // The connection failed while closing; it ends below all the same.
+        }
     }
-    catch (const std::exception&)
-    {
-        // Closing a connection that already failed fails too; what matters is below.
-    }
+    if (mHandler)
+        mHandler->Disconnect();
     // The handler's reader has stopped, so no callback uses these any more.
     mProducerChannel.reset();
     mConsumerChannel.reset();

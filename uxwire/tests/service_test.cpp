@@ -77,6 +77,8 @@ public:
 
     int Port() const { return mPort; }
     void SetAccepting(bool accepting) { mAccepting = accepting; }
+    // While paused nothing is read, so the sender's socket buffers fill up.
+    void SetForwarding(bool forwarding) { mForwarding = forwarding; }
 
     void Cut()
     {
@@ -97,6 +99,7 @@ private:
         while (!mStop)
         {
             std::vector<pollfd> fds{{mListener, POLLIN, 0}};
+            if (mForwarding)
             {
                 std::lock_guard<std::mutex> lock(mMutex);
                 for (int fd : mSockets)
@@ -143,17 +146,23 @@ private:
     int mListener = -1;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mAccepting{true};
+    std::atomic<bool> mForwarding{true};
     std::mutex mMutex;
     std::vector<int> mSockets;
     std::map<int, int> mPairs;
     std::thread mThread;
 };
 
-// Answers every request with a fixed text; the first delivery makes it throw.
+// Answers every request with a fixed text; the first delivery makes it throw unless
+// told otherwise.
 class Answerer : public KestovaServiceMessageConsumer
 {
 public:
-    explicit Answerer(const std::string& name) : KestovaServiceMessageConsumer(name) { SetResponse("pong"); }
+    explicit Answerer(const std::string& name, bool failFirst = true)
+        : KestovaServiceMessageConsumer(name), mFailFirst(failFirst)
+    {
+        SetResponse("pong");
+    }
 
     void ProcessMessage(std::string body) override
     {
@@ -162,7 +171,7 @@ public:
             mBodies.push_back(body);
         }
         mChanged.notify_all();
-        if (mBodies.size() == 1)
+        if (mFailFirst && mBodies.size() == 1)
             throw std::runtime_error("consumer failed on purpose");
     }
 
@@ -175,6 +184,7 @@ public:
     std::vector<std::string> mBodies;
 
 private:
+    bool mFailFirst;
     std::mutex mMutex;
     std::condition_variable mChanged;
 };
@@ -341,6 +351,39 @@ TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
     KestovaServiceMessageProducer request("ask", "after", true);
     requester.SendMessageToService(request, true);
     EXPECT_EQ(request.GetResponse(), "pong");
+}
+
+// A peer that reads nothing for a while fills the socket buffers: the sender waits
+// until it can write again instead of giving the connection up.
+TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
+{
+    Relay relay(mBroker.port);
+    KestovaService receiving(mName, At(mBroker.port));
+    receiving.Connect();
+    Answerer bulk("bulk", false);
+    receiving.RegisterMessageConsumer(&bulk);
+    KestovaService sending(mName, At(relay.Port()));
+    sending.mProducerNames = {"bulk"};
+    sending.Connect();
+
+    constexpr int kMessages = 128;
+    const std::string body(256 * 1024, 'x');  // 32 MB in all: far more than the socket buffers hold
+    relay.SetForwarding(false);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i)
+        {
+            KestovaServiceMessageProducer message("bulk", body, false);
+            sending.SendMessageToService(message, false);
+        }
+        sent = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(sent) << "the buffers took everything; the test shows nothing";
+    relay.SetForwarding(true);
+    sender.join();
+    EXPECT_TRUE(bulk.WaitFor(kMessages));
+    EXPECT_TRUE(sending.IsConnected());
 }
 
 } // namespace

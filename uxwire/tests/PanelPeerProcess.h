@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,9 +48,11 @@ public:
 
     PanelPeerProcess(const AmqpBroker& broker, const std::string& script, const std::string& genPy)
     {
+        // A socket pair rather than a pipe: a command to a peer that has died fails
+        // instead of ending the test program with SIGPIPE.
         int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeFds) != 0)
+            throw std::runtime_error("socketpair failed");
         mInput = pipeFds[1];
         mProcess = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/bin/python3", script, "--host", broker.host, "--port",
@@ -137,7 +140,7 @@ private:
         for (const auto& word : words)
             line += (line.empty() ? "" : "\t") + Escape(word);
         line += '\n';
-        if (write(mInput, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (send(mInput, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
             throw std::runtime_error("panel peer is gone");
         const auto reply = mProcess->ReadLine(std::chrono::seconds(120));
         if (!reply)

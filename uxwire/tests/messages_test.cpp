@@ -1,6 +1,8 @@
 // Producers, consumers and the response processor on their own, and the limits
 // that decoding a received body keeps.
 
+#include "AmqpAddress.h"
+#include "KestovaServiceException.h"
 #include "KestovaServiceMessageProducer.h"
 #include "KestovaServiceResponseProcessor.h"
 #include "KestovaServiceTMessageConsumer.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -194,6 +197,48 @@ TEST(BodyLimitsTest, AnnouncedSizesPastTheLimitsFailBeforeAllocating)
     }
     UxGetSetValue message;
     EXPECT_THROW(DecodeBody(std::string(kMaxBodyBytes + 1, '\0'), message), TProtocolException);
+}
+
+TEST(AddressTest, UrlFormsAndSettings)
+{
+    const struct
+    {
+        const char* url;
+        const char* host;
+        int port;
+        const char* vhost;
+        const char* shown;
+    } cases[] = {
+        {"amqp://panel:s3cret@broker:5673/lab", "broker", 5673, "lab", "amqp://panel@broker:5673/lab"},
+        {"amqp://localhost/", "localhost", 5672, "/", "amqp://guest@localhost:5672/"},
+        {"amqp://localhost", "localhost", 5672, "/", "amqp://guest@localhost:5672/"},
+    };
+    for (const auto& c : cases)
+    {
+        const AMQP::Address address(c.url);
+        EXPECT_EQ(address.hostname(), c.host) << c.url;
+        EXPECT_EQ(address.port(), c.port) << c.url;
+        EXPECT_EQ(address.vhost(), c.vhost) << c.url;
+        EXPECT_EQ(address.ToString(), c.shown) << c.url;
+    }
+
+    setenv("UXWIRE_AMQP_URL", "amqp://broker:5673/", 1);
+    setenv("UXWIRE_AMQP_USER", "panel", 1);
+    setenv("UXWIRE_AMQP_PASSWORD", "s3cret", 1);
+    const AMQP::Address set = AMQP::Address::FromSettings();
+    EXPECT_EQ(set.login().user(), "panel");
+    EXPECT_EQ(set.login().password(), "s3cret");
+    EXPECT_EQ(set.ToString(), "amqp://panel@broker:5673/");
+    unsetenv("UXWIRE_AMQP_URL");
+    unsetenv("UXWIRE_AMQP_USER");
+    unsetenv("UXWIRE_AMQP_PASSWORD");
+    const AMQP::Address local = AMQP::Address::FromSettings();
+    EXPECT_EQ(local.ToString(), "amqp://guest@localhost:5672/");
+    EXPECT_EQ(local.login().password(), "guest");
+
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(AMQP::Address("amqp://panel:s3cret@broker:notaport/"), KestovaServiceException);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("s3cret"), std::string::npos);
 }
 
 } // namespace

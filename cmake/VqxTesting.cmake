@@ -3,7 +3,15 @@
 # so a test file can be built and run on its own. Each program runs in a working
 # folder of its own below the build tree. Test names start with the file's name
 # ("param_test.LinkTest.Clear") and carry the library as label (ctest -L vqx_plc).
+# Shared test peers of every folder (common/tests, e.g. ChildProcess.h) are on the
+# include path. RESOURCE_LOCK names a resource the folder's tests hold one at a
+# time, such as fixed queue names on the shared broker.
 function(vqx_add_tests lib dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK" "")
+  set(extra_properties)
+  if(arg_RESOURCE_LOCK)
+    set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${test_sources})
     get_filename_component(name ${src} NAME_WE)
@@ -11,9 +19,10 @@ function(vqx_add_tests lib dir)
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/common/tests)
     set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${exe})
     file(MAKE_DIRECTORY ${wd})
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60
-                         TEST_PREFIX ${name}. PROPERTIES LABELS ${lib})
+                         TEST_PREFIX ${name}. PROPERTIES LABELS ${lib} ${extra_properties})
   endforeach()
 endfunction()

@@ -12,6 +12,8 @@ PACKAGES=(
   libpugixml-dev liblodepng-dev
   # panel message schema
   libthrift-dev thrift-compiler libboost-dev python3-thrift python3
+  # panel messaging
+  librabbitmq-dev rabbitmq-server amqp-tools python3-pika
   # value synchronisation
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
   # I/O controller: I2C transfers and GPIO lines

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with a private mosquitto broker on loopback and stops the broker
-# by its PID afterwards. The broker's address reaches the tests through
-# VQX_TEST_MQTT_HOST and VQX_TEST_MQTT_PORT.
+# Runs a command with a private mosquitto broker and a private RabbitMQ node on
+# loopback and stops both by their PIDs afterwards. Their addresses reach the tests
+# through VQX_TEST_MQTT_HOST/VQX_TEST_MQTT_PORT and VQX_TEST_AMQP_HOST/VQX_TEST_AMQP_PORT.
 set -euo pipefail
 
 free_port() {
@@ -19,12 +19,19 @@ wait_port() {
 
 run_dir=$(mktemp -d /tmp/vqx-brokers.XXXXXX)
 pids=()
+rabbit_dir="$run_dir/rabbitmq"
+here=$(cd "$(dirname "$0")" && pwd)
 cleanup() {
+  bash "$here/rabbitmq-node.sh" stop "$rabbit_dir" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$run_dir"
 }
 trap cleanup EXIT
+
+# RabbitMQ takes seconds to start: it starts first and mosquitto meanwhile.
+bash "$here/rabbitmq-node.sh" start "$rabbit_dir" >"$run_dir/rabbitmq.port" 2>"$run_dir/rabbitmq.err" &
+rabbit_starter=$!
 
 mqtt_port=$(free_port)
 cat > "$run_dir/mosquitto.conf" <<CONF
@@ -39,5 +46,14 @@ pids+=($!)
 wait_port "$mqtt_port" || { echo "mosquitto did not start"; cat "$run_dir/mosquitto.log"; exit 1; }
 export VQX_TEST_MQTT_HOST=127.0.0.1 VQX_TEST_MQTT_PORT=$mqtt_port
 echo "with-brokers: mosquitto on 127.0.0.1:$mqtt_port"
+
+if ! wait "$rabbit_starter"; then
+  echo "RabbitMQ did not start"
+  cat "$run_dir/rabbitmq.err"
+  exit 1
+fi
+amqp_port=$(cat "$run_dir/rabbitmq.port")
+export VQX_TEST_AMQP_HOST=127.0.0.1 VQX_TEST_AMQP_PORT=$amqp_port
+echo "with-brokers: RabbitMQ on 127.0.0.1:$amqp_port"
 
 "$@"

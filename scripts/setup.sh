@@ -14,6 +14,8 @@ PACKAGES=(
   libthrift-dev thrift-compiler libboost-dev python3-thrift python3
   # value synchronisation
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
+  # backup archives (the tools check and make archives in the tests)
+  libzip-dev zip unzip
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

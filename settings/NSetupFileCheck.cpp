@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "NLog.h"
+#include "NSetupAddress.h"
+#include "NSetupSystem.h"
 #include "XMLNode.h"
 
 namespace
@@ -40,4 +42,16 @@ bool NSetupFileCheck::SetAside(const std::string& path)
               "Setup file %s is unreadable; kept as %s, its settings keep their defaults.", path.c_str(),
               aside.c_str());
     return true;
+}
+
+void NSetupFileCheck::LoadParamGroup(const std::string& fileName)
+{
+    SetAsideIfUnreadable(NSetupSystem::mSetupSys.mRootFolder + fileName);
+    NSetupSystem::LoadParamGroup(fileName);
+}
+
+void NSetupFileCheck::Load(NSetupAddress* address)
+{
+    SetAsideIfUnreadable(NSetupSystem::mSetupSys.mRootFolder + address->GetFileName());
+    NSetupSystem::Load(address);
 }

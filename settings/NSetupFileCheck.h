@@ -2,6 +2,8 @@
 
 #include <string>
 
+class NSetupAddress;
+
 // A settings file that cannot be read would otherwise be overwritten with the
 // defaults the moment the stores next save, and whatever it still held would be
 // lost. Such a file is moved aside to the same path with ".bad" appended (an
@@ -15,4 +17,8 @@ public:
     static bool SetAsideIfUnreadable(const std::string& path);
     // For a file whose load has failed: sets it aside when it exists.
     static bool SetAside(const std::string& path);
+
+    // The periodic store's loads, with an unreadable file set aside first.
+    static void LoadParamGroup(const std::string& fileName);
+    static void Load(NSetupAddress* address);
 };

@@ -236,7 +236,9 @@ TEST_F(BackupTest, PruningKeepsTheNewestThreeOfTodayAndNineteenInAll)
     for (std::size_t i = 0; i < files.size(); ++i)
     {
         if (i != 1)
+        {
             EXPECT_TRUE(Exists(files[i].first)) << files[i].first;
+        }
     }
 
     // Past 19 files the oldest go first, whatever their names.

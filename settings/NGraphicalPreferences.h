@@ -1,0 +1,33 @@
+#pragma once
+
+#include "NParamGroup.h"
+#include "NUIDoubleParam.h"
+#include "NUIIntParam.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+
+// Texts of the graphical preferences.
+class NGraphicalPreferences_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    NGraphicalPreferences_Language();
+    void DefineText() override;
+};
+
+// How the blocking overlay is drawn and when the idle screen comes up; saved as a
+// whole in "graphicalpreferences.xml".
+class NGraphicalPreferences : public NUtils::NParamGroup, public NUtils::NWLanguage
+{
+public:
+    NGraphicalPreferences();
+    // Forgets the group's file in the setup store.
+    ~NGraphicalPreferences() override;
+
+    NUIIntParam HorizontalLineSeparation;
+    NUIIntParam VerticalLineSeparation;
+    NUIIntParam AxisLineSeperation;
+    NUIDoubleParam XOffset;
+    NUIDoubleParam YOffset;
+    // Stored under the element name "(none)": the name it has always had.
+    NUIIntParam BirdViewTimeout;
+};

@@ -34,7 +34,7 @@ NGraphicalPreferences::NGraphicalPreferences()
     XOffset.SetUILabel(GetTranslatedText("OVERLAY_X").GetText());
     YOffset.Init(0, -768, 768, "YOffset");
     YOffset.SetUILabel(GetTranslatedText("OVERLAY_Y").GetText());
-    BirdViewTimeout.Init(5, -1, 30, "(none)");
+    BirdViewTimeout.Init(5, -1, 30, "BirdViewTimeout");
     BirdViewTimeout.SetUILabel(GetTranslatedText("BIRD_VIEW_TIMEOUT").GetText());
 
     Add(&HorizontalLineSeparation);

@@ -28,6 +28,8 @@ public:
     NUIIntParam AxisLineSeperation;
     NUIDoubleParam XOffset;
     NUIDoubleParam YOffset;
-    // Stored under the element name "(none)": the name it has always had.
+    // The screen idle time-out. It cannot keep the name "(none)" of a parameter
+    // never named: no XML element may be called so, and the file would never
+    // be written.
     NUIIntParam BirdViewTimeout;
 };

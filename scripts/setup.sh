@@ -15,7 +15,7 @@ PACKAGES=(
   # value synchronisation
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
   # backup archives (the tools check and make archives in the tests)
-  libzip-dev zip unzip
+  libzip-dev zlib1g-dev zip unzip
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

@@ -1,7 +1,13 @@
 #include "NBackup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "NDoubleParam.h"
 #include "NFileReader.h"
@@ -96,6 +103,143 @@ private:
 
 std::mutex ArchiveClaim::sLock;
 std::set<std::string> ArchiveClaim::sPaths;
+
+// One file, read and compressed when it is added. The archive then holds each
+// file as it was at that moment, and a file moved aside meanwhile (a log past its
+// size limit) cannot spoil the whole archive when it is written.
+struct Entry
+{
+    std::string compressed;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    time_t modified = 0;
+    std::size_t position = 0;
+    zip_error_t error{};
+};
+
+// One deflate stream serves every file: setting a stream up per file costs more
+// than compressing a small setup or job file.
+class Deflater
+{
+public:
+    Deflater() { mReady = deflateInit2(&mStream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~Deflater()
+    {
+        if (mReady)
+            deflateEnd(&mStream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    bool Compress(const std::string& data, std::string& compressed)
+    {
+        if (!mReady || deflateReset(&mStream) != Z_OK)
+            return false;
+        compressed.resize(deflateBound(&mStream, data.size()));
+        mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        mStream.avail_in = static_cast<uInt>(data.size());
+        mStream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+        mStream.avail_out = static_cast<uInt>(compressed.size());
+        if (deflate(&mStream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        compressed.resize(compressed.size() - mStream.avail_out);
+        return true;
+    }
+
+private:
+    z_stream mStream{};
+    bool mReady;
+};
+
+bool ReadWhole(const std::string& path, std::string& data, time_t& modified)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    modified = info.st_mtime;
+    data.clear();
+    std::vector<char> buffer(1 << 16);
+    ssize_t read = 0;
+    // To the end, also when a log grows meanwhile.
+    while (regular && (read = ::read(fd, buffer.data(), buffer.size())) != 0)
+    {
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            break;
+        data.append(buffer.data(), static_cast<std::size_t>(read));
+    }
+    close(fd);
+    // Sizes past 32 bits would need the large-archive form.
+    return regular && read == 0 && data.size() < UINT32_MAX;
+}
+
+// Hands libzip the data compressed already, which it copies as it is.
+zip_int64_t ReadEntry(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    Entry* entry = static_cast<Entry*>(state);
+    switch (command)
+    {
+    case ZIP_SOURCE_OPEN:
+        entry->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+    {
+        const std::size_t count = std::min<std::size_t>(length, entry->compressed.size() - entry->position);
+        std::copy_n(entry->compressed.data() + entry->position, count, static_cast<char*>(data));
+        entry->position += count;
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT:
+    {
+        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->error);
+        if (stat == nullptr)
+            return -1;
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        stat->size = entry->size;
+        stat->comp_size = entry->compressed.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = entry->crc;
+        stat->mtime = entry->modified;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&entry->error);
+        delete entry;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Reads and compresses the file into a source for the archive; null when the
+// file cannot be read.
+zip_source_t* MakeSource(zip_t* archive, const std::string& path, Deflater& deflater)
+{
+    auto entry = std::make_unique<Entry>();
+    std::string data;
+    if (!ReadWhole(path, data, entry->modified) || !deflater.Compress(data, entry->compressed))
+        return nullptr;
+    entry->size = data.size();
+    entry->crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
+                                             static_cast<uInt>(data.size())));
+    zip_error_init(&entry->error);
+    zip_source_t* source = zip_source_function(archive, ReadEntry, entry.get());
+    if (source != nullptr)
+        entry.release();
+    return source;
+}
 } // namespace
 
 NBackup::NBackup(NStringParam* serialNumber) : mSerialNumber(serialNumber)
@@ -171,11 +315,12 @@ void NBackup::WriteArchive(const std::string& path, NDoubleParam* progress)
 
     const int count = static_cast<int>(mFileList.size());
     NumFilesToZip.SetValue(count);
+    Deflater deflater;
     for (int i = 0; i < count; ++i)
     {
         const std::string& file = mFileList[i];
         NumFilesZipped.SetValue(i + 1);
-        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, 0);
+        zip_source_t* source = MakeSource(archive, file, deflater);
         if (source == nullptr || zip_file_add(archive, file.c_str(), source, 0) < 0)
         {
             zip_source_free(source);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "NArchiveError.h"
 #include "NDoubleParam.h"
 #include "NFileReader.h"
 #include "NFolder.h"
@@ -54,15 +55,6 @@ std::string NamePart(const std::string& text)
         NLog::Log(&gLogSource, NLog::LOG_SYS, NLog::LOG_WARNING,
                   "Serial number holds characters a file name must not; they are written as '_'.");
     return name;
-}
-
-std::string ErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
 }
 
 std::string DateText(const NSystemTime& time)
@@ -308,7 +300,7 @@ void NBackup::WriteArchive(const std::string& path, NDoubleParam* progress)
     Print("zip_open done with code " + std::to_string(code));
     if (archive == nullptr)
     {
-        const std::string message = "Failed to open output file" + path + ": " + ErrorText(code);
+        const std::string message = NArchiveOpenFailure(path, NZipErrorText(code));
         Print("Error: " + message);
         throw std::runtime_error(message);
     }
@@ -336,7 +328,7 @@ void NBackup::WriteArchive(const std::string& path, NDoubleParam* progress)
     // finds a missing folder only now, so the error reads as one at opening.
     if (zip_close(archive) != 0)
     {
-        const std::string message = "Failed to open output file" + path + ": " + zip_strerror(archive);
+        const std::string message = NArchiveOpenFailure(path, zip_strerror(archive));
         zip_discard(archive);
         Print("Error: " + message);
         NLog::Log(&gLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s", message.c_str());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "NArchiveError.h"
 #include "NDynamicSetupSystem.h"
 #include "NFolder.h"
 #include "NLog.h"
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const NLogSource gLogSource("NRestore");
-
-std::string ErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
 
 // Entry names come from outside: they reach the log only in printable form.
 void LogEntry(const char* what, const std::string& name, const std::string& why)
@@ -130,7 +122,7 @@ void NRestore::RestoreBackup(unsigned int, std::string path, std::string, bool, 
     int code = ZIP_ER_OK;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr)
-        throw std::runtime_error("Failed to open output file" + path + ": " + ErrorText(code));
+        throw std::runtime_error(NArchiveOpenFailure(path, NZipErrorText(code)));
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > 0)

@@ -135,11 +135,12 @@ void NRestore::RestoreBackup(unsigned int, std::string path, std::string, bool, 
             continue;
         // Archives made elsewhere may separate folders with backslashes.
         const std::string file = NToForwardSlashes(name);
-        if (!file.empty() && file.back() != '/' && file.find(".csv") == std::string::npos && IsRestoredFolder(file))
+        if ((!file.empty() && file.front() == '/') || HasParentStep(file))
+            LogEntry("refused", name, "the name leaves the working folder");
+        else if (!file.empty() && file.back() != '/' && file.find(".csv") == std::string::npos &&
+                 IsRestoredFolder(file))
         {
-            if (file.front() == '/' || HasParentStep(file))
-                LogEntry("refused", name, "the name leaves the working folder");
-            else if (IsLinkEntry(archive, static_cast<zip_uint64_t>(i)))
+            if (IsLinkEntry(archive, static_cast<zip_uint64_t>(i)))
                 LogEntry("refused", name, "links are not restored");
             else if (!ResolvesInside(file))
                 LogEntry("refused", name, "its folder is missing or lies outside the working folder");
@@ -157,7 +158,7 @@ void NRestore::RestoreBackup(unsigned int, std::string path, std::string, bool, 
     }
 }
 
-bool NRestore::WriteEntry(zip_t* archive, uint64_t index, const std::string& name)
+void NRestore::WriteEntry(zip_t* archive, uint64_t index, const std::string& name)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -165,7 +166,7 @@ bool NRestore::WriteEntry(zip_t* archive, uint64_t index, const std::string& nam
     if (entry == nullptr)
     {
         LogEntry("could not read", name, zip_strerror(archive));
-        return false;
+        return;
     }
     // Written beside the file and renamed over it only once complete, so a
     // damaged entry never leaves a cut-off file; the copy is never a link.
@@ -175,7 +176,7 @@ bool NRestore::WriteEntry(zip_t* archive, uint64_t index, const std::string& nam
     {
         LogEntry("could not write", name, std::strerror(errno));
         zip_fclose(entry);
-        return false;
+        return;
     }
     // Read in pieces: the size an entry announces is not trusted with memory.
     std::vector<char> buffer(1 << 16);
@@ -208,5 +209,4 @@ bool NRestore::WriteEntry(zip_t* archive, uint64_t index, const std::string& nam
         unlink(copy.c_str());
         LogEntry("could not write", name, error.empty() ? "damaged entry" : error);
     }
-    return ok;
 }

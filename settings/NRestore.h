@@ -32,6 +32,7 @@ public:
 
 private:
     static void StopSetupStores();
-    // Writes one entry that passed the name rules; false when it was not written.
-    bool WriteEntry(struct zip* archive, uint64_t index, const std::string& name);
+    // Writes one entry that passed the name rules; a failure is logged and leaves
+    // the file as it was.
+    void WriteEntry(struct zip* archive, uint64_t index, const std::string& name);
 };

@@ -172,6 +172,7 @@ TEST_F(RestoreTest, EntriesThatWouldLeaveTheWorkingFolderAreRefused)
     EXPECT_TRUE(WaitFor([this] {
         const std::string log = ReadFile("work/" + NLog::GetLogFileName(NLog::LOG_SYS));
         return log.find("Restore refused setup/../../escaped.xml") != std::string::npos &&
+               log.find("Restore refused /setup/absolute.xml") != std::string::npos &&
                log.find("Restore refused setup/link.xml: links are not restored") != std::string::npos &&
                log.find("Restore refused setup/linked/through.xml") != std::string::npos;
     }));

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "../../common/tests/TextsTempFolder.h"
-#include "NDynamicSetupSystem.h"
 #include "NLog.h"
 #include "NSetupSystem.h"
 

@@ -54,6 +54,16 @@ void NSetupSystem::Add(NSetupAddress* address, NParam* param)
     mSetupSys.FindOrAddFile(address->GetFileName())->GetFolder(address)->AddParam(param);
 }
 
+void NSetupSystem::Remove(NSetupAddress* address, NParam* param)
+{
+    NSemaphoreLock lock(*mSetupSys.mLock);
+    NSetupFile* file = mSetupSys.FindFile(address->GetFileName());
+    if (file == nullptr)
+        return;
+    std::vector<NParam*>& params = file->GetFolder(address)->mParams;
+    params.erase(std::remove(params.begin(), params.end(), param), params.end());
+}
+
 void NSetupSystem::Load(NSetupAddress* address)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);

@@ -37,6 +37,9 @@ public:
     // Registers the parameter in the folder the address names (file object and
     // folders are created when missing); a parameter is listed once per folder.
     static void Add(NSetupAddress* address, NParam* param);
+    // Takes the parameter out of the folder the address names, so that an owner
+    // destroyed before the store is shut down leaves nothing the store would read.
+    static void Remove(NSetupAddress* address, NParam* param);
     // Reads the folder the address names, with everything below it, into the
     // registered parameters. Nothing is read when the file has no file object.
     static void Load(NSetupAddress* address);

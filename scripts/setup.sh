@@ -18,6 +18,8 @@ PACKAGES=(
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
   # I/O controller: I2C transfers and GPIO lines
   libi2c-dev libgpiod-dev
+  # backup archives (the tools check and make archives in the tests)
+  libzip-dev zlib1g-dev zip unzip
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

@@ -162,6 +162,24 @@ TEST_F(SetupSystemTest, WritesTheFileFormByteForByteAndStrictReadersAcceptIt)
     EXPECT_EQ(Run("/usr/bin/python3 " + Path("check.py") + " " + Path("machine.xml")), 0);
 }
 
+TEST_F(SetupSystemTest, RemovedParameterIsNeitherWrittenNorRead)
+{
+    Register("machine.xml:/hardware/", &mSpeed);
+    Register("machine.xml:/hardware/", &mAngle);
+    NSetupAddress address("machine.xml:/hardware/");
+    NSetupSystem::Remove(&address, &mSpeed);
+    NSetupAddress unknown("other.xml:/hardware/");
+    NSetupSystem::Remove(&unknown, &mSpeed);
+    NSetupSystem::Save(false);
+    EXPECT_EQ(ReadFile("machine.xml").find("Speed"), std::string::npos);
+    EXPECT_NE(ReadFile("machine.xml").find("Angle"), std::string::npos);
+
+    WriteFile("machine.xml", kExample);
+    mSpeed.SetValue(7);
+    Load("machine.xml:/hardware/");
+    EXPECT_EQ(mSpeed.GetValue(), 7);
+}
+
 TEST_F(SetupSystemTest, PanelKindsCarryNoLimitsAndEmptyTextsKeepBothTags)
 {
     mPanel.Init(3, 0, 9, "Panel");

@@ -1,0 +1,5 @@
+#include "NCounterTableRow.h"
+
+NCounterTableRow::NCounterTableRow() = default;
+
+NCounterTableRow::~NCounterTableRow() = default;

@@ -1,0 +1,165 @@
+#include "NCounters.h"
+
+#include <cstdio>
+
+#include "NCounterTable.h"
+#include "NGenericCounter.h"
+#include "NListItem.h"
+#include "NMaterialCounter.h"
+#include "NPartCounter.h"
+#include "NSetupFileCheck.h"
+#include "NUIListParam.h"
+#include "NWClassID.h"
+
+NCounters_Language::NCounters_Language() : NWLanguageDefinition("VQX", "NCounters") {}
+
+void NCounters_Language::DefineText()
+{
+    SetText("NAME", "Name");
+    SetText("LOCATION", "Location");
+    SetText("CYCLE", "Cycles");
+    SetText("LIFETIME", "Lifetime");
+    SetText("RESET", "Reset");
+    SetText("STOP_COUNT", "Stop");
+    SetText("RECUT_COUNT", "Recut");
+    SetText("FULL_COUNT", "Full");
+    SetText("AVG_TIME", "Avg Time");
+    SetText("COUNT", "Count");
+}
+
+NCounters::NCounters(NObservable* toolStore, std::function<void(NUIListParam*)> fillMaterialList)
+    : NWLanguage(NUtils::NWClassID("VQX", "NCounters")), mMachineTable(nullptr), mMaterialTable(nullptr),
+      mLensTable(nullptr), mHeaderColor(56, 112, 233, 150), mOddRowColor(56, 112, 233, 60),
+      mEvenRowColor(56, 112, 233, 80), mWarningColor(255, 159, 159, 255), mLifeReachedColor(255, 247, 120, 255),
+      mToolStore(toolStore)
+{
+    NCounters_Language texts;
+    texts.LoadText();
+
+    mMachineCounters.AddCounter("software_start", false, 0);
+    mMachineCounters.AddCounter("lenses_blocked", false, 2147483647);
+    NSetupFileCheck::Load(&mMachineCounters.mAddress);
+    NUIIntParam& starts = mMachineCounters.GetCounter("software_start")->counter;
+    starts.SetValue(starts.GetValue() + 1);
+
+    mLensTypeCounters.AddCounter("SV");
+    mLensTypeCounters.AddCounter("PR");
+    mLensTypeCounters.AddCounter("BF");
+    NSetupFileCheck::Load(&mLensTypeCounters.mAddress);
+
+    mNameTitle.Init(GetTranslatedText("NAME").GetText(), "NAME");
+    mCycleTitle.Init(GetTranslatedText("CYCLE").GetText(), "CYCLE");
+    mLifetimeTitle.Init(GetTranslatedText("LIFETIME").GetText(), "LIFETIME");
+    mResetTitle.Init(GetTranslatedText("RESET").GetText(), "RESET");
+
+    if (fillMaterialList)
+    {
+        mMaterialCounters.Load();
+        mMaterialCounters.SaveAndRegister();
+        NUIListParam materials;
+        fillMaterialList(&materials);
+        for (int i = 0; i < materials.GetNumberOfItems(); ++i)
+        {
+            const NListItem* item = materials.GetListItem(i);
+            if (item->IsEnabled())
+                mMaterialCounters.GetMaterialCounter(item->GetLabel());
+        }
+        mMaterialCounters.Save();
+    }
+    for (NMaterialCounter* record : mMaterialCounters.mCounters)
+        record->UpdateAverageTime();
+    if (mToolStore != nullptr)
+        mToolStore->AddObserver(this);
+}
+
+NCounters::~NCounters()
+{
+    if (mToolStore != nullptr)
+        mToolStore->RemoveObserver(this);
+    StopObservingMachineCounters();
+    for (NMaterialCounter* record : mMaterialCounters.mCounters)
+        record->RemoveObserver(this);
+    delete mMachineTable;
+    delete mMaterialTable;
+    delete mLensTable;
+}
+
+void NCounters::StopObservingMachineCounters()
+{
+    for (NPartCounter* counter : mMachineCounters.mCounters)
+    {
+        counter->counter.RemoveObserver(this);
+        counter->life.RemoveObserver(this);
+    }
+}
+
+void NCounters::UpdateObserver(NObservable* subject, void*)
+{
+    if (subject != nullptr && subject == mToolStore)
+    {
+        SetChanged();
+        NotifyObservers(reinterpret_cast<void*>(999));
+        return;
+    }
+    if (mMachineTable != nullptr)
+    {
+        if (!mMachineTable->mRows.empty())
+            mMachineTable->mRows[0].mColor = mHeaderColor;
+        UpdateMachineCounterTableColor();
+    }
+    SetChanged();
+    NotifyObservers();
+}
+
+NCounterTable* NCounters::GetMachineCounterTable()
+{
+    std::printf("NCounters::GetMachineCounterTable\n");
+    UpdateMachineCounterTable();
+    mMachineTable->mRows[0].mColor = mHeaderColor;
+    UpdateMachineCounterTableColor();
+    return mMachineTable;
+}
+
+void NCounters::UpdateMachineCounterTable()
+{
+    if (mMachineTable != nullptr)
+    {
+        StopObservingMachineCounters();
+        delete mMachineTable;
+    }
+    mMachineTable = new NCounterTable();
+    mMachineTable->SetColumSize(0, 0.5);
+    for (unsigned column = 1; column <= 3; ++column)
+        mMachineTable->SetColumSize(column, 1.0 / 6);
+    NCounterTableRow* header = mMachineTable->AddRow();
+    for (const NUIStringParam* title : {&mNameTitle, &mCycleTitle, &mLifetimeTitle, &mResetTitle})
+        header->mCells.emplace_back(NCounterCell::CELL_HEADER, title->GetValue(), nullptr);
+    for (NPartCounter* counter : mMachineCounters.mCounters)
+    {
+        if (!counter->mHidden)
+        {
+            NCounterTableRow* row = mMachineTable->AddRow();
+            row->mCells.emplace_back(NCounterCell::CELL_LABEL, counter->mName, nullptr);
+            row->mCells.emplace_back(NCounterCell::CELL_INT, &counter->counter, false, counter);
+            row->mCells.emplace_back(NCounterCell::CELL_INT, &counter->life, true, counter);
+            row->mCells.emplace_back(NCounterCell::CELL_RESET, &counter->counter, false, nullptr);
+        }
+        counter->counter.AddObserver(this);
+        counter->life.AddObserver(this);
+    }
+}
+
+void NCounters::UpdateMachineCounterTableColor()
+{
+    if (mMachineTable == nullptr)
+        return;
+    for (std::size_t i = 1; i < mMachineTable->mRows.size(); ++i)
+    {
+        NCounterTableRow& row = mMachineTable->mRows[i];
+        row.mColor = i % 2 == 1 ? mOddRowColor : mEvenRowColor;
+        const NPartCounter* counter = static_cast<const NPartCounter*>(row.mCells[1].mData);
+        const double count = counter->counter.GetValue();
+        if (count >= static_cast<double>(counter->life.GetValue()) * counter->warning.GetValue())
+            row.mColor = mWarningColor;
+    }
+}

@@ -29,7 +29,8 @@ NToolAssembly::NToolAssembly(std::string path, NProcessDataLibrary* processLibra
                              std::string defaultFolder)
     : mFile(new NDynamicSetupFile(path, DefaultPathOf(path, defaultFolder))), mToolAssembly("toolAssembly", nullptr, 0),
       mDefaultFolder(std::move(defaultFolder)), mToolEditing("toolEditing", nullptr, 0),
-      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary), mLocation(nullptr)
+      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary), mLocation(nullptr),
+      mUnreadableFile(false)
 {
     mEditingImage.Init("", "image");
     mToolEditing.Add(&mEditingImage);
@@ -94,10 +95,16 @@ void NToolAssembly::Load(const NLogSource* log)
         for (const std::unique_ptr<NToolAssemblyMeasureLink>& link : measure->GetLinks())
             ConnectMeasureLink(link.get());
     }
-    if (NProcessFiles::IsUnreadable(*mFile, log))
+    mUnreadableFile = NProcessFiles::IsUnreadable(*mFile, log);
+    if (mUnreadableFile)
         return;
     mFile->Save(true);
     NDynamicSetupSystem::Add(mFile.get());
+}
+
+bool NToolAssembly::HasUnreadableFile() const
+{
+    return mUnreadableFile;
 }
 
 void NToolAssembly::AddTool(NTool* tool)

@@ -40,6 +40,9 @@ public:
     // or "geometry", one of an unknown geometry or a measure without "type"
     // throws NUtils::NWException; what was made before it stays.
     void Load(const NLogSource* log);
+    // The last Load met a file on disk it could not read: the file is kept as it
+    // is and must not be saved.
+    bool HasUnreadableFile() const;
     // Appends the tool (null is ignored), binds its group to the file and links it
     // to its process tool type and the material library.
     void AddTool(NTool* tool);
@@ -96,4 +99,5 @@ public:
 
 private:
     NToolStoreLocation* mLocation;
+    bool mUnreadableFile;
 };

@@ -76,7 +76,10 @@ void NToolStore::Load()
             assembly->SetLocation(LocationFor(*assembly));
     }
     for (const std::unique_ptr<NToolAssembly>& assembly : assemblies)
-        assembly->GetFile()->Save(false);
+    {
+        if (!assembly->HasUnreadableFile())
+            assembly->GetFile()->Save(false);
+    }
     mLoaded = true;
 }
 

@@ -40,7 +40,7 @@ public:
 
     // Loads the mounted uids and the assemblies (a failing assembly throws, see
     // NToolStoreListOfAssembly::Load), mounts the assemblies whose uid is stored,
-    // and saves every assembly file.
+    // and saves every assembly file (but those it could not read).
     void Load();
     // Keeps the mounts in line when an assembly's "IsInstalled" changes: a mounted
     // assembly takes its location from any other of its kind and its uid is

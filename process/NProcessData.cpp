@@ -124,8 +124,7 @@ void NProcessData::SyncProcessFiles()
 
 void NProcessData::InitToolStoreFolder()
 {
-    std::vector<std::string> files = NProcessFiles::ScanFolder(mToolStoreFolder, &mLogSource);
-    for (const std::string& path : files)
+    for (const std::string& path : NProcessFiles::ScanFolder(mToolStoreFolder, &mLogSource))
     {
         if (path.find(".dump") == std::string::npos)
             continue;
@@ -136,7 +135,12 @@ void NProcessData::InitToolStoreFolder()
     }
     try
     {
-        for (const std::string& path : NProcessFiles::ScanFolder(mToolStoreFolder, &mLogSource))
+        bool scanned = false;
+        const std::vector<std::string> files = NProcessFiles::ScanFolder(mToolStoreFolder, &mLogSource, &scanned);
+        // An assembly whose file cannot be written would only fail every save.
+        if (!scanned)
+            return;
+        for (const std::string& path : files)
         {
             if (path.find(".counters") == std::string::npos && path.find(FACTORY_ASSEMBLY_ID) != std::string::npos)
                 return;

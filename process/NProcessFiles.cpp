@@ -28,13 +28,17 @@ bool IsCopy(const std::string& path)
     return path.find("- Copy") != std::string::npos;
 }
 
-std::vector<std::string> ScanFolder(const std::string& folder, const NLogSource* log)
+std::vector<std::string> ScanFolder(const std::string& folder, const NLogSource* log, bool* scanned)
 {
+    if (scanned != nullptr)
+        *scanned = false;
     try
     {
-        NFolder scanned(folder);
-        scanned.ScanForFiles();
-        return scanned.GetScannedFiles();
+        NFolder files(folder);
+        files.ScanForFiles();
+        if (scanned != nullptr)
+            *scanned = true;
+        return files.GetScannedFiles();
     }
     catch (const std::exception& error)
     {

@@ -19,8 +19,8 @@ bool IsCopy(const std::string& path);
 // The regular files of the folder in listing order; the folder is created when
 // missing. A file-system failure (the setup folder moved aside by a recovery,
 // rights, a broken disk) is logged in "tools" and gives no files, so that the
-// start-up goes on with empty data.
-std::vector<std::string> ScanFolder(const std::string& folder, const NLogSource* log);
+// start-up goes on with empty data; scanned (when given) tells the two apart.
+std::vector<std::string> ScanFolder(const std::string& folder, const NLogSource* log, bool* scanned = nullptr);
 // True when the setup file (or its ".tmp" copy) is on disk but its last Load
 // could not read it. Such a file is kept for inspection rather than replaced by
 // what the loader could rebuild, so the loader neither saves it nor hands it to

@@ -176,6 +176,7 @@ void NProcessData::CreateCatalogAssembly(NToolAssembly& source)
     std::unique_ptr<NToolAssembly> assembly(new NToolAssembly(list.GetFolder() + id + " " + uid + ".xml",
                                                               list.GetProcessLibrary(), list.GetMaterialLibrary(),
                                                               mToolCatalogFolder));
+    assembly->BindToFile();
     assembly->id.SetValue(id);
     assembly->uid.SetValue(uid);
     assembly->name.SetValue(source.name.GetValue());

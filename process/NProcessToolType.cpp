@@ -23,7 +23,6 @@ NProcessToolType::NProcessToolType(const std::string& path, const std::string& f
     uid.Init("", "uid");
     mGroup.Add(&uid);
     mGroup.Add(&name);
-    mFile->Add(&mGroup);
 }
 
 NProcessToolType::~NProcessToolType()
@@ -34,7 +33,10 @@ NProcessToolType::~NProcessToolType()
 
 void NProcessToolType::Load(const NLogSource* log)
 {
+    // The file is read before the parameters are bound to it, so that reading is
+    // no change and a file nobody changed is not written again.
     mFile->Load();
+    mFile->Merge(&mGroup);
     LoadMaterials(mFile->GetGroup("ToolType", 0, false));
     mFile->UpdateParamGroupStructure(false);
     if (NProcessFiles::IsUnreadable(*mFile, log))

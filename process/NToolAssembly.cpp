@@ -29,7 +29,7 @@ NToolAssembly::NToolAssembly(std::string path, NProcessDataLibrary* processLibra
                              std::string defaultFolder)
     : mFile(new NDynamicSetupFile(path, DefaultPathOf(path, defaultFolder))), mToolAssembly("toolAssembly", nullptr, 0),
       mDefaultFolder(std::move(defaultFolder)), mToolEditing("toolEditing", nullptr, 0),
-      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary), mLocation(nullptr),
+      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary), mFileValues("root", nullptr, 0), mLocation(nullptr),
       mUnreadableFile(false)
 {
     mEditingImage.Init("", "image");
@@ -46,12 +46,9 @@ NToolAssembly::NToolAssembly(std::string path, NProcessDataLibrary* processLibra
     IsInstalled.SetUILabel("Is Installed");
     CanDoFourAxes.Init(false, "CanDoFourAxes");
 
-    for (NParam* param : std::initializer_list<NParam*>{&id, &uid, &name, &description, &image, &length})
-        mFile->AddParam(param);
-    mFile->Add(&mToolAssembly);
-    mFile->Add(&mToolEditing);
-    for (NParam* param : std::initializer_list<NParam*>{&IsInstalled, &Location, &CanDoFourAxes})
-        mFile->AddParam(param);
+    for (NParam* param : std::initializer_list<NParam*>{&id, &uid, &name, &description, &image, &length,
+                                                         &IsInstalled, &Location, &CanDoFourAxes})
+        mFileValues.Add(param);
 
     AddToolGeometryToFactory(new NCylinderTool("TOOL_FACTORY"));
     AddToolGeometryToFactory(new NBevelTool("TOOL_FACTORY"));
@@ -72,6 +69,7 @@ NToolAssembly::~NToolAssembly()
 void NToolAssembly::Load(const NLogSource* log)
 {
     mFile->Load();
+    BindToFile();
     NDynamicSetupGroup* storedTools = mFile->GetGroup("toolAssembly", 0, true);
     for (unsigned i = 0; i < storedTools->GetNbrOfGroup("tool"); ++i)
     {
@@ -100,6 +98,13 @@ void NToolAssembly::Load(const NLogSource* log)
         return;
     mFile->Save(true);
     NDynamicSetupSystem::Add(mFile.get());
+}
+
+void NToolAssembly::BindToFile()
+{
+    mFile->SyncData(&mFileValues, false);
+    mFile->Merge(&mToolAssembly);
+    mFile->Merge(&mToolEditing);
 }
 
 bool NToolAssembly::HasUnreadableFile() const

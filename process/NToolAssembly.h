@@ -27,7 +27,8 @@ class NToolStoreLocation;
 class NToolAssembly : public NObserver
 {
 public:
-    // Reads nothing. Without a default folder the file has no factory copy.
+    // Reads nothing and binds nothing to the file yet. Without a default folder
+    // the file has no factory copy.
     NToolAssembly(std::string path, NProcessDataLibrary* processLibrary, NMaterialLibrary* materialLibrary,
                   std::string defaultFolder);
     NToolAssembly(const NToolAssembly&) = delete;
@@ -40,6 +41,11 @@ public:
     // or "geometry", one of an unknown geometry or a measure without "type"
     // throws NUtils::NWException; what was made before it stays.
     void Load(const NLogSource* log);
+    // Binds the panel values and the groups "toolAssembly" and "toolEditing" to
+    // the file, which takes over what it lacks. Load does so once the file is
+    // read, so that reading is no change; an assembly that is not loaded from its
+    // file calls it before it is filled.
+    void BindToFile();
     // The last Load met a file on disk it could not read: the file is kept as it
     // is and must not be saved.
     bool HasUnreadableFile() const;
@@ -98,6 +104,8 @@ public:
     NUIBoolParam CanDoFourAxes;
 
 private:
+    // The panel values as the file's root holds them.
+    NUtils::NParamGroup mFileValues;
     NToolStoreLocation* mLocation;
     bool mUnreadableFile;
 };

@@ -46,7 +46,9 @@ protected:
 // finds both and copies or makes nothing.
 TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
 {
+    const std::string catalog = ReadFile("defaults/toolCatalog/90825.xml");
     std::string uid;
+    std::string process;
     {
         NProcessData data;
         data.Load(&mMachineLog);
@@ -72,6 +74,7 @@ TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
         ASSERT_EQ(assembly.GetMeasures().size(), 2u);
         EXPECT_DOUBLE_EQ(assembly.GetMeasures()[0]->value.GetValue(), 5);
         EXPECT_DOUBLE_EQ(assembly.GetMeasures()[1]->value.GetValue(), 20);
+        process = ReadFile("setup/process/Standard.xml");
     }
     {
         NProcessData data;
@@ -85,6 +88,10 @@ TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
         EXPECT_EQ(assemblies[0]->GetTools().size(), 2u);
         EXPECT_DOUBLE_EQ(assemblies[0]->GetMeasures()[1]->value.GetValue(), 20);
     }
+    // Reading a file is no change: neither start wrote the factory catalog, and
+    // the second did not write the process file again.
+    EXPECT_EQ(ReadFile("defaults/toolCatalog/90825.xml"), catalog);
+    EXPECT_EQ(ReadFile("setup/process/Standard.xml"), process);
 }
 
 // The assembly made at start-up can be mounted in the same run: its uid is

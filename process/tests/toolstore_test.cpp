@@ -94,8 +94,10 @@ TEST_F(ToolStoreTest, FileNamesDecideWhatLoads)
     for (const auto& file : files)
     {
         if (file.reason != nullptr)
+        {
             EXPECT_TRUE(ToolsLogHas(std::string("Ignoring file <./setup/toolstore/") + file.name + "> because " +
                                     file.reason));
+        }
     }
 }
 

@@ -46,9 +46,9 @@ protected:
 // finds both and copies or makes nothing.
 TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
 {
-    const std::string catalog = ReadFile("defaults/toolCatalog/90825.xml");
+    const auto catalogWritten = std::filesystem::last_write_time(Path("defaults/toolCatalog/90825.xml"));
     std::string uid;
-    std::string process;
+    std::filesystem::file_time_type processWritten;
     {
         NProcessData data;
         data.Load(&mMachineLog);
@@ -74,7 +74,7 @@ TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
         ASSERT_EQ(assembly.GetMeasures().size(), 2u);
         EXPECT_DOUBLE_EQ(assembly.GetMeasures()[0]->value.GetValue(), 5);
         EXPECT_DOUBLE_EQ(assembly.GetMeasures()[1]->value.GetValue(), 20);
-        process = ReadFile("setup/process/Standard.xml");
+        processWritten = std::filesystem::last_write_time(Path("setup/process/Standard.xml"));
     }
     {
         NProcessData data;
@@ -90,8 +90,8 @@ TEST_F(ProcessDataTest, FirstAndSecondStartOnTheFactorySet)
     }
     // Reading a file is no change: neither start wrote the factory catalog, and
     // the second did not write the process file again.
-    EXPECT_EQ(ReadFile("defaults/toolCatalog/90825.xml"), catalog);
-    EXPECT_EQ(ReadFile("setup/process/Standard.xml"), process);
+    EXPECT_EQ(std::filesystem::last_write_time(Path("defaults/toolCatalog/90825.xml")), catalogWritten);
+    EXPECT_EQ(std::filesystem::last_write_time(Path("setup/process/Standard.xml")), processWritten);
 }
 
 // The assembly made at start-up can be mounted in the same run: its uid is

@@ -22,8 +22,8 @@ inline void EnterWorkingFolder()
     if (mkdtemp(pattern.data()) == nullptr)
         std::abort();
     std::filesystem::current_path(pattern);
-    for (const char* folder : {"logs", "setup/process", "setup/toolstore", "setup/ChuckStore", "defaults/process",
-                               "defaults/toolCatalog"})
+    for (const char* folder :
+         {"logs", "setup/process", "setup/toolstore", "setup/ChuckStore", "defaults/process", "defaults/toolCatalog"})
         std::filesystem::create_directories(folder);
     NSetupSystem::mSetupSys.mRootFolder = "./setup/";
 }

@@ -21,8 +21,7 @@ void NEye_Language::DefineText()
 
 NEye::NEye(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NEye")), mGroup(name), mEdgeStyle(&mGroup), EdgeTrace("EdgeTrace", &mGroup),
-      mGroove(&mGroup), ShelfTrace("ShelfTrace", &mGroup), mDrill(&mGroup), mSideDrill(&mGroup),
-      mToolSelection(nullptr)
+      mGroove(&mGroup), ShelfTrace("ShelfTrace", &mGroup), mDrill(&mGroup), mSideDrill(&mGroup), mToolSelection(nullptr)
 {
     NEye_Language texts;
     texts.LoadText();
@@ -45,8 +44,7 @@ NEye::~NEye()
 
 void NEye::UpdateObserver(NObservable*, void*)
 {
-    const bool groove =
-        mEdgeStyle.Type.GetNumberOfItems() > 0 && mEdgeStyle.Type.GetId() == NEdgeStyle::TYPE_GROOVE;
+    const bool groove = mEdgeStyle.Type.GetNumberOfItems() > 0 && mEdgeStyle.Type.GetId() == NEdgeStyle::TYPE_GROOVE;
     mGroove.Depth.SetVisible(groove);
     mGroove.Width.SetVisible(groove);
 }
@@ -54,11 +52,10 @@ void NEye::UpdateObserver(NObservable*, void*)
 void NEye::SetToolSelection(NLensToolSelection* selection)
 {
     mToolSelection = selection;
-    NParam* const requests[] = {&selection->_KVZ_ROUGH_TOOL,      &selection->_KVZ_FINISH_TOOL,
-                                &selection->_KVZ_DRY_POLISH_TOOL, &selection->_KVZ_WET_POLISH_TOOL,
-                                &selection->_KVZ_GROOVE_TOOL,     &selection->_KVZ_SHELF_TOOL,
-                                &selection->_KVZ_DRILL_TOOL,      &selection->_KVZ_FRONT_SB_TOOL,
-                                &selection->_KVZ_BACK_SB_TOOL};
+    NParam* const requests[] = {
+        &selection->_KVZ_ROUGH_TOOL,      &selection->_KVZ_FINISH_TOOL,   &selection->_KVZ_DRY_POLISH_TOOL,
+        &selection->_KVZ_WET_POLISH_TOOL, &selection->_KVZ_GROOVE_TOOL,   &selection->_KVZ_SHELF_TOOL,
+        &selection->_KVZ_DRILL_TOOL,      &selection->_KVZ_FRONT_SB_TOOL, &selection->_KVZ_BACK_SB_TOOL};
     for (NParam* request : requests)
         mGroup.AddParam(request);
 }

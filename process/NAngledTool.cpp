@@ -6,8 +6,7 @@
 
 NAngledTool::NAngledTool(const std::string& toolName) : NTool(toolName, "ANGLED")
 {
-    angle.InitAngle(NAngle(0), NAngle(NAngle::DegreesToRadians(-180)), NAngle(NAngle::DegreesToRadians(180)),
-                    "angle");
+    angle.InitAngle(NAngle(0), NAngle(NAngle::DegreesToRadians(-180)), NAngle(NAngle::DegreesToRadians(180)), "angle");
     angle.SetUILabel("Angle");
     AddDimension(&angle);
 }

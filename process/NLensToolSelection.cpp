@@ -16,8 +16,8 @@ const int FRAME_GROOVE = 4;
 } // namespace
 
 NLensToolSelection::NLensToolSelection(NToolStore* toolStore, NListParam* materialList, NListParam* frameTypeList)
-    : NWLanguage(NUtils::NWClassID("NJob", "NLensToolSelection")), mToolStore(toolStore),
-      mMaterialList(materialList), mFrameTypeList(frameTypeList), mRimlessOrGroove(false)
+    : NWLanguage(NUtils::NWClassID("NJob", "NLensToolSelection")), mToolStore(toolStore), mMaterialList(materialList),
+      mFrameTypeList(frameTypeList), mRimlessOrGroove(false)
 {
     ResetLists();
     const int max = std::numeric_limits<int>::max();

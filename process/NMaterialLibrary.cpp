@@ -112,8 +112,8 @@ void NMaterialLibrary::UpdateMaterialList(NUIListParam* list) const
     list->AddItem(new NListItem("?", "", -1, false, nullptr));
     list->GoToID(-1, NListParam::CHANGE_SELECTED);
     for (const std::unique_ptr<NMaterial>& material : mMaterials)
-        list->AddItem(new NListItem(material->name.GetValue(), "", material->dcs_lmattype.GetValue(), true,
-                                    material.get()));
+        list->AddItem(
+            new NListItem(material->name.GetValue(), "", material->dcs_lmattype.GetValue(), true, material.get()));
 }
 
 const std::vector<std::unique_ptr<NMaterial>>& NMaterialLibrary::GetMaterials() const

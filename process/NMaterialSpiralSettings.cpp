@@ -30,8 +30,11 @@ NMaterialSpiralSettings::NMaterialSpiralSettings()
         int id;
         bool shown;
     };
-    static const Method methods[] = {{"STANDARD", 0, true}, {"Z-DIRECTION", 1, false}, {"STEPPING", 2, false},
-                                     {"2_PHASE", 3, true},  {"CARVING", 4, false}};
+    static const Method methods[] = {{"STANDARD", 0, true},
+                                     {"Z-DIRECTION", 1, false},
+                                     {"STEPPING", 2, false},
+                                     {"2_PHASE", 3, true},
+                                     {"CARVING", 4, false}};
     std::vector<std::pair<std::string, int>> items{{"?", 5}};
     for (const Method& method : methods)
         items.emplace_back(GetTranslatedText(method.textId).GetText(), method.id);

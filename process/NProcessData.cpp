@@ -185,9 +185,9 @@ void NProcessData::CreateCatalogAssembly(NToolAssembly& source)
     assembly->image.SetValue(source.image.GetValue());
     assembly->mEditingImage.SetValue(source.mEditingImage.GetValue());
     assembly->CanDoFourAxes = source.CanDoFourAxes;
-    for (NUIParam* fixed : std::initializer_list<NUIParam*>{&assembly->id, &assembly->uid, &assembly->name,
-                                                            &assembly->description, &assembly->image,
-                                                            &assembly->CanDoFourAxes})
+    for (NUIParam* fixed :
+         std::initializer_list<NUIParam*>{&assembly->id, &assembly->uid, &assembly->name, &assembly->description,
+                                          &assembly->image, &assembly->CanDoFourAxes})
         fixed->SetEnabled(false);
     assembly->SetLocation(source.GetLocation());
     assembly->Location.SetValue(source.Location.GetValue());

@@ -5,9 +5,7 @@
 #include "NWClassID.h"
 #include "NWException.h"
 
-NProcessDataLibrary_Language::NProcessDataLibrary_Language() : NWLanguageDefinition("NTool", "NProcessDataLibrary")
-{
-}
+NProcessDataLibrary_Language::NProcessDataLibrary_Language() : NWLanguageDefinition("NTool", "NProcessDataLibrary") {}
 
 void NProcessDataLibrary_Language::DefineText()
 {

@@ -13,8 +13,8 @@ NTool::NTool(std::string toolName, std::string toolGeometry)
     processData.Init("", "processData");
     counterID.Init("", "counterID");
     image.Init("", "image");
-    for (NUIParam* identification : std::initializer_list<NUIParam*>{&name, &geometry, &uid, &processData,
-                                                                       &counterID, &image})
+    for (NUIParam* identification :
+         std::initializer_list<NUIParam*>{&name, &geometry, &uid, &processData, &counterID, &image})
         identification->SetEnabled(false);
 
     const struct
@@ -44,8 +44,8 @@ NTool::NTool(std::string toolName, std::string toolGeometry)
     mDimensions.Add(&length);
     mToolGroup.Add(&mDimensions);
     mToolGroup.Add(&mBackOffSafety);
-    for (NParam* identification : std::initializer_list<NParam*>{&name, &geometry, &uid, &processData, &counterID,
-                                                                  &image})
+    for (NParam* identification :
+         std::initializer_list<NParam*>{&name, &geometry, &uid, &processData, &counterID, &image})
     {
         mToolGroup.Add(identification);
         mAllValues.Add(identification);

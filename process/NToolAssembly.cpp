@@ -28,9 +28,8 @@ std::string DefaultPathOf(const std::string& path, const std::string& defaultFol
 NToolAssembly::NToolAssembly(std::string path, NProcessDataLibrary* processLibrary, NMaterialLibrary* materialLibrary,
                              std::string defaultFolder)
     : mFile(new NDynamicSetupFile(path, DefaultPathOf(path, defaultFolder))), mToolAssembly("toolAssembly", nullptr, 0),
-      mDefaultFolder(std::move(defaultFolder)), mToolEditing("toolEditing", nullptr, 0),
-      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary), mFileValues("root", nullptr, 0), mLocation(nullptr),
-      mUnreadableFile(false)
+      mToolEditing("toolEditing", nullptr, 0), mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary),
+      mFileValues("root", nullptr, 0), mLocation(nullptr), mUnreadableFile(false)
 {
     mEditingImage.Init("", "image");
     mToolEditing.Add(&mEditingImage);
@@ -46,8 +45,8 @@ NToolAssembly::NToolAssembly(std::string path, NProcessDataLibrary* processLibra
     IsInstalled.SetUILabel("Is Installed");
     CanDoFourAxes.Init(false, "CanDoFourAxes");
 
-    for (NParam* param : std::initializer_list<NParam*>{&id, &uid, &name, &description, &image, &length,
-                                                         &IsInstalled, &Location, &CanDoFourAxes})
+    for (NParam* param : std::initializer_list<NParam*>{&id, &uid, &name, &description, &image, &length, &IsInstalled,
+                                                        &Location, &CanDoFourAxes})
         mFileValues.Add(param);
 
     AddToolGeometryToFactory(new NCylinderTool("TOOL_FACTORY"));
@@ -207,24 +206,4 @@ const std::vector<std::unique_ptr<NToolAssemblyMeasure>>& NToolAssembly::GetMeas
 NDynamicSetupFile* NToolAssembly::GetFile()
 {
     return mFile.get();
-}
-
-NUtils::NParamGroup* NToolAssembly::GetToolEditing()
-{
-    return &mToolEditing;
-}
-
-NProcessDataLibrary* NToolAssembly::GetProcessLibrary() const
-{
-    return mProcessLibrary;
-}
-
-NMaterialLibrary* NToolAssembly::GetMaterialLibrary() const
-{
-    return mMaterialLibrary;
-}
-
-std::string NToolAssembly::GetDefaultFolder() const
-{
-    return mDefaultFolder;
 }

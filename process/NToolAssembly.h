@@ -68,16 +68,11 @@ public:
     const std::vector<std::unique_ptr<NTool>>& GetTools() const;
     const std::vector<std::unique_ptr<NToolAssemblyMeasure>>& GetMeasures() const;
     NDynamicSetupFile* GetFile();
-    NUtils::NParamGroup* GetToolEditing();
-    NProcessDataLibrary* GetProcessLibrary() const;
-    NMaterialLibrary* GetMaterialLibrary() const;
-    std::string GetDefaultFolder() const;
 
 private:
     std::vector<std::unique_ptr<NTool>> mTools;
     std::unique_ptr<NDynamicSetupFile> mFile;
     NUtils::NParamGroup mToolAssembly;
-    std::string mDefaultFolder;
     NUtils::NParamGroup mToolEditing;
     // Declared after the tools: the measures' links let go of the tool dimensions
     // they observe before the tools go.

@@ -96,9 +96,8 @@ NStringParam& NToolStore::UidFor(const NToolAssembly& assembly)
 void NToolStore::UpdateObserver(NObservable* subject, void*)
 {
     const auto& assemblies = mListOfAssembly.GetAssemblies();
-    const auto changed = std::find_if(assemblies.begin(), assemblies.end(), [subject](const auto& assembly) {
-        return subject == &assembly->IsInstalled;
-    });
+    const auto changed = std::find_if(assemblies.begin(), assemblies.end(),
+                                      [subject](const auto& assembly) { return subject == &assembly->IsInstalled; });
     NToolAssembly* assembly = changed == assemblies.end() ? nullptr : changed->get();
     if (assembly != nullptr && assembly->IsInstalled.GetValue())
     {
@@ -152,8 +151,8 @@ void NToolStore::GetListOfTool(NListParam* list, std::string material, std::stri
             {
                 // One tool that cannot do this phase on this material must not
                 // cost the operator the other tools of the list.
-                const std::string gap = assembly->uid.GetValue() + "|" + tool->name.GetValue() + "|" + material +
-                                        "|" + phase;
+                const std::string gap =
+                    assembly->uid.GetValue() + "|" + tool->name.GetValue() + "|" + material + "|" + phase;
                 if (mReportedGaps.insert(gap).second)
                     NLog::Log(&mLogSource, NLog::LOG_TOOLS, NLog::LOG_WARNING, "Tool <%s> left out of the %s list: %s",
                               tool->name.GetValue().c_str(), phase.c_str(), error.ToString().c_str());

@@ -9,8 +9,8 @@
 NToolStoreListOfAssembly::NToolStoreListOfAssembly(NLogSource* log, std::string folder,
                                                    NProcessDataLibrary* processLibrary,
                                                    NMaterialLibrary* materialLibrary, std::string defaultFolder)
-    : mFolder(std::move(folder)), mDefaultFolder(std::move(defaultFolder)), mLog(log),
-      mProcessLibrary(processLibrary), mMaterialLibrary(materialLibrary)
+    : mFolder(std::move(folder)), mDefaultFolder(std::move(defaultFolder)), mLog(log), mProcessLibrary(processLibrary),
+      mMaterialLibrary(materialLibrary)
 {
 }
 
@@ -63,11 +63,6 @@ const std::vector<std::unique_ptr<NToolAssembly>>& NToolStoreListOfAssembly::Get
 std::string NToolStoreListOfAssembly::GetFolder() const
 {
     return mFolder;
-}
-
-std::string NToolStoreListOfAssembly::GetDefaultFolder() const
-{
-    return mDefaultFolder;
 }
 
 NProcessDataLibrary* NToolStoreListOfAssembly::GetProcessLibrary() const

@@ -32,7 +32,6 @@ public:
 
     const std::vector<std::unique_ptr<NToolAssembly>>& GetAssemblies() const;
     std::string GetFolder() const;
-    std::string GetDefaultFolder() const;
     NProcessDataLibrary* GetProcessLibrary() const;
     NMaterialLibrary* GetMaterialLibrary() const;
 

@@ -121,11 +121,11 @@ TEST_F(EyeTest, ToolSelectionIsRegisteredAndResetWithTheEye)
     NLensToolSelection selection(&store, &material, &frameType);
     eye.SetToolSelection(&selection);
     EXPECT_EQ(eye.GetToolSelection(), &selection);
-    EXPECT_EQ(ParamNames(eye.GetGroup()->mParams),
-              (std::vector<std::string>{"ReceivedFromHost", "Curve", "_KVZ_ROUGH_TOOL", "_KVZ_FINISH_TOOL",
-                                        "_KVZ_DRY_POLISH_TOOL", "_KVZ_WET_POLISH_TOOL", "_KVZ_GROOVE_TOOL",
-                                        "_KVZ_SHELF_TOOL", "_KVZ_DRILL_TOOL", "_KVZ_FRONT_SB_TOOL",
-                                        "_KVZ_BACK_SB_TOOL"}));
+    EXPECT_EQ(
+        ParamNames(eye.GetGroup()->mParams),
+        (std::vector<std::string>{"ReceivedFromHost", "Curve", "_KVZ_ROUGH_TOOL", "_KVZ_FINISH_TOOL",
+                                  "_KVZ_DRY_POLISH_TOOL", "_KVZ_WET_POLISH_TOOL", "_KVZ_GROOVE_TOOL", "_KVZ_SHELF_TOOL",
+                                  "_KVZ_DRILL_TOOL", "_KVZ_FRONT_SB_TOOL", "_KVZ_BACK_SB_TOOL"}));
 
     FillForAJob();
     selection.Roughing.AddItem(new NListItem("tool", "", 7, true, nullptr));

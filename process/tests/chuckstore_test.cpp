@@ -13,7 +13,8 @@ namespace
 std::string ChuckFile(const std::string& name, const std::string& uid)
 {
     return "<?xml version=\"1.0\"?>\n<root><name valid=\"yes\" empty=\"no\">" + name +
-           "</name><uid valid=\"yes\" empty=\"no\">" + uid + "</uid><ASize valid=\"yes\" empty=\"no\">22</ASize>"
+           "</name><uid valid=\"yes\" empty=\"no\">" + uid +
+           "</uid><ASize valid=\"yes\" empty=\"no\">22</ASize>"
            "</root>\n";
 }
 

@@ -58,9 +58,9 @@ TEST(PhaseSettings, SpiralPhasesCarryTheZTakeOffOnlyWhenShelving)
     EXPECT_EQ(Names(At(shelf.GetGroup(), {"Spiral", "TwoPhaseSpiralSettings"})),
               (std::vector<std::string>{"firstCutFeed", "firstCutSpeed", "skimCutTakeOffX", "skimCutTakeOffZ",
                                         "skimCutFeed", "skimCutSpeed"}));
-    EXPECT_EQ(Names(At(finish.GetGroup(), {"Spiral", "TwoPhaseSpiralSettings"})),
-              (std::vector<std::string>{"firstCutFeed", "firstCutSpeed", "skimCutTakeOffX", "skimCutFeed",
-                                        "skimCutSpeed"}));
+    EXPECT_EQ(
+        Names(At(finish.GetGroup(), {"Spiral", "TwoPhaseSpiralSettings"})),
+        (std::vector<std::string>{"firstCutFeed", "firstCutSpeed", "skimCutTakeOffX", "skimCutFeed", "skimCutSpeed"}));
 }
 
 TEST(PhaseSettings, DrillingNestsItsBlocksUnderShortNames)

@@ -197,8 +197,8 @@ TEST_F(ProcessDataTest, DerivedMaterialsTakeTheirFactoryDefaults)
     EXPECT_EQ(p2.name.GetDefaultToString(), "P2");
 
     const NProcessMaterial& plastic2 = *data.GetProcessDataLibrary()->GetToolType("STANDARD")->GetMaterials()[1];
-    NParam* rpm = plastic2.GetPhases()[0]->GetSettings()->GetGroup()->mChildGroups[0]->mChildGroups[0]->GetParam(
-        "toolRpm");
+    NParam* rpm =
+        plastic2.GetPhases()[0]->GetSettings()->GetGroup()->mChildGroups[0]->mChildGroups[0]->GetParam("toolRpm");
     EXPECT_EQ(rpm->ToString(), "15.000000");
     EXPECT_EQ(rpm->GetDefaultToString(), "12.000000");
     EXPECT_EQ(plastic2.name.GetDefaultToString(), "Plastic2");

@@ -90,15 +90,15 @@ TEST_F(ProcessLibraryTest, LookupsRaiseTheirTexts)
     EXPECT_EQ(ThrownId([&] { mLibrary.GetToolType("T"); }, &text), "TOOL_TYPE_DOESNT_EXIST");
     EXPECT_NE(text.find("Tool type <T> doesn't exist"), std::string::npos);
 
-    WriteSetupFile("setup/process/A.xml", ToolType("T", Material("Plastic", Phase("Roughing")) +
-                                                            Material("Plastic", Phase("Finishing"))));
+    WriteSetupFile("setup/process/A.xml",
+                   ToolType("T", Material("Plastic", Phase("Roughing")) + Material("Plastic", Phase("Finishing"))));
     WriteSetupFile("setup/process/B.xml", ToolType("T", ""));
     mLibrary.Load();
     ASSERT_EQ(mLibrary.GetToolTypes().size(), 2u);
     NProcessToolType* first = mLibrary.GetToolTypes()[0].get();
     EXPECT_EQ(mLibrary.GetToolType("T"), first);
     NProcessToolType* a = mLibrary.GetToolTypes()[0]->GetMaterials().size() == 2 ? mLibrary.GetToolTypes()[0].get()
-                                                                                  : mLibrary.GetToolTypes()[1].get();
+                                                                                 : mLibrary.GetToolTypes()[1].get();
     EXPECT_EQ(a->GetProcessMaterial("Plastic"), a->GetMaterials()[0].get());
     EXPECT_EQ(ThrownId([&] { a->GetProcessMaterial("Glass"); }, &text), "MATERIAL_NOT_FOUND");
     EXPECT_NE(text.find("Material <Glass> is not defined for this tool"), std::string::npos);
@@ -138,8 +138,13 @@ TEST_F(ProcessLibraryTest, SavingKeepsWhatLoadingDidNotRead)
     const XMLNode sanding = root.getChildNode("ToolType").getChildNode("Material").getChildNode("Phase", 1);
     EXPECT_STREQ(sanding.getChildNode("grit").getText(), "400");
     EXPECT_EQ(StoredPhases(Path("setup/process/T.xml"), 1), (std::vector<std::vector<std::string>>{{"Roughing"}}));
-    EXPECT_STREQ(root.getChildNode("ToolType").getChildNode("Material").getChildNode("Phase").getChildNode("Spiral")
-                     .getChildNode("SpiralSettings").getChildNode("feed").getText(),
+    EXPECT_STREQ(root.getChildNode("ToolType")
+                     .getChildNode("Material")
+                     .getChildNode("Phase")
+                     .getChildNode("Spiral")
+                     .getChildNode("SpiralSettings")
+                     .getChildNode("feed")
+                     .getText(),
                  "3.000000");
 }
 
@@ -154,8 +159,9 @@ TEST_F(ProcessLibraryTest, FactoryCopyFillsWhatTheFileLacks)
     NProcessToolType* type = mLibrary.GetToolType("T");
     ASSERT_EQ(type->GetMaterials().size(), 2u);
     EXPECT_EQ(PhaseNames(*type->GetMaterials()[1]), (std::vector<std::string>{"Finishing"}));
-    NParam* rpm = type->GetMaterials()[0]->GetPhases()[0]->GetSettings()->GetGroup()->mChildGroups[0]
-                      ->mChildGroups[0]->GetParam("toolRpm");
+    NParam* rpm =
+        type->GetMaterials()[0]->GetPhases()[0]->GetSettings()->GetGroup()->mChildGroups[0]->mChildGroups[0]->GetParam(
+            "toolRpm");
     EXPECT_EQ(rpm->ToString(), "12.000000");
     EXPECT_EQ(rpm->GetDefaultToString(), "12.000000");
 }

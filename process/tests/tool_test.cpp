@@ -68,8 +68,8 @@ TEST(ToolProfile, BevelOutlineAndAFlatWheel)
     tool.angle.SetDegrees(90);
     tool.rimlessRadius.SetValue(4);
     tool.frontRimless.SetValue(1);
-    ExpectPoints(tool.GetToolProfile(), {{4, 8, 0x300}, {4, 7, 0x200}, {3, 6, 0x200}, {2, 5, 0x202}, {4, 3, 0x200},
-                                         {4, 0, 0x300}});
+    ExpectPoints(tool.GetToolProfile(),
+                 {{4, 8, 0x300}, {4, 7, 0x200}, {3, 6, 0x200}, {2, 5, 0x202}, {4, 3, 0x200}, {4, 0, 0x300}});
 
     // A flat wheel has no flank: its middle point lies between the radii instead
     // of being 0 / 0.
@@ -89,13 +89,13 @@ TEST(ToolProfile, AngledEdgeRunsOutwardsForPositiveAngles)
 
     tool.angle.SetDegrees(90);
     EXPECT_NEAR(tool.GetCuttingZ(), 6, 1e-9);
-    ExpectPoints(tool.GetToolProfile(), {{3, 10, 0x1000}, {3, 8, 0x1000}, {3, 6, 0x1020}, {3, 4, 0x1000},
-                                         {3, 2, 0x1000}});
+    ExpectPoints(tool.GetToolProfile(),
+                 {{3, 10, 0x1000}, {3, 8, 0x1000}, {3, 6, 0x1020}, {3, 4, 0x1000}, {3, 2, 0x1000}});
 
     tool.angle.SetDegrees(-90);
     EXPECT_NEAR(tool.GetCuttingZ(), 14, 1e-9);
-    ExpectPoints(tool.GetToolProfile(), {{3, 18, 0x2000}, {3, 16, 0x2000}, {3, 14, 0x2010}, {3, 12, 0x2000},
-                                         {3, 10, 0x2000}});
+    ExpectPoints(tool.GetToolProfile(),
+                 {{3, 18, 0x2000}, {3, 16, 0x2000}, {3, 14, 0x2010}, {3, 12, 0x2000}, {3, 10, 0x2000}});
 }
 
 TEST(Tool, CreateNewCopiesAllButNameAndImage)

@@ -57,8 +57,11 @@ protected:
     void WriteInstalled(const std::string& main, const std::string& drill)
     {
         WriteFile("setup/toolsInstalled.xml", "<?xml version=\"1.0\"?>\n<root><MainSpindleUID valid=\"yes\" "
-                                              "empty=\"no\">" + main + "</MainSpindleUID><DrillUID valid=\"yes\" "
-                                              "empty=\"no\">" + drill + "</DrillUID></root>\n");
+                                              "empty=\"no\">" +
+                                                  main +
+                                                  "</MainSpindleUID><DrillUID valid=\"yes\" "
+                                                  "empty=\"no\">" +
+                                                  drill + "</DrillUID></root>\n");
     }
 
     NToolAssembly* Find(const std::string& uid)
@@ -81,12 +84,9 @@ TEST_F(ToolStoreTest, FileNamesDecideWhatLoads)
     {
         const char* name;
         const char* reason;
-    } files[] = {{"T1.xml", nullptr},
-                 {"T1.xml.bak", "not valid"},
-                 {"T1.XML", "not valid"},
-                 {"T1.counters.xml", "not valid"},
-                 {"T1 - Copy.xml", "copy"},
-                 {"T1 - Copy.txt", "not valid and or copy"}};
+    } files[] = {{"T1.xml", nullptr},       {"T1.xml.bak", "not valid"},
+                 {"T1.XML", "not valid"},   {"T1.counters.xml", "not valid"},
+                 {"T1 - Copy.xml", "copy"}, {"T1 - Copy.txt", "not valid and or copy"}};
     for (const auto& file : files)
         WriteSetupFile(std::string("setup/toolstore/") + file.name, Assembly("T1", false, ""));
     mStore.Load();
@@ -95,8 +95,8 @@ TEST_F(ToolStoreTest, FileNamesDecideWhatLoads)
     {
         if (file.reason != nullptr)
         {
-            EXPECT_TRUE(ToolsLogHas(std::string("Ignoring file <./setup/toolstore/") + file.name + "> because " +
-                                    file.reason));
+            EXPECT_TRUE(
+                ToolsLogHas(std::string("Ignoring file <./setup/toolstore/") + file.name + "> because " + file.reason));
         }
     }
 }
@@ -175,8 +175,9 @@ TEST_F(ToolStoreTest, MountingKeepsOneAssemblyPerLocation)
 TEST_F(ToolStoreTest, ToolListsFollowMountsGeometryAndProcessData)
 {
     WriteSetupFile("setup/toolstore/M.xml",
-                   Assembly("M", false, Tool("cyl", "CYLINDER", 1, "STANDARD") + Tool("bev", "BEVEL", 2, "STANDARD") +
-                                            Tool("narrow", "ANGLED", 3, "NARROW") + Tool("loose", "CYLINDER", 4, "?")));
+                   Assembly("M", false,
+                            Tool("cyl", "CYLINDER", 1, "STANDARD") + Tool("bev", "BEVEL", 2, "STANDARD") +
+                                Tool("narrow", "ANGLED", 3, "NARROW") + Tool("loose", "CYLINDER", 4, "?")));
     WriteSetupFile("setup/toolstore/U.xml", Assembly("U", false, Tool("spare", "CYLINDER", 5, "STANDARD")));
     WriteInstalled("M", "?");
     mStore.Load();
@@ -216,8 +217,8 @@ TEST_F(ToolStoreTest, ToolListsFollowMountsGeometryAndProcessData)
 
 TEST_F(ToolStoreTest, UnknownGeometryStopsTheListAndTouchesNoFile)
 {
-    const std::string content = "<?xml version=\"1.0\"?>\n<root>" +
-                                Assembly("W", false, Tool("w", "WHEEL", 1, "STANDARD")) + "</root>\n";
+    const std::string content =
+        "<?xml version=\"1.0\"?>\n<root>" + Assembly("W", false, Tool("w", "WHEEL", 1, "STANDARD")) + "</root>\n";
     WriteFile("setup/toolstore/W.xml", content);
     std::string text;
     ThrownId([&] { mStore.Load(); }, &text);

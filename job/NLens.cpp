@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "NListItem.h"
+#include "NShapeClear.h"
 #include "NUIParam.h"
 #include "NWClassID.h"
 
@@ -110,20 +111,6 @@ void InitSize(NUIDoubleParam& param, double min, double max, const char* name)
 void AddItem(NListParam& list, const char* label, int id, bool enabled = true)
 {
     list.AddItem(new NListItem(label, "", id, enabled, nullptr));
-}
-
-// An empty trace with its derived sizes and panel values at 0.
-void ClearShape(NShape& shape)
-{
-    shape.ClearPoints();
-    shape.mBoxWidth = shape.mMaxX = shape.mMinX = 0.0;
-    shape.mBoxHeight = shape.mMaxY = shape.mMinY = 0.0;
-    shape.mCircumference = shape.mCircumference3D = 0.0;
-    shape.mMaxDiameter = 0.0;
-    shape.mCenterX = shape.mCenterY = 0.0;
-    shape.A.SetValue(0.0);
-    shape.B.SetValue(0.0);
-    shape.C.SetValue(0.0);
 }
 
 } // namespace

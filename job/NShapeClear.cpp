@@ -1,0 +1,19 @@
+#include "NShapeClear.h"
+
+namespace NJob
+{
+
+void ClearShape(NShape& shape)
+{
+    shape.ClearPoints();
+    shape.mBoxWidth = shape.mMaxX = shape.mMinX = 0.0;
+    shape.mBoxHeight = shape.mMaxY = shape.mMinY = 0.0;
+    shape.mCircumference = shape.mCircumference3D = 0.0;
+    shape.mMaxDiameter = 0.0;
+    shape.mCenterX = shape.mCenterY = 0.0;
+    shape.A.SetValue(0.0);
+    shape.B.SetValue(0.0);
+    shape.C.SetValue(0.0);
+}
+
+} // namespace NJob

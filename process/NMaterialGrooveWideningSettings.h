@@ -1,0 +1,10 @@
+#pragma once
+
+#include "NMaterialSettings.h"
+
+// Feed of the passes that widen a groove.
+class NMaterialGrooveWideningSettings : public NMaterialSettings
+{
+public:
+    NMaterialGrooveWideningSettings();
+};

@@ -1,0 +1,13 @@
+#include "NMaterialSegmentedShelfSettings.h"
+
+#include "NUIParam.h"
+
+NMaterialSegmentedShelfSettings::NMaterialSegmentedShelfSettings() : NMaterialSettings("SegmentedShelfSettings")
+{
+    AddDouble("cwFeed", 0.001, 0.001, 20, NUIParam::UNIT_MM, 3);
+    AddDouble("cwSpeed", 0.1, 0.1, 15, NUIParam::UNIT_MM_PER_S);
+    AddDouble("feedZOffset", 0, -5, 0, NUIParam::UNIT_MM);
+    AddDouble("ccwFeed", 0, -20, 20, NUIParam::UNIT_MM, 3);
+    AddDouble("ccwSpeed", 0.1, 0.1, 15, NUIParam::UNIT_MM_PER_S);
+    AddDouble("pathExtension", 0.1, 0.1, 15, NUIParam::UNIT_MM);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "NPhaseSettings.h"
+
+// Settings of the wet polishing phase.
+class NWetPolishMaterialSettings : public NPhaseSettings
+{
+public:
+    NWetPolishMaterialSettings();
+
+    NPhaseSettings* CreateNew() override;
+};

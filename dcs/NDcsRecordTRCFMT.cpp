@@ -136,24 +136,25 @@ void NDcsRecordTRCFMT::Parse(NDcsPacket* packet, NJob::NShape* right, NJob::NSha
         }
     }
 
+    if (mRightShape != nullptr && mLeftShape != nullptr)
+    {
+        const NAngle quarterTurn(PI / 2.0);
+        if (mRightGiven && mLeftShape->GetNumPoints() == 0)
+        {
+            *mLeftShape = *mRightShape;
+            mLeftShape->FlipPoints(quarterTurn);
+        }
+        else if (mLeftGiven && mRightShape->GetNumPoints() == 0)
+        {
+            *mRightShape = *mLeftShape;
+            mRightShape->FlipPoints(quarterTurn);
+        }
+    }
+    // After the mirroring: a trace sent for both eyes ("B") has reached both.
     if (rightReceived != nullptr && mRightShape != nullptr && mRightShape->GetNumPoints() > 0)
         rightReceived->SetValue(true);
     if (leftReceived != nullptr && mLeftShape != nullptr && mLeftShape->GetNumPoints() > 0)
         leftReceived->SetValue(true);
-
-    if (mRightShape == nullptr || mLeftShape == nullptr)
-        return;
-    const NAngle quarterTurn(PI / 2.0);
-    if (mRightGiven && mLeftShape->GetNumPoints() == 0)
-    {
-        *mLeftShape = *mRightShape;
-        mLeftShape->FlipPoints(quarterTurn);
-    }
-    else if (mLeftGiven && mRightShape->GetNumPoints() == 0)
-    {
-        *mRightShape = *mLeftShape;
-        mRightShape->FlipPoints(quarterTurn);
-    }
 }
 
 std::string NDcsRecordTRCFMT::SpacingLetter(const NJob::NShape* shape)

@@ -86,7 +86,7 @@ void NDcsRecordDRILLS::Parse(NJob::NSideDrill* target, NJob::NSideDrill* mirror)
         NSideDrillFeature mirrored(feature);
         mirrored.FlipFeature();
         mirror->InsertFeature(static_cast<unsigned int>(mirror->mFeatures.size()), mirrored);
-        KeepInvalidValues(mirrored, *mirror->mFeatures.back());
+        KeepInvalidValues(feature, *mirror->mFeatures.back());
     }
 }
 

@@ -27,15 +27,12 @@ NDcsInterpreter::NDcsInterpreter()
     SaveFile(keepFile);
     NDynamicSetupSystem::Add(mSetupFile.get());
 
-    for (NParam* param : {static_cast<NParam*>(&mSuppressList.mSelectionList),
-                          static_cast<NParam*>(&mSuppressList.mAddButton),
-                          static_cast<NParam*>(&mSuppressList.mRemoveButton),
-                          static_cast<NParam*>(&mOverrideList.mSelectionList),
-                          static_cast<NParam*>(&mOverrideList.mAddButton),
-                          static_cast<NParam*>(&mOverrideList.mRemoveButton),
-                          static_cast<NParam*>(&mEquateList.mSelectionList),
-                          static_cast<NParam*>(&mEquateList.mAddButton),
-                          static_cast<NParam*>(&mEquateList.mRemoveButton)})
+    for (NParam* param :
+         {static_cast<NParam*>(&mSuppressList.mSelectionList), static_cast<NParam*>(&mSuppressList.mAddButton),
+          static_cast<NParam*>(&mSuppressList.mRemoveButton), static_cast<NParam*>(&mOverrideList.mSelectionList),
+          static_cast<NParam*>(&mOverrideList.mAddButton), static_cast<NParam*>(&mOverrideList.mRemoveButton),
+          static_cast<NParam*>(&mEquateList.mSelectionList), static_cast<NParam*>(&mEquateList.mAddButton),
+          static_cast<NParam*>(&mEquateList.mRemoveButton)})
         Add(param);
     SaveFile(keepFile);
 }

@@ -1,7 +1,8 @@
 #include "NDcsOverrideValueList.h"
 
 NDcsOverrideValueList::NDcsOverrideValueList(NDynamicSetupFile* file)
-    : NDcsRuleList<NDcsOverrideValue>(file, "OverrideValueList", "Override Value List", "Override_Add", "Override_Remove")
+    : NDcsRuleList<NDcsOverrideValue>(file, "OverrideValueList", "Override Value List", "Override_Add",
+                                      "Override_Remove")
 {
 }
 

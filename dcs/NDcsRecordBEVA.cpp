@@ -46,7 +46,7 @@ void NDcsRecordBEVA::Read(NJob::NEdgeAngle* right, NJob::NEdgeAngle* left) const
             continue;
         if (HasValue(0))
             angle->Type.GoToID(mValues[0]->GetChar() == 'F' ? NJob::NEdgeAngle::TYPE_FIXED
-                                                             : NJob::NEdgeAngle::TYPE_DYNAMIC,
+                                                            : NJob::NEdgeAngle::TYPE_DYNAMIC,
                                NListParam::CHANGE_SELECTED);
         if (HasValue(1))
             angle->Modifier.SetDegrees(mValues[1]->GetFloat());

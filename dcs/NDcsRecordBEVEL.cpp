@@ -66,8 +66,7 @@ void NDcsRecordBEVEL::Parse(NJob::NEdgeStyle* target, NJob::NEdgeStyle* mirror)
     catch (const NUtils::NWException& e)
     {
         NLog::Log("NDcsRecordBEVEL", NLog::LOG_DCS, NLog::LOG_ERROR, "Edge style segment not taken from %s: %s",
-                  NLog::GetCStyleSafeString(ToString()).c_str(),
-                  e.ToString().c_str());
+                  NLog::GetCStyleSafeString(ToString()).c_str(), e.ToString().c_str());
     }
 }
 
@@ -104,8 +103,7 @@ void NDcsRecordBEVEL::ProcessRightSegments(const NDcsIndexPairs& pairs, NDcsPack
     Matching::AddUnmatched(pairs, packet, *right, mLabel->Get(), true);
 }
 
-void NDcsRecordBEVEL::ProcessLeftSegments(const NDcsIndexPairs& pairs, NDcsPacket* packet,
-                                          const NJob::NEdgeStyle* left)
+void NDcsRecordBEVEL::ProcessLeftSegments(const NDcsIndexPairs& pairs, NDcsPacket* packet, const NJob::NEdgeStyle* left)
 {
     Matching::AddUnmatched(pairs, packet, *left, mLabel->Get(), false);
 }

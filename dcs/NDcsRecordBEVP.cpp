@@ -15,9 +15,9 @@ struct Position
 
 // "Base %" is written as the code of "Base"; "Front" is read but has no code of its own.
 const Position BEVEL_POSITIONS[] = {
-    {1, NJob::NBevel::POSITION_FIXED, true},     {2, NJob::NBevel::POSITION_PERCENT, true},
-    {3, NJob::NBevel::POSITION_BASE, true},      {3, NJob::NBevel::POSITION_BASE_PERCENT, true},
-    {4, NJob::NBevel::POSITION_CENTER, true},    {5, NJob::NBevel::POSITION_BACK, true},
+    {1, NJob::NBevel::POSITION_FIXED, true},         {2, NJob::NBevel::POSITION_PERCENT, true},
+    {3, NJob::NBevel::POSITION_BASE, true},          {3, NJob::NBevel::POSITION_BASE_PERCENT, true},
+    {4, NJob::NBevel::POSITION_CENTER, true},        {5, NJob::NBevel::POSITION_BACK, true},
     {6, NJob::NBevel::POSITION_BASE_PERCENT, false}, {7, NJob::NBevel::POSITION_AUTOMATIC, true},
     {8, NJob::NBevel::POSITION_FRONT, false},
 };

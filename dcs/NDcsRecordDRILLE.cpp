@@ -75,12 +75,12 @@ int AngleModeOf(char letter)
 void KeepInvalidValues(const NDrillFeature& read, NDrillFeature& added)
 {
     NDcsRecord::KeepInvalid({{&read.StartX, &added.StartX},
-          {&read.StartY, &added.StartY},
-          {&read.EndX, &added.EndX},
-          {&read.EndY, &added.EndY},
-          {&read.Diameter, &added.Diameter},
-          {&read.Depth, &added.Depth},
-          {&read.UIDepthEntry, &added.UIDepthEntry}});
+                             {&read.StartY, &added.StartY},
+                             {&read.EndX, &added.EndX},
+                             {&read.EndY, &added.EndY},
+                             {&read.Diameter, &added.Diameter},
+                             {&read.Depth, &added.Depth},
+                             {&read.UIDepthEntry, &added.UIDepthEntry}});
 }
 } // namespace
 
@@ -179,8 +179,7 @@ void NDcsRecordDRILLE::ProcessMatchingSegments(const NDcsIndexPairs& pairs, NDcs
     Matching::AddMatching(pairs, packet, *right, mLabel->Get());
 }
 
-void NDcsRecordDRILLE::ProcessRightSegments(const NDcsIndexPairs& pairs, NDcsPacket* packet,
-                                            const NJob::NDrill* right)
+void NDcsRecordDRILLE::ProcessRightSegments(const NDcsIndexPairs& pairs, NDcsPacket* packet, const NJob::NDrill* right)
 {
     Matching::AddUnmatched(pairs, packet, *right, mLabel->Get(), true);
 }

@@ -39,5 +39,6 @@ public:
 
     // Members of the side matching.
     static int Count(const NJob::NDrill& drill);
-    static bool Mirrors(const NJob::NDrillFeature& right, const NJob::NDrillFeature& left, const NJob::NDrill& rightDrill);
+    static bool Mirrors(const NJob::NDrillFeature& right, const NJob::NDrillFeature& left,
+                        const NJob::NDrill& rightDrill);
 };

@@ -95,8 +95,7 @@ int NDcsRecordDRILLS::Count(const NJob::NSideDrill& sideDrill)
     return sideDrill.NumFeatures.GetValue();
 }
 
-bool NDcsRecordDRILLS::Mirrors(const NSideDrillFeature& right, const NSideDrillFeature& left,
-                               const NJob::NSideDrill&)
+bool NDcsRecordDRILLS::Mirrors(const NSideDrillFeature& right, const NSideDrillFeature& left, const NJob::NSideDrill&)
 {
     NSideDrillFeature mirrored(left);
     mirrored.FlipFeature();

@@ -57,8 +57,9 @@ NDcsRecordLBEVEL::NDcsRecordLBEVEL(std::string label, std::string side, const NJ
 {
     const int type = segment.Type.GetId();
     for (const std::string& text :
-         {side, DCS2STR<double>(segment.StartAngleMin.GetDegrees()), DCS2STR<double>(segment.StartAngleMax.GetDegrees()),
-          DCS2STR<double>(segment.EndAngleMax.GetDegrees()), DCS2STR<double>(segment.EndAngleMin.GetDegrees()),
+         {side, DCS2STR<double>(segment.StartAngleMin.GetDegrees()),
+          DCS2STR<double>(segment.StartAngleMax.GetDegrees()), DCS2STR<double>(segment.EndAngleMax.GetDegrees()),
+          DCS2STR<double>(segment.EndAngleMin.GetDegrees()),
           segment.Type.GetListItem(-1) != nullptr ? std::string(1, static_cast<char>(type)) : std::string(),
           DCS2STR<double>(segment.Modifier.GetDegrees())})
         mValues.push_back(std::make_unique<NDcsFieldValue>(text));
@@ -107,8 +108,7 @@ void NDcsRecordLBEVEL::Parse(char side, NJob::NEdgeAngle* target)
             throw NUtils::NWException(target, "ERR_EDGE_ANGLE_CONFLICT");
     }
     auto added = std::make_unique<NJob::NEdgeAngleSegment>(
-        NJob::NEdgeAngle::NameSegment(static_cast<unsigned int>(target->mSegments.size())).c_str(),
-        target->GetGroup());
+        NJob::NEdgeAngle::NameSegment(static_cast<unsigned int>(target->mSegments.size())).c_str(), target->GetGroup());
     CopySegment(segment, *added);
     target->mSegments.push_back(added.release());
     target->UpdateNumSegments();

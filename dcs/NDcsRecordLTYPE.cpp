@@ -23,11 +23,13 @@ std::string WordOf(const std::map<std::string, int>& table, int value)
 } // namespace
 
 NDcsRecordLTYPE::NDcsRecordLTYPE(const std::string& line)
-    : NDcsRecordChiral(line, false),
-      mTypeCodes{{"SV", 1}, {"BI", 2}, {"TR", 3}, {"PR", 4}, {"QD", 5}, {"DS", 6}, {"NV", 7}},
-      mSecondCodes{{"40", 0x100}, {"60", 0x200}, {"70", 0x300}},
-      mFirstOptions{{"CT", 0x1000}, {"EX", 0x2000}, {"FT", 0x4000}, {"RD", 0x8000}},
-      mSecondOptions{{"AS", 0x100000}, {"AT", 0x200000}, {"LT", 0x400000},
+    : NDcsRecordChiral(line, false), mTypeCodes{{"SV", 1}, {"BI", 2}, {"TR", 3}, {"PR", 4},
+                                                {"QD", 5}, {"DS", 6}, {"NV", 7}},
+      mSecondCodes{{"40", 0x100}, {"60", 0x200}, {"70", 0x300}}, mFirstOptions{{"CT", 0x1000},
+                                                                               {"EX", 0x2000},
+                                                                               {"FT", 0x4000},
+                                                                               {"RD", 0x8000}},
+      mSecondOptions{{"AS", 0x100000}, {"AT", 0x200000},  {"LT", 0x400000},
                      {"FF", 0x800000}, {"SO", 0x1000000}, {"OR", 0x2000000}}
 {
 }
@@ -63,8 +65,7 @@ void NDcsRecordLTYPE::Parse(const NParam* right, const NParam* left)
     DecodeLine(line);
 }
 
-void NDcsRecordLTYPE::SetAdditionalOptions(std::string& text, std::map<std::string, int> table,
-                                           const NIntParam* param)
+void NDcsRecordLTYPE::SetAdditionalOptions(std::string& text, std::map<std::string, int> table, const NIntParam* param)
 {
     if (text == UNKNOWN)
         return;

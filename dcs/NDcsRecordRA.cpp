@@ -60,7 +60,8 @@ NDcsRecordRA::NDcsRecordRA(std::string label, unsigned count, unsigned first, co
         const bool angle = NDcsParser::IsTraceAngleLabel(own);
         const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(first) + count, shape->mPoints.size());
         for (std::size_t i = first; i < end; ++i)
-            mValues.push_back(std::make_unique<NDcsFieldValue>(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle))));
+            mValues.push_back(
+                std::make_unique<NDcsFieldValue>(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle))));
     }
     mRawLine = ToString();
 }
@@ -133,7 +134,8 @@ unsigned NDcsRecordRA::ParseBinaryTrace(std::string label, unsigned next, NJob::
     if (!radius && !NDcsParser::IsTraceAngleLabel(label))
         return next;
     NDcsBinaryTrace decoder;
-    const std::vector<double> values = decoder.Decode(GetBinaryValue(), static_cast<int>(format), shape->GetNumPoints());
+    const std::vector<double> values =
+        decoder.Decode(GetBinaryValue(), static_cast<int>(format), shape->GetNumPoints());
     for (std::size_t i = 0; i < values.size(); ++i)
     {
         NJob::NShapePoint& point = (*shape)[static_cast<int>(i)];

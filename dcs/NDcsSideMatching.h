@@ -41,7 +41,8 @@ public:
     }
 
     // One "B" record per pair, from its right element.
-    static void AddMatching(const NDcsIndexPairs& pairs, NDcsPacket* packet, const List& right, const std::string& label)
+    static void AddMatching(const NDcsIndexPairs& pairs, NDcsPacket* packet, const List& right,
+                            const std::string& label)
     {
         for (const auto& pair : pairs)
             packet->addRecord(new Record(label, "B", right[pair.first]));
@@ -49,8 +50,8 @@ public:
 
     // One record per element of the list that takes part in no pair: "R" records
     // from the right list, "L" records from the left one (as it holds them).
-    static void AddUnmatched(const NDcsIndexPairs& pairs, NDcsPacket* packet, const List& list, const std::string& label,
-                             bool rightSide)
+    static void AddUnmatched(const NDcsIndexPairs& pairs, NDcsPacket* packet, const List& list,
+                             const std::string& label, bool rightSide)
     {
         for (int i = 0; i < Record::Count(list); ++i)
         {

@@ -1,7 +1,8 @@
 #include "NDcsSuppressLabelList.h"
 
 NDcsSuppressLabelList::NDcsSuppressLabelList(NDynamicSetupFile* file)
-    : NDcsRuleList<NDcsSuppressLabel>(file, "SuppressLabelList", "Suppress Label List", "Suppress_Add", "Suppress_Remove")
+    : NDcsRuleList<NDcsSuppressLabel>(file, "SuppressLabelList", "Suppress Label List", "Suppress_Add",
+                                      "Suppress_Remove")
 {
 }
 

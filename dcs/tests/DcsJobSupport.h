@@ -34,8 +34,8 @@ namespace DcsTest
 struct Eye
 {
     explicit Eye(const char* name)
-        : group(name), edgeTrace("EdgeTrace", &group), shelfTrace("ShelfTrace", &group), style(&group),
-          drill(&group), sideDrill(&group)
+        : group(name), edgeTrace("EdgeTrace", &group), shelfTrace("ShelfTrace", &group), style(&group), drill(&group),
+          sideDrill(&group)
     {
         received.Init(false, "ReceivedFromHost");
         drill.mShape = &edgeTrace;
@@ -53,8 +53,9 @@ struct Eye
 
 struct Job
 {
-    Job() : tray("Tray"), rightLens("RightLens", &tray, &dbl), leftLens("LeftLens", &tray, &dbl), right("RightEye"),
-            left("LeftEye")
+    Job()
+        : tray("Tray"), rightLens("RightLens", &tray, &dbl), leftLens("LeftLens", &tray, &dbl), right("RightEye"),
+          left("LeftEye")
     {
         dbl.Init(18.0, 0.0, 40.0, "DBL");
         status.Init(0, -1000, 1000, "Status");
@@ -131,8 +132,8 @@ inline void WriteJob(NDcsPacket& packet, const Job& job, int format)
     AddRecord<NDcsRecordLTYPE>(packet, "LTYPE", &job.rightLens.Type, &job.leftLens.Type);
     AddRecord<NDcsRecordBEVP>(packet, "BEVP", &job.rightLens.BevelPosition.Type, &job.leftLens.BevelPosition.Type);
     AddRecord<NDcsRecordBEVP>(packet, "SHLFP", &job.rightLens.ShelfPostion.Type, &job.leftLens.ShelfPostion.Type);
-    NDcsRecordBEVA("_KVZ_BEVA").Parse(&packet, &job.rightLens.BevelPosition.EdgeAngle,
-                                      &job.leftLens.BevelPosition.EdgeAngle);
+    NDcsRecordBEVA("_KVZ_BEVA")
+        .Parse(&packet, &job.rightLens.BevelPosition.EdgeAngle, &job.leftLens.BevelPosition.EdgeAngle);
     NDcsRecordBEVA("_KVZ_GRVA").Parse(&packet, &job.rightLens.GrooveAngle, &job.leftLens.GrooveAngle);
     NDcsRecordLBEVEL("_LBEVEL").Parse(&packet, &job.rightLens.GrooveAngle, &job.leftLens.GrooveAngle);
     AddRecord<NDcsRecordINDEX>(packet, "TIND", &job.rightLens.TIND, &job.leftLens.TIND);
@@ -147,7 +148,8 @@ inline char SideOf(const NDcsRecord& record)
 // Reads them back from the packet, as the download does label by label.
 inline void ReadJob(NDcsPacket& packet, Job& job)
 {
-    ForEachRecord(packet, "STATUS", [&](const NDcsRecord& r) { NDcsRecordSTATUS(LineOf(r)).Read(&job.status, &job.statusText); });
+    ForEachRecord(packet, "STATUS",
+                  [&](const NDcsRecord& r) { NDcsRecordSTATUS(LineOf(r)).Read(&job.status, &job.statusText); });
     ForEachRecord(packet, "_BEVEL", [&](const NDcsRecord& r) {
         NDcsRecordBEVEL record(LineOf(r));
         const char side = SideOf(record);
@@ -175,7 +177,9 @@ inline void ReadJob(NDcsPacket& packet, Job& job)
     NDcsRecordTRCFMT("TRCFMT").Parse(&packet, &job.right.edgeTrace, &job.left.edgeTrace, &job.right.received,
                                      &job.left.received);
     NDcsRecordTRCFMT("SHLFFMT").Parse(&packet, &job.right.shelfTrace, &job.left.shelfTrace, nullptr, nullptr);
-    ForEachRecord(packet, "LTYPE", [&](const NDcsRecord& r) { NDcsRecordLTYPE(LineOf(r)).Read(&job.rightLens.Type, &job.leftLens.Type); });
+    ForEachRecord(packet, "LTYPE", [&](const NDcsRecord& r) {
+        NDcsRecordLTYPE(LineOf(r)).Read(&job.rightLens.Type, &job.leftLens.Type);
+    });
     ForEachRecord(packet, "BEVP", [&](const NDcsRecord& r) {
         NDcsRecordBEVP(LineOf(r)).Read(&job.rightLens.BevelPosition.Type, &job.leftLens.BevelPosition.Type);
     });
@@ -194,7 +198,9 @@ inline void ReadJob(NDcsPacket& packet, Job& job)
         else
             record.Parse('L', &job.leftLens.GrooveAngle);
     });
-    ForEachRecord(packet, "TIND", [&](const NDcsRecord& r) { NDcsRecordINDEX(LineOf(r)).Read(&job.rightLens.TIND, &job.leftLens.TIND); });
+    ForEachRecord(packet, "TIND", [&](const NDcsRecord& r) {
+        NDcsRecordINDEX(LineOf(r)).Read(&job.rightLens.TIND, &job.leftLens.TIND);
+    });
 }
 
 } // namespace DcsTest

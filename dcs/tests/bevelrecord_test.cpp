@@ -40,8 +40,9 @@ std::vector<std::string> Segments(const NJob::NEdgeStyle& style)
 {
     std::vector<std::string> texts;
     for (const NJob::NEdgeStyleSegment* segment : style.mSegments)
-        texts.push_back(std::to_string(segment->Type.GetId()) + " " + DCS2STR<double>(segment->StartAngle.GetDegrees()) +
-                        "-" + DCS2STR<double>(segment->EndAngle.GetDegrees()));
+        texts.push_back(std::to_string(segment->Type.GetId()) + " " +
+                        DCS2STR<double>(segment->StartAngle.GetDegrees()) + "-" +
+                        DCS2STR<double>(segment->EndAngle.GetDegrees()));
     return texts;
 }
 
@@ -167,7 +168,9 @@ TEST(BevelPositionTest, CodesReadIntoBothLenses)
         EXPECT_EQ(right.GetId(), c.right < 0 ? rightBefore : c.right);
         EXPECT_EQ(left.IsEmpty(), c.leftEmpty);
         if (!c.leftEmpty)
+        {
             EXPECT_EQ(left.GetId(), c.left < 0 ? leftBefore : c.left);
+        }
     }
 }
 
@@ -246,7 +249,8 @@ TEST(EdgeAngleSegmentTest, SegmentsTravelPerSide)
 
     NDcsPacket packet;
     NDcsRecordLBEVEL("_LBEVEL").Parse(&packet, &right, &left);
-    EXPECT_EQ(Lines(packet), (std::vector<std::string>{"_LBEVEL=R;10;12.5;90;80;F;15", "_LBEVEL=L;100;110;180;170;D;0"}));
+    EXPECT_EQ(Lines(packet),
+              (std::vector<std::string>{"_LBEVEL=R;10;12.5;90;80;F;15", "_LBEVEL=L;100;110;180;170;D;0"}));
 
     // A count above the list stops the writer with the records so far added.
     left.NumSegments.SetValue(2);
@@ -267,12 +271,11 @@ TEST(EdgeAngleSegmentTest, OverlappingRangesConflict)
         double endMin;
         bool conflicts;
     } cases[] = {
-        {80.0, 120.0, true},   // starts where the other ends
-        {20.0, 30.0, true},    // lies inside
-        {0.0, 100.0, true},    // holds the other
-        {81.0, 120.0, false},
-        {-20.0, 5.0, false},   // across 0, short of 10 degrees
-        {-60.0, 20.0, true},   // across 0, past 10 degrees
+        {80.0, 120.0, true},                       // starts where the other ends
+        {20.0, 30.0, true},                        // lies inside
+        {0.0, 100.0, true},                        // holds the other
+        {81.0, 120.0, false}, {-20.0, 5.0, false}, // across 0, short of 10 degrees
+        {-60.0, 20.0, true},                       // across 0, past 10 degrees
     };
     for (const auto& c : cases)
     {
@@ -292,7 +295,9 @@ TEST(EdgeAngleSegmentTest, IncompleteOrDisorderedRecordsAddNothing)
         const char* line;
         char side;
     } cases[] = {
-        {"_LBEVEL=R;10;12.5;90;80;F", 'R'}, {"_LBEVEL=R;10;?;90;80;F;15", 'R'}, {"_LBEVEL=R;10;12.5;90;80;F;15", 'B'},
+        {"_LBEVEL=R;10;12.5;90;80;F", 'R'},
+        {"_LBEVEL=R;10;?;90;80;F;15", 'R'},
+        {"_LBEVEL=R;10;12.5;90;80;F;15", 'B'},
         // The largest end before the smallest start.
         {"_LBEVEL=R;10;12.5;5;80;F;15", 'R'},
     };

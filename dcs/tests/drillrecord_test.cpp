@@ -101,15 +101,15 @@ TEST(DrillReadTest, FieldsChooseShapeReferenceEndsAndDepth)
          NDrillFeature::SIDE_TEMPORAL, 10, 5, 1.0, 0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_FRONT},
         {"DRILLE=R;CN;10;5;1;10;9;1.5", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_CENTER,
          NDrillFeature::SIDE_NASAL, 10, 9, 1.0, 1.5, 1.5, NDrillFeature::DEPTH_REMOVE, NDrillFeature::ANGLE_MODE_FRONT},
-        {"DRILLE=R;T;10;5;1;12;5;-1.5;1;A", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_NONE, NDrillFeature::SIDE_NONE,
-         12, 5, 1.0, -1.5, 1.5, NDrillFeature::DEPTH_REMAIN, NDrillFeature::ANGLE_MODE_ANGLE},
-        {"DRILLE=R;B;10;5;1;?;?;0;1;B", NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_BOX, NDrillFeature::SIDE_NONE, 10,
-         5, 1.0, 0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_BACK},
+        {"DRILLE=R;T;10;5;1;12;5;-1.5;1;A", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_NONE,
+         NDrillFeature::SIDE_NONE, 12, 5, 1.0, -1.5, 1.5, NDrillFeature::DEPTH_REMAIN, NDrillFeature::ANGLE_MODE_ANGLE},
+        {"DRILLE=R;B;10;5;1;?;?;0;1;B", NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_BOX, NDrillFeature::SIDE_NONE,
+         10, 5, 1.0, 0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_BACK},
         // In centre values an end of 0 is no end; in box values it is one.
-        {"DRILLE=R;C;10;5;1;0;0", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_CENTER, NDrillFeature::SIDE_NONE, 10, 5,
+        {"DRILLE=R;C;10;5;1;0;0", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_CENTER, NDrillFeature::SIDE_NONE, 10,
+         5, 1.0, 0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_FRONT},
+        {"DRILLE=R;B;10;5;1;0;0", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_BOX, NDrillFeature::SIDE_NONE, 0, 0,
          1.0, 0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_FRONT},
-        {"DRILLE=R;B;10;5;1;0;0", NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_BOX, NDrillFeature::SIDE_NONE, 0, 0, 1.0,
-         0, 0, NDrillFeature::DEPTH_THROUGH, NDrillFeature::ANGLE_MODE_FRONT},
     };
     for (const auto& c : cases)
     {

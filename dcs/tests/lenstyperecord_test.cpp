@@ -72,10 +72,14 @@ TEST(LensTypeTest, CodeWordsReadIntoBits)
         EXPECT_EQ(job.rightLens.Type.IsValid(), c.rightKnown);
         EXPECT_EQ(job.rightLens.Type.IsEmpty(), !c.rightKnown);
         if (c.rightKnown)
+        {
             EXPECT_EQ(job.rightLens.Type.GetValue(), c.right);
+        }
         EXPECT_EQ(job.leftLens.Type.IsValid(), c.leftKnown);
         if (c.leftKnown)
+        {
             EXPECT_EQ(job.leftLens.Type.GetValue(), c.left);
+        }
     }
 }
 
@@ -87,7 +91,10 @@ TEST(IndexTest, MissingSidesTakeTheCommonIndex)
         double right;
         double left;
     } cases[] = {
-        {"TIND=1.6;", 1.6, 1.53}, {"TIND=1.6;?", 1.6, 1.53}, {"TIND=?;1.74", 1.53, 1.74}, {"TIND=abc;1.5", 0.0, 1.5},
+        {"TIND=1.6;", 1.6, 1.53},
+        {"TIND=1.6;?", 1.6, 1.53},
+        {"TIND=?;1.74", 1.53, 1.74},
+        {"TIND=abc;1.5", 0.0, 1.5},
     };
     for (const auto& c : cases)
     {
@@ -126,7 +133,8 @@ TEST(StatusTest, CodeAndText)
     AddRecord<NDcsRecordSTATUS>(packet, "STATUS", nullptr, &text);
     text.SetValue("");
     AddRecord<NDcsRecordSTATUS>(packet, "STATUS", nullptr, &text);
-    EXPECT_EQ(Lines(packet), (std::vector<std::string>{"STATUS=0;OK", "STATUS=?;", "STATUS=3", "STATUS=;3", "STATUS="}));
+    EXPECT_EQ(Lines(packet),
+              (std::vector<std::string>{"STATUS=0;OK", "STATUS=?;", "STATUS=3", "STATUS=;3", "STATUS="}));
 
     NDcsRecordSTATUS("STATUS=7;Waiting for lens").Read(&code, &text);
     EXPECT_EQ(code.GetValue(), 7);

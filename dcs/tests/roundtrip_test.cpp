@@ -119,10 +119,12 @@ void FillJob(Job& job)
     job.left.style.InsertSegment(0, Segment(3, 300.0, 330.25));
 
     using F = NJob::NDrillFeature;
-    AddHole(job.right.drill, {F::TYPE_HOLE, F::COORD_CENTER, F::SIDE_NONE, 10, 5, 10, 5, 2.5, 0, F::ANGLE_MODE_FRONT, 0, 0});
+    AddHole(job.right.drill,
+            {F::TYPE_HOLE, F::COORD_CENTER, F::SIDE_NONE, 10, 5, 10, 5, 2.5, 0, F::ANGLE_MODE_FRONT, 0, 0});
     AddHole(job.right.drill,
             {F::TYPE_SLOT, F::COORD_BOX, F::SIDE_NASAL, 3, -2, 6, -2, 1.2, 1.5, F::ANGLE_MODE_ANGLE, 12.5, 1});
-    AddHole(job.left.drill, {F::TYPE_HOLE, F::COORD_CENTER, F::SIDE_NONE, -10, 5, -10, 5, 2.5, 0, F::ANGLE_MODE_FRONT, 0, 0});
+    AddHole(job.left.drill,
+            {F::TYPE_HOLE, F::COORD_CENTER, F::SIDE_NONE, -10, 5, -10, 5, 2.5, 0, F::ANGLE_MODE_FRONT, 0, 0});
     AddHole(job.left.drill,
             {F::TYPE_HOLE, F::COORD_EDGE, F::SIDE_TEMPORAL, 2, 4, 2, 4, 1.0, -0.8, F::ANGLE_MODE_BACK, 0, 2});
 
@@ -187,11 +189,10 @@ void ExpectSameDrill(const NJob::NDrill& read, const NJob::NDrill& expected, con
                                  std::make_pair(&a.Side, &b.Side), std::make_pair(&a.UIDepthType, &b.UIDepthType),
                                  std::make_pair(&a.AngleMode, &b.AngleMode)})
             EXPECT_EQ(pair.first->GetId(), pair.second->GetId()) << pair.first->GetName() << " of feature " << i;
-        for (const auto& pair :
-             {std::make_pair(&a.StartX, &b.StartX), std::make_pair(&a.StartY, &b.StartY),
-              std::make_pair(&a.EndX, &b.EndX), std::make_pair(&a.EndY, &b.EndY),
-              std::make_pair(&a.Diameter, &b.Diameter), std::make_pair(&a.Depth, &b.Depth),
-              std::make_pair(&a.UIDepthEntry, &b.UIDepthEntry)})
+        for (const auto& pair : {std::make_pair(&a.StartX, &b.StartX), std::make_pair(&a.StartY, &b.StartY),
+                                 std::make_pair(&a.EndX, &b.EndX), std::make_pair(&a.EndY, &b.EndY),
+                                 std::make_pair(&a.Diameter, &b.Diameter), std::make_pair(&a.Depth, &b.Depth),
+                                 std::make_pair(&a.UIDepthEntry, &b.UIDepthEntry)})
         {
             EXPECT_NEAR(pair.first->GetValue(), pair.second->GetValue(), 1e-9) << pair.first->GetName() << " " << i;
             EXPECT_TRUE(pair.first->IsValid()) << pair.first->GetName() << " " << i;
@@ -210,13 +211,13 @@ void ExpectSameSideDrill(const NJob::NSideDrill& read, const NJob::NSideDrill& e
         const NJob::NSideDrillFeature& a = *read.mFeatures[i];
         const NJob::NSideDrillFeature& b = *expected.mFeatures[i];
         EXPECT_EQ(a.Type.GetId(), b.Type.GetId());
-        for (const auto& pair : {std::make_pair(&a.StartAngle, &b.StartAngle), std::make_pair(&a.EndAngle, &b.EndAngle),
-                                 std::make_pair(&a.LateralAngle, &b.LateralAngle),
-                                 std::make_pair(&a.RotationalAngle, &b.RotationalAngle)})
+        for (const auto& pair :
+             {std::make_pair(&a.StartAngle, &b.StartAngle), std::make_pair(&a.EndAngle, &b.EndAngle),
+              std::make_pair(&a.LateralAngle, &b.LateralAngle), std::make_pair(&a.RotationalAngle, &b.RotationalAngle)})
             EXPECT_NEAR(pair.first->GetDegrees(), pair.second->GetDegrees(), 1e-9) << pair.first->GetName() << " " << i;
-        for (const auto& pair : {std::make_pair(&a.StartDistance, &b.StartDistance),
-                                 std::make_pair(&a.EndDistance, &b.EndDistance),
-                                 std::make_pair(&a.Diameter, &b.Diameter), std::make_pair(&a.Depth, &b.Depth)})
+        for (const auto& pair :
+             {std::make_pair(&a.StartDistance, &b.StartDistance), std::make_pair(&a.EndDistance, &b.EndDistance),
+              std::make_pair(&a.Diameter, &b.Diameter), std::make_pair(&a.Depth, &b.Depth)})
             EXPECT_DOUBLE_EQ(pair.first->GetValue(), pair.second->GetValue()) << pair.first->GetName() << " " << i;
     }
 }
@@ -229,11 +230,10 @@ void ExpectSameEdgeAngle(const NJob::NEdgeAngle& read, const NJob::NEdgeAngle& s
         const NJob::NEdgeAngleSegment& a = *read.mSegments[i];
         const NJob::NEdgeAngleSegment& b = *sent.mSegments[i];
         EXPECT_EQ(a.Type.GetId(), b.Type.GetId());
-        for (const auto& pair : {std::make_pair(&a.Modifier, &b.Modifier),
-                                 std::make_pair(&a.StartAngleMin, &b.StartAngleMin),
-                                 std::make_pair(&a.StartAngleMax, &b.StartAngleMax),
-                                 std::make_pair(&a.EndAngleMax, &b.EndAngleMax),
-                                 std::make_pair(&a.EndAngleMin, &b.EndAngleMin)})
+        for (const auto& pair :
+             {std::make_pair(&a.Modifier, &b.Modifier), std::make_pair(&a.StartAngleMin, &b.StartAngleMin),
+              std::make_pair(&a.StartAngleMax, &b.StartAngleMax), std::make_pair(&a.EndAngleMax, &b.EndAngleMax),
+              std::make_pair(&a.EndAngleMin, &b.EndAngleMin)})
             EXPECT_NEAR(pair.first->GetDegrees(), pair.second->GetDegrees(), 1e-9) << pair.first->GetName();
     }
 }

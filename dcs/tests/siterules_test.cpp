@@ -111,7 +111,8 @@ TEST_F(SiteRulesTest, SuppressRulesRemoveEveryRecordOfTheirLabel)
 {
     WriteRules({Suppress("do"), Suppress("REM")});
     NDcsInterpreter interpreter;
-    EXPECT_EQ(Applied(interpreter, {"JOB=1", "DO=B", "do =R", "DBL=18"}), (std::vector<std::string>{"JOB=1", "DBL=18"}));
+    EXPECT_EQ(Applied(interpreter, {"JOB=1", "DO=B", "do =R", "DBL=18"}),
+              (std::vector<std::string>{"JOB=1", "DBL=18"}));
     EXPECT_EQ(interpreter.mSuppressList.GetRules()[0]->Label.GetValue(), "DO");
 }
 
@@ -134,10 +135,9 @@ TEST_F(SiteRulesTest, OverrideRulesChangeTheFirstRecordOfTheirLabel)
     WriteRules({Override("SPH", "a ; b"), Override("CYL", ";5"), Override("AX", "5;"), Override("DBL", "17;x"),
                 Override("FCRV", "3"), Override("LIND", "1.6;1.5")});
     NDcsInterpreter interpreter;
-    EXPECT_EQ(Applied(interpreter,
-                      {"sph = -1.25;-1.5", "SPH=1;1", "CYL=0;0", "AX=90;80", "DBL=18", "FCRV=4;5;6", "JOB=1"}),
-              (std::vector<std::string>{"sph =A;B", "SPH=1;1", "CYL=;5;;5", "AX=5;;5;", "DBL=17", "FCRV=3;3;3",
-                                        "JOB=1"}));
+    EXPECT_EQ(
+        Applied(interpreter, {"sph = -1.25;-1.5", "SPH=1;1", "CYL=0;0", "AX=90;80", "DBL=18", "FCRV=4;5;6", "JOB=1"}),
+        (std::vector<std::string>{"sph =A;B", "SPH=1;1", "CYL=;5;;5", "AX=5;;5;", "DBL=17", "FCRV=3;3;3", "JOB=1"}));
 }
 
 TEST_F(SiteRulesTest, OverrideComesAfterEquate)
@@ -199,8 +199,12 @@ TEST_F(SiteRulesTest, RulesBeyondTheNineShownAreAppliedToo)
 
 TEST_F(SiteRulesTest, AFieldWithoutItsItemsEndsTheReadingOfItsKind)
 {
-    WriteRules({Suppress("A"), {"Suppress", {{"Other", "x"}}}, Suppress("C"), Override("DBL", "17"),
-                {"Override", {{"Label", "SPH"}}}, Override("CYL", "0")});
+    WriteRules({Suppress("A"),
+                {"Suppress", {{"Other", "x"}}},
+                Suppress("C"),
+                Override("DBL", "17"),
+                {"Override", {{"Label", "SPH"}}},
+                Override("CYL", "0")});
     NDcsInterpreter interpreter;
     EXPECT_EQ(Applied(interpreter, {"A=1", "C=1", "DBL=18", "SPH=1", "CYL=1"}),
               (std::vector<std::string>{"C=1", "DBL=17", "SPH=1", "CYL=1"}));

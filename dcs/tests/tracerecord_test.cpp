@@ -87,8 +87,7 @@ TEST(TraceReadTest, FormatRecordsThatCountNoneAreSkippedWithTheirValues)
     {
         SCOPED_TRACE(std::string("format field \"") + field + "\"");
         NJob::NShape right("Right", nullptr);
-        ReadTraces({std::string("TRCFMT=") + field + ";3;E;R;F", "R=1000;1000;1000", "TRCFMT=1;2;E;R;F",
-                    "R=2000;2100"},
+        ReadTraces({std::string("TRCFMT=") + field + ";3;E;R;F", "R=1000;1000;1000", "TRCFMT=1;2;E;R;F", "R=2000;2100"},
                    &right, nullptr);
         EXPECT_EQ(Radii(right), (std::vector<double>{20.0, 21.0}));
     }
@@ -98,7 +97,9 @@ TEST(TraceReadTest, PointCountComesOnlyWithAllFiveFields)
 {
     // Without the fifth field no points are made, so the values have nowhere to go.
     NJob::NShape right("Right", nullptr);
-    EXPECT_EQ(ThrownId([&] { ReadTraces({"TRCFMT=1;4;E;R", "R=2500;2500;2500;2500"}, &right, nullptr); }),
+    EXPECT_EQ(ThrownId([&] {
+                  ReadTraces({"TRCFMT=1;4;E;R", "R=2500;2500;2500;2500"}, &right, nullptr);
+              }),
               "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE");
     EXPECT_EQ(right.GetNumPoints(), 0);
 
@@ -110,7 +111,9 @@ TEST(TraceReadTest, PointCountComesOnlyWithAllFiveFields)
 
     // More values than points: those before the missing point stay applied.
     NJob::NShape shorter("Shorter", nullptr);
-    EXPECT_EQ(ThrownId([&] { ReadTraces({"TRCFMT=1;2;E;R;F", "R=2500;2600;2700"}, &shorter, nullptr); }),
+    EXPECT_EQ(ThrownId([&] {
+                  ReadTraces({"TRCFMT=1;2;E;R;F", "R=2500;2600;2700"}, &shorter, nullptr);
+              }),
               "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE");
     EXPECT_EQ(Radii(shorter), (std::vector<double>{25.0, 26.0}));
 }
@@ -119,7 +122,9 @@ TEST(TraceReadTest, PointCountAboveTheCapIsRefusedBeforeAnyPointIsMade)
 {
     NJob::NShape right("Right", nullptr);
     SetPoints(right, {20.0, 21.0, 22.0}, {0.0, 120.0, 240.0});
-    EXPECT_EQ(ThrownId([&] { ReadTraces({"TRCFMT=1;10001;E;R;F", "R=2500"}, &right, nullptr); }),
+    EXPECT_EQ(ThrownId([&] {
+                  ReadTraces({"TRCFMT=1;10001;E;R;F", "R=2500"}, &right, nullptr);
+              }),
               "NShape/ERR_SHAPE_TOO_MANY_POINTS");
     EXPECT_EQ(Radii(right), (std::vector<double>{20.0, 21.0, 22.0}));
     EXPECT_EQ(right.NumPoints.GetValue(), 3);
@@ -147,9 +152,10 @@ TEST(TraceReadTest, RadiusTextsAndTheFrameRadiusCheck)
         bool validInFrame;
         bool validInShelf;
     } cases[] = {
-        {"+2500", 25.0, true, true}, {"-100", -1.0, false, false}, {"25.5", 0.0, false, true},
-        {"4500", 45.0, true, true},  {"4501", 45.01, false, true}, {"0", 0.0, false, true},
-        {"abc", 0.0, false, true},   {"99999999999", 21474836.47, false, false},
+        {"+2500", 25.0, true, true},  {"-100", -1.0, false, false},
+        {"25.5", 0.0, false, true},   {"4500", 45.0, true, true},
+        {"4501", 45.01, false, true}, {"0", 0.0, false, true},
+        {"abc", 0.0, false, true},    {"99999999999", 21474836.47, false, false},
     };
     for (const auto& c : cases)
     {
@@ -186,7 +192,9 @@ TEST(TraceReadTest, BinaryTextsMustHoldTheirPoints)
         const std::string trcfmt = "TRCFMT=" + std::to_string(format) + ";4;E;R;F";
         NJob::NShape right("Right", nullptr);
         const std::string tooShort = Coded({2500, 2510}, format);
-        EXPECT_EQ(ThrownId([&] { ReadTraces({trcfmt, "R=" + tooShort}, &right, nullptr); }),
+        EXPECT_EQ(ThrownId([&] {
+                      ReadTraces({trcfmt, "R=" + tooShort}, &right, nullptr);
+                  }),
                   "NDcsBinaryTrace/ERR_BINARY_TRACE_TRUNCATED");
 
         // Values past the announced count are not read.
@@ -209,7 +217,7 @@ TEST(TraceReadTest, BinaryTextsComeBackByteForByte)
         SCOPED_TRACE(format);
         NDcsPacket written;
         NDcsRecordTRCFMT("TRCFMT").FormatShapeData(&written, &sent, "R",
-                                                    static_cast<NDcsRecordTRCFMT::NTraceFormat>(format));
+                                                   static_cast<NDcsRecordTRCFMT::NTraceFormat>(format));
         const std::string radii = written.findRecord("R")->GetBinaryValue();
         const std::string angles = written.findRecord("A")->GetBinaryValue();
         for (const char byte : {' ', ',', ';'})
@@ -304,7 +312,7 @@ TEST(TraceWriteTest, UnknownBinaryFormatFailsAfterTheFormatRecord)
     SetPoints(shape, {20.0, 21.0}, {0.0, 180.0});
     NDcsPacket packet;
     EXPECT_THROW(NDcsRecordTRCFMT("TRCFMT").FormatShapeData(&packet, &shape, "R",
-                                                             static_cast<NDcsRecordTRCFMT::NTraceFormat>(7)),
+                                                            static_cast<NDcsRecordTRCFMT::NTraceFormat>(7)),
                  NUtils::NWException);
     EXPECT_EQ(Lines(packet), (std::vector<std::string>{"TRCFMT=1;2;E;R;F"}));
 }

@@ -1,7 +1,8 @@
 #include "NDcsRecordRA.h"
 
-#include <cmath>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 

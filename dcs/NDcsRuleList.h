@@ -132,18 +132,27 @@ private:
         try
         {
             rule = new Rule(items, index);
+        }
+        catch (const std::exception& e)
+        {
+            NLog::Log("NDcsInterpreter", NLog::LOG_DCS, NLog::LOG_ERROR, "%s rule %u skipped: %s", Rule::KIND_GROUP,
+                      index, e.what());
+            return;
+        }
+        // Once merged, the file's items may observe the rule's parameters: the rule
+        // stays, and applies, whatever the merge gave.
+        mRules.push_back(rule);
+        try
+        {
             mKindGroup->Merge(rule->GetGroup());
             // Merging gives the parameters the stored texts; the rule holds them in upper case.
             rule->SetTexts(items);
         }
         catch (const std::exception& e)
         {
-            NLog::Log("NDcsInterpreter", NLog::LOG_DCS, NLog::LOG_ERROR, "%s rule %u skipped: %s", Rule::KIND_GROUP,
-                      index, e.what());
-            delete rule;
-            return;
+            NLog::Log("NDcsInterpreter", NLog::LOG_DCS, NLog::LOG_ERROR, "%s rule %u is not kept in the file: %s",
+                      Rule::KIND_GROUP, index, e.what());
         }
-        mRules.push_back(rule);
         mDisplayTexts.push_back(text);
         if (NListItem* entry = mSelectionList.GetListItem(static_cast<int>(mRules.size())))
         {

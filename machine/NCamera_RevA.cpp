@@ -74,11 +74,12 @@ void NCamera_RevA::CaptureSingleImage(cv::Mat& image, bool undistort, bool crop)
         observer->CopyLatestFrame(image);
         if (image.empty())
             return;
-        if (undistort)
-            UndistortImage(image);
         const int zoom = mZoomIndex;
-        if (crop && zoom >= 0 && zoom < static_cast<int>(std::size(kZoomWindows)))
-            CropImage(image, kZoomWindows[zoom]);
+        const cv::Size window =
+            crop && zoom >= 0 && zoom < static_cast<int>(std::size(kZoomWindows)) ? kZoomWindows[zoom] : image.size();
+        if (undistort)
+            UndistortImage(image, window);
+        CropImage(image, window);
     }
     catch (const std::exception&)
     {
@@ -193,7 +194,7 @@ void NCamera_RevA::PostRequest(int code)
         observer->PostRequest(code);
 }
 
-void NCamera_RevA::UndistortImage(cv::Mat& image)
+void NCamera_RevA::UndistortImage(cv::Mat& image, const cv::Size& window)
 {
     Calibration& calibration = mZoomIndex == 2 ? mLargeCalibration : mNormalCalibration;
     std::error_code error;
@@ -201,17 +202,27 @@ void NCamera_RevA::UndistortImage(cv::Mat& image)
         return;
     if (!calibration.PrepareMaps(image.size()))
         return;
+    // Only what the crop keeps is corrected: each pixel of the result depends on
+    // its own map entry alone, so this equals correcting all and cropping after.
+    const cv::Rect region = CentredWindow(image.size(), window);
     cv::Mat corrected;
-    cv::remap(image, corrected, calibration.mMapX, calibration.mMapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::remap(image, corrected, calibration.mMapX(region), calibration.mMapY(region), cv::INTER_LINEAR,
+              cv::BORDER_CONSTANT);
     image = corrected;
 }
 
 void NCamera_RevA::CropImage(cv::Mat& image, const cv::Size& size)
 {
-    if (image.rows < size.height || image.cols < size.width)
-        return;
-    const cv::Rect window((image.cols - size.width) / 2, (image.rows - size.height) / 2, size.width, size.height);
-    image = image(window).clone();
+    const cv::Rect window = CentredWindow(image.size(), size);
+    if (window.size() != image.size())
+        image = image(window).clone();
+}
+
+cv::Rect NCamera_RevA::CentredWindow(const cv::Size& image, const cv::Size& window)
+{
+    if (image.height < window.height || image.width < window.width)
+        return cv::Rect(cv::Point(0, 0), image);
+    return cv::Rect((image.width - window.width) / 2, (image.height - window.height) / 2, window.width, window.height);
 }
 
 void NCamera_RevA::Calibration::Load(const std::string& file)

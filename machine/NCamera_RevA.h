@@ -53,11 +53,13 @@ private:
     void Configure(unsigned int width, unsigned int height, const char* sizeName);
     void PostRequest(int code);
     // Corrects the lens distortion with the calibration of the current zoom,
-    // when its file exists.
-    void UndistortImage(cv::Mat& image);
+    // when its file exists, keeping only the centred window of the given size.
+    void UndistortImage(cv::Mat& image, const cv::Size& window);
     // Keeps the centre of the image in the given size; an image smaller than
     // that stays as it is.
     static void CropImage(cv::Mat& image, const cv::Size& size);
+    // The centred window of the size, or the whole image when it is smaller.
+    static cv::Rect CentredWindow(const cv::Size& image, const cv::Size& window);
 
     // One calibration: the matrices read once, and the undistortion maps built
     // from them for the frame size last seen.

@@ -14,6 +14,8 @@ PACKAGES=(
   libthrift-dev thrift-compiler libboost-dev python3-thrift python3
   # value synchronisation
   libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients
+  # camera: capture, images and the correction of lens distortion
+  libcamera-dev libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

@@ -185,8 +185,11 @@ TEST_F(CameraTest, CaptureLeavesTheImageAloneWithoutAFrame)
     EXPECT_TRUE(Capture(*camera, true, true).empty());
     EXPECT_TRUE(Capture(*camera, true, true).empty());
 
-    mScene.mSensorSize = cv::Size(700, 500);
-    mScene.mRender = [](cv::Size size, int) { return Pattern(size); };
+    {
+        std::lock_guard<std::mutex> lock(mScene.mLock);
+        mScene.mSensorSize = cv::Size(700, 500);
+        mScene.mRender = [](cv::Size size, int) { return Pattern(size); };
+    }
     camera->ConfigureZoom();
     camera->ConfigureZoom();
     ASSERT_TRUE(WaitFrames(2));

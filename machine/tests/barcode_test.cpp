@@ -268,6 +268,9 @@ TEST_F(BarcodeReaderTest, FindsTheScannerAndPassesOnJobNumbers)
     // A repeated code is passed on again; one too long for a job number is not.
     EXPECT_TRUE(CodesAre({"123", "45", "45", "A1B2"}));
     EXPECT_TRUE(LogHas("Rejected barcode 666666666666666666666666666666666"));
+    // A code whose end never comes is passed on once the scanner falls silent.
+    Type(2, Join({Chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_B}), Typed("9")}));
+    EXPECT_TRUE(CodesAre({"123", "45", "45", "A1B2", "9"}));
     EXPECT_TRUE(LogHas("Keyence Scanner is device 2"));
     EXPECT_TRUE(reader->mHasReader.GetValue());
     EXPECT_FALSE(reader->mStartReceived.GetValue());

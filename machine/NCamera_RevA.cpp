@@ -10,7 +10,6 @@
 #include <opencv2/core/persistence.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "LibCamera.h"
 #include "NLog.h"
 #include "NSemaphoreLock.h"
 

@@ -20,6 +20,8 @@ PACKAGES=(
   libi2c-dev libgpiod-dev
   # backup archives (the tools check and make archives in the tests)
   libzip-dev zlib1g-dev zip unzip
+  # camera: capture, images and the correction of lens distortion
+  libcamera-dev libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev
   # test peers and tools
   socat libxml2-utils procps util-linux
 )

@@ -232,7 +232,7 @@ TEST_F(RealChuckTest, StoredSettingsOutliveAControllerRestart)
 
     MosquittoSub settings(mBroker.GetBroker(), "vqx/logic/chuck/#");
     ASSERT_TRUE(settings.WaitSubscribed());
-    RestartController();
+    ASSERT_NO_FATAL_FAILURE(RestartController());
     // The controller comes back with its defaults; the application answers each
     // with its own value.
     EXPECT_TRUE(SeenInOrder(settings, {{"vqx/logic/chuck/extendTimeoutMs", {"20000", "15000"}},

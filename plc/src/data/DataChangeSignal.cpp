@@ -4,6 +4,9 @@ void DataChangeSignal::Raise()
 {
     {
         std::lock_guard<std::mutex> lock(mLock);
+        // A burst of writes wakes the waiter once.
+        if (mRaised)
+            return;
         mRaised = true;
     }
     mSignal.notify_all();

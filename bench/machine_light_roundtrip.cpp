@@ -1,23 +1,23 @@
 // A light command from the application to the I/O controller and back to "done":
-// Do(true) of the real light's turn-on or turn-off. The request goes out with the
-// application's MQTT pass (100 ms period), the controller takes it in its 10 ms
-// loop and reports the new state with its own pass (50 ms period), the light's
-// state parameter follows, and the part update loop (10 ms) turns it into the end
-// state the command waits for. Until the benchmark starts the controller program
-// itself, a stand-in with the controller's light values, loop and pass answers
-// (machine/tests/helpers/light_standin.cpp).
+// Do(true) of the real light's turn-on or turn-off against the controller's
+// program on its simulated motion board (vqx_plc_sim), over a mosquitto of the
+// benchmark's own. The request goes out with the pass it starts in the
+// application's MQTT client, the controller takes it in its 10 ms loop and sets
+// the lamp's PWM, its client publishes the new state (pacing its publications
+// 10 ms apart), the light's state parameter follows, and the part update loop
+// (10 ms) turns it into the end state the command waits for.
 //
 // Beside it, the reference: the same request and answer through the same two
 // trees without the part's command and update (the requested state written, the
 // reported state waited for). Both report median and p99 in ms next to the floor
-// the target counts with (the two 10 ms loops), the two pass periods and the
-// target itself.
+// the target counts with (the two 10 ms loops) and the target itself.
 //
-//   bash scripts/with-brokers.sh build/ci/bench/bench_machine_light_roundtrip
+//   build/ci/bench/bench_machine_light_roundtrip
 
 #include "ApplicationTree.h"
 #include "MqttPeers.h"
 #include "PartUpdateLoop.h"
+#include "PlcSimPeer.h"
 
 #include "NBoolParam.h"
 #include "NLight_RevA.h"
@@ -30,9 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -51,52 +49,60 @@ using namespace std::chrono_literals;
 constexpr int kRounds = 100;
 constexpr double kFloorMs = 20;
 constexpr double kTargetMedianMs = 30;
-// The application's and the controller's pass periods; a round waits for part of
-// each, on average half.
-constexpr double kPassPeriodsMs = 150;
 constexpr auto kWarmUpTimeout = 30s;
 
-// The application's client prints every value it sends and receives: keep it off
-// the report.
-class QuietStdout
+// The application's client prints every value it sends and receives, the
+// controller's chip drivers what they write: keep both off the report.
+class QuietOutput
 {
 public:
-    QuietStdout()
+    QuietOutput()
     {
         std::fflush(stdout);
-        mSaved = dup(STDOUT_FILENO);
+        std::fflush(stderr);
+        mSavedOut = dup(STDOUT_FILENO);
+        mSavedErr = dup(STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         close(null);
     }
-    ~QuietStdout()
+    ~QuietOutput()
     {
         std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
+        std::fflush(stderr);
+        dup2(mSavedOut, STDOUT_FILENO);
+        dup2(mSavedErr, STDERR_FILENO);
+        close(mSavedOut);
+        close(mSavedErr);
     }
 
 private:
-    int mSaved;
+    int mSavedOut;
+    int mSavedErr;
 };
 
-// The real light of the application in its tree, the part update loop, and the
-// stand-in controller, on the broker of the run.
+// The controller on its simulated board, the real light of the application in
+// its tree and the part update loop, on a broker of their own.
 class LightRig
 {
 public:
-    explicit LightRig(const MqttBrokerSettings& broker)
-        : mRootName("vqx_bench_light_" + std::to_string(getpid())),
-          mSetupFolder(std::filesystem::temp_directory_path() / ("vqx-bench-light-" + std::to_string(getpid())))
+    LightRig()
+        : mSetupFolder(std::filesystem::temp_directory_path() / ("vqx-bench-light-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(mSetupFolder);
         NSetupSystem::mSetupSys.mRootFolder = mSetupFolder.string() + "/";
         SetSyncVariant(SyncVariant::Application);
         mInactive.Init(false, "InactivityStatus");
-        mController = std::make_unique<vqxtest::ChildProcess>(std::vector<std::string>{
-            VQX_BINARY_DIR "/machine/vqx_machine_light_standin", broker.mHost, std::to_string(broker.mPort), mRootName});
+        if (!mBroker.Start())
+            return;
+        vqxtest::PlcSim::Options options;
+        options.broker = mBroker.GetBroker();
+        mController = std::make_unique<vqxtest::PlcSim>(VQX_BINARY_DIR "/plc/vqx_plc_sim", options);
+        if (!mController->WaitReady() || !vqxtest::WaitForControllerTree(mBroker.GetBroker()))
+            return;
         mLight = std::make_unique<NLight_RevA>(&mInactive, nullptr);
-        mTree = std::make_unique<vqxtest::ApplicationTree>(broker, mRootName, std::vector<DataGroup*>{mLight.get()});
+        mTree = std::make_unique<vqxtest::ApplicationTree>(mBroker.GetBroker(), std::vector<DataGroup*>{mLight.get()});
         mUpdates = std::make_unique<vqxtest::PartUpdateLoop>(std::vector<NPart*>{mLight.get()});
         mReady = mTree->Start();
     }
@@ -105,8 +111,7 @@ public:
     {
         mUpdates.reset();
         mTree.reset();
-        mController->Kill(SIGTERM);
-        mController->Wait();
+        mController.reset();
         NSetupSystem::ShutDown();
         mLight.reset();
         std::error_code ignored;
@@ -117,10 +122,10 @@ public:
     NLight_RevA& Light() { return *mLight; }
 
 private:
-    std::string mRootName;
     std::filesystem::path mSetupFolder;
     NBoolParam mInactive;
-    std::unique_ptr<vqxtest::ChildProcess> mController;
+    vqxtest::PrivateBroker mBroker;
+    std::unique_ptr<vqxtest::PlcSim> mController;
     std::unique_ptr<NLight_RevA> mLight;
     std::unique_ptr<vqxtest::ApplicationTree> mTree;
     std::unique_ptr<vqxtest::PartUpdateLoop> mUpdates;
@@ -147,7 +152,6 @@ void Report(benchmark::State& state, std::vector<double>& roundsMs)
     state.counters["median_ms"] = roundsMs[roundsMs.size() / 2];
     state.counters["p99_ms"] = roundsMs[std::min(roundsMs.size() - 1, roundsMs.size() * 99 / 100)];
     state.counters["floor_ms"] = kFloorMs;
-    state.counters["pass_periods_ms"] = kPassPeriodsMs;
     state.counters["target_median_ms"] = kTargetMedianMs;
 }
 
@@ -155,17 +159,11 @@ void Report(benchmark::State& state, std::vector<double>& roundsMs)
 // round switches the light to `on` and returns once it is seen there.
 void RunRounds(benchmark::State& state, const std::function<bool(LightRig&, bool on)>& round)
 {
-    const auto broker = vqxtest::BrokerFromEnvironment();
-    if (!broker)
-    {
-        state.SkipWithError("VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT not set: run through scripts/with-brokers.sh");
-        return;
-    }
     std::vector<double> roundsMs;
     {
-        QuietStdout quiet;
-        LightRig rig(*broker);
-        // The first round also waits for both sides to connect and subscribe.
+        QuietOutput quiet;
+        LightRig rig;
+        // The first round also waits for the application's subscriptions.
         bool on = true;
         const bool warm = rig.Ready() && WaitUntil([&] { return round(rig, on); }, kWarmUpTimeout);
         std::mt19937 random(19);
@@ -174,7 +172,7 @@ void RunRounds(benchmark::State& state, const std::function<bool(LightRig&, bool
         {
             if (!warm)
             {
-                state.SkipWithError("the light and the stand-in controller did not exchange a first request");
+                state.SkipWithError("the light and the controller did not exchange a first request");
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(phaseMs(random)));

@@ -6,10 +6,10 @@
 // The broker comes from VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT, as in the tests:
 //   bash scripts/with-brokers.sh build-plc/bench/bench_plc_mqtt_roundtrip
 //
-// The clients run with a pass period of 0 so that the figure shows the transport,
-// not the pass period the programs choose (50 ms in the I/O controller, 100 ms in
-// the application), which adds up to one period per hop by design. Each round
-// starts after a pause longer than the I/O controller's 10 ms publication pacing.
+// The clients run with the pass periods of the two programs (50 ms in the I/O
+// controller, 100 ms in the application): a written value starts a pass at once,
+// so the figure shows the transport, not the periods. Each round starts after a
+// pause longer than the I/O controller's 10 ms publication pacing.
 
 #include "data/DataGroup.h"
 #include "data/DataValueString.h"
@@ -101,8 +101,8 @@ void BM_ValueTreeRoundTrip(benchmark::State& state)
     rootA.AddGroup(&groupA);
     rootB.AddGroup(&groupB);
 
-    MqttClient clientA(broker->GetConnectionString(), group + "_a", &rootA, 0);
-    MqttClient clientB(broker->GetConnectionString(), group + "_b", &rootB, 0);
+    MqttClient clientA(broker->GetConnectionString(), group + "_a", &rootA, 100);
+    MqttClient clientB(broker->GetConnectionString(), group + "_b", &rootB, 50);
     clientA.Start();
     clientB.Start();
 

@@ -52,7 +52,7 @@ public:
             // Our own publication comes back rounded to the wire's precision; only
             // another value is answered, or the two would echo for ever.
             if (!Binding::SameOnWire(this->mValue, own))
-                this->mHasChangedLocally = true;
+                this->MarkChangedLocally();
             this->mValue = own;
             this->mHasChangedRemotely = false;
             return;
@@ -88,7 +88,7 @@ private:
         if (this->mValue == value)
             return;
         this->mValue = value;
-        this->mHasChangedLocally = true;
+        this->MarkChangedLocally();
     }
 
     Param* mParam;

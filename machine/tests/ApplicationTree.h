@@ -13,22 +13,25 @@
 namespace vqxtest
 {
 
-// The application's side: the parts' groups hung into "logic" under a root of the
-// test's own, mirrored with the application's pass period. The client only routes
-// below the root's first segment, so tests on one broker keep apart.
+// The application's side of the value protocol: the parts' groups hung into
+// "logic" under the root "vqx", mirrored by a client with the application's id and
+// pass period.
 class ApplicationTree
 {
 public:
-    ApplicationTree(const MqttBrokerSettings& broker, const std::string& rootName, const std::vector<DataGroup*>& parts)
-        : mRoot(rootName), mLogic("logic")
+    ApplicationTree(const MqttBrokerSettings& broker, const std::vector<DataGroup*>& parts)
+        : mRoot("vqx"), mLogic("logic")
     {
         for (DataGroup* part : parts)
             mLogic.AddGroup(part);
         mRoot.AddGroup(&mLogic);
-        mClient = std::make_unique<MqttClient>(broker.GetConnectionString(), rootName + "-app", &mRoot, 100);
+        mClient = std::make_unique<MqttClient>(broker.GetConnectionString(), "nvr-io-client", &mRoot, 100);
     }
 
-    ~ApplicationTree() { Stop(); }
+    ~ApplicationTree() { mClient->Stop(); }
+
+    ApplicationTree(const ApplicationTree&) = delete;
+    ApplicationTree& operator=(const ApplicationTree&) = delete;
 
     // True once the client is connected.
     bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(10))
@@ -43,8 +46,6 @@ public:
         }
         return true;
     }
-
-    void Stop() { mClient->Stop(); }
 
 private:
     DataGroup mRoot;

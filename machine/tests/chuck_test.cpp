@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ControllerScript.h"
 #include "MachineTestSupport.h"
 #include "NBlockChuck_RevA.h"
 #include "NBlockChuck_Simulated.h"
 #include "NPartCommand.h"
 #include "NThread.h"
+#include "RealControllerTest.h"
 
 using namespace vqxtest;
 using namespace std::chrono_literals;
@@ -125,114 +125,132 @@ TEST_F(ChuckTest, TheSimulatedMachineTestFromExtendedWaitsTheFullTimeAndFails)
     EXPECT_TRUE(chuck->mIsExtended.GetValue());
 }
 
-// The real chuck over the test run's broker, with a script in the I/O
-// controller's place.
-class RealChuckTest : public PartTest
+// The real chuck against the I/O controller's program on its simulated motion
+// board.
+class RealChuckTest : public RealControllerTest
 {
 protected:
-    void SetUp() override
+    // `travelMs`: the simulated chuck's travel from end to end at full speed.
+    void StartChuck(int travelMs = 2000)
     {
-        PartTest::SetUp();
-        VQX_REQUIRE_BROKER(mBroker);
-        mRoot = UniqueName("vqx_chuck_");
-        mController = std::make_unique<ControllerScript>(mBroker, mRoot);
-        ASSERT_TRUE(mController->WaitSubscribed());
+        ASSERT_NO_FATAL_FAILURE(StartController(travelMs));
+        mChuck = Make<NBlockChuck_RevA>();
+        StartApplication({mChuck}, {mChuck});
     }
 
-    // The chuck comes up after the controller has published its tree.
-    NBlockChuck_RevA* StartChuck()
+    bool ControllerMotorIs(const std::string& motor)
     {
-        auto* chuck = Make<NBlockChuck_RevA>();
-        mApplication = std::make_unique<ApplicationTree>(mBroker, mRoot, std::vector<DataGroup*>{chuck});
-        EXPECT_TRUE(mApplication->Start());
-        StartUpdates({chuck});
-        return chuck;
+        return WaitFor([&] {
+            const auto chuck = mPlc->Chuck();
+            return chuck && chuck->motor == motor;
+        });
     }
 
-    // Publishes a state as the controller does and waits until the part has it.
-    void Report(NBlockChuck* chuck, const std::string& state)
+    bool StateIs(const std::string& state)
     {
-        ASSERT_TRUE(mController->Publish("chuck", "_currentState", state));
-        ASSERT_TRUE(WaitFor([&] { return chuck->mCurrentState.GetValue() == state; }));
+        return WaitFor([&] { return mChuck->mCurrentState.GetValue() == state; });
     }
 
-    void StopHelpers() override
-    {
-        PartTest::StopHelpers();
-        mApplication.reset();
-    }
-
-    MqttBrokerSettings mBroker;
-    std::string mRoot;
-    std::unique_ptr<ControllerScript> mController;
-    std::unique_ptr<ApplicationTree> mApplication;
+    NBlockChuck_RevA* mChuck = nullptr;
 };
 
-TEST_F(RealChuckTest, ExtendRunsTheChuckToItsLimitSwitch)
+TEST_F(RealChuckTest, ExtendAndRetractRunTheChuckToItsLimitSwitches)
 {
-    auto* chuck = StartChuck();
-    Report(chuck, "OFF");
-    auto extended = std::async(std::launch::async, [&] { chuck->GetExtendCommand()->Do(true); });
-    ASSERT_TRUE(mController->Expect("chuck", "_requestedState", "EXTENDED"));
-    ASSERT_TRUE(mController->Publish("chuck", "_currentState", "EXTENDING"));
-    ASSERT_TRUE(mController->Publish("chuck", "chuckRetractedSensor", "false"));
-    ASSERT_TRUE(mController->Publish("chuck", "chuckExtendedSensor", "true"));
-    ASSERT_TRUE(mController->Publish("chuck", "_currentState", "EXTENDED"));
-    EXPECT_NO_THROW(extended.get());
-    EXPECT_TRUE(chuck->mIsExtended.GetValue());
+    ASSERT_NO_FATAL_FAILURE(StartChuck());
+    ASSERT_TRUE(StateIs("OFF"));
+    struct Move
+    {
+        NPartCommand* command;
+        const char* state;
+        bool extended;
+    };
+    for (const Move& move : {Move{mChuck->GetExtendCommand(), "EXTENDED", true},
+                             Move{mChuck->GetRetractCommand(), "RETRACTED", false}})
+    {
+        ASSERT_NO_THROW(move.command->Do(true)) << move.state;
+        EXPECT_EQ(mChuck->mIsExtended.GetValue(), move.extended) << move.state;
+        EXPECT_EQ(mChuck->mExtendedSensor.GetValue(), move.extended) << move.state;
+        EXPECT_EQ(mChuck->mRetractedSensor.GetValue(), !move.extended) << move.state;
+        // The controller backs off its switch and stops the motor there.
+        EXPECT_TRUE(StateIs(move.state));
+        EXPECT_TRUE(ControllerMotorIs("off")) << move.state;
+        const auto chuck = mPlc->Chuck();
+        ASSERT_TRUE(chuck.has_value());
+        EXPECT_EQ(chuck->extended, move.extended) << move.state;
+        EXPECT_EQ(chuck->retracted, !move.extended) << move.state;
+    }
 }
 
 TEST_F(RealChuckTest, ACommandThatTimesOutStopsTheMoveItGaveUpOn)
 {
-    auto* chuck = StartChuck();
-    ASSERT_TRUE(mController->Publish("chuck", "chuckExtendedSensor", "true"));
-    Report(chuck, "EXTENDED");
-    ASSERT_TRUE(WaitFor([&] { return chuck->mIsExtended.GetValue(); }));
-
-    // The controller starts the move but the retracted switch never closes; its
-    // own time-out would let the motor run on for up to 30 s.
-    auto retracted = std::async(std::launch::async, [&] { return FailureOf(chuck->GetRetractCommand()); });
-    ASSERT_TRUE(mController->Expect("chuck", "_requestedState", "RETRACTED"));
-    ASSERT_TRUE(mController->Publish("chuck", "_currentState", "RETRACTING"));
-    const NUtils::NWException error = retracted.get();
-    EXPECT_EQ(IdChain(error), (Strings{"ERROR_RETRACT", "TIMEOUT_RETRACT", "ERR_NOT_RETRACT"}));
-    EXPECT_EQ(chuck->mRequestedState.GetValue(), "OFF");
-    EXPECT_TRUE(mController->Expect("chuck", "_requestedState", "OFF"));
+    // So slow that the move outlasts the command's wait, though not the
+    // controller's own time-out.
+    ASSERT_NO_FATAL_FAILURE(StartChuck(600000));
+    ASSERT_TRUE(StateIs("OFF"));
+    auto extended = std::async(std::launch::async, [&] { return FailureOf(mChuck->GetExtendCommand()); });
+    ASSERT_TRUE(ControllerMotorIs("extending"));
+    const NUtils::NWException error = extended.get();
+    EXPECT_EQ(IdChain(error), (Strings{"ERROR_EXTEND", "TIMEOUT_EXTEND", "ERR_NOT_EXTEND"}));
+    EXPECT_EQ(mChuck->mRequestedState.GetValue(), "OFF");
+    EXPECT_TRUE(ControllerMotorIs("off"));
+    EXPECT_TRUE(StateIs("OFF"));
+    EXPECT_FALSE(mPlc->Chuck()->extended);
 }
 
 TEST_F(RealChuckTest, AChuckInErrorIsResetWithARequestTheControllerAccepts)
 {
-    auto* chuck = StartChuck();
-    ASSERT_TRUE(mController->Publish("chuck", "_lastError", "Timeout extending the chuck"));
-    Report(chuck, "ERROR");
-    auto reset = std::async(std::launch::async, [&] { chuck->GetResetCommand()->Do(true); });
-    ASSERT_TRUE(mController->Expect("chuck", "_requestedState", "OFF"));
-    ASSERT_TRUE(mController->Publish("chuck", "_currentState", "OFF"));
-    EXPECT_NO_THROW(reset.get());
+    // The controller's shortest time-out for a move.
+    WriteSetupFile("chuck_settings.xml", SettingsFile(10000, 85));
+    ASSERT_NO_FATAL_FAILURE(StartChuck());
+    ASSERT_TRUE(StateIs("OFF"));
+    MosquittoSub errors(mBroker.GetBroker(), "vqx/logic/chuck/_lastError");
+    ASSERT_TRUE(errors.WaitSubscribed());
+    // The motor loses its drive: a move requested outside a command, which nobody
+    // stops, runs into the controller's time-out.
+    ASSERT_TRUE(mPlc->RemoveChip(0x63));
+    mChuck->mRequestedState.SetValue("EXTENDED");
+    ASSERT_TRUE(WaitFor([&] { return mChuck->mCurrentState.GetValue() == "ERROR"; }, 30s));
+    EXPECT_TRUE(errors.WaitFor("vqx/logic/chuck/_lastError", "Timeout extending the chuck"));
+
+    ASSERT_TRUE(mPlc->RestoreChip(0x63));
+    ASSERT_NO_THROW(mChuck->GetResetCommand()->Do(true));
+    EXPECT_EQ(mChuck->mCurrentState.GetValue(), "OFF");
+    EXPECT_EQ(mChuck->mRequestedState.GetValue(), "OFF");
+    // The chuck moves again.
+    EXPECT_NO_THROW(mChuck->GetExtendCommand()->Do(true));
+    EXPECT_TRUE(StateIs("EXTENDED"));
 }
 
-TEST_F(RealChuckTest, StoredSettingsOutliveTheControllersDefaults)
+TEST_F(RealChuckTest, StoredSettingsOutliveAControllerRestart)
 {
     WriteSetupFile("chuck_settings.xml", SettingsFile(15000, 70));
-    // The controller runs already and has published its defaults.
-    for (const auto& value : {std::pair<const char*, const char*>{"extendTimeoutMs", "20000"},
-                              {"retractTimeoutMs", "20000"},
-                              {"extendSpeedPercent", "95.000000"},
-                              {"retractSpeedPercent", "95.000000"}})
-        ASSERT_TRUE(mController->Publish("chuck", value.first, value.second));
+    ASSERT_NO_FATAL_FAILURE(StartChuck());
+    ASSERT_NO_THROW(mChuck->GetExtendCommand()->Do(true));
+    ASSERT_TRUE(StateIs("EXTENDED"));
+    // The motor driver reports the speed the chuck logic gave it.
+    EXPECT_EQ(Retained("vqx/hardware/A3959@chuck/speedPercent"), "70.000000");
 
-    auto* chuck = StartChuck();
-    EXPECT_TRUE(mController->Expect("chuck", "extendTimeoutMs", "15000"));
-    EXPECT_TRUE(mController->Expect("chuck", "extendSpeedPercent", "70.000000"));
-    EXPECT_TRUE(mController->Expect("chuck", "retractSpeedPercent", "85.000000"));
+    MosquittoSub settings(mBroker.GetBroker(), "vqx/logic/chuck/#");
+    ASSERT_TRUE(settings.WaitSubscribed());
+    ASSERT_NO_FATAL_FAILURE(RestartController());
+    // The controller comes back with its defaults; the application answers each
+    // with its own value.
+    EXPECT_TRUE(SeenInOrder(settings, {{"vqx/logic/chuck/extendTimeoutMs", {"20000", "15000"}},
+                                       {"vqx/logic/chuck/extendSpeedPercent", {"95.000000", "70.000000"}},
+                                       {"vqx/logic/chuck/retractSpeedPercent", {"95.000000", "85.000000"}}}));
+    EXPECT_EQ(mChuck->mExtendTimeout.GetValue(), 15000);
+    EXPECT_DOUBLE_EQ(mChuck->mExtendSpeed.GetValue(), 70);
+    EXPECT_DOUBLE_EQ(mChuck->mRetractSpeed.GetValue(), 85);
 
-    // The controller comes back with its defaults: it is given the settings again.
-    ASSERT_TRUE(mController->Publish("chuck", "extendTimeoutMs", "20000"));
-    ASSERT_TRUE(mController->Publish("chuck", "extendSpeedPercent", "95.000000"));
-    EXPECT_TRUE(mController->Expect("chuck", "extendTimeoutMs", "15000"));
-    EXPECT_TRUE(mController->Expect("chuck", "extendSpeedPercent", "70.000000"));
-    EXPECT_EQ(chuck->mExtendTimeout.GetValue(), 15000);
-    EXPECT_DOUBLE_EQ(chuck->mExtendSpeed.GetValue(), 70);
+    // The restarted controller moves with the application's speeds, not its own.
+    // Its chuck came back between the ends, which counts as retracted already:
+    // the move is seen through to the switch.
+    ASSERT_NO_THROW(mChuck->GetRetractCommand()->Do(true));
+    ASSERT_TRUE(StateIs("RETRACTED"));
+    EXPECT_EQ(Retained("vqx/hardware/A3959@chuck/speedPercent"), "85.000000");
+    ASSERT_NO_THROW(mChuck->GetExtendCommand()->Do(true));
+    ASSERT_TRUE(StateIs("EXTENDED"));
+    EXPECT_EQ(Retained("vqx/hardware/A3959@chuck/speedPercent"), "70.000000");
 
     NSetupSystem::Save(true);
     const std::string stored = ReadFile((mFolder / "chuck_settings.xml").string());

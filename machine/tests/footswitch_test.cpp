@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerScript.h"
 #include "MachineTestSupport.h"
 #include "NBlockChuck_Simulated.h"
 #include "NFootSwitch_RevA.h"
 #include "NFootSwitch_Simulated.h"
+#include "RealControllerTest.h"
 
 using namespace vqxtest;
 using namespace std::chrono_literals;
@@ -84,90 +84,119 @@ TEST_F(FootSwitchTest, APressWhileThePageHasNotHandledTheLastOneNotifiesNobody)
     EXPECT_TRUE(footSwitch->mShouldAdvanceJob.GetValue());
 }
 
-// The real foot switch over the test run's broker, with a script in the I/O
-// controller's place.
-class RealFootSwitchTest : public FootSwitchTest
+TEST_F(FootSwitchTest, APressSeenOnlyAsTheKeptStateAdvancesTheJob)
 {
-protected:
-    void SetUp() override
-    {
-        FootSwitchTest::SetUp();
-        VQX_REQUIRE_BROKER(mBroker);
-        mRoot = UniqueName("vqx_foot_");
-        mController = std::make_unique<ControllerScript>(mBroker, mRoot);
-        ASSERT_TRUE(mController->WaitSubscribed());
-    }
-
-    NFootSwitch_RevA* StartFootSwitch()
-    {
-        auto* footSwitch = Make<NFootSwitch_RevA>(mChuck);
-        mPage = std::make_unique<ProductionPage>(footSwitch->mShouldAdvanceJob);
-        mApplication = std::make_unique<ApplicationTree>(mBroker, mRoot, std::vector<DataGroup*>{footSwitch});
-        EXPECT_TRUE(mApplication->Start());
-        footSwitch->Resume();
-        return footSwitch;
-    }
-
-    void Report(NFootSwitch* footSwitch, const std::string& state)
-    {
-        ASSERT_TRUE(mController->Publish("footSwitch", "_currentState", state));
-        ASSERT_TRUE(WaitFor([&] { return footSwitch->mCurrentState.GetValue() == state; }));
-    }
-
-    void StopHelpers() override
-    {
-        PartTest::StopHelpers();
-        mApplication.reset();
-    }
-
-    MqttBrokerSettings mBroker;
-    std::string mRoot;
-    std::unique_ptr<ControllerScript> mController;
-    std::unique_ptr<ProductionPage> mPage;
-    std::unique_ptr<ApplicationTree> mApplication;
-};
-
-TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJob)
-{
-    auto* footSwitch = StartFootSwitch();
-    Report(footSwitch, "CLEARED");
-    ASSERT_TRUE(mController->Publish("footSwitch", "isPressed", "true"));
-    ASSERT_TRUE(mController->Publish("footSwitch", "_currentState", "PRESSED"));
-    ASSERT_TRUE(WaitFor([&] { return mPage->mPresses == 1; }));
-    // Held down: the kept press stays until the pedal is up.
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(footSwitch->mRequestedState.GetValue(), "READY");
-
-    ASSERT_TRUE(mController->Publish("footSwitch", "isPressed", "false"));
-    EXPECT_TRUE(mController->Expect("footSwitch", "_requestedState", "CLEARED"));
-    Report(footSwitch, "CLEARED");
-    EXPECT_EQ(mPage->mPresses, 1);
-}
-
-TEST_F(RealFootSwitchTest, APressTooShortToBePublishedArrivesAsTheKeptPress)
-{
-    auto* footSwitch = StartFootSwitch();
-    Report(footSwitch, "CLEARED");
+    // The pedal was down for less than one of the controller's publications: only
+    // its kept state "PRESSED" tells of it.
+    auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
+    ProductionPage page(footSwitch->mShouldAdvanceJob);
+    footSwitch->Resume();
+    footSwitch->mCurrentState.SetValue("CLEARED");
     for (int press = 1; press <= 2; ++press)
     {
-        // The pedal was down for less than one of the controller's publications:
-        // only its kept state tells of it.
-        Report(footSwitch, "PRESSED");
-        ASSERT_TRUE(WaitFor([&] { return mPage->mPresses == press; })) << press;
-        ASSERT_TRUE(mController->Expect("footSwitch", "_requestedState", "CLEARED")) << press;
-        Report(footSwitch, "CLEARED");
+        footSwitch->mCurrentState.SetValue("PRESSED");
+        ASSERT_TRUE(WaitFor([&] { return page.mPresses == press; })) << press;
+        ASSERT_TRUE(WaitFor([&] { return footSwitch->mRequestedState.GetValue() == "CLEARED"; })) << press;
+        // As the controller turns the request back when it keeps the next press.
+        footSwitch->mRequestedState.SetValue("READY");
+        footSwitch->mCurrentState.SetValue("CLEARED");
     }
     EXPECT_FALSE(footSwitch->mIsPressed.GetValue());
 }
 
+// The real foot switch against the I/O controller's program on its simulated
+// motion board.
+class RealFootSwitchTest : public RealControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        RealControllerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        mReported = std::make_unique<MosquittoSub>(mBroker.GetBroker(), kStateTopic);
+        ASSERT_TRUE(mReported->WaitSubscribed());
+    }
+
+    // The part exists before it starts, so that the page sees whatever it passes on.
+    NBoolParam& MakeFootSwitch()
+    {
+        mFootSwitch = Make<NFootSwitch_RevA>(Make<NBlockChuck_Simulated>(mSimulator.get()));
+        return mFootSwitch->mShouldAdvanceJob;
+    }
+
+    void StartFootSwitch()
+    {
+        StartApplication({mFootSwitch});
+        mFootSwitch->Resume();
+    }
+
+    bool StateIs(const std::string& state)
+    {
+        return WaitFor([&] { return mFootSwitch->mCurrentState.GetValue() == state; });
+    }
+
+    // The state the controller publishes next, after what it published before.
+    bool ControllerReports(const std::string& state) { return mReported->WaitFor(kStateTopic, state); }
+
+    static constexpr const char* kStateTopic = "vqx/logic/footSwitch/_currentState";
+    std::unique_ptr<MosquittoSub> mReported;
+    NFootSwitch_RevA* mFootSwitch = nullptr;
+};
+
+TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJobOnce)
+{
+    ProductionPage page(MakeFootSwitch());
+    StartFootSwitch();
+    ASSERT_TRUE(StateIs("CLEARED"));
+
+    ASSERT_TRUE(mPlc->PressFootSwitch());
+    ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return mFootSwitch->mIsPressed.GetValue(); }));
+    // Held down: the controller keeps the press for as long, over several passes
+    // of the part's thread.
+    std::this_thread::sleep_for(1100ms);
+    EXPECT_EQ(mFootSwitch->mCurrentState.GetValue(), "PRESSED");
+    EXPECT_EQ(mFootSwitch->mRequestedState.GetValue(), "READY");
+
+    ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+    EXPECT_TRUE(ControllerReports("CLEARED"));
+    EXPECT_TRUE(StateIs("CLEARED"));
+    EXPECT_EQ(mFootSwitch->mRequestedState.GetValue(), "CLEARED");
+    EXPECT_FALSE(mFootSwitch->mIsPressed.GetValue());
+    EXPECT_EQ(page.mPresses, 1);
+}
+
+TEST_F(RealFootSwitchTest, APressShorterThanOnePassOfThePartStillAdvancesTheJob)
+{
+    ProductionPage page(MakeFootSwitch());
+    StartFootSwitch();
+    ASSERT_TRUE(StateIs("CLEARED"));
+    for (int press = 1; press <= 2; ++press)
+    {
+        // Released as soon as the controller has seen the pedal down, well within
+        // one 500 ms pass of the part's thread.
+        ASSERT_TRUE(mPlc->PressFootSwitch());
+        ASSERT_TRUE(ControllerReports("PRESSED")) << press;
+        ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+        ASSERT_TRUE(WaitFor([&] { return page.mPresses == press; })) << press;
+        // The application lets the controller forget the press it kept.
+        ASSERT_TRUE(ControllerReports("CLEARED")) << press;
+    }
+    EXPECT_TRUE(StateIs("CLEARED"));
+    EXPECT_TRUE(WaitFor([&] { return !mFootSwitch->mIsPressed.GetValue(); }));
+    EXPECT_EQ(page.mPresses, 2);
+}
+
 TEST_F(RealFootSwitchTest, APressKeptFromBeforeTheStartIsClearedNotPassedOn)
 {
-    ASSERT_TRUE(mController->Publish("footSwitch", "isPressed", "false"));
-    ASSERT_TRUE(mController->Publish("footSwitch", "_currentState", "PRESSED"));
-    auto* footSwitch = StartFootSwitch();
-    ASSERT_TRUE(WaitFor([&] { return footSwitch->mCurrentState.GetValue() == "PRESSED"; }));
-    EXPECT_TRUE(mController->Expect("footSwitch", "_requestedState", "CLEARED"));
-    Report(footSwitch, "CLEARED");
-    EXPECT_EQ(mPage->mPresses, 0);
+    ASSERT_TRUE(mPlc->PressFootSwitch());
+    ASSERT_TRUE(ControllerReports("PRESSED"));
+    ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+
+    ProductionPage page(MakeFootSwitch());
+    StartFootSwitch();
+    EXPECT_TRUE(ControllerReports("CLEARED"));
+    EXPECT_TRUE(StateIs("CLEARED"));
+    EXPECT_EQ(page.mPresses, 0);
 }
 } // namespace

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerScript.h"
 #include "MachineTestSupport.h"
 #include "NBoolParam.h"
 #include "NCycleStopException.h"
@@ -15,6 +14,7 @@
 #include "NLight_Simulated.h"
 #include "NPartCommand.h"
 #include "NThread.h"
+#include "RealControllerTest.h"
 
 using namespace vqxtest;
 using namespace std::chrono_literals;
@@ -142,62 +142,64 @@ TEST_F(LightTest, AFailingTurnOnLeavesTheThreadRunning)
     EXPECT_TRUE(WaitFor([&] { return light->mIsOn.GetValue(); }));
 }
 
-// The real light over the test run's broker, with a script in the I/O
-// controller's place.
-class RealLightTest : public LightTest
+// The real light against the I/O controller's program on its simulated motion
+// board, whose lamp is channel 0 of the PWM chip: its duty register is dark at
+// 255 and bright at 0.
+class RealLightTest : public RealControllerTest
 {
 protected:
-    void SetUp() override
+    RealLightTest() { mInactive.Init(false, "InactivityStatus"); }
+
+    void StartLight()
     {
-        LightTest::SetUp();
-        VQX_REQUIRE_BROKER(mBroker);
-        mRoot = UniqueName("vqx_light_");
-        mController = std::make_unique<ControllerScript>(mBroker, mRoot);
-        ASSERT_TRUE(mController->WaitSubscribed());
-        mLight = Make<NLight_RevA>(&mInactive, [this] { return mPanelTick.load(); });
-        mApplication = std::make_unique<ApplicationTree>(mBroker, mRoot, std::vector<DataGroup*>{mLight});
-        ASSERT_TRUE(mApplication->Start());
-        StartUpdates({mLight});
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        mLight = Make<NLight_RevA>(&mInactive, nullptr);
+        StartApplication({mLight}, {mLight});
     }
 
-    void StopHelpers() override
+    bool LampDutyIs(int duty)
     {
-        PartTest::StopHelpers();
-        mApplication.reset();
+        return WaitFor([&] { return mPlc->ReadRegister(0x63, kLampDutyRegister) == duty; });
     }
 
-    MqttBrokerSettings mBroker;
-    std::string mRoot;
-    std::unique_ptr<ControllerScript> mController;
+    static constexpr int kLampDutyRegister = 2;
+    NBoolParam mInactive;
     NLight_RevA* mLight = nullptr;
-    std::unique_ptr<ApplicationTree> mApplication;
 };
 
-TEST_F(RealLightTest, TurnOnSendsTheIntensityAndTheRequestAndEndsOnceTheLampIsOn)
+TEST_F(RealLightTest, TurnOnSetsTheLampsPwmAndEndsOnceTheLampIsOn)
 {
-    mLight->mIntensity.SetValue(40);
-    EXPECT_TRUE(mController->Expect("light", "lightIntencityPercent", "40.000000"));
+    WriteSetupFile("light_settings.xml", SettingsFile("40"));
+    ASSERT_NO_FATAL_FAILURE(StartLight());
+    ASSERT_TRUE(LampDutyIs(255));
+    MosquittoSub intensity(mBroker.GetBroker(), "vqx/logic/light/lightIntencityPercent");
+    ASSERT_TRUE(intensity.WaitSubscribed());
 
-    auto on = std::async(std::launch::async, [&] { mLight->GetTurnOnCommand()->Do(true); });
-    // Sent again with the turn-on, changed or not.
-    EXPECT_TRUE(mController->Expect("light", "lightIntencityPercent", "40.000000"));
-    ASSERT_TRUE(mController->Expect("light", "_requestedState", "ON"));
-    ASSERT_TRUE(mController->Publish("light", "_currentState", "ON"));
-    EXPECT_NO_THROW(on.get());
+    ASSERT_NO_THROW(mLight->GetTurnOnCommand()->Do(true));
+    EXPECT_EQ(mLight->mCurrentState.GetValue(), "ON");
+    // Sent again with the turn-on, though unchanged: the controller may have lost it.
+    EXPECT_TRUE(SeenInOrder(intensity, {{"vqx/logic/light/lightIntencityPercent", {"40.000000"}}}));
+    // 60 % dark: 255 x 60 / 100.
+    EXPECT_TRUE(LampDutyIs(153));
 
-    auto off = std::async(std::launch::async, [&] { mLight->GetTurnOffCommand()->Do(true); });
-    ASSERT_TRUE(mController->Expect("light", "_requestedState", "OFF"));
-    ASSERT_TRUE(mController->Publish("light", "_currentState", "OFF"));
-    EXPECT_NO_THROW(off.get());
+    ASSERT_NO_THROW(mLight->GetTurnOffCommand()->Do(true));
+    EXPECT_EQ(mLight->mCurrentState.GetValue(), "OFF");
+    EXPECT_TRUE(LampDutyIs(255));
 }
 
-TEST_F(RealLightTest, TheIntensityOutlivesTheControllersDefault)
+TEST_F(RealLightTest, TheIntensityOutlivesAControllerRestart)
 {
-    mLight->mIntensity.SetValue(40);
-    EXPECT_TRUE(mController->Expect("light", "lightIntencityPercent", "40.000000"));
-    // The controller comes back with its default of 0.
-    ASSERT_TRUE(mController->Publish("light", "lightIntencityPercent", "0.000000"));
-    EXPECT_TRUE(mController->Expect("light", "lightIntencityPercent", "40.000000"));
+    WriteSetupFile("light_settings.xml", SettingsFile("40"));
+    ASSERT_NO_FATAL_FAILURE(StartLight());
+    MosquittoSub intensity(mBroker.GetBroker(), "vqx/logic/light/lightIntencityPercent");
+    ASSERT_TRUE(intensity.WaitSubscribed());
+
+    ASSERT_NO_FATAL_FAILURE(RestartController());
+    EXPECT_TRUE(SeenInOrder(intensity, {{"vqx/logic/light/lightIntencityPercent", {"0.000000", "40.000000"}}}));
     EXPECT_DOUBLE_EQ(mLight->mIntensity.GetValue(), 40);
+    // Requested without the turn-on command, which sends the intensity itself:
+    // the controller lights the lamp with what it was answered.
+    mLight->mRequestedState.SetValue("ON");
+    EXPECT_TRUE(LampDutyIs(153));
 }
 } // namespace

@@ -84,7 +84,12 @@ public:
         FILE* file = std::fopen(conf.c_str(), "w");
         if (file == nullptr)
             return false;
-        std::fprintf(file, "listener %u 127.0.0.1\nallow_anonymous true\npersistence false\nuser root\n", mPort);
+        // Without the delay switched off, a small publication may wait for the
+        // client's delayed acknowledgement.
+        std::fprintf(file,
+                     "listener %u 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n"
+                     "user root\n",
+                     mPort);
         std::fclose(file);
         mProcess = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", conf});
         return WaitUntil([this] { return Accepts(); });

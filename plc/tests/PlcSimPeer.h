@@ -150,6 +150,16 @@ public:
         return status;
     }
 
+    // Ends the controller at once, as a crash or a power cut of its board would:
+    // no stop pass empties its topics, and the broker publishes its last will.
+    void Kill()
+    {
+        mProcess->Kill(SIGKILL);
+        mProcess->Wait();
+        close(mInput);
+        mInput = -1;
+    }
+
     // Asks the controller to stop its machines and end; the exit status as
     // waitpid gives it, or nothing when it had to be killed.
     std::optional<int> Stop(std::chrono::milliseconds timeout)

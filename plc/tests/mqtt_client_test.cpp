@@ -316,6 +316,34 @@ TEST_F(MqttClientTest, BrokerPublishesTheLastWillWhenTheClientProcessIsKilled)
     MosquittoPub(mBroker, topic, "", true);
 }
 
+TEST_F(MqttClientTest, ALocalWriteGoesOutWithoutWaitingForThePeriod)
+{
+    DataGroup group(mGroupName);
+    DataValueString state("state", "first");
+    group.AddValue(&state);
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+
+    MosquittoSub live(mBroker, mPrefix + "#");
+    ASSERT_TRUE(live.WaitSubscribed());
+    // A period far beyond the wait below: only the write can start the pass that
+    // publishes it.
+    auto client = std::make_unique<MqttClient>(mBroker.GetConnectionString(), mClientId, &root, 3600000);
+    client->Start();
+    ASSERT_TRUE(live.WaitFor(mPrefix + "state", "first"));
+    state.Set("second");
+    EXPECT_TRUE(live.WaitFor(mPrefix + "state", "second"));
+    state.Set("third");
+    EXPECT_TRUE(live.WaitFor(mPrefix + "state", "third"));
+
+    // The stop, too, does not wait for the period; a write after the client has
+    // gone reaches nobody.
+    client.reset();
+    EXPECT_TRUE(live.WaitFor(mPrefix + "state", ""));
+    state.Set("after");
+    EXPECT_TRUE(state.HasChangedLocally());
+}
+
 TEST_F(MqttClientTest, AnnouncesEveryValueAgainAfterALostConnection)
 {
     DataGroup group(mGroupName);

@@ -68,3 +68,11 @@ void DataGroup::ClearIsConnected()
     for (auto& value : mDataValueList)
         value.second->SetIsConnected(false);
 }
+
+void DataGroup::SetChangeSignal(DataChangeSignal* signal)
+{
+    for (auto& group : mDataGroupList)
+        group.second->SetChangeSignal(signal);
+    for (auto& value : mDataValueList)
+        value.second->SetChangeSignal(signal);
+}

@@ -39,6 +39,10 @@ public:
     // next connection announces every value again.
     void ClearIsConnected();
 
+    // Hands the mirroring client's signal (or null) to every value of the
+    // sub-tree.
+    void SetChangeSignal(DataChangeSignal* signal);
+
 protected:
     std::string mName;
     DataValueMap mDataValueList;

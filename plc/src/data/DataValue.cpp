@@ -1,5 +1,6 @@
 #include "data/DataValue.h"
 
+#include "data/DataChangeSignal.h"
 #include "data/SyncVariant.h"
 
 #include <cstdio>
@@ -101,6 +102,19 @@ std::string DataValue::GetTopicLink() const
 bool DataValue::HasTopicLink() const
 {
     return !mTopicLink.empty();
+}
+
+void DataValue::SetChangeSignal(DataChangeSignal* signal)
+{
+    std::lock_guard<std::mutex> lock(gDataLock);
+    mChangeSignal = signal;
+}
+
+void DataValue::MarkChangedLocally()
+{
+    mHasChangedLocally = true;
+    if (mChangeSignal != nullptr)
+        mChangeSignal->Raise();
 }
 
 void DataValue::ReportRejectedText(const std::string& text) const

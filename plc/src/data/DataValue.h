@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+class DataChangeSignal;
+
 // A named leaf of the synchronised value tree. The flags tell the MQTT client
 // what to do with the value; the stored value itself lives in the kinds.
 class DataValue
@@ -35,12 +37,19 @@ public:
     std::string GetTopicLink() const;
     bool HasTopicLink() const;
 
+    // The signal of the client that mirrors the value's tree, raised at every
+    // local write; null while no client runs over the tree. Not owned.
+    void SetChangeSignal(DataChangeSignal* signal);
+
 protected:
     DataValue(const DataValue& other);
     DataValue& operator=(const DataValue& other);
 
     // Copies the two changed flags of another value; the caller holds gDataLock.
     void CopyChangedFlags(const DataValue& other);
+    // Marks the value for publishing and tells the mirroring client; the caller
+    // holds gDataLock, which keeps the client from going away meanwhile.
+    void MarkChangedLocally();
     // One line per text that the kind refused to read.
     void ReportRejectedText(const std::string& text) const;
 
@@ -55,4 +64,8 @@ protected:
     bool mHasChangedLocally = false;
     bool mHasChangedRemotely = false;
     bool mIsConnected = false;
+
+private:
+    // Read and written under gDataLock.
+    DataChangeSignal* mChangeSignal = nullptr;
 };

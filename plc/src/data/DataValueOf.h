@@ -31,7 +31,7 @@ public:
         if (!force && Kind::IsSame(mValue, value))
             return;
         mValue = std::move(value);
-        mHasChangedLocally = true;
+        MarkChangedLocally();
     }
 
     std::string SerializeForRemote() override

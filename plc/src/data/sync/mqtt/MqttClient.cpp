@@ -66,6 +66,7 @@ void MqttClient::Start()
     if (mThread)
         return;
     mStopRequested = false;
+    mRoot->SetChangeSignal(&mLocalChanges);
     mThread = std::make_unique<std::thread>(&MqttClient::Run, this);
 }
 
@@ -73,10 +74,14 @@ void MqttClient::Stop()
 {
     mStopRequested = true;
     WakeWaiters();
+    mLocalChanges.Wake();
     if (mThread)
     {
         mThread->join();
         mThread.reset();
+        // A value written from now on, on whatever thread, no longer reaches
+        // this client, which may go away.
+        mRoot->SetChangeSignal(nullptr);
     }
 }
 
@@ -115,7 +120,7 @@ void MqttClient::Run()
             while (!mStopRequested && mIsConnected)
             {
                 SyncData(mRoot, "");
-                WaitFor(std::chrono::milliseconds(mSleepMs), [this] { return mStopRequested.load(); });
+                mLocalChanges.WaitFor(std::chrono::milliseconds(mSleepMs), mStopRequested);
             }
             if (mStopRequested)
                 SyncData(mRoot, "");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataChangeSignal.h"
 #include "data/DataGroup.h"
 
 #include <MQTTAsync.h>
@@ -16,7 +17,8 @@
 // Mirrors one value tree onto the MQTT broker from a thread of its own: announces
 // every value when a connection comes up, publishes what was written locally,
 // subscribes to the values that listen and stores what arrives, and on a stop
-// clears its retained topics. Every publication is retained with QoS 1.
+// clears its retained topics. Every publication is retained with QoS 1. A local
+// write starts a pass at once; without writes a pass runs once per period.
 class MqttClient
 {
 public:
@@ -27,6 +29,7 @@ public:
     MqttClient(const MqttClient&) = delete;
     MqttClient& operator=(const MqttClient&) = delete;
 
+    // The tree's values tell the client of their local writes until Stop.
     void Start();
     // Waits for the thread to end: a last pass empties the tree's topics, then
     // the client disconnects. Never call it from a value's handler.
@@ -100,4 +103,7 @@ private:
     std::mutex mWaitLock;
     std::condition_variable mWaitSignal;
     std::atomic<std::thread::id> mClientThreadId{};
+    // Raised by the tree's values at each local write; ends the pause between two
+    // passes.
+    DataChangeSignal mLocalChanges;
 };

@@ -21,7 +21,7 @@ HTTPRequest::Parse HTTPRequest::parse(const std::string& text, HTTPRequest& requ
 {
     const size_t headEnd = text.find("\r\n\r\n");
     if (headEnd == std::string::npos)
-        return text.size() > kMaxBytes ? Parse::INVALID : Parse::INCOMPLETE;
+        return Parse::INCOMPLETE;
 
     const size_t lineEnd = text.find("\r\n");
     const std::string line = text.substr(0, lineEnd);

@@ -9,8 +9,8 @@ namespace tessvan::net
 // One request as a client sends it: request line, header lines, body.
 struct HTTPRequest
 {
-    // Requests are a request line and a few headers; a client that sends more is
-    // refused instead of growing the listener's buffer.
+    // Requests are a request line and a few headers; the listener refuses a client
+    // that sends more before its header block ends, instead of growing its buffer.
     static constexpr size_t kMaxBytes = 8192;
 
     enum class Parse

@@ -4,6 +4,7 @@
 // them: the run's panel (the connector handed to both brokers, and the Python panel
 // peer of the connector's tests on the other side of the run's RabbitMQ node).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,19 +38,20 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-// The bridge's trace lines, as they are written by whatever thread: standard output
-// goes into a pipe while the tap lives, and what was tapped is written out after it.
+// The trace lines of the bridge (standard output) or the streamer (standard error),
+// as they are written by whatever thread: the stream goes into a pipe while the tap
+// lives, and what was tapped is written out after it.
 class TraceTap
 {
 public:
-    TraceTap()
+    explicit TraceTap(int stream = STDOUT_FILENO) : mStream(stream)
     {
         int fds[2];
-        std::fflush(stdout);
-        if (pipe(fds) != 0)
+        std::fflush(nullptr);
+        if (pipe2(fds, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
-        mSaved = dup(STDOUT_FILENO);
-        dup2(fds[1], STDOUT_FILENO);
+        mSaved = dup(mStream);
+        dup2(fds[1], mStream);
         close(fds[1]);
         mReadEnd = fds[0];
         mReader = std::thread([this] {
@@ -66,13 +68,12 @@ public:
 
     ~TraceTap()
     {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
+        std::fflush(nullptr);
+        dup2(mSaved, mStream);
         close(mSaved);
         mReader.join();
         close(mReadEnd);
-        std::fwrite(mText.data(), 1, mText.size(), stdout);
-        std::fflush(stdout);
+        (void)!write(mStream, mText.data(), mText.size());
     }
 
     TraceTap(const TraceTap&) = delete;
@@ -92,6 +93,7 @@ public:
     }
 
 private:
+    int mStream;
     int mSaved = -1;
     int mReadEnd = -1;
     std::thread mReader;

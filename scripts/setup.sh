@@ -22,6 +22,10 @@ PACKAGES=(
   libzip-dev zlib1g-dev zip unzip
   # test peers and tools
   socat libxml2-utils procps util-linux
+  # JPEG coding for the image streams' tests and benchmarks (the module packages
+  # only: the full libopencv-dev pulls VTK and MPI), and a browser that loads a
+  # page with the stream in an image
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev chromium
 )
 
 missing=()

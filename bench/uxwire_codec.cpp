@@ -1,6 +1,7 @@
 // Encoding and decoding cost of the two message kinds that dominate panel
 // traffic: the single value message and a large data-tree page.
 #include "Pages_types.h"
+#include "ThriftBody.h"
 #include "UxServerCommand_types.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,18 @@ void decodeMessage(benchmark::State& state, const T& msg) {
 void BM_EncodeGetSetValue(benchmark::State& state) { encodeMessage(state, valueMessage()); }
 void BM_DecodeGetSetValue(benchmark::State& state) { decodeMessage(state, valueMessage()); }
 void BM_EncodeDataTreePage400(benchmark::State& state) { encodeMessage(state, dataTreePage()); }
+// The same page as the connector encodes a body (protocol typed on the memory
+// buffer); BM_EncodeDataTreePage400 beside it is the plain protocol's reference.
+void BM_EncodeBodyDataTreePage400(benchmark::State& state) {
+  const UxPage page = dataTreePage();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string body = Kestova::Services::Connector::EncodeBody(page);
+    bytes = body.size();
+    benchmark::DoNotOptimize(body.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
 void BM_DecodeDataTreePage400(benchmark::State& state) { decodeMessage(state, dataTreePage()); }
 
 }  // namespace
@@ -112,4 +125,5 @@ void BM_DecodeDataTreePage400(benchmark::State& state) { decodeMessage(state, da
 BENCHMARK(BM_EncodeGetSetValue);
 BENCHMARK(BM_DecodeGetSetValue);
 BENCHMARK(BM_EncodeDataTreePage400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeBodyDataTreePage400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeDataTreePage400)->Unit(benchmark::kMicrosecond);

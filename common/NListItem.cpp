@@ -9,7 +9,7 @@ NListItem::NListItem(std::string label, std::string image, int id, bool enabled,
 
 NListItem::NListItem(const NListItem& other)
     : NObservable(), mLabel(other.mLabel), mImage(other.mImage), mId(other.mId), mEnabled(other.mEnabled),
-      mData(other.mData), mVisible(other.mVisible)
+      mData(other.mData), mVisible(other.mVisible), mValueParam(other.mValueParam)
 {
 }
 
@@ -86,4 +86,14 @@ bool NListItem::operator==(const NListItem& other) const
 {
     return mLabel == other.mLabel && mImage == other.mImage && mEnabled == other.mEnabled && mData == other.mData &&
            mId == other.mId && mVisible == other.mVisible;
+}
+
+NParam* NListItem::GetValueParam() const
+{
+    return mValueParam;
+}
+
+void NListItem::SetValueParam(NParam* param)
+{
+    mValueParam = param;
 }

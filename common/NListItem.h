@@ -4,6 +4,8 @@
 
 #include "NObservable.h"
 
+class NParam;
+
 // One entry of a selection list. It announces a label change with data null and
 // a change of its enabled flag with data 1.
 class NListItem : public NObservable
@@ -29,6 +31,10 @@ public:
     bool IsEnabled() const;
     void* GetData() const;
     bool IsVisible() const;
+    // A value that belongs to this entry (not owned; null when none), such as the
+    // setting a combined panel entry edits while the entry is selected.
+    NParam* GetValueParam() const;
+    void SetValueParam(NParam* param);
 
     // Equal label, image, enabled flag, data, id and visible flag.
     bool operator==(const NListItem& other) const;
@@ -40,4 +46,5 @@ private:
     bool mEnabled;
     void* mData;
     bool mVisible;
+    NParam* mValueParam = nullptr;
 };

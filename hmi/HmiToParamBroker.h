@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "KestovaServiceTMessageConsumer.h"
+#include "NParam.h"
+#include "NSemaphore.h"
+#include "NThreadNew.h"
+#include "NUIButtonParam.h"
+#include "NUIParam.h"
+#include "ObjectFunctionIndex.h"
+#include "UxServerCommand_types.h"
+
+// Carries the operator's panel writes into the parameters. Value messages arrive on
+// the connector's reader thread ("dataChanged"); a write that follows the last
+// accepted write of its URI within 250 ms is dropped, the others are queued, and the
+// broker's thread applies one per 10 ms pass by starting a detached thread that
+// calls the setter the bindings registered for the URI, so a slow reaction to one
+// write never holds up the next.
+//
+// The panel is not trusted: only URIs that a binding registered are applied, a
+// write to a disabled parameter or one above the logged-in user's level is refused,
+// and values of secret parameters never appear in a trace line.
+class HmiToParamBroker : public NThreadNew,
+                         public Kestova::Services::Connector::KestovaServiceTMessageConsumer<UxGetSetValue>
+{
+public:
+    static constexpr uint64_t kMinWriteSpacingMs = 250;
+
+    // Built at the first call (made by the start-up before other threads use it);
+    // the thread is started by the caller with Resume.
+    static HmiToParamBroker* GetInstance();
+
+    ~HmiToParamBroker() override;
+
+    // Registers the setter for the URI; only the first registration of a URI takes
+    // effect. The parameter is handed to the setter as the type the setter takes:
+    // its value part, its panel-attribute part or the whole button.
+    template <class Param, class Arg>
+    void WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string));
+
+    // A button that writes its action value into another binding's URI: a write of
+    // that action value is refused while the button would refuse it.
+    void GuardCommand(const std::string& uri, NUIButtonParam* button);
+
+    // A body that does not decode (or exceeds the connector's limits) is dropped
+    // with a trace line.
+    void ProcessMessage(std::string body) override;
+    void ProcessTMessage(UxGetSetValue* message) override;
+    // One panel write received at the given tick.
+    void ReceiveWrite(const std::string& uri, const std::string& value, uint64_t tickMs);
+
+    void Execute() override;
+
+    // Tick of the last value message from the panel, taken or dropped; the light
+    // reads it without the lock to notice operator activity.
+    std::atomic<uint64_t> mLastHmiTick;
+
+    static std::unique_ptr<HmiToParamBroker> mInstance;
+
+    // Names of parameters whose values stay out of trace lines.
+    static bool IsSecretName(const std::string& name);
+
+private:
+    HmiToParamBroker();
+
+    void Register(const std::string& uri, const ObjectFunctionIndex& entry);
+    void ApplyFront();
+    // Why the write may not be applied; empty when it may.
+    std::string Refusal(const std::pair<std::string, std::string>& write,
+                        const std::vector<ObjectFunctionIndex>& entries) const;
+    bool IsSecretUri(const std::string& uri) const;
+
+    std::map<std::string, uint64_t> mLastUpdateTicks;
+    std::deque<std::pair<std::string, std::string>> mQueue;
+    std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
+    std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;
+    NSemaphore mSemaphore;
+};
+
+// Body of one setter thread.
+void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string> write);
+
+template <class Param, class Arg>
+void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string))
+{
+    static_assert(std::is_base_of_v<NParam, Param>, "only parameters are bound to panel values");
+    if (param == nullptr || setter == nullptr)
+        return;
+    Arg* object = nullptr;
+    if constexpr (std::is_base_of_v<Arg, Param>)
+        object = param;
+    else
+        object = dynamic_cast<Arg*>(param); // the panel-attribute part of a panel kind
+    if (object == nullptr)
+        return;
+
+    ObjectFunctionIndex entry;
+    entry.object = object;
+    entry.objectType = typeid(Arg*);
+    entry.function = reinterpret_cast<ObjectFunctionIndex::Function>(setter);
+    entry.functionType = typeid(setter);
+    entry.invoke = [](void* target, ObjectFunctionIndex::Function function, std::string text) {
+        reinterpret_cast<void (*)(Arg*, std::string)>(function)(static_cast<Arg*>(target), std::move(text));
+    };
+    entry.access = dynamic_cast<NUIParam*>(static_cast<NParam*>(param));
+    entry.secret = IsSecretName(param->GetName());
+    Register(uri, entry);
+}

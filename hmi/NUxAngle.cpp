@@ -1,0 +1,3 @@
+#include "NUxAngle.h"
+
+NUxAngle::NUxAngle(NAngleParam* param, std::string base) : NUxDouble(param, std::move(base)) {}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "NObservable.h"
+#include "NObserver.h"
+#include "NUxFields.h"
+
+// The frame every panel binding shares: it is the widget message a page carries
+// and an observer of one parameter (not owned). Bound, it fills the widget from the
+// parameter, gives each field a value URI, registers the setters the panel writes
+// through, and sends each field that changed when the parameter notifies.
+//
+// Each binding class calls Bind() at the end of its own constructor, when the
+// object is complete, and Unbind() at the start of its destructor, before its part
+// of the object goes.
+template <class Widget, class Param>
+class NUxBinding : public Widget, public NObserver
+{
+public:
+    ~NUxBinding() override { Unbind(); }
+
+    // From the parameter, from the user level, or (lists) from an entry: the fields
+    // are recomputed whatever the source.
+    void UpdateObserver(NObservable* source, void* data) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mParam == nullptr || source == nullptr)
+            return;
+        Refresh(source, data);
+    }
+
+    // Fills the widget from the parameter and registers the setters; sends nothing
+    // (the fields travel with the page).
+    virtual void Initialize(std::string prefix) = 0;
+
+    Param* GetParam() const { return mParam; }
+    const std::string& GetBaseURI() const { return mBaseURI; }
+
+protected:
+    NUxBinding() = default;
+    NUxBinding(Param* param, std::string base) : mParam(param), mBaseURI(std::move(base)) {}
+    NUxBinding(const NUxBinding&) = delete;
+
+    void Bind()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mParam == nullptr)
+            return;
+        mParam->AddObserver(this, OBSERVER_TYPE_UI);
+        Initialize(NUxFields::Prefix(mBaseURI, *mParam));
+    }
+
+    // Assignment binds this binding to the other's parameter and base URI; the
+    // other's widget fields are not copied, they are filled from the parameter.
+    NUxBinding& operator=(const NUxBinding& other)
+    {
+        if (this == &other)
+            return *this;
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mParam != nullptr)
+            mParam->RemoveObserver(this);
+        mParam = other.mParam;
+        mBaseURI = other.mBaseURI;
+        Bind();
+        return *this;
+    }
+
+    void Unbind()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mParam != nullptr)
+            mParam->RemoveObserver(this);
+        mParam = nullptr;
+        if (mWatchesUserLevel)
+            NUxFields::UnwatchUserLevel(this);
+        mWatchesUserLevel = false;
+    }
+
+    // For a parameter with a required user level: the disable flag follows log-ins.
+    void WatchUserLevel()
+    {
+        if (mWatchesUserLevel)
+            return;
+        NUxFields::WatchUserLevel(this);
+        mWatchesUserLevel = true;
+    }
+
+    // Sends the fields that changed; called with the lock held and a parameter bound.
+    virtual void Refresh(NObservable* source, void* data) = 0;
+
+    Param* mParam = nullptr;
+    std::string mBaseURI;
+    // Notifications of one binding come from several threads (panel writes of two
+    // fields run on two setter threads); the cached fields are changed one at a time.
+    std::recursive_mutex mLock;
+
+private:
+    bool mWatchesUserLevel = false;
+};

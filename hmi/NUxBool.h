@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "DataWidget_types.h"
+#include "NBoolParam.h"
+#include "NUxBinding.h"
+
+// A boolean parameter (plain or with panel attributes) as a panel switch widget.
+class NUxBool : public NUxBinding<UxDataBool, NBoolParam>
+{
+public:
+    NUxBool();
+    NUxBool(NBoolParam* param, std::string base);
+    // A copy binds itself to the same parameter and base URI.
+    NUxBool(const NUxBool& other);
+    NUxBool& operator=(const NUxBool& other);
+    ~NUxBool() override;
+
+    void Initialize(std::string prefix) override;
+
+protected:
+    void Refresh(NObservable* source, void* data) override;
+};

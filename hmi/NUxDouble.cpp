@@ -1,0 +1,129 @@
+#include "NUxDouble.h"
+
+#include "HmiToParamBroker.h"
+#include "NAngleParam.h"
+#include "NUIParam.h"
+
+using NUxFields::CreateUpdateIfNeeded;
+using NUxFields::Place;
+
+namespace
+{
+bool IsPanelKind(int type)
+{
+    return type == NParam::PARAM_UI_DOUBLE || type == NParam::PARAM_UI_ANGLE;
+}
+
+bool IsBound(int type)
+{
+    return IsPanelKind(type) || type == NParam::PARAM_DOUBLE || type == NParam::PARAM_ANGLE;
+}
+} // namespace
+
+NUxDouble::NUxDouble() = default;
+
+NUxDouble::NUxDouble(NDoubleParam* param, std::string base) : NUxBinding(param, std::move(base))
+{
+    Bind();
+}
+
+NUxDouble::NUxDouble(const NUxDouble& other) : NUxDouble()
+{
+    *this = other;
+}
+
+NUxDouble& NUxDouble::operator=(const NUxDouble& other)
+{
+    NUxBinding::operator=(other);
+    return *this;
+}
+
+NUxDouble::~NUxDouble()
+{
+    Unbind();
+}
+
+NUxDouble::Shown NUxDouble::ShownValues() const
+{
+    const NAngleParam* angle = dynamic_cast<const NAngleParam*>(mParam);
+    if (angle == nullptr)
+        return {mParam->GetValue(), mParam->GetDefaultValue(), mParam->GetMinValue(), mParam->GetMaxValue()};
+    // The default goes out in the degrees of its text form, the form the panel
+    // writes back through the default's setter.
+    return {angle->GetDegrees(), NDoubleParam::ReadDouble(angle->GetDefaultToString()),
+            NUxFields::ToDegrees(angle->GetMinValue()), NUxFields::ToDegrees(angle->GetMaxValue())};
+}
+
+void NUxDouble::Initialize(std::string prefix)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const int type = mParam->GetType();
+    if (!IsBound(type))
+        return;
+    HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
+    NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
+    const Shown shown = ShownValues();
+    if (ui != nullptr)
+    {
+        const std::string text = ui->GetUILabel();
+        Place(label, text.empty() || text == "(none)" ? mParam->GetName() : text, prefix + "UILabel");
+    }
+    Place(currentValue, shown.value, prefix + "Value");
+    broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
+    if (ui != nullptr)
+    {
+        readonly.value = false;
+        Place(disable, !ui->mEnabled, prefix + "Disable");
+    }
+    Place(defaultValue, shown.defaultValue, prefix + "DefaultValue");
+    __isset.defaultValue = true;
+    broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
+    if (ui != nullptr)
+    {
+        Place(visible, ui->mVisible, prefix + "Visible");
+        __isset.visible = true;
+    }
+    // The limits, like label, unit, visibility and enabled state, belong to the
+    // application: the panel shows them but never writes them.
+    Place(minValue, shown.minValue, prefix + "MinValue");
+    Place(maxValue, shown.maxValue, prefix + "MaxValue");
+    __isset.minValue = true;
+    __isset.maxValue = true;
+    if (ui != nullptr)
+    {
+        Place(unit, std::string(ui->GetDisplayUnit()), prefix + "Unit");
+        __isset.unit = true;
+        if (type == NParam::PARAM_UI_DOUBLE)
+        {
+            Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
+            __isset.defaultPosEntry = true;
+            broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
+        }
+    }
+    numDigits = static_cast<int8_t>(ui != nullptr ? ui->mPrecision : 6);
+    if (ui != nullptr && ui->mMinUserLevel != 0)
+        WatchUserLevel();
+}
+
+void NUxDouble::Refresh(NObservable*, void*)
+{
+    const int type = mParam->GetType();
+    if (!IsBound(type))
+        return;
+    NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
+    const Shown shown = ShownValues();
+    if (ui != nullptr)
+        CreateUpdateIfNeeded(label, ui->GetUILabel());
+    CreateUpdateIfNeeded(currentValue, shown.value);
+    if (ui != nullptr)
+        CreateUpdateIfNeeded(disable, NUxFields::Disabled(*ui));
+    CreateUpdateIfNeeded(defaultValue, shown.defaultValue);
+    CreateUpdateIfNeeded(minValue, shown.minValue);
+    CreateUpdateIfNeeded(maxValue, shown.maxValue);
+    if (ui == nullptr)
+        return;
+    CreateUpdateIfNeeded(unit, ui->GetDisplayUnit());
+    CreateUpdateIfNeeded(visible, ui->mVisible);
+    if (type == NParam::PARAM_UI_DOUBLE)
+        CreateUpdateIfNeeded(defaultPosEntry, ui->mFormatOptions != 1);
+}

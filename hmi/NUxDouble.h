@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "DataWidget_types.h"
+#include "NDoubleParam.h"
+#include "NUxBinding.h"
+
+// A double parameter (plain or with panel attributes) as a panel number widget.
+// An angle parameter is shown in degrees: its value, default and limits, which it
+// holds in radians.
+class NUxDouble : public NUxBinding<UxDataDouble, NDoubleParam>
+{
+public:
+    NUxDouble();
+    NUxDouble(NDoubleParam* param, std::string base);
+    NUxDouble(const NUxDouble& other);
+    NUxDouble& operator=(const NUxDouble& other);
+    ~NUxDouble() override;
+
+    void Initialize(std::string prefix) override;
+
+protected:
+    void Refresh(NObservable* source, void* data) override;
+
+private:
+    // What the panel shows of the parameter, in degrees for an angle.
+    struct Shown
+    {
+        double value;
+        double defaultValue;
+        double minValue;
+        double maxValue;
+    };
+    Shown ShownValues() const;
+};

@@ -1,0 +1,76 @@
+#include "NUxFields.h"
+
+#include <cmath>
+
+#include "NObserver.h"
+#include "NParam.h"
+#include "NUIParam.h"
+#include "NUserManagement.h"
+#include "ParamToHmiBroker.h"
+
+namespace NUxFields
+{
+namespace
+{
+template <class Wrapper, class Value>
+void Update(Wrapper& field, const Value& value, const std::string& text)
+{
+    field.value = value;
+    if (!field.__isset.value_URI || field.value_URI.empty())
+        return;
+    ParamToHmiBroker::GetInstance()->PublishEvent(field.value_URI, text);
+}
+} // namespace
+
+std::string Prefix(const std::string& base, const NParam& param)
+{
+    return base + "_" + param.GetName() + "_";
+}
+
+void CreateUpdateIfNeeded(UxBool& field, bool value)
+{
+    if (field.value != value)
+        Update(field, value, value ? "true" : "false");
+}
+
+void CreateUpdateIfNeeded(UxInteger& field, int32_t value)
+{
+    if (field.value != value)
+        Update(field, value, std::to_string(value));
+}
+
+void CreateUpdateIfNeeded(UxDouble& field, double value)
+{
+    if (field.value != value)
+        Update(field, value, std::to_string(value));
+}
+
+void CreateUpdateIfNeeded(UxString& field, const std::string& value)
+{
+    if (field.value != value)
+        Update(field, value, value);
+}
+
+bool Disabled(const NUIParam& ui)
+{
+    if (ui.mMinUserLevel == 0)
+        return !ui.mEnabled;
+    const int level = NUserManagement::GetInstance()->UserLevel.GetValue();
+    return !ui.mEnabled || static_cast<uint32_t>(level) < ui.mMinUserLevel;
+}
+
+void WatchUserLevel(NObserver* observer)
+{
+    NUserManagement::GetInstance()->UserLevel.AddObserver(observer, OBSERVER_TYPE_UI);
+}
+
+void UnwatchUserLevel(NObserver* observer)
+{
+    NUserManagement::GetInstance()->UserLevel.RemoveObserver(observer);
+}
+
+double ToDegrees(double radians)
+{
+    return radians * 360.0 / (2.0 * M_PI);
+}
+} // namespace NUxFields

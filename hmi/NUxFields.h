@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "BaseTypes_types.h"
+
+class NObserver;
+class NParam;
+class NUIParam;
+
+// What every panel binding does with the value wrappers of its widget: place a
+// value under its URI, send a field only when its value differs from what the
+// binding last placed or sent, and decide the disable flag.
+namespace NUxFields
+{
+// The URI prefix of a parameter's fields: base, "_", parameter name, "_".
+std::string Prefix(const std::string& base, const NParam& param);
+
+template <class Wrapper, class Value>
+void Place(Wrapper& field, const Value& value, const std::string& uri)
+{
+    field.value = value;
+    field.__set_value_URI(uri);
+}
+
+// Stores the value and, when it changed and the field has a URI, queues its text
+// ("true"/"false", decimal, "%f", the text itself) with the parameter-to-panel broker.
+void CreateUpdateIfNeeded(UxBool& field, bool value);
+void CreateUpdateIfNeeded(UxInteger& field, int32_t value);
+void CreateUpdateIfNeeded(UxDouble& field, double value);
+void CreateUpdateIfNeeded(UxString& field, const std::string& value);
+
+// Disabled while not enabled, or while the logged-in user is below the required level.
+bool Disabled(const NUIParam& ui);
+
+// Registered with the panel-attribute type, which also receives every plain change,
+// so the observer keeps following its parameter's label and visibility.
+void WatchUserLevel(NObserver* observer);
+void UnwatchUserLevel(NObserver* observer);
+
+double ToDegrees(double radians);
+} // namespace NUxFields

@@ -1,0 +1,93 @@
+#include "NUxInteger.h"
+
+#include "HmiToParamBroker.h"
+#include "NUIParam.h"
+
+using NUxFields::CreateUpdateIfNeeded;
+using NUxFields::Place;
+
+NUxInteger::NUxInteger() = default;
+
+NUxInteger::NUxInteger(NIntParam* param, std::string base) : NUxBinding(param, std::move(base))
+{
+    Bind();
+}
+
+NUxInteger::NUxInteger(const NUxInteger& other) : NUxInteger()
+{
+    *this = other;
+}
+
+NUxInteger& NUxInteger::operator=(const NUxInteger& other)
+{
+    NUxBinding::operator=(other);
+    return *this;
+}
+
+NUxInteger::~NUxInteger()
+{
+    Unbind();
+}
+
+void NUxInteger::Initialize(std::string prefix)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const int type = mParam->GetType();
+    if (type != NParam::PARAM_UI_INT && type != NParam::PARAM_INT)
+        return;
+    HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
+    NUIParam* ui = type == NParam::PARAM_UI_INT ? dynamic_cast<NUIParam*>(mParam) : nullptr;
+    if (ui != nullptr)
+        Place(label, ui->GetUILabel(), prefix + "UILabel");
+    Place(currentValue, mParam->GetValue(), prefix + "Value");
+    broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
+    if (ui != nullptr)
+    {
+        readonly.value = false;
+        Place(disable, !ui->mEnabled, prefix + "Disable");
+    }
+    Place(defaultValue, mParam->GetDefaultValue(), prefix + "DefaultValue");
+    __isset.defaultValue = true;
+    broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
+    if (ui != nullptr)
+    {
+        Place(visible, ui->mVisible, prefix + "Visible");
+        __isset.visible = true;
+    }
+    // The limits, like label, unit, visibility and enabled state, belong to the
+    // application: the panel shows them but never writes them.
+    Place(minValue, mParam->GetMinValue(), prefix + "MinValue");
+    Place(maxValue, mParam->GetMaxValue(), prefix + "MaxValue");
+    __isset.minValue = true;
+    __isset.maxValue = true;
+    if (ui == nullptr)
+        return;
+    Place(unit, std::string(ui->GetDisplayUnit()), prefix + "Unit");
+    __isset.unit = true;
+    Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
+    __isset.defaultPosEntry = true;
+    broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
+    if (ui->mMinUserLevel != 0)
+        WatchUserLevel();
+}
+
+void NUxInteger::Refresh(NObservable*, void*)
+{
+    const int type = mParam->GetType();
+    if (type != NParam::PARAM_UI_INT && type != NParam::PARAM_INT)
+        return;
+    NUIParam* ui = type == NParam::PARAM_UI_INT ? dynamic_cast<NUIParam*>(mParam) : nullptr;
+    if (ui != nullptr)
+        CreateUpdateIfNeeded(label, ui->GetUILabel());
+    CreateUpdateIfNeeded(currentValue, mParam->GetValue());
+    if (ui != nullptr)
+        CreateUpdateIfNeeded(disable, NUxFields::Disabled(*ui));
+    CreateUpdateIfNeeded(defaultValue, mParam->GetDefaultValue());
+    CreateUpdateIfNeeded(minValue, mParam->GetMinValue());
+    CreateUpdateIfNeeded(maxValue, mParam->GetMaxValue());
+    if (ui == nullptr)
+        return;
+    CreateUpdateIfNeeded(unit, ui->GetDisplayUnit());
+    CreateUpdateIfNeeded(visible, ui->mVisible);
+    CreateUpdateIfNeeded(defaultPosEntry, ui->mFormatOptions != 1);
+}

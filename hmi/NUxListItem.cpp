@@ -1,0 +1,73 @@
+#include "NUxListItem.h"
+
+#include "HmiTrace.h"
+#include "NUxFields.h"
+
+using NUxFields::CreateUpdateIfNeeded;
+using NUxFields::Place;
+
+NUxListItem::NUxListItem(NListItem* entry, int position, const std::string& prefix) : mEntry(entry)
+{
+    const std::string at = std::to_string(position);
+    Place(index, position, prefix + "Index");
+    Place(uID, entry->GetId(), prefix + "UID");
+    Place(label, entry->GetLabel(), prefix + "Item_" + at + "_Label");
+    Place(visible, entry->IsEnabled(), prefix + "Item_" + at + "_Visible");
+    __isset.visible = true;
+    image_data.value = ImageOf(*entry);
+    __isset.image_data = true;
+    if (entry->GetLabel() == "Rimless")
+        HmiTrace("Rimelss has index of %d and a ID of %d", position, entry->GetId());
+    entry->AddObserver(this, OBSERVER_TYPE_ALL);
+}
+
+NUxListItem::~NUxListItem()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mEntry != nullptr)
+        mEntry->RemoveObserver(this);
+}
+
+std::string NUxListItem::ImageOf(const NListItem& entry)
+{
+    const std::string image = entry.GetImage();
+    return image.find(".svg") != std::string::npos ? image : std::string();
+}
+
+void NUxListItem::UpdateObserver(NObservable* source, void*)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (source != nullptr && source == mEntry)
+        Refresh();
+}
+
+void NUxListItem::Refresh()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mEntry == nullptr)
+        return;
+    CreateUpdateIfNeeded(label, mEntry->GetLabel());
+    CreateUpdateIfNeeded(visible, mEntry->IsEnabled());
+    // No URI: kept for the next page only.
+    CreateUpdateIfNeeded(image_data, ImageOf(*mEntry));
+    CreateUpdateIfNeeded(uID, mEntry->GetId());
+}
+
+void NUxListItem::Retarget(NListItem* entry)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mEntry == entry)
+        return;
+    if (mEntry != nullptr)
+        mEntry->RemoveObserver(this);
+    mEntry = entry;
+    if (mEntry != nullptr)
+        mEntry->AddObserver(this, OBSERVER_TYPE_ALL);
+    Refresh();
+}
+
+void NUxListItem::Forget()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mEntry = nullptr;
+}

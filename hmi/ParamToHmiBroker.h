@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "NSemaphore.h"
+#include "NThreadNew.h"
+#include "UxConnector.h"
+
+// Carries parameter changes to the panel. Bindings queue (value URI, value text)
+// pairs from whatever thread changed a parameter; a newer value replaces a queued
+// one of the same URI in place, so a burst on one field costs one send. The
+// broker's thread sends one value per 10 ms pass through the connector, which
+// paces the panel service and lets values collect before the connector exists.
+class ParamToHmiBroker : public NThreadNew
+{
+public:
+    // Built at the first call (made by the start-up before any binding exists),
+    // which pauses one second; the thread is started by the caller with Resume.
+    static ParamToHmiBroker* GetInstance();
+
+    ~ParamToHmiBroker() override;
+
+    // Queues a change; waits while a send is in progress.
+    void PublishEvent(std::string uri, std::string value);
+
+    // Hands the broker its connector (or takes it away with null). Taken under the
+    // queue lock, so once it returns no send to a previous connector is under way.
+    void SetConnector(Kestova::Services::Pandri::UxConnector* connector);
+
+    void Execute() override;
+
+    // Read by the broker thread in every pass without the queue lock.
+    std::atomic<Kestova::Services::Pandri::UxConnector*> mConnector;
+
+    static std::unique_ptr<ParamToHmiBroker> mInstance;
+
+private:
+    ParamToHmiBroker();
+
+    void SendFront(Kestova::Services::Pandri::UxConnector* connector);
+
+    using Entry = std::pair<std::string, std::string>;
+    // First-in first-out, at most one entry per URI; the index finds a URI's entry.
+    std::list<Entry> mQueue;
+    std::unordered_map<std::string, std::list<Entry>::iterator> mQueued;
+    NSemaphore mSemaphore;
+};

@@ -1,0 +1,309 @@
+// The two parameter brokers between the parameters and the panel, with the Python
+// panel peer on the other side of the run's RabbitMQ node.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HmiTestSupport.h"
+#include "NStringParam.h"
+#include "NThread.h"
+#include "NUIBoolParam.h"
+#include "NUIButtonParam.h"
+#include "NUIIntParam.h"
+#include "NUIStringParam.h"
+#include "NUserManagement.h"
+#include "NUxBool.h"
+#include "NUxCommand.h"
+#include "NUxInteger.h"
+#include "NUxString.h"
+#include "ThriftBody.h"
+
+using hmitest::Panel;
+using hmitest::WaitUntil;
+
+namespace
+{
+// A setter that records what the broker hands it.
+class Recorder
+{
+public:
+    static void Record(NParam* param, std::string text)
+    {
+        std::lock_guard<std::mutex> lock(sMutex);
+        sCalls.emplace_back(param->GetName(), std::move(text));
+    }
+
+    static void Throw(NParam*, std::string) { throw std::runtime_error("setter failed"); }
+
+    static std::vector<std::string> TextsOf(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(sMutex);
+        std::vector<std::string> texts;
+        for (const auto& call : sCalls)
+        {
+            if (call.first == name)
+                texts.push_back(call.second);
+        }
+        return texts;
+    }
+
+    static bool Received(const std::string& name, const std::string& text)
+    {
+        const auto texts = TextsOf(name);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+private:
+    static inline std::mutex sMutex;
+    static inline std::vector<std::pair<std::string, std::string>> sCalls;
+};
+
+class BrokerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mPanel = Panel::Get();
+        if (mPanel == nullptr)
+            GTEST_SKIP() << hmitest::kNoBroker;
+        mBroker = HmiToParamBroker::GetInstance();
+    }
+
+    // A parameter (named as given) whose writes the recorder receives.
+    NStringParam& Recorded(const std::string& uri, const std::string& name)
+    {
+        mParams.emplace_back(std::make_unique<NStringParam>());
+        mParams.back()->Init("", name);
+        mBroker->WatchForEvent(uri, mParams.back().get(), &Recorder::Record);
+        return *mParams.back();
+    }
+
+    Panel* mPanel = nullptr;
+    HmiToParamBroker* mBroker = nullptr;
+    std::vector<std::unique_ptr<NStringParam>> mParams;
+};
+
+TEST_F(BrokerTest, QueuedChangesMergePerUriAndLeaveInTheOrderTheirUrisFirstCame)
+{
+    ParamToHmiBroker* broker = ParamToHmiBroker::GetInstance();
+    broker->SetConnector(nullptr);
+    broker->PublishEvent("merge_A", "1");
+    broker->PublishEvent("amqp://merge_B", "2");
+    broker->PublishEvent("merge_A", "3");
+    // The prefix is added only when sending: with and without it are two entries.
+    broker->PublishEvent("amqp://merge_A", "4");
+    broker->PublishEvent("page:amqp://merge_C", "5");
+    broker->PublishEvent("merge_D", "");
+    broker->SetConnector(mPanel->connector.get());
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"amqp://merge_A", "3"}, {"amqp://merge_B", "2"}, {"amqp://merge_A", "4"},
+        {"page:amqp://merge_C", "5"}, {"amqp://merge_D", ""}};
+    for (const auto& sent : expected)
+    {
+        auto got = mPanel->NextValue("merge_");
+        EXPECT_EQ(got["uri"], sent.first);
+        EXPECT_EQ(got["valueString"], sent.second);
+    }
+    EXPECT_TRUE(mPanel->NextValue("merge_", 0.5).empty());
+}
+
+TEST_F(BrokerTest, PanelWriteLandsThroughTheSetterAndComesBackToThePanelOnce)
+{
+    NUIIntParam speed;
+    speed.Init(5, 0, 100, "Speed");
+    NUxInteger binding(&speed, "amqp://roundtrip");
+    mPanel->peer->Send("amqp://roundtrip_Speed_Value", "42");
+    ASSERT_TRUE(WaitUntil([&] { return speed.GetValue() == 42; }));
+    auto echoed = mPanel->NextValue("roundtrip_");
+    EXPECT_EQ(echoed["uri"], "amqp://roundtrip_Speed_Value");
+    EXPECT_EQ(echoed["valueString"], "42");
+    EXPECT_TRUE(mPanel->NextValue("roundtrip_", 0.5).empty());
+}
+
+TEST_F(BrokerTest, WriteWithin250MsOfTheLastAcceptedOneOfItsUriIsDropped)
+{
+    Recorded("spacing_A", "A");
+    Recorded("spacing_B", "B");
+    Recorded("spacing_C", "C");
+    const uint64_t t0 = 5000000;
+    hmitest::TraceTap trace;
+    mBroker->ReceiveWrite("spacing_A", "first", t0);
+    mBroker->ReceiveWrite("spacing_A", "at250", t0 + 250);
+    mBroker->ReceiveWrite("spacing_A", "at251", t0 + 251);
+    // A dropped write does not move the last accepted tick.
+    for (uint64_t at : {0, 200, 400, 600, 800})
+        mBroker->ReceiveWrite("spacing_B", std::to_string(at), t0 + at);
+    // The clock went back: accepted.
+    mBroker->ReceiveWrite("spacing_C", "late", t0 + 1000);
+    mBroker->ReceiveWrite("spacing_C", "early", t0 + 500);
+    EXPECT_EQ(mBroker->mLastHmiTick, t0 + 500);
+
+    EXPECT_TRUE(trace.WaitFor("Skip update for spacing_A and value at250 Because too frequent"));
+    EXPECT_TRUE(trace.WaitFor("Skip update for spacing_B and value 200 Because too frequent"));
+    EXPECT_TRUE(trace.WaitFor("Skip update for spacing_B and value 600 Because too frequent"));
+    ASSERT_TRUE(WaitUntil([] { return Recorder::Received("C", "early"); }));
+    ASSERT_TRUE(WaitUntil([] { return Recorder::TextsOf("B").size() == 3; }));
+    auto a = Recorder::TextsOf("A");
+    auto b = Recorder::TextsOf("B");
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, (std::vector<std::string>{"at251", "first"}));
+    EXPECT_EQ(b, (std::vector<std::string>{"0", "400", "800"}));
+    EXPECT_EQ(Recorder::TextsOf("C").size(), 2u);
+}
+
+TEST_F(BrokerTest, OnlyTheFirstRegistrationOfAUriReceivesItsWrites)
+{
+    Recorded("twice", "first");
+    Recorded("twice", "second");
+    mPanel->peer->Send("twice", "x");
+    ASSERT_TRUE(WaitUntil([] { return Recorder::Received("first", "x"); }));
+    Recorded("twice_marker", "marker");
+    mPanel->peer->Send("twice_marker", "m");
+    ASSERT_TRUE(WaitUntil([] { return Recorder::Received("marker", "m"); }));
+    EXPECT_TRUE(Recorder::TextsOf("second").empty());
+}
+
+TEST_F(BrokerTest, AFailingSetterIsReportedWithoutItsSecretAndTheNextWriteIsApplied)
+{
+    NStringParam code;
+    code.Init("", "TechCode");
+    mBroker->WatchForEvent("failing_code", &code, &Recorder::Throw);
+    NStringParam plain;
+    plain.Init("", "Plain");
+    mBroker->WatchForEvent("failing_plain", &plain, &Recorder::Throw);
+    Recorded("failing_next", "next");
+
+    hmitest::TraceTap trace;
+    mPanel->peer->Send("failing_code", "514066");
+    mPanel->peer->Send("failing_plain", "shown");
+    mPanel->peer->Send("failing_next", "applied");
+    EXPECT_TRUE(WaitUntil([] { return Recorder::Received("next", "applied"); }));
+    EXPECT_TRUE(trace.WaitFor("Error issuing hmi to param update in thread for  failing_code with (hidden)"));
+    EXPECT_TRUE(trace.WaitFor("Error issuing hmi to param update in thread for  failing_plain with shown"));
+    EXPECT_EQ(trace.Text().find("514066"), std::string::npos);
+}
+
+TEST_F(BrokerTest, SecretValuesStayOutOfTheSkipLine)
+{
+    NUIStringParam password;
+    password.Init("", "Password");
+    NUxString binding(&password, "amqp://secret");
+    hmitest::TraceTap trace;
+    mBroker->ReceiveWrite("amqp://secret_Password_Value", "628451", 7000000);
+    mBroker->ReceiveWrite("amqp://secret_Password_Value", "628452", 7000100);
+    EXPECT_TRUE(trace.WaitFor("Skip update for amqp://secret_Password_Value and value (hidden)"));
+    ASSERT_TRUE(WaitUntil([&] { return password.GetValue() == "628451"; }));
+    EXPECT_EQ(trace.Text().find("62845"), std::string::npos);
+}
+
+TEST_F(BrokerTest, MessageWithoutTextAppliesTheEmptyText)
+{
+    NUIStringParam name;
+    name.Init("filled", "JobName");
+    NUxString binding(&name, "amqp://notext");
+    UxGetSetValue message;
+    message.uri = "amqp://notext_JobName_Value";
+    mBroker->ProcessMessage(Kestova::Services::Connector::EncodeBody(message));
+    EXPECT_TRUE(WaitUntil([&] { return name.GetValue().empty(); }));
+}
+
+TEST_F(BrokerTest, BodiesThatDoNotDecodeAreDroppedWithALine)
+{
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"cut short", std::string("\x0b\x00\x01\x00\x00\x00\x10" "amqp", 11)},
+        {"string of 2 GB", std::string("\x0b\x00\x01\x7f\xff\xff\xff", 7)},
+        {"no uri", std::string("\x0b\x00\x05\x00\x00\x00\x01x\x00", 9)},
+        {"past the body limit", std::string(Kestova::Services::Connector::kMaxBodyBytes + 1, '\0')},
+    };
+    for (const auto& body : bodies)
+    {
+        hmitest::TraceTap trace;
+        mBroker->ProcessMessage(body.second);
+        EXPECT_TRUE(trace.WaitFor("HmiToParamBroker dropped a value message of " +
+                                  std::to_string(body.second.size()) + " bytes that does not decode"))
+            << body.first;
+    }
+}
+
+TEST_F(BrokerTest, ThePanelNeverWritesUnboundUrisOrTheAttributesTheApplicationOwns)
+{
+    NUIIntParam limit;
+    limit.Init(10, 0, 50, "Limit");
+    limit.SetUILabel("Limit");
+    limit.SetUnit(NUIParam::UNIT_MM);
+    NUxInteger binding(&limit, "amqp://owned");
+
+    hmitest::TraceTap trace;
+    for (const char* field : {"Visible", "Disable", "UILabel", "Unit", "MinValue", "MaxValue"})
+        mPanel->peer->Send(std::string("amqp://owned_Limit_") + field, "0");
+    mPanel->peer->Send("amqp://owned_Nothing_Value", "1");
+    mPanel->peer->Send("amqp://owned_Limit_Value", "20");
+    ASSERT_TRUE(WaitUntil([&] { return limit.GetValue() == 20; }));
+    EXPECT_TRUE(limit.mVisible);
+    EXPECT_TRUE(limit.mEnabled);
+    EXPECT_EQ(limit.GetUILabel(), "Limit");
+    EXPECT_EQ(limit.mUnit, NUIParam::UNIT_MM);
+    EXPECT_EQ(limit.GetMinValue(), 0);
+    EXPECT_EQ(limit.GetMaxValue(), 50);
+    EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Limit_Visible: no parameter is bound to it"));
+    EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Nothing_Value"));
+}
+
+TEST_F(BrokerTest, DisabledOrLockedParametersAndButtonsRefusePanelWrites)
+{
+    NUserManagement* users = NUserManagement::GetInstance();
+    users->UserLevel.SetValue(0);
+    NUIIntParam locked;
+    locked.Init(1, 0, 100, "Locked");
+    locked.mMinUserLevel = 1;
+    NUIIntParam disabled;
+    disabled.Init(1, 0, 100, "Disabled");
+    disabled.SetEnabled(false);
+    NStringParam command;
+    command.Init("", "Command");
+    NUIButtonParam reset;
+    reset.SetName("ResetBtn");
+    reset.SetActionValue("RESET");
+    reset.mMinUserLevel = 2;
+    NUxInteger lockedBinding(&locked, "amqp://access");
+    NUxInteger disabledBinding(&disabled, "amqp://access");
+    NUxString commandBinding(&command, "amqp://access");
+    NUxCommand resetButton(&reset, "amqp://access", &commandBinding);
+
+    NStringParam marker;
+    marker.Init("", "Marker");
+    NUxString markerBinding(&marker, "amqp://access");
+    hmitest::TraceTap trace;
+    mPanel->peer->Send("amqp://access_Locked_Value", "7");
+    mPanel->peer->Send("amqp://access_Disabled_Value", "7");
+    mPanel->peer->Send("amqp://access_Command_Value", "RESET");
+    mPanel->peer->Send("amqp://access_Marker_Value", "done");
+    ASSERT_TRUE(WaitUntil([&] { return marker.GetValue() == "done"; }));
+    EXPECT_EQ(locked.GetValue(), 1);
+    EXPECT_EQ(disabled.GetValue(), 1);
+    EXPECT_EQ(command.GetValue(), "");
+    EXPECT_TRUE(
+        trace.WaitFor("refused a write of amqp://access_Locked_Value: it needs user level 1, the current level is 0"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://access_Disabled_Value: the parameter is disabled"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://access_Command_Value: its button ResetBtn refuses it"));
+
+    // Other texts in the same value name no locked button. The writes below come
+    // with ticks of their own, past the spacing of the writes above.
+    const uint64_t later = NThread::GetTickMs() + 100000;
+    mBroker->ReceiveWrite("amqp://access_Command_Value", "OTHER", later);
+    EXPECT_TRUE(WaitUntil([&] { return command.GetValue() == "OTHER"; }));
+    users->UserLevel.SetValue(2);
+    mBroker->ReceiveWrite("amqp://access_Locked_Value", "8", later);
+    mBroker->ReceiveWrite("amqp://access_Command_Value", "RESET", later + 1000);
+    EXPECT_TRUE(WaitUntil([&] { return locked.GetValue() == 8 && command.GetValue() == "RESET"; }));
+    users->UserLevel.SetValue(0);
+}
+} // namespace

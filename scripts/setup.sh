@@ -24,10 +24,10 @@ PACKAGES=(
   libcamera-dev libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev
   # test peers and tools
   socat libxml2-utils procps util-linux
-  # JPEG coding for the image streams' tests and benchmarks (the module packages
-  # only: the full libopencv-dev pulls VTK and MPI), and a browser that loads a
-  # page with the stream in an image
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev chromium
+  # JPEG coding of the image streams (the module packages only: the full
+  # libopencv-dev pulls VTK and MPI), and a browser that loads a page with the
+  # stream in an image
+  libopencv-imgcodecs-dev chromium
 )
 
 missing=()

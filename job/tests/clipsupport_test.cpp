@@ -22,10 +22,8 @@ class ClipSupport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
         Prepare(tray);
     }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
 
     // A downloaded job: round traces of 50 mm, a DBL of 10 mm and one lens
     // feature in each eye.
@@ -189,7 +187,10 @@ TEST_F(ClipSupport, SquareBridgeHoleSizeByMode)
     EXPECT_EQ(bridge.UIDepthType.GetId(), NDrillFeature::DEPTH_REMOVE);
     EXPECT_DOUBLE_EQ(bridge.UIDepthEntry.GetValue(), 1.4);
 
-    // Back to a hole: start and end on the centre.
+    // Back in lens mode the left eye selected its first lens feature, and the
+    // right one followed; a hole again: start and end on the centre.
+    EXPECT_EQ(Right().SelectedIndex.GetValue(), 0);
+    Right().SelectedIndex.SetValue(1);
     bridge.Type.GoToID(NDrillFeature::TYPE_HOLE, NListParam::CHANGE_SELECTED);
     EXPECT_DOUBLE_EQ(bridge.StartX.GetValue(), bridge.EndX.GetValue());
     EXPECT_NEAR(bridge.StartX.GetValue(), cx, 1e-6);

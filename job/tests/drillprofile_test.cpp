@@ -28,7 +28,6 @@ class DrillProfile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
         tray.GiveTraces(25.0);
         // A flat lens 2 mm thick: its front lies at -2, its back at 0.
         for (NJob::NLensCurve* curve : {&tray.RightLens.FrontCurve, &tray.RightLens.BackCurve})
@@ -39,7 +38,6 @@ protected:
         tray.RightLens.Thickness.SetValue(2.0);
         tray.RightLens.ZOffset.SetValue(0.0);
     }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
 
     NDrillFeature& Add(const NDrillFeature& feature)
     {

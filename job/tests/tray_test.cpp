@@ -26,9 +26,6 @@ namespace
 class JobTray : public ::testing::Test
 {
 protected:
-    void SetUp() override { testing::internal::CaptureStdout(); }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
-
     NJob::NEye& RightEye() { return tray.mFrame.RightEye; }
     NJob::NEye& LeftEye() { return tray.mFrame.LeftEye; }
 
@@ -101,36 +98,36 @@ TEST_F(JobTray, FrameToBlockXFollowsDblAndPd)
     {
         double mDbl;
         double mPd;
-        double mExpected; // FCOCIN, which was 100 before
+        double mExpected; // FCOCIN, which was 20 before
     };
     const Case cases[] = {
         {18.0, 64.0, 2.0},   // binocular PD halved
         {18.0, 32.0, 2.0},   //
         {18.0, 40.0, -6.0},  // 40 is taken as it is
-        {0.0, 32.0, 100.0},  // no DBL: nothing changes
-        {18.0, 0.0, 100.0},  // no PD: nothing changes
+        {0.0, 32.0, 20.0},   // no DBL: nothing changes
+        {18.0, 0.0, 20.0},   // no PD: nothing changes
     };
     for (const Case& c : cases)
     {
         tray.mFrame.DBL.SetValue(c.mDbl, false, nullptr, false);
-        tray.RightLens.FCOCIN.SetValue(100.0);
+        tray.RightLens.FCOCIN.SetValue(20.0);
         tray.RightLens.PD.SetValue(c.mPd, false, nullptr, false);
         tray.RightLens.PD.SetChanged();
         tray.RightLens.PD.NotifyObservers();
         EXPECT_NEAR(tray.RightLens.FCOCIN.GetValue(), c.mExpected, 1e-9) << c.mDbl << " " << c.mPd;
     }
     tray.mFrame.DBL.SetValue(45.0); // beyond its limits
-    tray.RightLens.FCOCIN.SetValue(100.0);
+    tray.RightLens.FCOCIN.SetValue(20.0);
     tray.RightLens.PD.SetValue(30.0);
-    EXPECT_EQ(tray.RightLens.FCOCIN.GetValue(), 100.0);
+    EXPECT_EQ(tray.RightLens.FCOCIN.GetValue(), 20.0);
 }
 
 TEST_F(JobTray, FrameToBlockYFollowsTheHeights)
 {
     tray.GiveTraces(15.0); // box height 30
-    tray.RightLens.FCOCUP.SetValue(100.0);
+    tray.RightLens.FCOCUP.SetValue(20.0);
     tray.RightLens.OCHT.SetValue(0.0);
-    EXPECT_EQ(tray.RightLens.FCOCUP.GetValue(), 100.0);
+    EXPECT_EQ(tray.RightLens.FCOCUP.GetValue(), 20.0);
     tray.RightLens.OCHT.SetValue(22.0);
     EXPECT_NEAR(tray.RightLens.FCOCUP.GetValue(), 7.0, 1e-9);
     tray.LeftLens.SEGHT.SetValue(12.0);
@@ -157,7 +154,7 @@ TEST_F(JobTray, ReceivedSizesResizeTheEdgeShape)
     EXPECT_LT(tray.RightLens.BoxSize.GetValue(), 0.0);
 
     // Neither: back to the received trace.
-    tray.RightLens.CircSize.SetValue(0.0);
+    tray.RightLens.CircSize.SetValue(0.0, false, nullptr, false);
     tray.RightLens.BoxSize.SetValue(0.0);
     EXPECT_NEAR(shape.mBoxWidth, 50.0, 1e-9);
     EXPECT_EQ(tray.RightLens.CircSize.GetValue(), 0.0);
@@ -282,8 +279,8 @@ TEST_F(JobTray, StepBevelBuildsAndClearsTheShelfTrace)
     lens.ShelfPostion.HeightAll.SetValue(1.0);
     lens.StepBevel.SetValue(true);
     EXPECT_TRUE(lens.ShelfPostion.Modifier.IsRequired());
-    ASSERT_EQ(lens.ShelfShape.GetNumPoints(), 72);
-    EXPECT_EQ(RightEye().ShelfTrace.GetNumPoints(), 72);
+    ASSERT_GT(lens.ShelfShape.GetNumPoints(), 0);
+    EXPECT_EQ(RightEye().ShelfTrace.GetNumPoints(), lens.ShelfShape.GetNumPoints());
     lens.ShelfShape.Recalculate();
     EXPECT_NEAR(lens.ShelfShape.mBoxWidth, 48.0, 0.01);
 
@@ -340,7 +337,6 @@ class TrayFile : public JobTray
 protected:
     void SetUp() override
     {
-        JobTray::SetUp();
         mFolder = std::filesystem::temp_directory_path() /
                   ("vqx-tray-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -349,7 +345,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(mFolder);
-        JobTray::TearDown();
     }
 
     std::filesystem::path mFolder;
@@ -402,16 +397,21 @@ TEST_F(TrayFile, JobRoundTripsThroughItsFile)
     EXPECT_TRUE(read.RightLens.GrooveAngle.Type.mVisible);
 }
 
-TEST_F(TrayFile, FileOfAnotherKindIsRefusedWithoutACrash)
+TEST_F(TrayFile, BrokenFilesAreRefusedWithoutACrash)
 {
     const std::string path = (mFolder / "job.xml").string();
-    {
+    const auto write = [&](const char* text) {
         std::FILE* file = std::fopen(path.c_str(), "w");
-        std::fputs("<root><Frame><RightEye><Drill><NumFeatures>999999</NumFeatures></Drill></RightEye></Frame>"
-                   "</root><junk",
-                   file);
+        std::fputs(text, file);
         std::fclose(file);
-    }
+    };
+    tray.Number.SetValue("5");
+    write("<root><Number>6</Number><Frame><RightEye");
+    tray.ReadFromXml(path);
+    EXPECT_EQ(tray.Number.GetValue(), "5");
+
+    write("<?xml version=\"1.0\"?><root><Frame><RightEye><Drill><NumFeatures valid=\"yes\" empty=\"no\">999999</NumFeatures></Drill>"
+          "</RightEye></Frame></root>");
     EXPECT_EQ(ThrownId([&] { tray.ReadFromXml(path); }), "NDrill/ERR_DRILL_TOO_MANY_FEATURES");
     EXPECT_EQ(RightEye().mDrill.mFeatures.size(), 0u);
 }

@@ -5,16 +5,12 @@
 // and one copy of the frame.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DcsBenchSupport.h"
 #include "NDcsBinaryTrace.h"
 #include "NDcsPacket.h"
 #include "NDcsRecord.h"
@@ -50,60 +46,13 @@ std::unique_ptr<NDcsPacket> JobPacket()
     packet->addRecord(new NDcsRecord("A=" + Packed(angles), true));
     return packet;
 }
-
-// The working folder, and so the log folder, is a fresh temporary one.
-class LogFolder
-{
-public:
-    LogFolder() : mPrevious(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vqx-bench-dcs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            mFolder = pattern;
-        std::filesystem::current_path(mFolder.empty() ? mPrevious : std::filesystem::path(mFolder));
-    }
-    ~LogFolder()
-    {
-        std::filesystem::current_path(mPrevious);
-        // The log writer may still append; what it leaves goes with the folder.
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
-    }
-
-private:
-    std::filesystem::path mPrevious;
-    std::string mFolder;
-};
-
-// Standard output (the coder's progress lines) goes to /dev/null while measuring.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        mSaved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, 1);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
 } // namespace
 
 void FrameReceiveCheckDecode(benchmark::State& state)
 {
     // Logged as in production (every level), into a folder of the run's own.
-    LogFolder logs;
-    QuietStdout quiet;
+    DcsBench::LogFolder logs;
+    DcsBench::QuietStdout quiet;
     const std::unique_ptr<NDcsPacket> job = JobPacket();
     NDcsBinaryTrace decoder;
     std::size_t frameBytes = 0;
@@ -132,7 +81,7 @@ void ReferenceCrcAndCopy(benchmark::State& state)
 {
     std::string frame;
     {
-        QuietStdout quiet;
+        DcsBench::QuietStdout quiet;
         frame = JobPacket()->ToFrame();
     }
     for (auto _ : state)

@@ -47,6 +47,11 @@ void NListItem::SetVisible(bool visible)
     NotifyObservers(reinterpret_cast<void*>(static_cast<intptr_t>(3)));
 }
 
+void NListItem::SetData(void* data)
+{
+    mData = data;
+}
+
 std::string NListItem::GetLabel() const
 {
     return mLabel;

@@ -20,6 +20,8 @@ public:
     void SetEnabled(bool enabled);
     // On a change, notifies with data 3 (SetEnabled uses 1).
     void SetVisible(bool visible);
+    // The user data is not shown, so nobody is told.
+    void SetData(void* data);
 
     std::string GetLabel() const;
     std::string GetImage() const;

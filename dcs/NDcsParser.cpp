@@ -175,3 +175,23 @@ bool NDcsParser::GetTraceLabels(const std::string& formatLabel, std::string* rad
     }
     return false;
 }
+
+bool NDcsParser::IsTraceRadiusLabel(const std::string& label)
+{
+    for (const TraceLabels& labels : TRACE_LABELS)
+    {
+        if (label == labels.mRadius)
+            return true;
+    }
+    return false;
+}
+
+bool NDcsParser::IsTraceAngleLabel(const std::string& label)
+{
+    for (const TraceLabels& labels : TRACE_LABELS)
+    {
+        if (label == labels.mAngle)
+            return true;
+    }
+    return false;
+}

@@ -56,6 +56,10 @@ public:
     // (upper-case) label; false, and both texts unchanged, for any other label.
     static bool GetTraceLabels(const std::string& formatLabel, std::string* radiusLabel,
                                std::string* angleLabel);
+    // Whether the (upper-case) label carries trace radii ("R", "S", "_S") or trace
+    // angles ("A", "SA", "_SA").
+    static bool IsTraceRadiusLabel(const std::string& label);
+    static bool IsTraceAngleLabel(const std::string& label);
 
 protected:
     std::map<std::string, unsigned int> mLabelMap;

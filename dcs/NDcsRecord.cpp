@@ -1,5 +1,6 @@
 #include "NDcsRecord.h"
 
+#include "NParam.h"
 #include "NWClassID.h"
 #include "NWException.h"
 
@@ -53,6 +54,13 @@ NDcsRecord::NDcsRecord(const NDcsRecord& other)
 
 NDcsRecord::~NDcsRecord() = default;
 
+NDcsRecord* NDcsRecord::PlainCopy() const
+{
+    auto* copy = new NDcsRecord(*this);
+    copy->mRawLine = mRawLine;
+    return copy;
+}
+
 void NDcsRecord::DecodeLine(const std::string& line)
 {
     const std::string trimmed = Trim(line);
@@ -102,6 +110,21 @@ NDcsFieldValue* NDcsRecord::GetValue(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= mValues.size())
         throw NUtils::NWException(this, "ERR_INVALID_INDEX");
     return mValues[static_cast<std::size_t>(index)].get();
+}
+
+void NDcsRecord::SetValue(int index, const std::string& text)
+{
+    GetValue(index);
+    mValues[static_cast<std::size_t>(index)] = std::make_unique<NDcsFieldValue>(text);
+}
+
+void NDcsRecord::KeepInvalid(std::initializer_list<std::pair<const NParam*, NParam*>> sourcesAndCopies)
+{
+    for (const auto& pair : sourcesAndCopies)
+    {
+        if (!pair.first->IsValid())
+            pair.second->SetValid(false);
+    }
 }
 
 bool NDcsRecord::HasValue(int index) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NDcsElement.h"
@@ -9,6 +11,8 @@
 #include "NDcsLabel.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
+
+class NParam;
 
 // Texts of a DCS record.
 class NDcsRecord_Language : public NUtils::NWLanguageDefinition
@@ -37,6 +41,11 @@ public:
     NDcsRecord& operator=(const NDcsRecord&) = delete;
     ~NDcsRecord() override;
 
+    // A new plain record with the label, values and raw line of this one: the form
+    // in which a filled record joins a packet, so that job files written from raw
+    // lines keep it. The caller owns it.
+    NDcsRecord* PlainCopy() const;
+
     // Appends the values of the line (and takes its label when it holds "=").
     void DecodeLine(const std::string& line);
     // Replaces the values by the one binary text and sets the raw line to match.
@@ -52,10 +61,21 @@ public:
     // True for an existing field that is neither empty nor "?".
     bool HasValue(int index) const;
 
+    // Replaces the text of an existing field (trimmed, as decoded fields are);
+    // throws "ERR_INVALID_INDEX" outside the values. The raw line is not touched:
+    // whoever changes values sets a fitting one.
+    void SetValue(int index, const std::string& text);
+
     const std::string& GetRawLine() const { return mRawLine; }
+    void SetRawLine(const std::string& line) { mRawLine = line; }
 
     // LABEL=v0;v1;...; empty when the label is empty.
     std::string ToString() const;
+
+    // Marks each copy invalid whose source is not valid: job lists copy a value as
+    // read, an out-of-range one as its default, and a value the host sent out of
+    // range must stay invalid so that the job checks report it.
+    static void KeepInvalid(std::initializer_list<std::pair<const NParam*, NParam*>> sourcesAndCopies);
 
 protected:
     std::string mRawLine;

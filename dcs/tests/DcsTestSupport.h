@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "NDcsPacket.h"
+#include "NInputStream.h"
 #include "NIoStream.h"
 #include "NStreamTransfer.h"
 #include "NWException.h"
@@ -43,6 +45,50 @@ inline std::string ThrownId(const std::function<void()>& action)
 inline std::string Bytes(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A packet as a lab host frames it: FS, the record lines (each ended by CR LF),
+// RS, the CRC record, GS.
+inline std::string Frame(const std::string& records, const std::string& crcText)
+{
+    return std::string(1, FS) + records + RS + "CRC=" + crcText + "\r\n" + GS;
+}
+
+inline std::string Frame(const std::string& records)
+{
+    return Frame(records, std::to_string(NDcsPacket::GetCRC(records)));
+}
+
+// The frame of the record lines, each followed by CR LF.
+inline std::string FrameOf(const std::vector<std::string>& lines)
+{
+    std::string records;
+    for (const std::string& line : lines)
+        records += line + "\r\n";
+    return Frame(records);
+}
+
+inline std::shared_ptr<NUtils::NInputStream> StreamOf(const std::string& bytes)
+{
+    auto stream = std::make_shared<NUtils::NInputStream>();
+    NUtils::PutIntoStream(*stream, bytes.data(), bytes.size());
+    return stream;
+}
+
+// The packet receives the frame from a link.
+inline NDcsPacket* Receive(NDcsPacket& packet, const std::string& frame)
+{
+    packet.RecvPacket(StreamOf(frame));
+    return &packet;
+}
+
+// The records' regenerated lines, in order.
+inline std::vector<std::string> Lines(const NDcsPacket& packet)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < packet.GetRecordCount(); ++i)
+        lines.push_back(packet.GetRecord(i)->ToString());
+    return lines;
 }
 
 // The transport side of an output stream: a thread that takes every byte written

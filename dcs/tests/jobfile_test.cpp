@@ -17,28 +17,12 @@ using namespace DcsTest;
 
 namespace
 {
-std::vector<std::string> Lines(const NDcsPacket& packet)
-{
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < packet.GetRecordCount(); ++i)
-        lines.push_back(packet.GetRecord(i)->ToString());
-    return lines;
-}
-
 // A received job with a packed trace whose coded bytes hold NUL, blanks, "," and ";".
 std::string ReceivedFrame()
 {
     const std::string trace = Bytes(NDcsBinaryTrace::ConvertToBinaryData({0x2000, 0x2C3B, 0x0020, 0x0000}, 2));
     const std::string records = "JOB=77\r\nTRCFMT=2;4;U;B;F\r\nR=" + trace + "\r\nA=" + trace + "\r\nDBL=18\r\n";
-    return std::string(1, FS) + records + RS + "CRC=" + std::to_string(NDcsPacket::GetCRC(records)) + "\r\n" + GS;
-}
-
-NDcsPacket* Receive(NDcsPacket& packet, const std::string& frame)
-{
-    auto stream = std::make_shared<NUtils::NInputStream>();
-    NUtils::PutIntoStream(*stream, frame.data(), frame.size());
-    packet.RecvPacket(stream);
-    return &packet;
+    return Frame(records);
 }
 } // namespace
 

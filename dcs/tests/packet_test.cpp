@@ -24,23 +24,6 @@ using namespace DcsTest;
 
 namespace
 {
-std::string Frame(const std::string& records, const std::string& crcText)
-{
-    return std::string(1, FS) + records + RS + "CRC=" + crcText + "\r\n" + GS;
-}
-
-std::string Frame(const std::string& records)
-{
-    return Frame(records, std::to_string(NDcsPacket::GetCRC(records)));
-}
-
-std::shared_ptr<NUtils::NInputStream> StreamOf(const std::string& bytes)
-{
-    auto stream = std::make_shared<NUtils::NInputStream>();
-    NUtils::PutIntoStream(*stream, bytes.data(), bytes.size());
-    return stream;
-}
-
 // The frame the packet sends, as the transport takes it.
 std::string Sent(const NDcsPacket& packet)
 {
@@ -48,14 +31,6 @@ std::string Sent(const NDcsPacket& packet)
     StreamDrain transport(output);
     packet.SendPacket(output);
     return transport.Taken();
-}
-
-std::vector<std::string> Lines(const NDcsPacket& packet)
-{
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < packet.GetRecordCount(); ++i)
-        lines.push_back(packet.GetRecord(i)->ToString());
-    return lines;
 }
 
 // CRC-16/XMODEM as Python's binascii computes it, for a second opinion.

@@ -163,6 +163,13 @@ const TraceLabels TRACE_LABELS[] = {
 };
 } // namespace
 
+NDcsParser_Language::NDcsParser_Language() : NWLanguageDefinition("NDcs", "NDcsParser") {}
+
+void NDcsParser_Language::DefineText()
+{
+    SetText("ERR_LABEL_REFUSED", "The DCS record %LABEL% cannot be taken into the job.");
+}
+
 NDcsParser::NDcsParser(NDcsPacket* packet, int traceFormat) : mPacket(packet), mTraceFormat(traceFormat)
 {
     for (const LabelEntry& entry : LABELS)
@@ -281,6 +288,8 @@ void Take(NParam* param, const NDcsRecord& record, int field)
 // A record the job refuses fails the download with the label named.
 [[noreturn]] void Refuse(const std::string& label, const NUtils::NWException& cause)
 {
+    NDcsParser_Language texts;
+    texts.LoadText();
     static const NUtils::NWClassID owner("NDcs", "NDcsParser");
     throw NUtils::NWException(cause, NUtils::NWStringIdVar(NUtils::NWStringID(&owner, "ERR_LABEL_REFUSED"),
                                                            NUtils::NWStringVar("LABEL", label)));

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "NWLanguageDefinition.h"
+
 class NBoolParam;
 class NDcsInterpreter;
 class NDcsPacket;
@@ -16,6 +18,14 @@ namespace NJob
 {
 class NTray;
 }
+
+// Texts of the DCS parser.
+class NDcsParser_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    NDcsParser_Language();
+    void DefineText() override;
+};
 
 // Connects DCS records with the job tree: the map of the DCS labels this machine
 // understands, each with the code that says how its record is read and written.

@@ -68,7 +68,7 @@ inline std::vector<std::string> TailLines()
             "CRIB=0;0",
             "SPH=-1.25;-1.5",
             "CYL=-0.5;-0.75",
-            "BEVP=3;8",
+            "BEVP=3;4",
             "BEVM=0.2;0.3",
             "BEVC=4.5;4.75",
             "_KVZ_BEVA=F;30",

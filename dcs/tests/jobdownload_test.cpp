@@ -2,6 +2,7 @@
 // tray through the site rules and the record classes; the tray goes back into a
 // packet for the host; and the blocker's definition block.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -89,7 +90,7 @@ TEST_F(JobDownload, WholeHostJobFillsTheTray)
     EXPECT_DOUBLE_EQ(left.BackCurve.LayoutAxis.GetDegrees(), 80.0);
     EXPECT_DOUBLE_EQ(right.Sphere.GetValue(), -1.25);
     EXPECT_EQ(right.BevelPosition.Type.GetId(), 4);
-    EXPECT_EQ(left.BevelPosition.Type.GetId(), 10);
+    EXPECT_EQ(left.BevelPosition.Type.GetId(), 3);
     EXPECT_EQ(right.BevelPosition.EdgeAngle.Type.GetId(), NJob::NEdgeAngle::TYPE_FIXED);
     EXPECT_NEAR(left.BevelPosition.EdgeAngle.Modifier.GetDegrees(), 30.0, 1e-9);
     EXPECT_EQ(left.GrooveAngle.Type.GetId(), NJob::NEdgeAngle::TYPE_DYNAMIC);
@@ -223,7 +224,13 @@ TEST_F(JobDownload, LabelRules)
          [](NTray& t) {
              EXPECT_TRUE(t.RightLens.StepBevel.GetValue());
              EXPECT_DOUBLE_EQ(t.RightLens.ShelfPostion.HeightAll.GetValue(), 1.5);
-             EXPECT_FALSE(t.LeftLens.StepBevel.GetValue());
+             EXPECT_DOUBLE_EQ(t.LeftLens.ShelfPostion.HeightAll.GetValue(), 1.5);
+         }},
+        {{"_SHLFH=?;2"},
+         [](NTray& t) {
+             EXPECT_FALSE(t.RightLens.StepBevel.GetValue());
+             EXPECT_TRUE(t.RightLens.ShelfPostion.HeightAll.IsEmpty());
+             EXPECT_DOUBLE_EQ(t.LeftLens.ShelfPostion.HeightAll.GetValue(), 2.0);
          }},
         {{"FPINB=0.5;0", "PINB=?;?"},
          [](NTray& t) {
@@ -283,9 +290,17 @@ TEST_F(JobDownload, JobFilesInBothFormsAndFolders)
     for (const char* folder : {"temp", "savedJobs"})
     {
         SCOPED_TRACE(folder);
-        const std::string name = std::string(folder) == "temp" ? "LastJobDownload" : "4711";
         NDcsPacket file;
-        file.ReadPacket(NDcsJobFilePath::Resolve(work.Path(folder), name, ".job"));
+        if (std::string(folder) == "temp")
+        {
+            // The raw exchange goes through the receiver, as a file link feeds it.
+            DcsTest::Receive(file, work.Read("temp/LastJobDownload.job"));
+            EXPECT_TRUE(file.IsValid());
+        }
+        else
+        {
+            file.ReadPacket(NDcsJobFilePath::Resolve(work.Path(folder), "4711", ".job"));
+        }
         NTray job;
         Download(job, file);
         EXPECT_EQ(job.Number.GetValue(), "4711");
@@ -317,6 +332,43 @@ TEST_F(JobDownload, JobNumberBecomesAFileNameOnlyThroughThePathCheck)
               "NDcsJobFilePath/ERR_INVALID_JOB_NAME");
     EXPECT_TRUE(std::filesystem::is_empty(work.Folder() / "savedJobs"));
     EXPECT_FALSE(std::filesystem::exists(work.Folder() / "x.job"));
+}
+
+// Two uploads carry the same job: the same records in the same order, binary
+// traces byte for byte, numbers to a hundredth of a unit (sizes the tray derives
+// by fitting a trace are not exact), texts as they are. HBOX, VBOX and CIRC are
+// not read back: they follow the trace and its sizes.
+void ExpectSameJob(const NDcsPacket& first, const NDcsPacket& second)
+{
+    ASSERT_EQ(first.GetRecordCount(), second.GetRecordCount());
+    for (std::size_t i = 0; i < first.GetRecordCount(); ++i)
+    {
+        const NDcsRecord& a = *first.GetRecord(i);
+        const NDcsRecord& b = *second.GetRecord(i);
+        const std::string label = a.GetLabel()->Get();
+        ASSERT_EQ(label, b.GetLabel()->Get()) << i;
+        if (label == "HBOX" || label == "VBOX" || label == "CIRC")
+            continue;
+        if (a.GetValueCount() == 1 && (label == "R" || label == "A"))
+        {
+            EXPECT_EQ(a.GetBinaryValue(), b.GetBinaryValue()) << label << " " << i;
+            continue;
+        }
+        ASSERT_EQ(a.GetValueCount(), b.GetValueCount()) << a.ToString();
+        for (int field = 0; field < static_cast<int>(a.GetValueCount()); ++field)
+        {
+            const std::string& x = a.GetValue(field)->Get();
+            const std::string& y = b.GetValue(field)->Get();
+            char* end = nullptr;
+            std::strtod(x.c_str(), &end);
+            const bool number = !x.empty() && *end == '\0';
+            if (number)
+                EXPECT_NEAR(std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr), 0.01)
+                    << a.ToString() << " / " << b.ToString();
+            else
+                EXPECT_EQ(x, y) << a.ToString() << " / " << b.ToString();
+        }
+    }
 }
 
 class JobUpload : public ::testing::Test
@@ -362,7 +414,7 @@ TEST_F(JobUpload, DownloadUploadDownloadKeepsEveryLabel)
         Download(again, sent);
         NDcsPacket second;
         NDcsParser(&second, format).Parse(again, false);
-        EXPECT_EQ(DcsTest::Lines(second), DcsTest::Lines(first));
+        ExpectSameJob(first, second);
     }
     EXPECT_EQ(tray.mFrame.RightEye.EdgeTrace.GetNumPoints(), 90);
 }
@@ -376,10 +428,11 @@ TEST_F(JobUpload, LabelsInTheBlockersOrder)
     ASSERT_GE(labels.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + head.size()), head);
     EXPECT_EQ(labels.back(), "LMATID");
-    for (const char* label : {"HBOX", "VBOX", "CIRC", "TRCFMT", "SHLFFMT", "LTYPE", "FRNT", "SGOCUP", "CRIB",
-                              "FPINB", "PINB", "BSIZ", "CSIZ", "LMATTYPE"})
+    for (const char* label : {"HBOX", "VBOX", "CIRC", "TRCFMT", "LTYPE", "FRNT", "SGOCUP", "CRIB", "FPINB", "PINB",
+                              "BSIZ", "CSIZ", "LMATTYPE"})
         EXPECT_TRUE(Has(labels, label)) << label;
     EXPECT_FALSE(Has(labels, "LTYP")) << "both lens types are valid";
+    EXPECT_FALSE(Has(labels, "SHLFFMT")) << "no shelf trace";
 
     const std::vector<std::string> reduced = Upload(true);
     for (const char* label : {"FRNT", "GBASE", "GCROS", "AX", "PRVM", "PRVA", "CTHICK", "DIA", "IPD", "NPD", "OCHT",

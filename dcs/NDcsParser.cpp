@@ -17,6 +17,7 @@
 #include "NDcsRecordSHLFH.h"
 #include "NDcsRecordSTATUS.h"
 #include "NDcsRecordTRCFMT.h"
+#include "NLog.h"
 #include "NLensToolSelection.h"
 #include "NStringParam.h"
 #include "NTray.h"
@@ -452,8 +453,22 @@ void NDcsParser::Parse(const std::string& label, void* right, void* left, NBoolP
     const auto entry = mLabelMap.find(label);
     if (first == nullptr || entry == mLabelMap.end())
         return;
+    try
+    {
+        ParseObjects(*entry, first, right, left, rightFlag, leftFlag);
+    }
+    catch (const NUtils::NWException& refusal)
+    {
+        Refuse(label, refusal);
+    }
+}
+
+void NDcsParser::ParseObjects(const MapEntry& entry, const NDcsRecord* first, void* right, void* left,
+                              NBoolParam* rightFlag, NBoolParam* leftFlag) const
+{
+    const std::string& label = entry.first;
     using namespace NJob;
-    switch (entry->second)
+    switch (entry.second)
     {
     case CODE_EDGE_ANGLE:
         NDcsRecordBEVA(LineOf(*first)).Read(static_cast<NEdgeAngle*>(right), static_cast<NEdgeAngle*>(left));
@@ -461,7 +476,20 @@ void NDcsParser::Parse(const std::string& label, void* right, void* left, NBoolP
     case CODE_EDGE_STYLE:
         ReadSides<NDcsRecordBEVEL>(*mPacket, label, [&](NDcsRecordBEVEL& record, char side) {
             NEdgeStyle* target = static_cast<NEdgeStyle*>(side == 'L' ? left : right);
-            record.Parse(target, side == 'B' ? static_cast<NEdgeStyle*>(left) : nullptr);
+            NEdgeStyle* mirror = side == 'B' ? static_cast<NEdgeStyle*>(left) : nullptr;
+            const std::size_t targetCount = target->mSegments.size();
+            const std::size_t mirrorCount = mirror != nullptr ? mirror->mSegments.size() : 0;
+            record.Parse(target, mirror);
+            // A complete segment that the edge style did not take was refused (the
+            // record class logs why); the job must not go on without it.
+            bool complete = true;
+            for (int field = 1; field < 4; ++field)
+                complete = complete && record.HasValue(field);
+            const bool taken = target->mSegments.size() > targetCount &&
+                               (mirror == nullptr || mirror->mSegments.size() > mirrorCount);
+            if (complete && !taken)
+                throw NUtils::NWException("The edge style did not take the segment " +
+                                          NLog::GetCStyleSafeString(record.ToString()) + ".");
         });
         break;
     case CODE_DRILLS:
@@ -534,16 +562,7 @@ void NDcsParser::Parse(NJob::NTray* tray, NDcsInterpreter* interpreter) const
     const auto one = [this](const char* label, NParam* param) { Parse(label, param, nullptr, std::string()); };
     const auto both = [this](const char* label, NParam* r, NParam* l) { Parse(label, r, l, std::string()); };
     const auto objects = [this](const char* label, void* r, void* l, NBoolParam* rightFlag = nullptr,
-                                NBoolParam* leftFlag = nullptr) {
-        try
-        {
-            Parse(label, r, l, rightFlag, leftFlag);
-        }
-        catch (const NUtils::NWException& refusal)
-        {
-            Refuse(label, refusal);
-        }
-    };
+                                NBoolParam* leftFlag = nullptr) { Parse(label, r, l, rightFlag, leftFlag); };
     const auto lenses = [&both, &right, &left](const char* label, auto member) {
         both(label, &(right.*member), &(left.*member));
     };

@@ -88,7 +88,8 @@ public:
     // Reads the records of a structured label into the right and left job objects
     // of its kind: edge angles, edge styles, drills, side drills, edge-angle
     // segments, traces (with the eyes' received flags) or step bevels (with the
-    // lenses' step-bevel flags).
+    // lenses' step-bevel flags). A record the job refuses throws
+    // "ERR_LABEL_REFUSED" naming the label, with the refusal as cause.
     void Parse(const std::string& label, void* right, void* left, NBoolParam* rightFlag,
                NBoolParam* leftFlag) const;
     // The reads of the one-field and the two-field codes; nothing unless the
@@ -122,6 +123,11 @@ public:
     // angles ("A", "SA", "_SA").
     static bool IsTraceRadiusLabel(const std::string& label);
     static bool IsTraceAngleLabel(const std::string& label);
+
+private:
+    // The reads of the structured codes, from the label's first record.
+    void ParseObjects(const MapEntry& entry, const NDcsRecord* first, void* right, void* left, NBoolParam* rightFlag,
+                      NBoolParam* leftFlag) const;
 
 protected:
     std::map<std::string, unsigned int> mLabelMap;

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "DcsHostJob.h"
+#include "DcsSiteRules.h"
 #include "DcsTestSupport.h"
+#include "NDcsInterpreter.h"
 #include "NDcsJobFilePath.h"
 #include "NDcsPacket.h"
 #include "NDcsParser.h"
@@ -471,6 +473,55 @@ TEST(BlockerDefinition, TheLabelsAHostIsAskedFor)
     EXPECT_EQ(joined, "JOB;STATUS;DO;REM;FMFR;FRAM;EYESIZ;DBL;FUPC;ETYP;FTYP;FCRV;LTYPE;AR;CPID;FRNT;GBASE;GCROS;AX;"
                       "PRVM;PRVA;CTHICK;DIA;CRIB;BEVP;BEVM;BEVC;BSIZ;CSIZ;LMATTYPE;LMATID;IPD;NPD;OCHT;SEGHT;BCOCIN;"
                       "BCOCUP;BCSGIN;BCSGUP;FBOCIN;FBOCUP;FBERIN;FBERUP;FBSGIN;FBSGUP;SGOCIN;SGOCUP;FCOCIN;FCOCUP;");
+}
+
+} // namespace
+
+namespace
+{
+
+class SiteRulesDownload : public DcsTest::SiteRulesFolder
+{
+};
+
+TEST_F(SiteRulesDownload, HostJobsGoThroughTheSiteRulesJobFilesDoNot)
+{
+    DcsTest::WriteRules({DcsTest::Suppress("REM"), DcsTest::Override("DBL", "17"), DcsTest::Equate("OCHT", "SEGHT")});
+    NDcsInterpreter interpreter;
+    NTray host;
+    NDcsPacket received;
+    DcsTest::Receive(received, DcsHostJob::Frame(36));
+    host.ClearData(true);
+    received.Parse(&host, &interpreter);
+    EXPECT_EQ(host.Remarks.GetValue(), "");
+    EXPECT_DOUBLE_EQ(host.mFrame.DBL.GetValue(), 17.0);
+    EXPECT_DOUBLE_EQ(host.LeftLens.SEGHT.GetValue(), 21.0);
+
+    NTray local;
+    Download(local, *DcsHostJob::Packet(36));
+    EXPECT_EQ(local.Remarks.GetValue(), "rush order");
+    EXPECT_DOUBLE_EQ(local.mFrame.DBL.GetValue(), 18.0);
+}
+
+TEST(EdgeStyleDownload, RefusedSegmentFailsTheDownloadIncompleteOneIsSkipped)
+{
+    NTray tray;
+    Download(tray, *Received({"JOB=1", "_BEVEL=R;4;?;9000", "_BEVEL=X;4;1000;9000"}));
+    EXPECT_EQ(tray.mFrame.RightEye.mEdgeStyle.NumSegments.GetValue(), 0);
+
+    const auto refused = Received({"JOB=2", "_BEVEL=B;4;1000;9000", "_BEVEL=R;4;9000;1000"});
+    tray.ClearData(true);
+    try
+    {
+        refused->Parse(&tray, nullptr);
+        FAIL() << "a segment ending before its start was taken";
+    }
+    catch (const NUtils::NWException& e)
+    {
+        EXPECT_EQ(e.GetMessage().GetId().GetId(), "ERR_LABEL_REFUSED");
+        EXPECT_NE(e.ToString().find("_BEVEL"), std::string::npos) << e.ToString();
+    }
+    EXPECT_FALSE(tray.LeftLens.DownloadingFromJob.GetValue());
 }
 
 } // namespace

@@ -394,18 +394,20 @@ void NTray::UpdateResize(NLens* lens)
     const bool circGiven = circ.IsValid() && circValue != 0.0;
 
     shape.CheckIsJobValid(4);
+    // A size change of 0 gives the received trace: its sizes are read off that
+    // trace rather than rebuilding the shape for them.
+    NShape& received = shape.mSourceShape != nullptr ? *shape.mSourceShape : shape;
+    received.Recalculate();
     if (boxGiven && !circGiven)
     {
-        shape.Resize(0.0, SIZING_BOX);
-        const double before = shape.mCircumference;
+        const double before = received.mCircumference;
         shape.Resize(boxValue, SIZING_BOX);
         SetQuietly(circ, shape.mCircumference - before);
     }
     else if (circGiven)
     {
         // The circumference wins when both are given.
-        shape.Resize(0.0, SIZING_CIRCUMFERENCE);
-        const double before = shape.mBoxWidth;
+        const double before = received.mBoxWidth;
         shape.Resize(circValue, SIZING_CIRCUMFERENCE);
         SetQuietly(box, shape.mBoxWidth - before);
     }

@@ -422,22 +422,17 @@ void NTray::UpdateResize(NLens* lens)
 void NTray::UpdateUserResize(NLens* lens, void*)
 {
     NShape& shape = lens->EdgeShape;
-    if (SizingMethod.GetId() == SIZING_CIRCUMFERENCE)
-    {
-        const double circ = lens->CircSize.GetValue();
-        shape.Resize(circ, SIZING_CIRCUMFERENCE);
-        const double before = shape.mBoxWidth;
-        shape.Resize(circ + lens->UserCircSize.GetValue(), SIZING_CIRCUMFERENCE);
-        SetQuietly(lens->UserBoxSize, shape.mBoxWidth - before);
-    }
-    else
-    {
-        const double box = lens->BoxSize.GetValue();
-        shape.Resize(box, SIZING_BOX);
-        const double before = shape.mCircumference;
-        shape.Resize(box + lens->UserBoxSize.GetValue(), SIZING_BOX);
-        SetQuietly(lens->UserCircSize, shape.mCircumference - before);
-    }
+    const bool byCircumference = SizingMethod.GetId() == SIZING_CIRCUMFERENCE;
+    const NSizingMethodType method = byCircumference ? SIZING_CIRCUMFERENCE : SIZING_BOX;
+    const double received = (byCircumference ? lens->CircSize : lens->BoxSize).GetValue();
+    const double adjustment = (byCircumference ? lens->UserCircSize : lens->UserBoxSize).GetValue();
+    shape.Resize(received, method);
+    const double before = byCircumference ? shape.mBoxWidth : shape.mCircumference;
+    // Without an adjustment the second resize would rebuild the same trace.
+    if (adjustment != 0.0)
+        shape.Resize(received + adjustment, method);
+    const double after = byCircumference ? shape.mBoxWidth : shape.mCircumference;
+    SetQuietly(byCircumference ? lens->UserBoxSize : lens->UserCircSize, after - before);
 }
 
 void NTray::UpdateDxDy()

@@ -5,7 +5,7 @@
 
 NParam::NParam(int type, bool emptyMeansInvalid)
     : mName("(none)"), mSet(false), mEmpty(true), mValid(true), mType(type), mPartner(nullptr),
-      mLinkEnabled(false), mEmptyMeansInvalid(emptyMeansInvalid)
+      mLinkEnabled(false), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false)
 {
 }
 
@@ -122,6 +122,16 @@ void NParam::SetEmptyMeansInvalid(bool emptyMeansInvalid)
 void NParam::SetValid(bool valid)
 {
     mValid = valid;
+}
+
+void NParam::SetRequired(bool required)
+{
+    mRequired = required;
+}
+
+bool NParam::IsRequired() const
+{
+    return mRequired;
 }
 
 void NParam::MarkSet()

@@ -91,6 +91,10 @@ public:
     // Single-flag setters for job objects: no notification, no partner update.
     void SetEmptyMeansInvalid(bool emptyMeansInvalid);
     void SetValid(bool valid);
+    // Whether the job needs a value here; the panel side shows a required value
+    // that is not valid as missing. No notification.
+    void SetRequired(bool required);
+    bool IsRequired() const;
     // Raises the set flag only.
     void MarkSet();
     // Links both ways; with share on and a value here, the partner takes it.
@@ -133,4 +137,5 @@ protected:
     NParam* mPartner;
     bool mLinkEnabled;
     bool mEmptyMeansInvalid;
+    bool mRequired;
 };

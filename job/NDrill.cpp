@@ -24,7 +24,7 @@ void NDrill_Language::DefineText()
 }
 
 NDrill::NDrill(NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NDrill")), mGroup("Drill"), mShape(nullptr)
+    : NWLanguage(NUtils::NWClassID("NJob", "NDrill")), mGroup("Drill"), mShape(nullptr), mSide('R')
 {
     NDrill_Language texts;
     texts.LoadText();
@@ -74,10 +74,17 @@ void NDrill::UpdateNumFeatures()
         SelectedIndex.SetValue(0);
 }
 
+void NDrill::AnnounceListChange()
+{
+    SetChanged(nullptr);
+    NotifyObservers();
+}
+
 void NDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
     RefuseCountAbove(MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
+    AnnounceListChange();
     DeleteEntries(mFeatures);
     UpdateNumFeatures();
     mFeatures.reserve(count);
@@ -86,6 +93,13 @@ void NDrill::AllocateStorage()
         const NDrillFeature blank(NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), nullptr);
         InsertFeature(static_cast<unsigned int>(mFeatures.size()), blank, false);
     }
+    UpdateNumFeatures();
+}
+
+void NDrill::ClearFeatures()
+{
+    AnnounceListChange();
+    DeleteEntries(mFeatures);
     UpdateNumFeatures();
 }
 
@@ -136,6 +150,7 @@ void NDrill::InsertFeature(unsigned int, const NDrillFeature& feature, bool link
     if (link)
         added->AddObservers();
     UpdateNumFeatures();
+    AnnounceListChange();
 }
 
 void NDrill::AddFlippedFeature(const NDrillFeature& feature, bool link)
@@ -149,6 +164,7 @@ void NDrill::DeleteFeature(unsigned int i)
 {
     if (i >= mFeatures.size())
         Fail("ERR_DRILL_FEATURE_CANT_DELETE");
+    AnnounceListChange();
     delete mFeatures[i];
     mFeatures.erase(mFeatures.begin() + i);
     UpdateNumFeatures();

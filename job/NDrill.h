@@ -28,6 +28,9 @@ public:
 
 // The drill features of one eye, in order. Feature groups are named "Feature"
 // with their index and NumFeatures follows the list.
+//
+// The drill tells its own observers of every change of its list: before features
+// go (so that nobody keeps a pointer to one) and after one was added.
 class NDrill : public NUtils::NWLanguage, public NObservable
 {
 public:
@@ -50,6 +53,8 @@ public:
     // name. A count above MAX_FEATURES throws "ERR_DRILL_TOO_MANY_FEATURES" and
     // leaves the features as they were.
     void AllocateStorage();
+    // Deletes every feature for a new job.
+    void ClearFeatures();
     // Both throw "ERR_DRILL_FEATURE_OUT_OF_RANGE" for i < 0 or i >= the count.
     NDrillFeature& GetFeature(int i);
     NDrillFeature operator[](int i) const;
@@ -74,6 +79,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* id) const;
+    void AnnounceListChange();
 
     NSetupGroup mGroup;
     NJobValidCheck mValidCheck;
@@ -87,6 +93,10 @@ public:
     NUIBoolParam EdgeChemLens;
     NUIBoolParam EdgeChemClip;
     NUIStringParam ChemBridgeSize;
+    char mSide; // 'R' or 'L', set by the tray
+    // Told when the edited feature moved or changed its size or kind, so that
+    // drawings of the drill follow.
+    NObservable mGeometry;
 };
 
 } // namespace NJob

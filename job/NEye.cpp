@@ -21,7 +21,8 @@ void NEye_Language::DefineText()
 
 NEye::NEye(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NEye")), mGroup(name), mEdgeStyle(&mGroup), EdgeTrace("EdgeTrace", &mGroup),
-      mGroove(&mGroup), ShelfTrace("ShelfTrace", &mGroup), mDrill(&mGroup), mSideDrill(&mGroup), mToolSelection(nullptr)
+      mGroove(&mGroup), ShelfTrace("ShelfTrace", &mGroup), mDrill(&mGroup), mSideDrill(&mGroup),
+      mFrameTypeBeforeClip(NEdgeStyle::TYPE_RIMLESS), mToolSelection(nullptr)
 {
     NEye_Language texts;
     texts.LoadText();
@@ -76,12 +77,12 @@ void NEye::Reset()
     mGroove.Depth.SetValue(0.0);
     mGroove.Depth.SetVisible(false);
     ClearShape(ShelfTrace);
-    DeleteEntries(mDrill.mFeatures);
-    mDrill.UpdateNumFeatures();
+    mDrill.ClearFeatures();
     DeleteEntries(mSideDrill.mFeatures);
     mSideDrill.UpdateNumFeatures();
     ReceivedFromHost.SetValue(false);
     Curve.SetValue(0.0);
+    mFrameTypeBeforeClip = NEdgeStyle::TYPE_RIMLESS;
     if (mToolSelection != nullptr)
         mToolSelection->ResetLists();
 }

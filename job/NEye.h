@@ -66,6 +66,9 @@ public:
     NSideDrill mSideDrill;
     NBoolParam ReceivedFromHost;
     NUIDoubleParam Curve; // frame curve, dpt
+    // The frame type the eye had before it switched to editing a clip-on, which
+    // is always RIMLESS; the switch back to the lens restores it.
+    int mFrameTypeBeforeClip;
 
 private:
     NLensToolSelection* mToolSelection;

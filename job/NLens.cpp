@@ -665,6 +665,20 @@ void NLens::ClearLens()
     }
 }
 
+void NLens::TakeSafetyBevelsFromWidths()
+{
+    FrontSB.SetValue(FrontSBWidth.GetValue() != 0.0);
+    FrontSB.SetEmpty(FrontSBWidth.IsEmpty());
+    BackSB.SetValue(BackSBWidth.GetValue() != 0.0);
+    BackSB.SetEmpty(BackSBWidth.IsEmpty());
+    mBackupFrontSB.SetValue(FrontSB.GetValue());
+    mBackupFrontSB.SetEmpty(FrontSBWidth.IsEmpty());
+    mBackupBackSB.SetValue(BackSB.GetValue());
+    mBackupBackSB.SetEmpty(BackSBWidth.IsEmpty());
+    mBackupPolish.SetValue(Polish.GetValue());
+    mBackupPolish.SetEmpty(!Polish.GetValue());
+}
+
 void NLens::BackupSurfaceData()
 {
     mBackupBackCurve = BackCurve;

@@ -92,6 +92,10 @@ public:
     void UpdateFieldVisibility(int edgeStyle);
     // Resets the lens for a new job; the lens then shows its own data.
     void ClearLens();
+    // After a download: a safety bevel is on exactly when the host gave it a
+    // width, and unknown when the width is; the kept copies of the three flags
+    // take the flags (a polish that is off counts as unknown).
+    void TakeSafetyBevelsFromWidths();
 
     // Keeps the lens's curves, thickness, diameter, material and flags as backup.
     // Does nothing while the lens shows clip data: its backup already holds the

@@ -2,76 +2,22 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DcsSiteRules.h"
 #include "DcsTestSupport.h"
 #include "NDcsInterpreter.h"
 #include "NDcsPacket.h"
-#include "NDynamicSetupGroup.h"
-#include "XMLNode.h"
 
 using namespace DcsTest;
 
 namespace
 {
-// One "DCSField" group of the rule file: its kind group and its items.
-struct FileRule
-{
-    std::string kind;
-    std::vector<std::pair<std::string, std::string>> items;
-};
-
-FileRule Suppress(const std::string& label)
-{
-    return {"Suppress", {{"Label", label}}};
-}
-
-FileRule Override(const std::string& label, const std::string& value)
-{
-    return {"Override", {{"Label", label}, {"Value", value}}};
-}
-
-FileRule Equate(const std::string& source, const std::string& destination)
-{
-    return {"Equate", {{"Source", source}, {"Destination", destination}}};
-}
-
-// The interpreter works below the working folder, as on the machine.
-class SiteRulesTest : public testing::Test
+class SiteRulesTest : public SiteRulesFolder
 {
 protected:
-    void SetUp() override
-    {
-        mPrevious = std::filesystem::current_path();
-        std::filesystem::current_path(mFolder.Folder());
-        std::filesystem::create_directory("setup");
-        std::filesystem::create_directory("logs");
-    }
-
-    void TearDown() override { std::filesystem::current_path(mPrevious); }
-
-    // The rule file in the checksummed store's form: "root" with the groups, then "crc".
-    static void WriteRules(const std::vector<FileRule>& rules)
-    {
-        XMLNode document = XMLNode::createXMLTopNode("xml", true);
-        document.addAttribute("version", "1.0");
-        XMLNode root = document.addChild("root");
-        for (const FileRule& rule : rules)
-        {
-            XMLNode kind = root.getChildNode(rule.kind.c_str());
-            if (kind.isEmpty())
-                kind = root.addChild(rule.kind.c_str());
-            XMLNode field = kind.addChild("DCSField");
-            for (const auto& item : rule.items)
-                field.addChild(item.first.c_str()).addText(item.second.c_str());
-        }
-        document.addChild("crc").addText(std::to_string(NDynamicSetupGroup::GetCRC(root)).c_str());
-        ASSERT_TRUE(document.writeToFile(NDcsInterpreter::FILE_PATH));
-    }
-
     static std::string RuleFile() { return ReadFile(NDcsInterpreter::FILE_PATH); }
 
     static std::string ReadFile(const std::string& path)
@@ -100,10 +46,6 @@ protected:
             labels.push_back(list.mSelectionList.GetListItem(i)->GetLabel());
         return labels;
     }
-
-private:
-    TempFolder mFolder;
-    std::filesystem::path mPrevious;
 };
 } // namespace
 

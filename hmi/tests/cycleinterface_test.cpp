@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,7 @@ namespace
 class IdleState : public NCycleState
 {
 public:
-    IdleState() : NCycleState(nullptr) {}
+    explicit IdleState(NCycleStatus* status) : NCycleState(status) {}
     void ExecuteState() override {}
     void HandleExit() override {}
     NCycleState* HandleStop(bool) override { return nullptr; }
@@ -56,8 +57,11 @@ public:
 struct System
 {
     System()
-        : status(new NBlockerCycleStatus(nullptr)), cycle(new IdleState(), status, nullptr), interface(&cycle)
+        : status(new NBlockerCycleStatus(nullptr)), cycle(new IdleState(status), status, nullptr), interface(&cycle)
     {
+        // Never the machine's own sync and reboot: tests that answer a restart
+        // question put their recording stand-ins here.
+        interface.mRestartPrograms = {{"true"}};
     }
     NBlockerCycleStatus* status; // owned by the cycle
     NBlockerCycle cycle;
@@ -323,5 +327,53 @@ TEST(RestartTest, WithoutAStateTheMessagesOwnAnswerDecidesAndTheRebootWaitsForTh
     message.responseId.SetValue(NCycleMessage::RES_OK);
     bare.SendRestartMessage(message);
     EXPECT_EQ(record.Text(), "sync\nsystemctl reboot\n");
+}
+
+// Plays the cycle message page: watches the shared message and answers it once
+// it is shown.
+class MessageAnswer : public NObserver
+{
+public:
+    MessageAnswer(NCycleMessage& shared, int answer) : mShared(shared)
+    {
+        mShared.AddObserver(this);
+        mThread = std::thread([this, answer] {
+            if (!WaitUntil([this] { return mShared.state.GetValue() == NCycleMessage::MSG_STATE_SHOWN; }))
+                return;
+            mShown = mShared.text.GetValue();
+            mShared.responseId.SetValue(answer);
+            mShared.state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
+        });
+    }
+    ~MessageAnswer() override
+    {
+        mThread.join();
+        mShared.RemoveObserver(this);
+        mShared.state.SetValue(NCycleMessage::MSG_STATE_IDLE);
+    }
+    void UpdateObserver(NObservable*, void*) override {}
+    std::string mShown;
+
+private:
+    NCycleMessage& mShared;
+    std::thread mThread;
+};
+
+TEST_F(CycleInterfaceTest, RestartQuestionRebootsOnlyWhenTheOperatorAnswersOk)
+{
+    RestartRecord record;
+    record.UseIn(*mInterface);
+    for (int answer : {NCycleMessage::RES_YES, NCycleMessage::RES_CANCEL, NCycleMessage::RES_OK})
+    {
+        NCycleMessage question;
+        question.text.SetValue("Restart now?");
+        question.buttons.SetValue(answer == NCycleMessage::RES_YES ? NCycleMessage::MSG_BUTTONS_YES_NO
+                                                                    : NCycleMessage::MSG_BUTTONS_OK_CANCEL);
+        MessageAnswer panel(mCycle->GetMessage(), answer);
+        mInterface->SendRestartMessage(question);
+        EXPECT_EQ(question.responseId.GetValue(), answer);
+        EXPECT_EQ(record.Text(), answer == NCycleMessage::RES_OK ? "sync\nsystemctl reboot\n" : "") << answer;
+    }
+    EXPECT_EQ(mCycle->GetMessage().text.GetValue(), "Restart now?");
 }
 } // namespace

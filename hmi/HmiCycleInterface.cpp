@@ -8,6 +8,9 @@
 #include "NBlockerCycleStatus.h"
 #include "NCycleMessage.h"
 #include "NCycleState.h"
+#include "NMachine.h"
+#include "NMachineParts.h"
+#include "NPart.h"
 #include "NPartCommand.h"
 #include "NProgram.h"
 #include "NThread.h"
@@ -55,6 +58,15 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
                          {"DISTANCE_CALIBRATION", &status->DistanceCalibration},
                          {"CHUCK_CALIBRATION", &status->ChuckCalibration},
                          {"OVERLAY_ALIGN_CALIBRATION", &status->CalibrateOverlay}};
+    }
+    if (mCycle != nullptr && mCycle->mMachine != nullptr && mCycle->mMachine->mMachineParts != nullptr)
+    {
+        // When two give the same text the first one keeps it.
+        for (NPart* part : mCycle->mMachine->mMachineParts->mParts)
+        {
+            for (NPartCommand* command : part->GetCommands())
+                mPartCommands.emplace(PartCommandText(part->GetTitleId(), command->GetCommandId()), command);
+        }
     }
     NUxGenerator::ConvertString(&CurrentPage, "amqp://system");
     NUxGenerator::ConvertString(&Command, "amqp://system");

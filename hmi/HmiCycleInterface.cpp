@@ -34,6 +34,12 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
 {
     CurrentPage.Init("cyclemessage", "CurrentPage");
     Command.Init("", "Command");
+    // The bindings observe the values before the interface does: a command text
+    // the panel writes reaches the binding first, so that the empty text the
+    // interface then sets is a change the binding sends, and the next press of
+    // the same button is a change on the panel again.
+    NUxGenerator::ConvertString(&CurrentPage, "amqp://system");
+    NUxGenerator::ConvertString(&Command, "amqp://system");
     CurrentPage.AddObserver(this, OBSERVER_TYPE_ALL);
     Command.AddObserver(this, OBSERVER_TYPE_ALL);
 
@@ -68,8 +74,6 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
                 mPartCommands.emplace(PartCommandText(part->GetTitleId(), command->GetCommandId()), command);
         }
     }
-    NUxGenerator::ConvertString(&CurrentPage, "amqp://system");
-    NUxGenerator::ConvertString(&Command, "amqp://system");
 }
 
 HmiCycleInterface::~HmiCycleInterface()

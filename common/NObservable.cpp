@@ -27,6 +27,11 @@ void NObservable::RemoveObserver(NObserver* observer)
     mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
 }
 
+std::size_t NObservable::CountObservers() const
+{
+    return mObservers.size();
+}
+
 void NObservable::NotifyObservers()
 {
     NotifyObservers(this, nullptr);

@@ -27,6 +27,7 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
+    std::size_t CountObservers() const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_set>
 
 #include "NJobAngles.h"
 #include "NJobList.h"
+#include "NShapePointPool.h"
 #include "NWClassID.h"
 #include "NWException.h"
 
@@ -26,7 +27,9 @@ const double INTERSECT_TOLERANCE = 1e-7;
 
 std::string PointName(std::size_t index)
 {
-    return "Point" + std::to_string(index);
+    std::string name = "Point";
+    name += std::to_string(index);
+    return name;
 }
 
 // Into [-pi, pi].
@@ -69,13 +72,12 @@ void NShape_Language::DefineText()
 }
 
 NShape::NShape(const char* name, NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mGroup(name), mSourceShape(nullptr),
+    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mSourceShape(nullptr),
       mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0),
       mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
       mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
 {
-    NShape_Language texts;
-    texts.LoadText();
+    NUtils::LoadTextOnce<NShape_Language>();
     if (parent != nullptr)
         parent->mGroups.push_back(&mGroup);
     Initialize();
@@ -84,6 +86,14 @@ NShape::NShape(const char* name, NSetupGroup* parent)
 NShape::~NShape()
 {
     ClearPoints();
+    // By address: a sibling trace may carry the same name.
+    if (mParentGroup != nullptr)
+    {
+        std::vector<NSetupGroup*>& siblings = mParentGroup->mGroups;
+        const auto found = std::find(siblings.begin(), siblings.end(), &mGroup);
+        if (found != siblings.end())
+            siblings.erase(found);
+    }
 }
 
 void NShape::Initialize()
@@ -106,15 +116,34 @@ void NShape::UpdateObserver(NObservable*, void*)
 
 NShapePoint* NShape::NewPoint()
 {
-    NShapePoint* point = new NShapePoint(PointName(mPoints.size()).c_str(), &mGroup);
+    NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup);
     point->AddObserver(this);
     return point;
 }
 
-void NShape::DeletePoint(NShapePoint* point)
+void NShape::RemovePointGroups()
 {
-    point->RemoveObserver(this);
-    delete point;
+    std::vector<NSetupGroup*>& children = mGroup.mGroups;
+    // Usually the children are the point groups in list order.
+    bool inOrder = children.size() == mPoints.size();
+    for (std::size_t i = 0; inOrder && i < children.size(); ++i)
+        inOrder = children[i] == mPoints[i]->GetGroup();
+    if (inOrder)
+    {
+        children.clear();
+        return;
+    }
+    std::vector<const NSetupGroup*> groups;
+    groups.reserve(mPoints.size());
+    for (const NShapePoint* point : mPoints)
+        groups.push_back(point->GetGroup());
+    const std::less<const NSetupGroup*> before;
+    std::sort(groups.begin(), groups.end(), before);
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [&groups, &before](const NSetupGroup* group) {
+                                      return std::binary_search(groups.begin(), groups.end(), group, before);
+                                  }),
+                   children.end());
 }
 
 void NShape::CheckPointCount(long long count) const
@@ -132,6 +161,14 @@ NShape& NShape::operator=(const NShape& other)
 {
     if (&other == this)
         return *this;
+    if (other.mPoints.size() == mPoints.size() && mPoints.size() != 1)
+    {
+        mSide = other.mSide;
+        for (std::size_t i = 0; i < mPoints.size(); ++i)
+            *mPoints[i] = *other.mPoints[i];
+        UpdateNumPoints(true);
+        return *this;
+    }
     ClearPoints();
     mSide = other.mSide;
     // Each point is taken as the source's whole-position point, which a trace of a
@@ -167,15 +204,11 @@ void NShape::UpdateNumPoints(bool rename)
     mNeedsRecalculate = true;
     if (!rename)
         return;
-    // All point groups leave the trace's group at once (they are the only ones
-    // named Point<n>), then come back in list order under their new names.
-    std::unordered_set<const NSetupGroup*> pointGroups;
-    for (const NShapePoint* point : mPoints)
-        pointGroups.insert(point->GetGroup());
+    // All point groups leave the trace's group at once, then come back in list
+    // order under their new names.
+    RemovePointGroups();
     std::vector<NSetupGroup*>& children = mGroup.mGroups;
-    children.erase(std::remove_if(children.begin(), children.end(),
-                                  [&pointGroups](const NSetupGroup* group) { return pointGroups.count(group) != 0; }),
-                   children.end());
+    children.reserve(children.size() + mPoints.size());
     for (std::size_t j = 0; j < mPoints.size(); ++j)
     {
         NSetupGroup* group = mPoints[j]->GetGroup();
@@ -186,8 +219,10 @@ void NShape::UpdateNumPoints(bool rename)
 
 void NShape::ClearPoints()
 {
+    RemovePointGroups();
     for (NShapePoint* point : mPoints)
-        DeletePoint(point);
+        point->RemoveObserver(this);
+    NShapePointPool::Give(mPoints);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;

@@ -25,7 +25,7 @@ public:
 //
 // The point observes its own parameters: a change of X or Y recomputes R and A, a
 // change of R or A recomputes X and Y; every change is then passed on to the
-// point's own observers (its trace).
+// point's own observers (its trace), once per change.
 class NShapePoint : public NObservable, public NObserver, public NUtils::NWLanguage
 {
 public:
@@ -34,13 +34,14 @@ public:
     NShapePoint(const char* name, NSetupGroup* parent);
     // A free point (no parent) whose group is named like other's, with other's values.
     NShapePoint(const NShapePoint& other);
-    // Takes its group out of the parent (by name) and stops observing its values.
+    // Takes its group out of the parent and stops observing its values.
     ~NShapePoint() override;
 
     void UpdateObserver(NObservable* subject, void* data) override;
 
     // R with its validity as stored, A with notification, then X, Y and Z
-    // without notification. Group and parent stay.
+    // without notification. Group and parent stay. The point's observers hear of
+    // the copy once.
     NShapePoint& operator=(const NShapePoint& other);
 
     NSetupGroup* GetGroup();
@@ -48,11 +49,28 @@ public:
     const NJobValidCheck& GetValidCheck() const;
 
 private:
+    friend class NShapePointPool;
+
+    // Parameters, their registration and checks as a new point has them.
     void Initialize();
+    // X and Y from R and A, both without notification.
+    void WriteCartesian();
+    // True, and the values back to a new point's, when nothing but this point
+    // and its trace ever listened to it: such a point can serve again.
+    bool Recycle();
 
     NSetupGroup* mParentGroup;
     NJobValidCheck mValidCheck;
     NSetupGroup mGroup;
+    // Set while the point writes its own parameters: their notifications are
+    // its own doing and only tell whether A moved.
+    bool mUpdating;
+    bool mAngleMoved;
+    // cos and sin of the angle they were last taken of, so that a change of R
+    // alone does not take them again.
+    double mTrigAngle;
+    double mCos;
+    double mSin;
 
 public:
     NDoubleParam R; // mm, -1 (unset) in 0..100

@@ -32,6 +32,11 @@ std::size_t NObservable::CountObservers() const
     return mObservers.size();
 }
 
+bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
+{
+    return mObservers.size() == 1 && mObservers.front() == observer;
+}
+
 void NObservable::NotifyObservers()
 {
     NotifyObservers(this, nullptr);

@@ -28,6 +28,8 @@ public:
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
     std::size_t CountObservers() const;
+    // True when the given observer is the only one.
+    bool IsObservedOnlyBy(const NObserver* observer) const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);

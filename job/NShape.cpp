@@ -238,25 +238,31 @@ void NShape::Recalculate()
     // The extremes start at 0, so the box always contains the origin.
     mMaxX = mMinX = mMaxY = mMinY = 0.0;
     mCircumference = mCircumference3D = mMaxDiameter = 0.0;
-    const NShapePoint* previous = mPoints.back();
+    // Each point's values are read once; the predecessor's are kept.
+    double previousX = mPoints.back()->X.GetValue();
+    double previousY = mPoints.back()->Y.GetValue();
+    double previousZ = mPoints.back()->Z.GetValue();
     for (const NShapePoint* point : mPoints)
     {
         const double x = point->X.GetValue();
         const double y = point->Y.GetValue();
+        const double z = point->Z.GetValue();
         mMaxX = std::max(mMaxX, x);
         mMinX = std::min(mMinX, x);
         mMaxY = std::max(mMaxY, y);
         mMinY = std::min(mMinY, y);
-        const double step = std::hypot(x - previous->X.GetValue(), y - previous->Y.GetValue());
+        const double step = std::hypot(x - previousX, y - previousY);
         mCircumference += step;
-        mCircumference3D += std::hypot(step, point->Z.GetValue() - previous->Z.GetValue());
+        mCircumference3D += std::hypot(step, z - previousZ);
         const double diameter = 2.0 * point->R.GetValue();
         if (diameter > mMaxDiameter)
         {
             mMaxDiameter = diameter;
             mMaxRadiusAngle.SetRadians(point->A.GetValue());
         }
-        previous = point;
+        previousX = x;
+        previousY = y;
+        previousZ = z;
     }
     mBoxWidth = mMaxX - mMinX;
     mBoxHeight = mMaxY - mMinY;
@@ -487,9 +493,7 @@ void NShape::InsertPoint(unsigned int index, double x, double y, double z)
     CheckPointCount(static_cast<long long>(count) + 1);
 
     NShapePoint* point = NewPoint();
-    point->X.SetValue(x);
-    point->Y.SetValue(y);
-    point->Z.SetValue(z);
+    point->SetCartesian(x, y, z);
     mPoints.insert(append ? mPoints.end() : mPoints.begin() + index, point);
     UpdateNumPoints(!append);
 }

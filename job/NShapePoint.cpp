@@ -45,7 +45,7 @@ void NShapePoint_Language::DefineText()
 
 NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(parent), mGroup(name), mUpdating(false),
-      mAngleMoved(false), mTrigAngle(0.0), mCos(1.0), mSin(0.0)
+      mNotified(nullptr), mTrigAngle(0.0), mCos(1.0), mSin(0.0)
 {
     if (mParentGroup != nullptr)
         mParentGroup->mGroups.push_back(&mGroup);
@@ -54,7 +54,8 @@ NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
 
 NShapePoint::NShapePoint(const NShapePoint& other)
     : NObservable(), NObserver(), NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(nullptr),
-      mGroup(other.mGroup.GetName()), mUpdating(false), mAngleMoved(false), mTrigAngle(0.0), mCos(1.0), mSin(0.0)
+      mGroup(other.mGroup.GetName()), mUpdating(false), mNotified(nullptr), mTrigAngle(0.0), mCos(1.0),
+      mSin(0.0)
 {
     Initialize();
     *this = other;
@@ -77,28 +78,30 @@ NShapePoint::~NShapePoint()
     Z.RemoveObserver(this);
 }
 
+NShapePoint::Fresh NShapePoint::FreshValues()
+{
+    return {{{&R, -1.0, 0.0, 100.0, "R"},
+             {&A, 0.0, -FOUR_PI, FOUR_PI, "A"},
+             {&X, 0.0, -100.0, 100.0, "X"},
+             {&Y, 0.0, -100.0, 100.0, "Y"},
+             {&Z, 0.0, -50.0, 50.0, "Z"}}};
+}
+
 void NShapePoint::Initialize()
 {
     NUtils::LoadTextOnce<NShapePoint_Language>();
     mValidCheck.SetOwner(this);
 
-    R.Init(-1.0, 0.0, 100.0, "R");
-    A.InitAngle(NAngle(0.0), NAngle(-FOUR_PI), NAngle(FOUR_PI), "A");
-    X.Init(0.0, -100.0, 100.0, "X");
-    Y.Init(0.0, -100.0, 100.0, "Y");
-    Z.Init(0.0, -50.0, 50.0, "Z");
-
-    NParam* params[] = {&R, &A, &X, &Y, &Z};
-    mGroup.mParams.clear();
-    mGroup.mParams.reserve(5);
-    for (NParam* param : params)
+    const Fresh fresh = FreshValues();
+    mGroup.mParams.reserve(fresh.size());
+    for (const FreshValue& value : fresh)
     {
-        mGroup.AddParam(param);
-        param->AddObserver(this);
+        value.param->Init(value.value, value.min, value.max, value.name);
+        mGroup.AddParam(value.param);
+        value.param->AddObserver(this);
     }
 
-    mValidCheck.mEntries.clear();
-    mValidCheck.mEntries.reserve(5);
+    mValidCheck.mEntries.reserve(fresh.size());
     mValidCheck.AddCheck(&R, POINT_CHECK_MASK, "ERR_R_INVALID");
     mValidCheck.AddCheck(&A, POINT_CHECK_MASK, "ERR_A_INVALID");
     mValidCheck.AddCheck(&X, POINT_CHECK_MASK, "ERR_X_INVALID");
@@ -110,32 +113,35 @@ bool NShapePoint::Recycle()
 {
     if (CountObservers() != 0 || !mGroup.mGroups.empty() || mParentGroup != nullptr)
         return false;
-    NDoubleParam* params[] = {&R, &A, &X, &Y, &Z};
-    bool plain = true;
-    for (NDoubleParam* param : params)
-    {
-        param->RemoveObserver(this);
-        // Another listener, a partner or a kind changed by reading a binary form
-        // would survive the reset below.
-        plain = plain && param->CountObservers() == 0 && param->GetPartner() == nullptr &&
-                param->GetType() == (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE);
-    }
-    if (!plain)
+    const Fresh fresh = FreshValues();
+    if (mGroup.mParams.size() != fresh.size())
         return false;
-
-    // Values, limits, defaults and flags as a new point has them; nobody hears of it.
-    for (NDoubleParam* param : params)
+    for (std::size_t i = 0; i < fresh.size(); ++i)
     {
-        param->SetRequired(false);
-        param->SetEmptyMeansInvalid(true);
-        param->SetChanged(nullptr);
-        param->NotifyObservers();
+        const NDoubleParam* param = fresh[i].param;
+        // Anything set from outside that a new value would not reset (another
+        // listener, a partner, limits, default, name or kind read from a file)
+        // keeps the point from serving again.
+        if (mGroup.mParams[i] != param || !param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
+            param->IsRequired() || !param->IsEmptyMeansInvalid() ||
+            param->GetType() != (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE) ||
+            param->GetMinValue() != fresh[i].min || param->GetMaxValue() != fresh[i].max ||
+            param->GetDefaultValue() != fresh[i].value || param->GetName() != fresh[i].name)
+            return false;
+    }
+
+    // The values a new point has, with no change pending; nobody hears of it.
+    {
+        const Updating updating(mUpdating);
+        for (const FreshValue& value : fresh)
+        {
+            value.param->SetValue(value.value, false, nullptr, false, false);
+            value.param->SetChanged(nullptr);
+            value.param->NotifyObservers();
+        }
     }
     SetChanged(nullptr);
     NotifyObservers();
-    Initialize();
-    mUpdating = false;
-    mAngleMoved = false;
     return true;
 }
 
@@ -153,31 +159,49 @@ void NShapePoint::WriteCartesian()
     Y.SetValue(r * mSin, false, nullptr, false);
 }
 
+void NShapePoint::FollowCartesian()
+{
+    const double x = X.GetValue();
+    const double y = Y.GetValue();
+    R.SetValue(std::hypot(x, y), false, nullptr, false);
+    mNotified = nullptr;
+    A.SetRadians(std::atan2(y, x));
+    if (mNotified == &A)
+        WriteCartesian();
+}
+
 void NShapePoint::UpdateObserver(NObservable* subject, void*)
 {
     if (mUpdating)
     {
-        // The point's own write of A: X and Y follow once it returns.
-        if (subject == &A)
-            mAngleMoved = true;
+        // One of the point's own writes: the writer decides what follows.
+        mNotified = subject;
         return;
     }
     {
         const Updating updating(mUpdating);
         if (subject == &X || subject == &Y)
-        {
-            const double x = X.GetValue();
-            const double y = Y.GetValue();
-            R.SetValue(std::hypot(x, y), false, nullptr, false);
-            mAngleMoved = false;
-            A.SetRadians(std::atan2(y, x));
-            if (mAngleMoved)
-                WriteCartesian();
-        }
+            FollowCartesian();
         else if (subject == &R || subject == &A)
-        {
             WriteCartesian();
-        }
+    }
+    SetChanged();
+    NotifyObservers();
+}
+
+void NShapePoint::SetCartesian(double x, double y, double z)
+{
+    {
+        const Updating updating(mUpdating);
+        mNotified = nullptr;
+        X.SetValue(x);
+        if (mNotified == &X)
+            FollowCartesian();
+        mNotified = nullptr;
+        Y.SetValue(y);
+        if (mNotified == &Y)
+            FollowCartesian();
+        Z.SetValue(z);
     }
     SetChanged();
     NotifyObservers();

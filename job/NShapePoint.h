@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "NAngleParam.h"
 #include "NDoubleParam.h"
 #include "NJobValidCheck.h"
@@ -48,11 +50,29 @@ public:
     const NSetupGroup* GetGroup() const;
     const NJobValidCheck& GetValidCheck() const;
 
+    // The same as setting X, then Y, then Z with notification, except that the
+    // point's observers hear of it once.
+    void SetCartesian(double x, double y, double z);
+
 private:
     friend class NShapePointPool;
 
+    // A parameter's value, limits and name in a new point.
+    struct FreshValue
+    {
+        NDoubleParam* param;
+        double value;
+        double min;
+        double max;
+        const char* name;
+    };
+    typedef std::array<FreshValue, 5> Fresh;
+    Fresh FreshValues();
+
     // Parameters, their registration and checks as a new point has them.
     void Initialize();
+    // R and A from X and Y; X and Y back from them when A moved.
+    void FollowCartesian();
     // X and Y from R and A, both without notification.
     void WriteCartesian();
     // True, and the values back to a new point's, when nothing but this point
@@ -63,9 +83,9 @@ private:
     NJobValidCheck mValidCheck;
     NSetupGroup mGroup;
     // Set while the point writes its own parameters: their notifications are
-    // its own doing and only tell whether A moved.
+    // its own doing and only record which one last notified.
     bool mUpdating;
-    bool mAngleMoved;
+    const NObservable* mNotified;
     // cos and sin of the angle they were last taken of, so that a change of R
     // alone does not take them again.
     double mTrigAngle;

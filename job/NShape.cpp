@@ -1,6 +1,7 @@
 #include "NShape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -27,9 +28,9 @@ const double INTERSECT_TOLERANCE = 1e-7;
 
 std::string PointName(std::size_t index)
 {
-    std::string name = "Point";
-    name += std::to_string(index);
-    return name;
+    char name[32] = "Point";
+    const std::to_chars_result end = std::to_chars(name + 5, name + sizeof(name), index);
+    return std::string(name, end.ptr);
 }
 
 // Into [-pi, pi].

@@ -1,5 +1,7 @@
 #include "PageFrame.h"
 
+#include "NUxGenerator.h"
+
 namespace PageFrame
 {
 const char* const kSystemCommandUri = "amqp://system_Command_Value";
@@ -52,5 +54,24 @@ UxCommand PageCommand(const std::string& label, const std::string& command, cons
 UxCommand CycleCommand(const std::string& label, const std::string& command, const std::string& icon)
 {
     return PageCommand(label, command, kSystemCommandUri, icon, false);
+}
+
+UxWidget& AddWidget(UxWidgetGroup& group, NParam* param, const std::string& base)
+{
+    return AddWidget(group, NUxGenerator::ConvertParamToWidget(param, base));
+}
+
+UxWidget& AddWidget(UxWidgetGroup& group, const UxWidget& widget)
+{
+    group.widgets.push_back(widget);
+    UxWidget& added = group.widgets.back();
+    added.__set_index(static_cast<int16_t>(group.widgets.size()));
+    return added;
+}
+
+void MakeReadOnly(UxWidget& widget)
+{
+    widget.doubleWidget.readonly.value = true;
+    widget.doubleWidget.disable.value = false;
 }
 } // namespace PageFrame

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "Actions_types.h"
+#include "DataEntry_types.h"
 #include "NWClassID.h"
+
+class NParam;
 
 // What every panel page shares: the forms of its buttons, the fixed value URIs of
 // the panel-to-cycle interface, and the loading of a page's text table.
@@ -30,6 +33,14 @@ UxCommand PageCommand(const std::string& label, const std::string& command, cons
 // A button that writes its command text into the command value of the panel-to-cycle
 // interface.
 UxCommand CycleCommand(const std::string& label, const std::string& command, const std::string& icon);
+
+// Appends the generator's live widget of the parameter to the group, with its
+// 1-based position as index, and returns it for the caller's touches.
+UxWidget& AddWidget(UxWidgetGroup& group, NParam* param, const std::string& base);
+// The same for a widget made elsewhere.
+UxWidget& AddWidget(UxWidgetGroup& group, const UxWidget& widget);
+// Shown read-only, not greyed: values the operator reads but never types.
+void MakeReadOnly(UxWidget& widget);
 
 // Registers the English texts of a page's table once and gives the owner that the
 // page's text access is built from.

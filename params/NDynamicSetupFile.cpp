@@ -6,8 +6,29 @@
 #include "NWException.h"
 #include "XMLNode.h"
 
+#include <pugixml.hpp>
+
 namespace
 {
+// A file cut short after its first line parses as a declaration with no element: that is
+// a malformed file, not one that could not be opened.
+bool HoldsOnlyADeclaration(const std::string& path)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_file(path.c_str(), pugi::parse_default | pugi::parse_declaration);
+    if (!result && result.status != pugi::status_no_document_element)
+        return false;
+    bool declaration = false;
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() == pugi::node_element)
+            return false;
+        declaration = declaration || child.type() == pugi::node_declaration;
+    }
+    return declaration;
+}
+
 std::string WithoutTmpEnding(std::string path)
 {
     const std::size_t tmp = path.find(".tmp.xml");
@@ -43,7 +64,8 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     const XMLNode document = XMLNode::openFileHelper(path.c_str());
     const NUtils::NWStringVar fileName("FILE_NAME", path);
     if (document.isEmpty())
-        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_OPEN"), fileName);
+        throw NUtils::NWException(
+            NUtils::NWStringID(&GetOwner(), HoldsOnlyADeclaration(path) ? "ERR_DATA" : "ERR_OPEN"), fileName);
     const XMLNode root = document.getChildNode("root");
     if (root.isEmpty())
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);

@@ -142,6 +142,7 @@ TEST_F(DynamicSetupTest, ChecksumGuardsNamesAndTextsOnly)
         {"emptycrc.xml", kHead + "<root><a>abc</a><g><b>1</b></g></root><crc></crc>", "ERR_CRC"},
         {"noroot.xml", kHead + "<other><a>abc</a></other>", "ERR_DATA"},
         {"onlycrc.xml", kHead + "<crc>1</crc>", "ERR_DATA"},
+        {"onlydeclaration.xml", kHead, "ERR_DATA"},
         {"nodeclaration.xml", "<root><a>abc</a></root>", "ERR_OPEN"},
         {"empty.xml", "", "ERR_OPEN"},
         {"truncated.xml", kExample.substr(0, kExample.size() / 2), "ERR_OPEN"},

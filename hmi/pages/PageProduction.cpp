@@ -392,8 +392,11 @@ void PageProduction::LensTypeStep()
     NJob::NTray* tray = mStatus->mTray;
     if (eye == 'R' || eye == 'L')
     {
-        const int t = (eye == 'R' ? tray->RightLens : tray->LeftLens).Type.GetValue() & 0xFF;
-        const int next = t == 1 ? 2 : (t == 2 || t == 3) ? 4 : 1;
+        const int type = (eye == 'R' ? tray->RightLens : tray->LeftLens).Type.GetValue();
+        const int t = type & 0xFF;
+        // The bits above the low byte (segment kinds such as round or executive)
+        // stay: the block method chosen below depends on them.
+        const int next = (type & ~0xFF) | (t == 1 ? 2 : (t == 2 || t == 3) ? 4 : 1);
         tray->RightLens.Type.SetValue(next);
         tray->LeftLens.Type.SetValue(next);
     }

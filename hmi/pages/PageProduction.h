@@ -64,6 +64,8 @@ public:
     void SyncLTypeFields(NJob::NLens* lens);
     void LTypeFromNLens(NObservable* source, NJob::NLens* lens);
     void Execute() override;
+    // Ends the image thread; whoever ends the program before the page calls it first.
+    using NThreadNew::StopAndJoin;
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 

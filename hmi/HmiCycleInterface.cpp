@@ -8,6 +8,9 @@
 #include "NBlockerCycleStatus.h"
 #include "NCycleMessage.h"
 #include "NCycleState.h"
+#include "NMachine.h"
+#include "NMachineParts.h"
+#include "NPart.h"
 #include "NPartCommand.h"
 #include "NProgram.h"
 #include "NThread.h"
@@ -31,6 +34,12 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
 {
     CurrentPage.Init("cyclemessage", "CurrentPage");
     Command.Init("", "Command");
+    // The bindings observe the values before the interface does: a command text
+    // the panel writes reaches the binding first, so that the empty text the
+    // interface then sets is a change the binding sends, and the next press of
+    // the same button is a change on the panel again.
+    NUxGenerator::ConvertString(&CurrentPage, "amqp://system");
+    NUxGenerator::ConvertString(&Command, "amqp://system");
     CurrentPage.AddObserver(this, OBSERVER_TYPE_ALL);
     Command.AddObserver(this, OBSERVER_TYPE_ALL);
 
@@ -56,8 +65,15 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
                          {"CHUCK_CALIBRATION", &status->ChuckCalibration},
                          {"OVERLAY_ALIGN_CALIBRATION", &status->CalibrateOverlay}};
     }
-    NUxGenerator::ConvertString(&CurrentPage, "amqp://system");
-    NUxGenerator::ConvertString(&Command, "amqp://system");
+    if (mCycle != nullptr && mCycle->mMachine != nullptr && mCycle->mMachine->mMachineParts != nullptr)
+    {
+        // When two give the same text the first one keeps it.
+        for (NPart* part : mCycle->mMachine->mMachineParts->mParts)
+        {
+            for (NPartCommand* command : part->GetCommands())
+                mPartCommands.emplace(PartCommandText(part->GetTitleId(), command->GetCommandId()), command);
+        }
+    }
 }
 
 HmiCycleInterface::~HmiCycleInterface()

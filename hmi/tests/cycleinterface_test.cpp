@@ -255,15 +255,24 @@ TEST_F(CycleInterfacePanelTest, PanelWritesReachTheCycleAndTheCommandValueIsClea
     EXPECT_EQ(Taken(), 0);
     EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 5);
 
+    // Whatever earlier changes of the command value are still on their way go
+    // first.
+    mInterface->Command.SetValue("");
+    while (!mPanel->NextValue("amqp://system_Command_Value", 0.5).empty())
+    {
+    }
+    mStatus->ResumeRequested.SetValue(false);
     mPanel->peer->Send("amqp://system_Command_Value", "CYCLE_RESUME");
     ASSERT_TRUE(WaitUntil([&] { return mStatus->ResumeRequested.GetValue(); }));
-    // The panel ends up with the empty text, ready for the next press.
+    // The panel ends up with the empty text, so the next press of the same button
+    // is a change again.
     vqxtest::PanelPeerProcess::Fields sent;
     do
         sent = mPanel->NextValue("amqp://system_Command_Value");
     while (!sent.empty() && !sent["valueString"].empty());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent["valueString"], "");
+    EXPECT_EQ(mInterface->Command.GetValue(), "");
 }
 
 // Stand-ins for "/usr/bin/sync" and "systemctl" that write what they did into a

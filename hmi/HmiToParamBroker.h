@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -51,6 +54,10 @@ public:
     // that action value is refused while the button would refuse it.
     void GuardCommand(const std::string& uri, NUIButtonParam* button);
 
+    // A parameter only the application sets (the logged-in user level): every
+    // panel write to any of its URIs is refused.
+    void KeepFromPanel(const NUIParam* param);
+
     // A body that does not decode (or exceeds the connector's limits) is dropped
     // with a trace line.
     void ProcessMessage(std::string body) override;
@@ -59,6 +66,11 @@ public:
     void ReceiveWrite(const std::string& uri, const std::string& value, uint64_t tickMs);
 
     void Execute() override;
+
+    // Waits until every setter thread started so far has returned, at most the given
+    // time; false when one still runs. A setter runs detached, so whoever is about to
+    // destroy bound parameters waits here first.
+    static bool WaitForSetters(std::chrono::milliseconds limit);
 
     // Tick of the last value message from the panel, taken or dropped; the light
     // reads it without the lock to notice operator activity.
@@ -83,6 +95,7 @@ private:
     std::deque<std::pair<std::string, std::string>> mQueue;
     std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
     std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;
+    std::set<const NUIParam*> mAppOwned;
     NSemaphore mSemaphore;
 };
 

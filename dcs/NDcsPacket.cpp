@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -287,7 +288,7 @@ void NDcsPacket::SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const
     while (NThread::GetTickMs() - startMs < SEND_DRAIN_TIMEOUT_MS)
     {
         const bool empty = NUtils::WaitingBytes(*output) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (empty)
         {
             drained = true;
@@ -330,13 +331,16 @@ void NDcsPacket::WritePacket(const std::string& path, bool raw) const
             content += '\n';
         }
     }
-    const std::string copy = file + ".tmp";
+    // A copy of its own per write: two writers of one job (two devices, or a device
+    // and the download) must never write into the same copy.
+    static std::atomic<unsigned> writes{0};
+    const std::string copy = file + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++writes);
     NFileWriter writer(copy, NFileWriter::MODE_WRITE);
     const bool opened = writer.Open();
     const bool written = opened && writer.Write(content);
     const bool closed = opened && writer.Close();
     std::string error = "Unable to write " + copy;
-    if (!written || !closed || !NSetupFileReplace::Commit(file, error))
+    if (!written || !closed || !NSetupFileReplace::Commit(copy, file, error))
     {
         unlink(copy.c_str());
         NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "Job file not written: %s",

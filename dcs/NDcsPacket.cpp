@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "NDcsBinaryTrace.h"
@@ -331,16 +331,17 @@ void NDcsPacket::WritePacket(const std::string& path, bool raw) const
             content += '\n';
         }
     }
-    // A copy of its own per write: two writers of one job (two devices, or a device
-    // and the download) must never write into the same copy.
-    static std::atomic<unsigned> writes{0};
-    const std::string copy = file + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++writes);
+    // Two writers of one job (two devices, or a device and the download) would
+    // write into the same copy: one write with its commit at a time.
+    static std::mutex writing;
+    const std::lock_guard<std::mutex> oneAtATime(writing);
+    const std::string copy = file + ".tmp";
     NFileWriter writer(copy, NFileWriter::MODE_WRITE);
     const bool opened = writer.Open();
     const bool written = opened && writer.Write(content);
     const bool closed = opened && writer.Close();
     std::string error = "Unable to write " + copy;
-    if (!written || !closed || !NSetupFileReplace::Commit(copy, file, error))
+    if (!written || !closed || !NSetupFileReplace::Commit(file, error))
     {
         unlink(copy.c_str());
         NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "Job file not written: %s",

@@ -63,11 +63,7 @@ bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, 
 
 bool NSetupFileReplace::Commit(const std::string& path, std::string& error)
 {
-    return Commit(path + ".tmp", path, error);
-}
-
-bool NSetupFileReplace::Commit(const std::string& copy, const std::string& path, std::string& error)
-{
+    const std::string copy = path + ".tmp";
     const int fd = open(copy.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 || !SyncAndClose(fd))
     {

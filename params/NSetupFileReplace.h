@@ -18,7 +18,4 @@ public:
     // Flushes path + ".tmp" to the disk, renames it to path and flushes the folder
     // entry. On failure error says what failed.
     static bool Commit(const std::string& path, std::string& error);
-    // The same for a copy of another name, for writers that may replace one file
-    // from several threads at once (each with a copy of its own).
-    static bool Commit(const std::string& copy, const std::string& path, std::string& error);
 };

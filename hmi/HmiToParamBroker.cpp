@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "HmiTrace.h"
@@ -18,6 +20,24 @@ namespace
 {
 constexpr auto kPass = std::chrono::milliseconds(10);
 const char* const kHidden = "(hidden)";
+
+// Setter threads still running, over every broker.
+std::mutex gSettersMutex;
+std::condition_variable gSettersDone;
+int gSettersRunning = 0;
+
+void SetterStarted()
+{
+    std::lock_guard<std::mutex> lock(gSettersMutex);
+    ++gSettersRunning;
+}
+
+void SetterEnded()
+{
+    std::lock_guard<std::mutex> lock(gSettersMutex);
+    --gSettersRunning;
+    gSettersDone.notify_all();
+}
 
 // Why the panel may not write a parameter with these attributes; empty when it may.
 std::string AccessRefusal(const NUIParam& access)
@@ -184,7 +204,16 @@ void HmiToParamBroker::ApplyFront()
                 continue;
             HmiTrace("Calling function for %s at %llu", write.first.c_str(),
                      static_cast<unsigned long long>(NThread::GetTickMs()));
-            std::thread(ExecuteUpdate, entry, write).detach();
+            SetterStarted();
+            try
+            {
+                std::thread(ExecuteUpdate, entry, write).detach();
+            }
+            catch (...)
+            {
+                SetterEnded();
+                throw;
+            }
         }
     }
     catch (const std::exception& e)
@@ -206,8 +235,18 @@ void HmiToParamBroker::Execute()
     }
 }
 
+bool HmiToParamBroker::WaitForSetters(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(gSettersMutex);
+    return gSettersDone.wait_for(lock, limit, [] { return gSettersRunning == 0; });
+}
+
 void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string> write)
 {
+    struct Ended
+    {
+        ~Ended() { SetterEnded(); }
+    } ended;
     if (entry.object == nullptr || entry.function == nullptr || entry.invoke == nullptr)
         return;
     try

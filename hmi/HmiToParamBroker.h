@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -59,6 +61,11 @@ public:
     void ReceiveWrite(const std::string& uri, const std::string& value, uint64_t tickMs);
 
     void Execute() override;
+
+    // Waits until every setter thread started so far has returned, at most the given
+    // time; false when one still runs. A setter runs detached, so whoever is about to
+    // destroy bound parameters waits here first.
+    static bool WaitForSetters(std::chrono::milliseconds limit);
 
     // Tick of the last value message from the panel, taken or dropped; the light
     // reads it without the lock to notice operator activity.

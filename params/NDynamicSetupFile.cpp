@@ -1,19 +1,61 @@
 #include "NDynamicSetupFile.h"
 
+#include <utility>
+#include <vector>
+
 #include "NIntParam.h"
 #include "NLog.h"
 #include "NSetupFileReplace.h"
 #include "NWException.h"
 #include "XMLNode.h"
 
+#include <pugixml.hpp>
+
 namespace
 {
+// A file cut short after its first line parses as a declaration with no element: that is
+// a malformed file, not one that could not be opened.
+bool HoldsOnlyADeclaration(const std::string& path)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_file(path.c_str(), pugi::parse_default | pugi::parse_declaration);
+    if (!result && result.status != pugi::status_no_document_element)
+        return false;
+    bool declaration = false;
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() == pugi::node_element)
+            return false;
+        declaration = declaration || child.type() == pugi::node_declaration;
+    }
+    return declaration;
+}
+
 std::string WithoutTmpEnding(std::string path)
 {
     const std::size_t tmp = path.find(".tmp.xml");
     if (tmp != std::string::npos)
         path.replace(tmp, std::string::npos, ".xml");
     return path;
+}
+
+// Walks the elements without recursion, so that a file of any depth is measured safely.
+bool NestedWithin(const XMLNode& root, unsigned limit)
+{
+    std::vector<std::pair<XMLNode, unsigned>> pending{{root, 0u}};
+    while (!pending.empty())
+    {
+        const std::pair<XMLNode, unsigned> entry = pending.back();
+        pending.pop_back();
+        for (XMLNode child = entry.first.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
+        {
+            if (entry.second + 1 > limit)
+                return false;
+            pending.emplace_back(child, entry.second + 1);
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -43,10 +85,17 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     const XMLNode document = XMLNode::openFileHelper(path.c_str());
     const NUtils::NWStringVar fileName("FILE_NAME", path);
     if (document.isEmpty())
-        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_OPEN"), fileName);
+        throw NUtils::NWException(
+            NUtils::NWStringID(&GetOwner(), HoldsOnlyADeclaration(path) ? "ERR_DATA" : "ERR_OPEN"), fileName);
     const XMLNode root = document.getChildNode("root");
     if (root.isEmpty())
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+    if (!NestedWithin(root, MAX_DEPTH))
+    {
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
+                  MAX_DEPTH);
+        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+    }
     const XMLNode crc = document.getChildNode("crc");
     if (!crc.isEmpty())
     {

@@ -219,6 +219,8 @@ TEST_F(ValueSendTest, ButtonWithoutTargetTakesNonEmptyPressesOnItsOwnValue)
     broker->ReceiveWrite(binding.value_URI, "StartBtn", at + 1000);
     EXPECT_TRUE(WaitUntil([&] { return start.ToString() == "StartBtn"; }));
     EXPECT_EQ(presses.count, 1);
+    // The empty press's setter may still run after the second one ended.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     start.RemoveObserver(&presses);
 }
 

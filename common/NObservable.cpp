@@ -79,3 +79,8 @@ ObserverType NObservable::GetNotificationFilter() const
 {
     return mNotificationFilter;
 }
+
+bool NObservable::HasObservers() const
+{
+    return !mObservers.empty();
+}

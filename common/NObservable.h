@@ -41,6 +41,8 @@ public:
 
     void SetNotificationFilter(ObserverType filter);
     ObserverType GetNotificationFilter() const;
+    // Whether anyone listens; the cycle ends when no panel observes its message.
+    bool HasObservers() const;
 
 private:
     bool mChanged;

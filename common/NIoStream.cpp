@@ -1,5 +1,7 @@
 #include "NIoStream.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "NWClassID.h"
@@ -52,6 +54,11 @@ void NIoStream::Write(char byte)
         NotifyObservers(static_cast<void*>(this));
     }
     mLastByte = byte;
+}
+
+bool NIoStream::Holds(char byte) const
+{
+    return std::find(mBytes.begin(), mBytes.end(), byte) != mBytes.end();
 }
 
 void NIoStream::WriteBinaryString(const std::string& text)

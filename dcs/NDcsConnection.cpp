@@ -340,7 +340,14 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
             ThrowShutdown();
         if (nowMs >= deadlineMs)
         {
-            if (lastCount != startCount)
+            // A message that arrived before the wait began, then silence, is judged
+            // like one that arrived during it.
+            bool messageWaiting = false;
+            {
+                NSemaphoreLock lock(*input);
+                messageWaiting = input->Holds(FS);
+            }
+            if (lastCount != startCount || messageWaiting)
                 break;
             if (mEnvironment.mRoleType == 0)
                 NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO, "Timeout in wait for data from connection");

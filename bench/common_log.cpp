@@ -1,11 +1,19 @@
-// Cost of one NLog::Log call on the caller's thread: formatting and queueing a line.
+// Cost of one NLog::Log call on the caller's thread (formatting and queueing a line)
+// beside the floor of formatting the same line alone, and a 10-second flood from
+// several threads that shows the queue's bound holding resident memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "NLog.h"
 
@@ -31,6 +39,19 @@ void EnterTemporaryFolder()
     std::atexit(RemoveFolder);
 }
 
+// Resident memory of the process in MiB, from /proc.
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0.0;
+}
+
 void BM_QueueOneLogLine(benchmark::State& state)
 {
     EnterTemporaryFolder();
@@ -39,5 +60,55 @@ void BM_QueueOneLogLine(benchmark::State& state)
     for (auto _ : state)
         NLog::Log(&source, NLog::LOG_CYCLE, NLog::LOG_INFO, "value=%d state=%s", ++value, "ready");
 }
-BENCHMARK(BM_QueueOneLogLine);
+BENCHMARK(BM_QueueOneLogLine)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The floor: the same text formatted into a buffer, time stamp included, nothing queued.
+void BM_FormatLineOnly(benchmark::State& state)
+{
+    char line[2048];
+    int value = 0;
+    for (auto _ : state)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const int size = std::snprintf(line, sizeof line, "%ld.%03ld [USR] Bench: value=%d state=%s\n",
+                                       static_cast<long>(now.tv_sec), now.tv_nsec / 1000000, ++value, "ready");
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_FormatLineOnly)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Four threads log as fast as they can for 10 s; the counters give the resident
+// memory before and after and the lines offered per second.
+void BM_TenSecondFlood(benchmark::State& state)
+{
+    EnterTemporaryFolder();
+    const NLogSource warmUp("Flood");
+    NLog::Log(&warmUp, NLog::LOG_THROUGHPUT, NLog::LOG_INFO, "start");
+    const double before = ResidentMiB();
+    std::atomic<long> lines{0};
+    for (auto _ : state)
+    {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([&stop, &lines, t] {
+                const NLogSource source("Flood" + std::to_string(t));
+                long count = 0;
+                while (!stop)
+                {
+                    NLog::Log(&source, NLog::LOG_THROUGHPUT, NLog::LOG_DEBUG, "flood line %ld of writer %d", ++count, t);
+                }
+                lines += count;
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        stop = true;
+        for (auto& writer : writers)
+            writer.join();
+    }
+    state.counters["rss_before_MiB"] = before;
+    state.counters["rss_after_MiB"] = ResidentMiB();
+    state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines.load()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TenSecondFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "NInputStream.h"
 #include "NOutputStream.h"
+#include "NSemaphoreLock.h"
 #include "NStreamTransfer.h"
 #include "NTcpClient.h"
 #include "NTcpConnection.h"
@@ -29,6 +31,19 @@ namespace
 using NUtils::NInputStream;
 using NUtils::NOutputStream;
 using NUtils::NTcpConnection;
+
+// Sleeps until bytes wait in the stream (or the limit passes), as a user of the
+// transport does instead of polling the stream.
+void WaitForBytes(NUtils::NIoStream& stream, int limitMs)
+{
+    int handle = -1;
+    {
+        NSemaphoreLock lock(stream);
+        handle = stream.GetWakeUpHandle();
+    }
+    pollfd watched{handle, POLLIN, 0};
+    poll(&watched, 1, limitMs);
+}
 
 class BenchServer : public NUtils::NTcpServer
 {
@@ -96,7 +111,7 @@ private:
             const std::size_t count = NUtils::TakeFromStream(*mAccepted->GetInputStream(), buffer.data(), buffer.size());
             if (count == 0)
             {
-                std::this_thread::yield();
+                WaitForBytes(*mAccepted->GetInputStream(), 100);
                 continue;
             }
             if (echo)
@@ -180,8 +195,13 @@ void TransportRoundTrip(benchmark::State& state)
     {
         NUtils::PutIntoStream(pair.ClientOut(), message.data(), message.size());
         std::size_t got = 0;
-        while (got < message.size())
+        for (;;)
+        {
             got += NUtils::TakeFromStream(pair.ClientIn(), reply.data() + got, reply.size() - got);
+            if (got >= message.size())
+                break;
+            WaitForBytes(pair.ClientIn(), 100);
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }

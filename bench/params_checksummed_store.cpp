@@ -1,6 +1,9 @@
-// Loading and saving a checksummed setup file of 2,000 parameters: 100 groups of
-// 20 integer parameters, linked as the material and tool owners link theirs.
+// Loading and saving a checksummed setup file of 2,000 and 4,000 parameters: groups
+// of 20 integer parameters, linked as the material and tool owners link theirs.
+// The floor is parsing the same file with pugixml alone.
 #include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
 
 #include <unistd.h>
 
@@ -15,7 +18,6 @@
 
 namespace
 {
-constexpr int kGroups = 100;
 constexpr int kParamsPerGroup = 20;
 
 class Entry : public NUtils::NParamGroup
@@ -35,9 +37,9 @@ public:
 
 struct Library
 {
-    Library()
+    explicit Library(int params)
     {
-        for (int i = 0; i < kGroups; ++i)
+        for (int i = 0; i < params / kParamsPerGroup; ++i)
             mEntries.push_back(std::make_unique<Entry>(&mRoot));
     }
 
@@ -57,9 +59,9 @@ std::string TempFolder()
 }
 
 // Writes the file once so that loading has something to read.
-void WriteFile(const std::string& path)
+void WriteFile(const std::string& path, int params)
 {
-    Library library;
+    Library library(params);
     NDynamicSetupFile file(path, "");
     for (auto& entry : library.mEntries)
         file.Add(entry.get());
@@ -70,10 +72,12 @@ void BM_LoadAndMerge(benchmark::State& state)
 {
     const std::string folder = TempFolder();
     const std::string path = folder + "/store.xml";
-    WriteFile(path);
+    WriteFile(path, static_cast<int>(state.range(0)));
+    // The owners' groups are built once: building them is not the store's work. Each
+    // file unlinks its items from them when it goes.
+    Library library(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
-        Library library;
         NDynamicSetupFile file(path, "");
         file.Load();
         for (auto& entry : library.mEntries)
@@ -83,13 +87,30 @@ void BM_LoadAndMerge(benchmark::State& state)
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LoadAndMerge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndMerge)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseWithPugixmlOnly(benchmark::State& state)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/store.xml";
+    WriteFile(path, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result =
+            document.load_file(path.c_str(), pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment);
+        benchmark::DoNotOptimize(result.status);
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ParseWithPugixmlOnly)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveAfterOneChange(benchmark::State& state)
 {
     const std::string folder = TempFolder();
     const std::string path = folder + "/store.xml";
-    Library library;
+    Library library(2000);
     NDynamicSetupFile file(path, "");
     for (auto& entry : library.mEntries)
         file.Add(entry.get());

@@ -11,9 +11,13 @@ NBoolParam::NBoolParam(bool) : NParam(PARAM_BOOL, true), mValue(false), mDefault
 
 void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool partner)
 {
-    MarkStored();
-    const bool changed = value != mValue;
-    mValue = value;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        MarkStored();
+        changed = value != mValue;
+        mValue = value;
+    }
     if (changed)
         AnnounceChange(origin, notify);
     if (partner)

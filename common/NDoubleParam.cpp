@@ -36,10 +36,14 @@ void NDoubleParam::Init(double value, double min, double max, std::string name)
 
 bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
 {
-    const bool changed = IsChange(mValue, value);
-    mValue = value;
-    MarkStored();
-    mValid = mMinValue <= value && value <= mMaxValue;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        changed = IsChange(mValue, value);
+        mValue = value;
+        MarkStored();
+        mValid = mMinValue <= value && value <= mMaxValue;
+    }
     if (changed)
         AnnounceChange(origin, notify);
     return changed;

@@ -25,10 +25,14 @@ void NIntParam::Init(int value, int min, int max, std::string name)
 
 bool NIntParam::StoreValue(int value, bool notify)
 {
-    const bool changed = value != mValue;
-    mValue = value;
-    MarkStored();
-    mValid = mMinValue <= value && value <= mMaxValue;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        changed = value != mValue;
+        mValue = value;
+        MarkStored();
+        mValid = mMinValue <= value && value <= mMaxValue;
+    }
     if (changed)
         AnnounceChange(nullptr, notify);
     return changed;

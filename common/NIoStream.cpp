@@ -1,7 +1,9 @@
 #include "NIoStream.h"
 
-#include <algorithm>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "NWClassID.h"
@@ -24,14 +26,18 @@ void NIoStream_Language::DefineText()
 }
 
 NIoStream::NIoStream()
-    : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mTerminator(0),
-      mTerminatorEnabled(false), mGuard(0), mGuardEnabled(false), mLastByte(0)
+    : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mHead(0), mWakeUp(-1),
+      mWakeUpRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0), mGuardEnabled(false), mLastByte(0)
 {
     NIoStream_Language texts;
     texts.LoadText();
 }
 
-NIoStream::~NIoStream() = default;
+NIoStream::~NIoStream()
+{
+    if (mWakeUp >= 0)
+        close(mWakeUp);
+}
 
 void NIoStream::SetTerminator(char terminator, bool enabled)
 {
@@ -47,13 +53,94 @@ void NIoStream::SetGuard(char guard, bool enabled)
 
 void NIoStream::Write(char byte)
 {
-    mBytes.push_back(byte);
-    if (mTerminatorEnabled && byte == mTerminator && (!mGuardEnabled || mLastByte != mGuard))
+    Write(&byte, 1);
+}
+
+void NIoStream::Write(const char* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    std::size_t done = 0;
+    while (done < size)
     {
-        SetChanged(nullptr);
-        NotifyObservers(static_cast<void*>(this));
+        const char* terminator =
+            mTerminatorEnabled ? static_cast<const char*>(std::memchr(data + done, mTerminator, size - done)) : nullptr;
+        if (terminator == nullptr)
+        {
+            Append(data + done, size - done);
+            break;
+        }
+        // Observers see the stream with the terminator appended and nothing after it.
+        const std::size_t at = static_cast<std::size_t>(terminator - data);
+        Append(data + done, at + 1 - done);
+        const char before = at > 0 ? data[at - 1] : mLastByte;
+        done = at + 1;
+        if (!mGuardEnabled || before != mGuard)
+        {
+            SetChanged(nullptr);
+            NotifyObservers(static_cast<void*>(this));
+        }
     }
-    mLastByte = byte;
+    mLastByte = data[size - 1];
+}
+
+void NIoStream::Append(const char* data, std::size_t size)
+{
+    mBytes.insert(mBytes.end(), data, data + size);
+    RaiseWakeUp();
+}
+
+std::size_t NIoStream::Read(char* buffer, std::size_t capacity)
+{
+    const std::size_t count = std::min(capacity, GetSize());
+    if (count > 0)
+        std::memcpy(buffer, mBytes.data() + mHead, count);
+    Consume(count);
+    return count;
+}
+
+void NIoStream::Consume(std::size_t count)
+{
+    mHead += count;
+    if (mHead >= mBytes.size())
+    {
+        mBytes.clear();
+        mHead = 0;
+    }
+    else if (mHead >= 4096 && mHead * 2 >= mBytes.size())
+    {
+        mBytes.erase(mBytes.begin(), mBytes.begin() + static_cast<std::ptrdiff_t>(mHead));
+        mHead = 0;
+    }
+    ClearWakeUpWhenEmpty();
+}
+
+int NIoStream::GetWakeUpHandle()
+{
+    if (mWakeUp < 0)
+    {
+        mWakeUp = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        mWakeUpRaised = false;
+        if (!IsEmpty())
+            RaiseWakeUp();
+    }
+    return mWakeUp;
+}
+
+void NIoStream::RaiseWakeUp()
+{
+    if (mWakeUp < 0 || mWakeUpRaised)
+        return;
+    mWakeUpRaised = eventfd_write(mWakeUp, 1) == 0;
+}
+
+void NIoStream::ClearWakeUpWhenEmpty()
+{
+    if (mWakeUp < 0 || !mWakeUpRaised || !IsEmpty())
+        return;
+    eventfd_t ignored = 0;
+    eventfd_read(mWakeUp, &ignored);
+    mWakeUpRaised = false;
 }
 
 bool NIoStream::Holds(char byte) const
@@ -65,32 +152,30 @@ void NIoStream::WriteBinaryString(const std::string& text)
 {
     // A NUL inside the text would end it early on reading and shift every field
     // behind it, so the text is cut at its first NUL instead.
-    for (const char byte : text)
-    {
-        if (byte == '\0')
-            break;
-        Write(byte);
-    }
-    Write('\0');
+    Write(text.c_str(), std::strlen(text.c_str()) + 1);
 }
 
 std::string NIoStream::ReadBinaryString()
 {
-    std::string text;
-    for (;;)
+    const char* first = mBytes.data() + mHead;
+    const void* end = IsEmpty() ? nullptr : std::memchr(first, '\0', GetSize());
+    if (end == nullptr)
     {
-        const char byte = ReadByte();
-        if (byte == '\0')
-            return text;
-        text.push_back(byte);
+        // Like a byte-wise read, a text without its end consumes what there is.
+        Consume(GetSize());
+        throw NWUtilsException(this, EMPTY_ID);
     }
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - first);
+    std::string text(first, length);
+    Consume(length + 1);
+    return text;
 }
 
 void NIoStream::ToStringStream(std::istringstream* stream)
 {
-    stream->str(std::string(mBytes.begin(), mBytes.end()));
+    stream->str(std::string(mBytes.begin() + static_cast<std::ptrdiff_t>(mHead), mBytes.end()));
     stream->clear();
-    mBytes.clear();
+    Consume(GetSize());
 }
 
 void NIoStream::WriteFlag(bool value)
@@ -101,22 +186,26 @@ void NIoStream::WriteFlag(bool value)
 void NIoStream::WriteInt32(int32_t value)
 {
     const uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        Write(static_cast<char>((bits >> shift) & 0xFF));
+    char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    Write(bytes, sizeof bytes);
 }
 
 void NIoStream::WriteDouble(double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int shift = 0; shift < 64; shift += 8)
-        Write(static_cast<char>((bits >> shift) & 0xFF));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    Write(bytes, sizeof bytes);
 }
 
 char NIoStream::ReadByte()
 {
     const char byte = Front();
-    mBytes.pop_front();
+    Consume(1);
     return byte;
 }
 
@@ -150,24 +239,24 @@ double NIoStream::ReadDouble()
 
 bool NIoStream::IsEmpty() const
 {
-    return mBytes.empty();
+    return mHead == mBytes.size();
 }
 
 std::size_t NIoStream::GetSize() const
 {
-    return mBytes.size();
+    return mBytes.size() - mHead;
 }
 
 char NIoStream::Front() const
 {
-    if (mBytes.empty())
+    if (IsEmpty())
         throw NWUtilsException(this, EMPTY_ID);
-    return mBytes.front();
+    return mBytes[mHead];
 }
 
 void NIoStream::PopFront()
 {
-    if (!mBytes.empty())
-        mBytes.pop_front();
+    if (!IsEmpty())
+        Consume(1);
 }
 } // namespace NUtils

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "NObservable.h"
 #include "NSemaphore.h"
@@ -32,6 +32,10 @@ public:
 // Appending the configured terminator notifies the observers, with the stream
 // as data, unless the byte appended just before is the configured guard.
 //
+// A transport thread that waits for bytes to send asks for the stream's wake-up
+// handle: it is readable whenever bytes wait, so the thread can poll it beside
+// its socket or line instead of sleeping.
+//
 // Binary form: numbers little-endian, flags 0xFF/0x00, texts NUL-terminated.
 // Reads fail with NWUtilsException "IO_STREAM_EMPTY" when the bytes run out and
 // "IO_STREAM_OUT_OF_RANGE" for a flag byte other than 0x00 or 0xFF.
@@ -46,6 +50,11 @@ public:
     void SetGuard(char guard, bool enabled);
 
     void Write(char byte);
+    // Appends the bytes in order, with the same terminator rule as byte-wise writes:
+    // the observers are told at each terminator with the bytes up to it appended.
+    void Write(const char* data, std::size_t size);
+    // Moves at most capacity bytes from the front into the buffer; gives the number.
+    std::size_t Read(char* buffer, std::size_t capacity);
     // The text's bytes up to its first NUL, then one NUL.
     void WriteBinaryString(const std::string& text);
     // The bytes up to the next NUL, which is consumed too.
@@ -73,8 +82,22 @@ public:
     // The byte appended last, whether or not it was taken since; 0 before the first.
     char GetLastByte() const { return mLastByte; }
 
+    // A descriptor (eventfd) that polls readable while bytes wait; created on the
+    // first call, owned by the stream. Called with the stream's lock held.
+    int GetWakeUpHandle();
+
 private:
-    std::deque<char> mBytes;
+    void Append(const char* data, std::size_t size);
+    void Consume(std::size_t count);
+    void RaiseWakeUp();
+    void ClearWakeUpWhenEmpty();
+
+    // The waiting bytes are mBytes[mHead, mBytes.size()); consumed space at the front
+    // is reclaimed once it outweighs the bytes still waiting.
+    std::vector<char> mBytes;
+    std::size_t mHead;
+    int mWakeUp;
+    bool mWakeUpRaised;
     char mTerminator;
     bool mTerminatorEnabled;
     char mGuard;

@@ -25,16 +25,19 @@ void* NListParam::ChangeData(CHANGE_TYPE kind)
 void NListParam::AddItem(NListItem* item)
 {
     item->AddObserver(this, OBSERVER_TYPE_ALL);
-    mItems.push_back(item);
     CHANGE_TYPE kind = CHANGE_ADDED;
-    if (mEmpty)
     {
-        mEmpty = false;
-        mSelected = 0;
-        mSelectedIndex = 0;
-        mValid = mItems.front()->IsEnabled();
-        mDefaultId = item->GetId();
-        kind = CHANGE_FIRST_ADDED;
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mItems.push_back(item);
+        if (mEmpty)
+        {
+            mEmpty = false;
+            mSelected = 0;
+            mSelectedIndex = 0;
+            mValid = mItems.front()->IsEnabled();
+            mDefaultId = item->GetId();
+            kind = CHANGE_FIRST_ADDED;
+        }
     }
     SetChanged(nullptr);
     NotifyObservers(ChangeData(kind));
@@ -42,11 +45,14 @@ void NListParam::AddItem(NListItem* item)
 
 void NListParam::ClearItems()
 {
-    NoLeak();
-    mEmpty = true;
-    mValid = false;
-    mSelected = -1;
-    mSelectedIndex = 0;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        NoLeak();
+        mEmpty = true;
+        mValid = false;
+        mSelected = -1;
+        mSelectedIndex = 0;
+    }
     SetChanged(nullptr);
     NotifyObservers(ChangeData(CHANGE_CLEARED));
 }
@@ -66,10 +72,14 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind)
     const int count = static_cast<int>(mItems.size());
     if (count == 0)
     {
+        std::lock_guard<std::mutex> lock(mStateLock);
         mEmpty = true;
         return;
     }
-    mEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mEmpty = false;
+    }
     if (mSelected >= 0 && mItems[mSelected]->GetId() == id)
         return;
     // Search forward from the entry after the selected one, wrapping, so that
@@ -82,10 +92,13 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind)
         const int position = (start + step) % count;
         if (mItems[position]->GetId() != id)
             continue;
-        mSelected = position;
-        mSelectedIndex = position;
-        mSet = true;
-        mValid = mItems[position]->IsEnabled();
+        {
+            std::lock_guard<std::mutex> lock(mStateLock);
+            mSelected = position;
+            mSelectedIndex = position;
+            mSet = true;
+            mValid = mItems[position]->IsEnabled();
+        }
         SetChanged(nullptr);
         NotifyObservers(ChangeData(kind));
         break;

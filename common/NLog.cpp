@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
 #include "NSemaphoreLock.h"
-#include "NSystemTime.h"
 
 namespace
 {
@@ -29,6 +31,46 @@ const char* LevelTag(int level)
         return "[SWD]";
     return "[DBG]";
 }
+
+// Appends the time stamp "MM/DD/YYYY hh:mm:ss.mmm" in local time. The part down to
+// the second is kept per thread, so that most lines need no calendar conversion.
+void AppendTimeStamp(std::string& line)
+{
+    thread_local time_t cachedSecond = -1;
+    thread_local char cachedText[32] = {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != cachedSecond)
+    {
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        std::snprintf(cachedText, sizeof(cachedText), "%02u/%02u/%04u %02u:%02u:%02u",
+                      static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                      static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_hour),
+                      static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec));
+        cachedSecond = now.tv_sec;
+    }
+    char milliseconds[8];
+    std::snprintf(milliseconds, sizeof(milliseconds), ".%03u", static_cast<unsigned>(now.tv_nsec / 1000000) % 1000u);
+    line += cachedText;
+    line += milliseconds;
+}
+
+// Time stamp, blank, tag, blank, source name, ": ", text, new line.
+std::string FormatLine(int level, const std::string& sourceName, const char* text, std::size_t textSize)
+{
+    std::string line;
+    line.reserve(23 + 7 + sourceName.size() + 2 + textSize + 1);
+    AppendTimeStamp(line);
+    line += ' ';
+    line += LevelTag(level);
+    line += ' ';
+    line += sourceName;
+    line += ": ";
+    line.append(text, textSize);
+    line += '\n';
+    return line;
+}
 } // namespace
 
 std::atomic<NLog*> NLog::mInstance{nullptr};
@@ -42,13 +84,17 @@ const char* NLog::mLogFileName[LOG_CATEGORY_COUNT] = {
     "robot", "machine",  "io",       "calibration", "pvt_sender"};
 int NLog::mLogMaxSize[LOG_CATEGORY_COUNT] = {512, 512, 512, 512, 512, 512, 512, 512, 512, 512,
                                               60,  512, 512, 512, 512, 512, 512, 512, 512};
+std::atomic<std::size_t> NLog::mMaxQueuedBytes{16u << 20};
 
 NLog::NLog()
     : NThread(this, 1, "Log system"),
       mQueueSema("Log sema", 1, 1),
-      mBufferSema("Log buffer sema", 1, 1),
-      mBuffer(new char[kBufferSize]),
-      mQueue()
+      mQueue(),
+      mQueuedBytes(0),
+      mDropping(false),
+      mDropped(),
+      mTaken(),
+      mPass()
 {
 }
 
@@ -107,22 +153,23 @@ void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL
         return;
     NLog* log = GetInstance();
 
-    const std::unique_ptr<NSystemTime> now(NSystemTime::GetCurrentTimes());
-    std::string line = now->ToString(false);
-    line += ' ';
-    line += LevelTag(level);
-    line += ' ';
-    line += sourceName;
-    line += ": ";
+    // Formatted once, into a buffer of the thread's own, then copied into a line of
+    // exactly its size.
+    thread_local char text[kBufferSize];
+    const int formatted = std::vsnprintf(text, kBufferSize - 1, format, args);
+    const std::size_t textSize =
+        formatted < 0 ? 0 : std::min(static_cast<std::size_t>(formatted), static_cast<std::size_t>(kBufferSize - 2));
+    std::string line = FormatLine(level, sourceName, text, textSize);
 
-    {
-        NSemaphoreLock lock(log->mBufferSema);
-        std::vsnprintf(log->mBuffer.get(), kBufferSize - 1, format, args);
-        line += log->mBuffer.get();
-    }
-    line += '\n';
-
+    const std::size_t cost = line.size() + sizeof(NLogRecord);
     NSemaphoreLock lock(log->mQueueSema);
+    if (log->mDropping || log->mQueuedBytes + cost > mMaxQueuedBytes)
+    {
+        log->mDropping = true;
+        ++log->mDropped[category];
+        return;
+    }
+    log->mQueuedBytes += cost;
     log->mQueue.push_back(NLogRecord{category, std::move(line)});
 }
 
@@ -131,6 +178,7 @@ void NLog::Execute()
     mkdir(mLogPath, 0775);
     for (;;)
     {
+        const bool taken = TakeQueue();
         for (int category = 0; category < LOG_CATEGORY_COUNT; ++category)
         {
             if (mNeedToTerminate)
@@ -138,20 +186,44 @@ void NLog::Execute()
                 mHasTerminated = true;
                 return;
             }
-            WriteLog(static_cast<LOG_CATEGORY>(category));
+            if (taken)
+                WriteLog(static_cast<LOG_CATEGORY>(category));
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
 
-void NLog::WriteLog(LOG_CATEGORY category)
+bool NLog::TakeQueue()
 {
+    unsigned long dropped[LOG_CATEGORY_COUNT];
     {
         NSemaphoreLock lock(mQueueSema);
-        if (mQueue.empty())
-            return;
+        mTaken.swap(mQueue);
+        mQueuedBytes = 0;
+        mDropping = false;
+        std::copy(std::begin(mDropped), std::end(mDropped), std::begin(dropped));
+        std::fill(std::begin(mDropped), std::end(mDropped), 0ul);
     }
+    bool any = !mTaken.empty();
+    for (const NLogRecord& record : mTaken)
+        mPass[record.mCategory] += record.mLine;
+    mTaken.clear();
+    for (int category = 0; category < LOG_CATEGORY_COUNT; ++category)
+    {
+        if (dropped[category] == 0)
+            continue;
+        // After the lines queued before the first drop, before any queued after.
+        char text[96];
+        const int size = std::snprintf(text, sizeof(text), "%lu lines dropped: the log queue was full",
+                                       dropped[category]);
+        mPass[category] += FormatLine(LOG_WARNING, "Log system", text, static_cast<std::size_t>(size));
+        any = true;
+    }
+    return any;
+}
 
+void NLog::WriteLog(LOG_CATEGORY category)
+{
     const std::string fileName = GetLogFileName(category);
 
     // Opening for append creates a missing file, so every category's file exists
@@ -170,38 +242,33 @@ void NLog::WriteLog(LOG_CATEGORY category)
         }
     }
 
-    fd = -1;
-    std::size_t position = 0;
-    for (;;)
-    {
-        std::string line;
-        {
-            NSemaphoreLock lock(mQueueSema);
-            if (position >= mQueue.size())
-                break;
-            if (mQueue[position].mCategory != category)
-            {
-                ++position;
-                continue;
-            }
-            line = mQueue[position].mLine;
-        }
-
-        if (fd < 0)
-            fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            const ssize_t written = write(fd, line.data(), line.size());
-            if (written < static_cast<ssize_t>(line.size()))
-                std::printf("Unable to write %s", line.c_str());
-        }
-
-        // Only this thread removes entries, so the entry is still at this position.
-        NSemaphoreLock lock(mQueueSema);
-        mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(position));
-    }
+    std::string& lines = mPass[category];
+    if (lines.empty())
+        return;
+    fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0)
+    {
+        std::size_t done = 0;
+        while (done < lines.size())
+        {
+            const ssize_t written = write(fd, lines.data() + done, lines.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+            {
+                const std::size_t end = lines.find('\n', done);
+                std::printf("Unable to write %s", lines.substr(done, end == std::string::npos ? end : end + 1 - done).c_str());
+                break;
+            }
+            done += static_cast<std::size_t>(written);
+        }
         close(fd);
+    }
+    // A flood's pass must not keep its memory for good.
+    if (lines.capacity() > (1u << 20))
+        std::string().swap(lines);
+    else
+        lines.clear();
 }
 
 std::string NLog::GetLogFileName(LOG_CATEGORY category)

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <deque>
-#include <memory>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "NLogSource.h"
 #include "NSemaphore.h"
@@ -13,6 +13,10 @@
 // The category log. Log formats a line on the caller's thread and queues it; the
 // writer thread ("Log system") appends the queued lines once a second to one file
 // per category under mLogPath, moving a file aside when it has grown past its limit.
+//
+// The queue holds at most mMaxQueuedBytes of lines. Once a line does not fit, lines
+// are dropped and counted until the writer has taken the queue out; the writer then
+// appends to each category that lost lines one line saying how many.
 class NLog : public NThread
 {
 public:
@@ -70,6 +74,7 @@ public:
     static NLog* GetInstance();
 
     void Execute() override;
+    // Writes the lines of the category that the current pass took out of the queue.
     void WriteLog(LOG_CATEGORY category);
 
     static std::string GetLogFileName(LOG_CATEGORY category);
@@ -87,17 +92,28 @@ public:
     static const char* mLogPath;
     static const char* mLogFileName[LOG_CATEGORY_COUNT];
     static int mLogMaxSize[LOG_CATEGORY_COUNT];
+    // Bound of the queue, in bytes of queued lines: far above any burst of normal
+    // operation (a second of lines), low enough that a flood cannot exhaust memory.
+    static std::atomic<std::size_t> mMaxQueuedBytes;
 
 private:
     NLog();
 
+    // Longest text of a line, cut there like a formatting buffer of 2048 bytes would.
     static constexpr int kBufferSize = 2048;
 
     static void Queue(const std::string& sourceName, LOG_CATEGORY category,
                       LOG_LEVEL level, const char* format, va_list args);
+    // Takes the whole queue out under one lock and sorts its lines by category.
+    bool TakeQueue();
 
     NSemaphore mQueueSema;
-    NSemaphore mBufferSema;
-    std::unique_ptr<char[]> mBuffer;
-    std::deque<NLogRecord> mQueue;
+    std::vector<NLogRecord> mQueue;
+    std::size_t mQueuedBytes;
+    // Set from the first dropped line until the writer takes the queue out.
+    bool mDropping;
+    unsigned long mDropped[LOG_CATEGORY_COUNT];
+    // The writer's own: the lines of the current pass, one text per category.
+    std::vector<NLogRecord> mTaken;
+    std::string mPass[LOG_CATEGORY_COUNT];
 };

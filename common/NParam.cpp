@@ -74,6 +74,15 @@ void NParam::ClearSetFlag()
     mSet = false;
 }
 
+void NParam::TakeSavedState(std::string& text, bool& valid, bool& empty)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mSet = false;
+    text = ToString();
+    valid = IsValid();
+    empty = IsEmpty();
+}
+
 NParam* NParam::GetPartner() const
 {
     return mPartner;
@@ -87,14 +96,20 @@ bool NParam::IsLinkEnabled() const
 void NParam::Clear()
 {
     SetChanged(nullptr);
-    mEmpty = true;
-    mValid = !mEmptyMeansInvalid;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mEmpty = true;
+        mValid = !mEmptyMeansInvalid;
+    }
     NotifyObservers();
     if (mLinkEnabled && mPartner != nullptr)
     {
         mPartner->SetChanged(nullptr);
-        mPartner->mEmpty = true;
-        mPartner->mValid = !mPartner->mEmptyMeansInvalid;
+        {
+            std::lock_guard<std::mutex> lock(mPartner->mStateLock);
+            mPartner->mEmpty = true;
+            mPartner->mValid = !mPartner->mEmptyMeansInvalid;
+        }
         mPartner->NotifyObservers();
     }
 }
@@ -103,6 +118,7 @@ void NParam::SetEmpty(bool empty)
 {
     if (!empty)
         return;
+    std::lock_guard<std::mutex> lock(mStateLock);
     mEmpty = true;
     if (mEmptyMeansInvalid)
         mValid = false;
@@ -110,6 +126,7 @@ void NParam::SetEmpty(bool empty)
 
 void NParam::SetStoredFlags(bool empty, bool valid)
 {
+    std::lock_guard<std::mutex> lock(mStateLock);
     mEmpty = empty;
     mValid = valid;
 }
@@ -121,6 +138,7 @@ void NParam::SetEmptyMeansInvalid(bool emptyMeansInvalid)
 
 void NParam::SetValid(bool valid)
 {
+    std::lock_guard<std::mutex> lock(mStateLock);
     mValid = valid;
 }
 

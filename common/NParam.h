@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NObservable.h"
@@ -75,6 +76,11 @@ public:
     // when it writes the parameter. Read and cleared from the save thread.
     bool IsSet() const;
     void ClearSetFlag();
+    // What the setup store writes, taken as one view: under the state lock the set
+    // flag is cleared and the text form and the valid and empty flags are read. A
+    // setter racing it either lands wholly before it or raises the set flag again
+    // after it, so that a later save writes the change.
+    void TakeSavedState(std::string& text, bool& valid, bool& empty);
 
     NParam* GetPartner() const;
     bool IsLinkEnabled() const;
@@ -129,6 +135,9 @@ protected:
         return dynamic_cast<T*>(mPartner);
     }
 
+    // Held by the setters while they store a value and its flags, and by
+    // TakeSavedState; never while observers are told.
+    mutable std::mutex mStateLock;
     std::string mName;
     std::atomic<bool> mSet;
     bool mEmpty;

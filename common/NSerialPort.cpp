@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "NLog.h"
+#include "NSemaphoreLock.h"
 #include "NStreamTransfer.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -262,6 +263,12 @@ void NSerialPort::LogReceived(const char* data, unsigned size) const
 void NSerialPort::Execute()
 {
     char buffer[CHUNK_SIZE];
+    int outputWakeUp = -1;
+    if (mOutputStream)
+    {
+        NSemaphoreLock lock(*mOutputStream);
+        outputWakeUp = mOutputStream->GetWakeUpHandle();
+    }
     while (!mStopRequest)
     {
         const int descriptor = mFileDescriptor;
@@ -298,11 +305,13 @@ void NSerialPort::Execute()
             continue;
         if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         {
-            // An idle line: wake early when bytes arrive.
-            pollfd watched{};
-            watched.fd = descriptor;
-            watched.events = POLLIN;
-            poll(&watched, 1, mPollPeriodMs);
+            // An idle line: wake early when bytes arrive or wait to be sent.
+            pollfd watched[2] = {};
+            watched[0].fd = descriptor;
+            watched[0].events = POLLIN;
+            watched[1].fd = outputWakeUp;
+            watched[1].events = POLLIN;
+            poll(watched, outputWakeUp >= 0 ? 2 : 1, mPollPeriodMs);
         }
         else
         {

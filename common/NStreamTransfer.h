@@ -12,22 +12,15 @@ namespace NUtils
 inline std::size_t TakeFromStream(NIoStream& stream, char* buffer, std::size_t capacity)
 {
     NSemaphoreLock lock(stream);
-    std::size_t count = 0;
-    while (count < capacity && !stream.IsEmpty())
-    {
-        buffer[count++] = stream.Front();
-        stream.PopFront();
-    }
-    return count;
+    return stream.Read(buffer, capacity);
 }
 
-// Appends the bytes one by one under the stream's lock, so that the stream's
-// terminator notifies its observers as each one passes.
+// Appends the bytes under the stream's lock; the stream's terminator notifies its
+// observers as each one passes.
 inline void PutIntoStream(NIoStream& stream, const char* data, std::size_t size)
 {
     NSemaphoreLock lock(stream);
-    for (std::size_t i = 0; i < size; ++i)
-        stream.Write(data[i]);
+    stream.Write(data, size);
 }
 
 // The number of bytes waiting, read under the stream's lock.

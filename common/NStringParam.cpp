@@ -18,11 +18,14 @@ void NStringParam::Init(std::string value, std::string name)
 void NStringParam::SetValue(std::string value)
 {
     {
-        std::lock_guard<std::mutex> lock(mTextLock);
-        mValue = std::move(value);
+        std::lock_guard<std::mutex> state(mStateLock);
+        {
+            std::lock_guard<std::mutex> lock(mTextLock);
+            mValue = std::move(value);
+        }
+        MarkStored();
+        mValid = true;
     }
-    MarkStored();
-    mValid = true;
     AnnounceChange(nullptr, true);
     PassToPartner();
 }

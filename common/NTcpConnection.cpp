@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "NSemaphoreLock.h"
 #include "NStreamTransfer.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
@@ -42,6 +45,7 @@ NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std
     : NThread(this, 2, "TCP/IP SERVER - CONNECTION"),
       NWLanguage(NWClassID("NUtils", "NTcpConnection")),
       mSendTimeoutMs(SEND_TIMEOUT_MS),
+      mIdlePeriodMs(IDLE_PERIOD_MS),
       mBufferSize(BUFFER_SIZE),
       mBuffer(BUFFER_SIZE, 0),
       mPendingSize(0),
@@ -51,6 +55,8 @@ NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std
       mSocket(socket),
       mStopRequest(false),
       mClosed(false),
+      mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      mOutputWakeUp(-1),
       mLogSource(std::move(name)),
       mLogCategory(category),
       mInputStream(std::move(in)),
@@ -82,6 +88,8 @@ NTcpConnection::~NTcpConnection()
         close(mSocket);
         mSocket = -1;
     }
+    if (mStopWakeUp >= 0)
+        close(mStopWakeUp);
 }
 
 void NTcpConnection::SetNonBlocking(int socket)
@@ -101,6 +109,8 @@ void NTcpConnection::StopRequested()
 {
     std::printf("NTcpConnection::StopRequested\n");
     mStopRequest = true;
+    if (mStopWakeUp >= 0)
+        eventfd_write(mStopWakeUp, 1);
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Stop requested");
 }
 
@@ -110,6 +120,11 @@ void NTcpConnection::Execute()
         std::printf("NTcpConnection no output stream!\n");
     if (!mInputStream)
         std::printf("NTcpConnection no input stream!\n");
+    if (mOutputStream)
+    {
+        NSemaphoreLock lock(*mOutputStream);
+        mOutputWakeUp = mOutputStream->GetWakeUpHandle();
+    }
     try
     {
         for (;;)
@@ -127,7 +142,7 @@ void NTcpConnection::Execute()
                 break;
             }
             if (!sent && received == Received::NOTHING)
-                WaitForSocket(10);
+                WaitForSocket();
         }
     }
     catch (const std::exception& e)
@@ -203,15 +218,37 @@ NTcpConnection::Received NTcpConnection::ReceiveStep()
     throw NWUtilsException(this, "ETH_SOCKET_READ_FAILED");
 }
 
-void NTcpConnection::WaitForSocket(int timeoutMs) const
+void NTcpConnection::WaitForSocket() const
 {
-    pollfd watched{};
-    watched.fd = mSocket;
-    watched.events = POLLIN;
+    pollfd watched[3] = {};
+    nfds_t count = 0;
+    watched[count].fd = mSocket;
+    watched[count].events = POLLIN;
+    int timeoutMs = mIdlePeriodMs;
     if (mPendingSent < mPendingSize)
-        watched.events |= POLLOUT;
+    {
+        watched[count].events |= POLLOUT;
+        // The send time-out is checked once per pass: wake in time to see it run out.
+        const std::uint64_t waited = NThread::GetTickMs() - mLastSendProgressMs;
+        const std::uint64_t left = waited >= static_cast<std::uint64_t>(mSendTimeoutMs) ? 0 : mSendTimeoutMs - waited;
+        timeoutMs = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(timeoutMs), left + 1));
+    }
+    ++count;
+    // While bytes are pending the stream is not read, so its handle would only wake the pass in vain.
+    if (mOutputWakeUp >= 0 && mPendingSent == mPendingSize)
+    {
+        watched[count].fd = mOutputWakeUp;
+        watched[count].events = POLLIN;
+        ++count;
+    }
+    if (mStopWakeUp >= 0)
+    {
+        watched[count].fd = mStopWakeUp;
+        watched[count].events = POLLIN;
+        ++count;
+    }
     // A failed or interrupted wait only shortens the pause; the next pass finds out.
-    poll(&watched, 1, timeoutMs);
+    poll(watched, count, timeoutMs);
 }
 
 void NTcpConnection::Close()

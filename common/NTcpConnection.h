@@ -38,6 +38,10 @@ public:
 // socket takes data again; only a peer that takes nothing for mSendTimeoutMs ends
 // the connection. The peer closing its side ends the connection too.
 //
+// An idle connection sleeps in poll on its socket, on its output stream's wake-up
+// handle and on its own stop signal, so bytes written or received are moved at
+// once; the idle period only bounds that sleep.
+//
 // The thread ends with the closing sequence, whose last step sets the socket to -1;
 // the destructor waits for that, or closes the socket itself when the thread never ran.
 class NTcpConnection : public NThread, public NWLanguage
@@ -45,6 +49,7 @@ class NTcpConnection : public NThread, public NWLanguage
 public:
     static constexpr std::uint64_t BUFFER_SIZE = 4096000;
     static constexpr int SEND_TIMEOUT_MS = 10000;
+    static constexpr int IDLE_PERIOD_MS = 10;
 
     NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
                    std::string name, NLog::LOG_CATEGORY category);
@@ -70,6 +75,9 @@ protected:
     // Longest time a send waits for the peer to take data; SEND_TIMEOUT_MS unless a
     // subclass sets another before the thread starts.
     int mSendTimeoutMs;
+    // Longest sleep of an idle pass; IDLE_PERIOD_MS unless a subclass sets another
+    // before the thread starts.
+    int mIdlePeriodMs;
 
 private:
     enum class Received
@@ -81,7 +89,7 @@ private:
 
     bool SendStep();
     Received ReceiveStep();
-    void WaitForSocket(int timeoutMs) const;
+    void WaitForSocket() const;
 
     std::uint64_t mBufferSize;
     // Bytes taken from the output stream and not yet sent.
@@ -93,6 +101,10 @@ private:
     std::atomic<int> mSocket;
     std::atomic<bool> mStopRequest;
     std::atomic<bool> mClosed;
+    // Raised by StopRequested so that an idle pass ends at once.
+    int mStopWakeUp;
+    // The output stream's wake-up handle, -1 without an output stream.
+    int mOutputWakeUp;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     std::shared_ptr<NInputStream> mInputStream;

@@ -1,15 +1,15 @@
 #include "NUdpConnection.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "NSemaphoreLock.h"
 #include "NStreamTransfer.h"
 #include "NTcpConnection.h"
 #include "NWClassID.h"
@@ -70,6 +70,12 @@ std::string NUdpConnection::ToText(const sockaddr_in& address)
 
 void NUdpConnection::Execute()
 {
+    int outputWakeUp = -1;
+    if (mOutputStream)
+    {
+        NSemaphoreLock lock(*mOutputStream);
+        outputWakeUp = mOutputStream->GetWakeUpHandle();
+    }
     while (!mStopThread)
     {
         try
@@ -89,7 +95,7 @@ void NUdpConnection::Execute()
             NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Unknown Exception occurs in NUdpConnection");
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitForData(outputWakeUp);
     }
     if (mStopThread)
         NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "NUdpConnection thread stop requested");
@@ -111,6 +117,26 @@ void NUdpConnection::Execute()
         CloseSocket();
         NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Connection closed");
     }
+}
+
+void NUdpConnection::WaitForData(int outputWakeUp) const
+{
+    pollfd watched[2] = {};
+    nfds_t count = 0;
+    if (!mBroadcastPeer)
+    {
+        watched[count].fd = mSocket;
+        watched[count].events = POLLIN;
+        ++count;
+    }
+    if (outputWakeUp >= 0)
+    {
+        watched[count].fd = outputWakeUp;
+        watched[count].events = POLLIN;
+        ++count;
+    }
+    // A failed or interrupted wait only shortens the pause; the next pass finds out.
+    poll(watched, count, IDLE_PERIOD_MS);
 }
 
 void NUdpConnection::CloseSocket()
@@ -154,10 +180,7 @@ void NUdpConnection::ReceiveStep()
     {
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
-        }
         NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to read data. WSAGetLastError()=%d",
                   static_cast<int>(count));
         std::printf("udpconnection::Read() recv Returned %d\n", static_cast<int>(count));

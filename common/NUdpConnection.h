@@ -31,11 +31,16 @@ public:
 // datagrams from the peer go into the input stream. A datagram from any other
 // sender is dropped and logged; it never turns the connection to that sender.
 //
+// An idle pass sleeps in poll on the socket and on the output stream's wake-up
+// handle, at most IDLE_PERIOD_MS, so that a datagram or bytes to send are
+// handled at once.
+//
 // The connection owns its socket and closes it when its thread ends.
 class NUdpConnection : public NThreadNew, public NWLanguage
 {
 public:
     static constexpr std::uint64_t BUFFER_SIZE = 4096000;
+    static constexpr int IDLE_PERIOD_MS = 100;
 
     NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NInputStream> in,
                    std::shared_ptr<NOutputStream> out, std::string name, NLog::LOG_CATEGORY category);
@@ -60,6 +65,7 @@ private:
     void SendStep();
     void ReceiveStep();
     void CloseSocket();
+    void WaitForData(int outputWakeUp) const;
 
     std::uint64_t mBufferSize;
     std::unique_ptr<char[]> mBuffer;

@@ -57,6 +57,57 @@ bool HasElementsOnly(const pugi::xml_document& document)
     return element;
 }
 
+class StringWriter : public pugi::xml_writer
+{
+public:
+    explicit StringWriter(std::string& text) : mText(text) {}
+    void write(const void* data, size_t size) override { mText.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& mText;
+};
+
+bool IsNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsXmlName(const char* name)
+{
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(name);
+    if (!IsNameStart(*c))
+        return false;
+    for (++c; *c != '\0'; ++c) {
+        if (!IsNameStart(*c) && !(*c >= '0' && *c <= '9') && *c != '-' && *c != '.')
+            return false;
+    }
+    return true;
+}
+
+bool HasValidNames(const pugi::xml_node& node)
+{
+    if (node.type() != pugi::node_element && node.type() != pugi::node_declaration)
+        return true;
+    if (!IsXmlName(node.name()))
+        return false;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        if (!IsXmlName(attribute.name()))
+            return false;
+    }
+    return true;
+}
+
+class NameChecker : public pugi::xml_tree_walker
+{
+public:
+    bool for_each(pugi::xml_node& node) override
+    {
+        mValid = HasValidNames(node);
+        return mValid;
+    }
+    bool mValid = true;
+};
+
 } // namespace
 
 XMLNode::XMLNode() = default;
@@ -177,6 +228,20 @@ XMLNode XMLNode::getChildNode(const char* name, int i) const
     return XMLNode();
 }
 
+XMLNode XMLNode::getNextSibling() const
+{
+    for (pugi::xml_node sibling = mNode.next_sibling(); sibling; sibling = sibling.next_sibling()) {
+        if (sibling.type() == pugi::node_element)
+            return XMLNode(mDocument, sibling);
+    }
+    return XMLNode();
+}
+
+bool XMLNode::hasChildNode() const
+{
+    return !getChildNode(0).isEmpty();
+}
+
 bool XMLNode::isSameName(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && SameIgnoringCase(a, b);
@@ -254,11 +319,33 @@ bool XMLNode::writeToFile(const char* fileName) const
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    out << "\xEF\xBB\xBF";
-    // Every file carries a declaration: a document brings its own, a lone element gets one.
-    if (!isDeclaration())
-        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    mNode.print(out, "\t", pugi::format_indent, pugi::encoding_utf8);
+    out << toFileText();
     out.close();
     return !out.fail();
+}
+
+std::string XMLNode::toFileText() const
+{
+    std::string text;
+    if (isEmpty())
+        return text;
+    text = "\xEF\xBB\xBF";
+    // Every file carries a declaration: a document brings its own, a lone element gets one.
+    if (!isDeclaration())
+        text += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    StringWriter writer(text);
+    mNode.print(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+    return text;
+}
+
+bool XMLNode::hasValidNames() const
+{
+    if (isEmpty())
+        return true;
+    pugi::xml_node node = mNode;
+    if (!HasValidNames(node))
+        return false;
+    NameChecker checker;
+    node.traverse(checker);
+    return checker.mValid;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <pugixml.hpp>
 
@@ -39,6 +40,11 @@ public:
     int nChildNode(const char* name) const;
     XMLNode getChildNode(int i = 0) const;
     XMLNode getChildNode(const char* name, int i = 0) const;
+    // The next element among this node's siblings; the empty node after the last. With
+    // getChildNode() it walks an element's children in order, each step at constant cost.
+    XMLNode getNextSibling() const;
+    // True when the node has at least one child element, without counting them.
+    bool hasChildNode() const;
 
     // Names are equal ignoring ASCII case, as every look-up here compares them.
     static bool isSameName(const char* a, const char* b);
@@ -61,6 +67,11 @@ public:
     // after the byte-order mark and, for any other node, an XML declaration of its own.
     // Returns false when the file could not be written completely.
     bool writeToFile(const char* fileName) const;
+    // The bytes writeToFile writes; empty for the empty node.
+    std::string toFileText() const;
+    // True when every element and attribute name below (and of) this node is an XML
+    // name as a reader accepts it, so that the written text reads back.
+    bool hasValidNames() const;
 
 private:
     XMLNode(std::shared_ptr<pugi::xml_document> document, const pugi::xml_node& node);

@@ -308,6 +308,18 @@ void NCycle::ClearStop()
     mStatus->ResumeRequested.SetValue(false);
 }
 
+bool NCycle::SendMessageThroughCurrentState(NCycleMessage& message)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (mCurrentState == nullptr)
+        return false;
+    // A state that has not run yet has not been given the shared message.
+    mCurrentState->mMessage = &mMessage;
+    mCurrentState->mLogSource = &mLogSource;
+    mCurrentState->SendCycleMessage(message);
+    return true;
+}
+
 void NCycle::SendCommand(int commandId, bool waitUntilTaken)
 {
     {

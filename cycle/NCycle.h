@@ -53,6 +53,12 @@ public:
     // One line of the error history, created with its header when missing.
     void LogError(std::string text);
 
+    // Shows the message through the current state's handshake, from a thread other
+    // than the cycle's, and returns once it is answered (or given up); false, with
+    // nothing shown, when there is no current state. The state is kept meanwhile:
+    // the cycle goes on to another state only after the answer.
+    bool SendMessageThroughCurrentState(NCycleMessage& message);
+
     NCycleCommand* GetCommand() const { return mCommand; }
     NCycleStatus* GetStatus() const { return mStatus; }
     NCycleMessage& GetMessage() { return mMessage; }

@@ -62,7 +62,9 @@ public:
     // Notes what a change of a watched value requires; nothing while the tray's
     // job data is not ready.
     void UpdateObserver(NObservable* subject, void* data) override;
-    // The layers follow the size, scale and transparency of the settings.
+    // The layers follow the size, scale and transparency of the settings. Waits
+    // for a redraw in progress: never call it from an observer of
+    // "EncodedImageData", which is told with the redraw lock held.
     void Resize();
     // One redraw of the layers the change mask names. Never throws: a failure
     // is printed and the request stays for the next pass.

@@ -1,5 +1,8 @@
 #include "NDynamicSetupFile.h"
 
+#include <utility>
+#include <vector>
+
 #include "NIntParam.h"
 #include "NLog.h"
 #include "NSetupFileReplace.h"
@@ -36,6 +39,24 @@ std::string WithoutTmpEnding(std::string path)
         path.replace(tmp, std::string::npos, ".xml");
     return path;
 }
+
+// Walks the elements without recursion, so that a file of any depth is measured safely.
+bool NestedWithin(const XMLNode& root, unsigned limit)
+{
+    std::vector<std::pair<XMLNode, unsigned>> pending{{root, 0u}};
+    while (!pending.empty())
+    {
+        const std::pair<XMLNode, unsigned> entry = pending.back();
+        pending.pop_back();
+        for (XMLNode child = entry.first.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
+        {
+            if (entry.second + 1 > limit)
+                return false;
+            pending.emplace_back(child, entry.second + 1);
+        }
+    }
+    return true;
+}
 } // namespace
 
 NDynamicSetupFile_Language::NDynamicSetupFile_Language() : NWLanguageDefinition("NUtils", "NDynamicSetupFile") {}
@@ -69,6 +90,12 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     const XMLNode root = document.getChildNode("root");
     if (root.isEmpty())
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+    if (!NestedWithin(root, MAX_DEPTH))
+    {
+        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
+                  MAX_DEPTH);
+        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+    }
     const XMLNode crc = document.getChildNode("crc");
     if (!crc.isEmpty())
     {

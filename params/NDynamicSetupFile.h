@@ -23,6 +23,10 @@ public:
 class NDynamicSetupFile : public NDynamicSetupGroup, public NUtils::NWLanguage
 {
 public:
+    // Deepest nesting of elements below "root" that a file may have: far above any
+    // real file, and low enough that reading and checking it cannot exhaust the stack.
+    static constexpr unsigned MAX_DEPTH = 256;
+
     // A path containing ".tmp.xml" is used with everything from there on replaced
     // by ".xml". An empty default path means there is no factory file.
     NDynamicSetupFile(std::string path, std::string defaultPath);
@@ -32,7 +36,8 @@ public:
     // the file (as values). Never throws; the outcome is in the two flags and the log.
     void Load();
     // Reads one file into the tree. Throws NUtils::NWException "ERR_OPEN" (missing,
-    // unparsable or without declaration), "ERR_DATA" (no "root") or "ERR_CRC"
+    // unparsable or without declaration), "ERR_DATA" (no "root", or nested deeper
+    // than MAX_DEPTH) or "ERR_CRC"
     // (checksum mismatch) with FILE_NAME = path; nothing is imported then.
     void LoadFile(std::string path, bool asDefault);
     // Writes the file; with onlyIfChanged only when an item changed (or the last

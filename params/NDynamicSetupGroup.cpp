@@ -47,13 +47,15 @@ std::string StoredText(const std::string& value)
 } // namespace
 
 NDynamicSetupGroup::NDynamicSetupGroup(NUtils::NParamGroup* group)
-    : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mParamGroup(group), mIndex(group->GetIndex()),
+    : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mGroupsByKey(), mParamGroup(group),
+      mIndex(group->GetIndex()),
       mMarked(false)
 {
 }
 
 NDynamicSetupGroup::NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock)
-    : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mParamGroup(nullptr),
+    : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mGroupsByKey(),
+      mParamGroup(nullptr),
       mIndex(index), mMarked(false)
 {
 }
@@ -66,10 +68,8 @@ NDynamicSetupGroup::~NDynamicSetupGroup()
 
 NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(const std::string& name, unsigned index) const
 {
-    const auto found = std::find_if(mGroups.begin(), mGroups.end(), [&](const NDynamicSetupGroup* group) {
-        return group->mIndex == index && group->mName == name;
-    });
-    return found == mGroups.end() ? nullptr : *found;
+    const auto found = mGroupsByKey.find(GroupKey{name, index});
+    return found == mGroupsByKey.end() ? nullptr : found->second;
 }
 
 NDynamicSetupGroup* NDynamicSetupGroup::AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group)
@@ -77,6 +77,7 @@ NDynamicSetupGroup* NDynamicSetupGroup::AddChild(const std::string& name, unsign
     NDynamicSetupGroup* child = new NDynamicSetupGroup(name, index, mTreeLock);
     child->mParamGroup = group;
     mGroups.push_back(child);
+    mGroupsByKey.emplace(GroupKey{name, index}, child);
     return child;
 }
 
@@ -100,7 +101,8 @@ void NDynamicSetupGroup::Merge(NUtils::NParamGroup* group)
         return;
     }
     child->mParamGroup = group;
-    UpdateParamGroupStructure(false);
+    // Only the merged group is brought in line: the others were at their own merge.
+    child->UpdateParamGroupStructure(false);
 }
 
 void NDynamicSetupGroup::UpdateParamGroupStructure(bool sweep)
@@ -146,9 +148,15 @@ void NDynamicSetupGroup::UpdateParamGroupStructure(bool sweep)
     {
         const auto kept = std::stable_partition(mGroups.begin(), mGroups.end(),
                                                 [](const NDynamicSetupGroup* group) { return !group->mMarked; });
-        for (auto marked = kept; marked != mGroups.end(); ++marked)
-            delete *marked;
-        mGroups.erase(kept, mGroups.end());
+        if (kept != mGroups.end())
+        {
+            for (auto marked = kept; marked != mGroups.end(); ++marked)
+                delete *marked;
+            mGroups.erase(kept, mGroups.end());
+            mGroupsByKey.clear();
+            for (NDynamicSetupGroup* group : mGroups)
+                mGroupsByKey.emplace(GroupKey{group->mName, group->mIndex}, group);
+        }
     }
 }
 
@@ -193,12 +201,10 @@ bool NDynamicSetupGroup::HasChanged()
 uint32_t NDynamicSetupGroup::GetCRC(XMLNode const& element)
 {
     uint32_t sum = TextSum(element.getName());
-    const int count = element.nChildNode();
-    for (int i = 0; i < count; ++i)
+    for (XMLNode child = element.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
     {
-        const XMLNode child = element.getChildNode(i);
-        const uint32_t value = child.nChildNode() > 0 ? GetCRC(child)
-                                                      : (TextSum(child.getText()) + TextSum(child.getName())) % kCrcModulus;
+        const uint32_t value = child.hasChildNode() ? GetCRC(child)
+                                                    : (TextSum(child.getText()) + TextSum(child.getName())) % kCrcModulus;
         sum = (sum + value) % kCrcModulus;
     }
     return sum;
@@ -225,12 +231,10 @@ void NDynamicSetupGroup::ImportFromXml(XMLNode const& element, bool asDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
     std::unordered_map<std::string, unsigned> seen;
-    const int count = element.nChildNode();
-    for (int i = 0; i < count; ++i)
+    for (XMLNode child = element.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
     {
-        const XMLNode child = element.getChildNode(i);
         const unsigned index = seen[child.getName()]++;
-        if (child.nChildNode() > 0)
+        if (child.hasChildNode())
             ImportGroupFromXml(child, index, asDefault);
         else
             ImportDataFromXml(child, index, asDefault);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "NDynamicSetupVectorOfData.h"
@@ -66,11 +67,27 @@ protected:
     NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock);
 
 private:
+    struct GroupKey
+    {
+        std::string mName;
+        unsigned mIndex;
+        bool operator==(const GroupKey& other) const { return mIndex == other.mIndex && mName == other.mName; }
+    };
+    struct GroupKeyHash
+    {
+        std::size_t operator()(const GroupKey& key) const
+        {
+            return std::hash<std::string>()(key.mName) * 31u + key.mIndex;
+        }
+    };
+
     NDynamicSetupGroup* FindGroup(const std::string& name, unsigned index) const;
     NDynamicSetupGroup* AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group);
 
     std::string mName;
     std::vector<NDynamicSetupGroup*> mGroups;
+    // The first child of each name and index, so that a look-up costs the same in any group size.
+    std::unordered_map<GroupKey, NDynamicSetupGroup*, GroupKeyHash> mGroupsByKey;
     NUtils::NParamGroup* mParamGroup;
     uint32_t mIndex;
     bool mMarked;

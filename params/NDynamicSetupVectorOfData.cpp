@@ -14,7 +14,7 @@ NDynamicSetupVectorOfData::NDynamicSetupVectorOfData()
 }
 
 NDynamicSetupVectorOfData::NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock)
-    : mData(), mTreeLock(std::move(treeLock))
+    : mData(), mDataByName(), mTreeLock(std::move(treeLock))
 {
 }
 
@@ -27,7 +27,13 @@ NDynamicSetupVectorOfData::~NDynamicSetupVectorOfData()
 void NDynamicSetupVectorOfData::AddParam(NParam* param)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    mData.push_back(new NDynamicSetupData(param));
+    AppendData(new NDynamicSetupData(param));
+}
+
+void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
+{
+    mData.push_back(data);
+    mDataByName.emplace(data->mName, data);
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
@@ -41,9 +47,8 @@ NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
 
 NDynamicSetupData* NDynamicSetupVectorOfData::FindData(const std::string& name) const
 {
-    const auto found =
-        std::find_if(mData.begin(), mData.end(), [&name](const NDynamicSetupData* data) { return data->mName == name; });
-    return found == mData.end() ? nullptr : *found;
+    const auto found = mDataByName.find(name);
+    return found == mDataByName.end() ? nullptr : found->second;
 }
 
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
@@ -59,7 +64,7 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
         NDynamicSetupData* data = FindData(param->GetName());
         if (data == nullptr)
         {
-            mData.push_back(new NDynamicSetupData(param));
+            AppendData(new NDynamicSetupData(param));
             continue;
         }
         data->mMarked = false;
@@ -77,7 +82,7 @@ void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsign
     if (data == nullptr)
     {
         data = new NDynamicSetupData(std::string(element.getName()));
-        mData.push_back(data);
+        AppendData(data);
     }
     const char* text = element.getText();
     if (text == nullptr)
@@ -97,7 +102,12 @@ void NDynamicSetupVectorOfData::DeleteMarkedData()
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
     const auto kept = std::stable_partition(mData.begin(), mData.end(),
                                             [](const NDynamicSetupData* data) { return !data->mMarked; });
+    if (kept == mData.end())
+        return;
     for (auto marked = kept; marked != mData.end(); ++marked)
         delete *marked;
     mData.erase(kept, mData.end());
+    mDataByName.clear();
+    for (NDynamicSetupData* data : mData)
+        mDataByName.emplace(data->mName, data);
 }

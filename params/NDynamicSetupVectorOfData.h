@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NDynamicSetupData;
@@ -50,7 +51,11 @@ protected:
     explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
 
     NDynamicSetupData* FindData(const std::string& name) const;
+    // Appends the item and lists it in the index by name.
+    void AppendData(NDynamicSetupData* data);
 
     std::vector<NDynamicSetupData*> mData;
+    // The first item of each name, so that a look-up costs the same in any group size.
+    std::unordered_map<std::string, NDynamicSetupData*> mDataByName;
     std::shared_ptr<std::recursive_mutex> mTreeLock;
 };

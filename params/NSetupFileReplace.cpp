@@ -27,6 +27,53 @@ bool SyncAndClose(int fd)
     return synced && closed;
 }
 
+// Writes all bytes to a new file at path, replacing one that is there.
+bool WriteAll(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    const int savedErrno = errno;
+    const bool closed = close(fd) == 0;
+    if (done < bytes.size())
+        errno = savedErrno;
+    return closed && done == bytes.size();
+}
+
+// True when the file holds exactly the bytes.
+bool HoldsExactly(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // One byte more than expected, so that a longer file shows.
+    std::string back(bytes.size() + 1, '\0');
+    std::size_t done = 0;
+    for (;;)
+    {
+        const ssize_t count = read(fd, back.data() + done, back.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<std::size_t>(count);
+        if (done == back.size())
+            break;
+    }
+    close(fd);
+    return done == bytes.size() && std::memcmp(back.data(), bytes.data(), done) == 0;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -39,7 +86,8 @@ std::string FolderOf(const std::string& path)
 bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, std::string& error)
 {
     const std::string copy = path + ".tmp";
-    if (!document.writeToFile(copy.c_str()))
+    const std::string bytes = document.toFileText();
+    if (bytes.empty() || !WriteAll(copy, bytes))
     {
         error = Failure("Unable to write", copy);
         unlink(copy.c_str());
@@ -47,7 +95,9 @@ bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, 
     }
     // A copy that does not read back (cut short, or holding a name that is no XML
     // name) would make the next start lose the whole file: it never replaces it.
-    if (XMLNode::openFileHelper(copy.c_str()).isEmpty())
+    // The bytes on disk are compared with those written, and the names checked,
+    // which is what a reader of the copy would find wrong.
+    if (!HoldsExactly(copy, bytes) || !document.hasValidNames())
     {
         error = "Unable to read back " + copy;
         unlink(copy.c_str());

@@ -164,12 +164,15 @@ void NXmlSetupParser::WriteContent(XMLNode* parent, Group* group)
 
 void NXmlSetupParser::FormatNode(NParam* param, XMLNode& element)
 {
-    // Cleared before the value is read: a change made meanwhile raises the flag
-    // again and is written with the next save.
-    param->ClearSetFlag();
-    element.addText(param->ToString().c_str());
-    element.addAttribute("valid", param->IsValid() ? "yes" : "no");
-    element.addAttribute("empty", param->IsEmpty() ? "yes" : "no");
+    // One view of text and flags, the set flag cleared with it: a change made
+    // meanwhile raises the flag again and is written with the next save.
+    std::string text;
+    bool valid = false;
+    bool empty = false;
+    param->TakeSavedState(text, valid, empty);
+    element.addText(text.c_str());
+    element.addAttribute("valid", valid ? "yes" : "no");
+    element.addAttribute("empty", empty ? "yes" : "no");
     switch (param->GetType())
     {
     case NParam::PARAM_INT:

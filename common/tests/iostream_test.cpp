@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include "NAngleParam.h"
 #include "NBoolParam.h"
 #include "NDoubleParam.h"
@@ -249,6 +251,111 @@ TEST(IoStreamTest, LockKeepsTwoAppendingThreadsApart)
     first.join();
     second.join();
     EXPECT_EQ(stream.GetSize(), 2u * perThread);
+}
+
+// Records how many bytes the stream held at each notification.
+class SizeAtNotification : public NObserver
+{
+public:
+    void UpdateObserver(NObservable*, void* data) override
+    {
+        mSizes.push_back(static_cast<NUtils::NIoStream*>(data)->GetSize());
+    }
+    std::vector<std::size_t> mSizes;
+};
+
+TEST(IoStreamTest, BlockWriteNotifiesAtTheSameBytesAsByteWiseWrites)
+{
+    const struct
+    {
+        const char* name;
+        bool terminator;
+        bool guard;
+        Bytes before;
+        Bytes block;
+    } cases[] = {
+        {"terminators inside and at the end", true, true, {}, {0x41, 0x1D, 0x42, 0x43, 0x1D}},
+        {"guarded terminator inside", true, true, {}, {0x1B, 0x1D, 0x1D, 0x1B}},
+        {"guard at the end of the earlier write", true, true, {0x41, 0x1B}, {0x1D, 0x1D}},
+        {"terminator first after a plain byte", true, true, {0x41}, {0x1D}},
+        {"guard disabled", true, false, {0x1B}, {0x1D, 0x1B, 0x1D}},
+        {"terminator disabled", false, true, {}, {0x1D, 0x41, 0x1D}},
+        {"empty block", true, true, {0x1D}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NInputStream byteWise;
+        NInputStream blockWise;
+        SizeAtNotification byteSizes;
+        SizeAtNotification blockSizes;
+        for (auto* stream : {&byteWise, &blockWise})
+        {
+            stream->SetTerminator(0x1D, c.terminator);
+            stream->SetGuard(0x1B, c.guard);
+            Append(*stream, c.before);
+        }
+        byteWise.AddObserver(&byteSizes);
+        blockWise.AddObserver(&blockSizes);
+        Append(byteWise, c.block);
+        blockWise.Write(reinterpret_cast<const char*>(c.block.data()), c.block.size());
+        EXPECT_EQ(blockSizes.mSizes, byteSizes.mSizes);
+        EXPECT_EQ(Drain(blockWise), Drain(byteWise));
+    }
+}
+
+// Blocks of odd sizes in and out, long enough for the consumed front to be reclaimed
+// several times while bytes still wait.
+TEST(IoStreamTest, BlockReadsAndWritesKeepTheOrderOfTheBytes)
+{
+    NInputStream stream;
+    std::string expected;
+    std::string taken;
+    unsigned next = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string block(1 + (round * 7919) % 3000, '\0');
+        for (char& byte : block)
+            byte = static_cast<char>(next++ * 31 + 7);
+        stream.Write(block.data(), block.size());
+        expected += block;
+        char buffer[2500];
+        taken.append(buffer, stream.Read(buffer, 1 + (round * 104729) % sizeof buffer));
+        if (round % 50 == 49)
+            taken.push_back(stream.ReadByte());
+    }
+    std::string rest(stream.GetSize(), '\0');
+    EXPECT_EQ(stream.Read(rest.data(), rest.size() + 10), rest.size());
+    taken += rest;
+    EXPECT_TRUE(taken == expected) << taken.size() << " bytes of " << expected.size();
+    EXPECT_TRUE(stream.IsEmpty());
+    char byte = 0;
+    EXPECT_EQ(stream.Read(&byte, 1), 0u);
+}
+
+TEST(IoStreamTest, WakeUpHandleIsReadableWhileBytesWait)
+{
+    auto readable = [](int fd) {
+        pollfd watched{fd, POLLIN, 0};
+        return poll(&watched, 1, 0) == 1;
+    };
+    NOutputStream stream;
+    stream.Write('x');
+    const int handle = stream.GetWakeUpHandle();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(stream.GetWakeUpHandle(), handle);
+    EXPECT_TRUE(readable(handle)) << "bytes written before the handle existed";
+    stream.PopFront();
+    EXPECT_FALSE(readable(handle));
+    char buffer[4];
+    stream.Write("abc", 3);
+    EXPECT_TRUE(readable(handle));
+    EXPECT_EQ(stream.Read(buffer, 2), 2u);
+    EXPECT_TRUE(readable(handle)) << "one byte still waits";
+    EXPECT_EQ(stream.Read(buffer, 2), 1u);
+    EXPECT_FALSE(readable(handle));
+    stream.WriteInt32(5);
+    EXPECT_TRUE(readable(handle));
 }
 
 // ---- binary forms of the parameters ----

@@ -255,6 +255,55 @@ TEST(LogTest, LinesFromManyThreadsArriveWholeAndInOrder)
     }
 }
 
+// A burst far past a small bound between two passes of the writer: every line is
+// either written or counted in a drop line, and lines queued once the writer has
+// made room are written again.
+TEST(LogTest, FullQueueDropsLinesAndSaysHowManyOnceThereIsRoom)
+{
+    const std::size_t bound = NLog::mMaxQueuedBytes;
+    NLog::mMaxQueuedBytes = 64 * 1024;
+    const NLogSource source("Burst");
+    const std::string padding(1000, 'p');
+    constexpr int kLines = 2000;
+    for (int i = 0; i < kLines; ++i)
+        NLog::Log(&source, NLog::LOG_ROBOT, NLog::LOG_INFO, "line %d %s", i, padding.c_str());
+    NLog::mMaxQueuedBytes = bound;
+
+    const std::string dropLine = "lines dropped: the log queue was full";
+    WaitForFile("logs/robot.log", [&](const std::string& t) { return t.find(dropLine) != std::string::npos; });
+    NLog::Log(&source, NLog::LOG_ROBOT, NLog::LOG_INFO, "after the burst");
+    const std::vector<std::string> lines = Lines(WaitForFile(
+        "logs/robot.log", [](const std::string& t) { return t.find("after the burst") != std::string::npos; }));
+
+    const std::string tail = " " + padding + "\n";
+    const std::regex written(std::string("^") + kStamp + R"( \[USR\] Burst: line (\d+)$)");
+    const std::regex dropped(std::string("^") + kStamp + R"( \[WRN\] Log system: (\d+) lines dropped: the log queue was full\n$)");
+    int writtenCount = 0;
+    long droppedCount = 0;
+    int next = 0;
+    for (const std::string& line : lines)
+    {
+        std::smatch match;
+        const bool padded = line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+        const std::string head = padded ? line.substr(0, line.size() - tail.size()) : std::string();
+        if (padded && std::regex_match(head, match, written))
+        {
+            EXPECT_GE(std::stoi(match[1]), next) << "out of order: " << line.substr(0, 60);
+            next = std::stoi(match[1]) + 1;
+            ++writtenCount;
+        }
+        else if (std::regex_match(line, match, dropped))
+        {
+            droppedCount += std::stol(match[1]);
+        }
+    }
+    EXPECT_GT(droppedCount, 0);
+    EXPECT_LT(writtenCount, kLines);
+    EXPECT_EQ(writtenCount + droppedCount, kLines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Burst: after the burst"), std::string::npos) << lines.back();
+}
+
 TEST(LogTest, SafeStringShowsUnprintableBytesInHex)
 {
     const struct

@@ -56,31 +56,40 @@ public:
     std::shared_ptr<NOutputStream> mOut = std::make_shared<NOutputStream>();
 };
 
-// A connection that gives up on a peer that takes nothing sooner than the default.
-class QuickTimeoutConnection : public NTcpConnection
+// A connection with its send time-out and idle period set apart from the defaults.
+class TunedConnection : public NTcpConnection
 {
 public:
     using NTcpConnection::NTcpConnection;
     void SetSendTimeout(int ms) { mSendTimeoutMs = ms; }
+    void SetIdlePeriod(int ms) { mIdlePeriodMs = ms; }
 };
 
-class QuickTimeoutClient : public NUtils::NTcpClient
+class TunedClient : public NUtils::NTcpClient
 {
 public:
-    QuickTimeoutClient(unsigned short port)
-        : NTcpClient("127.0.0.1", std::to_string(port), "TestTcpClient", NLog::LOG_COMM)
+    TunedClient(unsigned short port, std::string name, int sendTimeoutMs, int idlePeriodMs)
+        : NTcpClient("127.0.0.1", std::to_string(port), "TestTcpClient", NLog::LOG_COMM),
+          mName(std::move(name)),
+          mSendTimeoutMs(sendTimeoutMs),
+          mIdlePeriodMs(idlePeriodMs)
     {
     }
-    ~QuickTimeoutClient() override = default;
+    ~TunedClient() override = default;
 
     std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
     {
-        auto connection = std::make_shared<QuickTimeoutConnection>(socket, std::make_shared<NInputStream>(),
-                                                                   std::make_shared<NOutputStream>(), "Quick",
-                                                                   NLog::LOG_COMM);
-        connection->SetSendTimeout(300);
+        auto connection = std::make_shared<TunedConnection>(socket, std::make_shared<NInputStream>(),
+                                                            std::make_shared<NOutputStream>(), mName, NLog::LOG_COMM);
+        connection->SetSendTimeout(mSendTimeoutMs);
+        connection->SetIdlePeriod(mIdlePeriodMs);
         return connection;
     }
+
+private:
+    std::string mName;
+    int mSendTimeoutMs;
+    int mIdlePeriodMs;
 };
 
 // Its destructor ends the listening loop before its own part goes; the loop is held
@@ -186,7 +195,8 @@ TEST(TcpTransport, SlowPeerReceivesEveryByteOfAnOutputLargerThanTheSocketBuffers
 TEST(TcpTransport, PeerThatTakesNothingEndsTheConnectionAfterTheSendTimeout)
 {
     Socket listening = ListenLocal(4096);
-    QuickTimeoutClient client(LocalPort(listening.Get()));
+    // Gives up on a peer that takes nothing sooner than the default.
+    TunedClient client(LocalPort(listening.Get()), "Quick", 300, NTcpConnection::IDLE_PERIOD_MS);
     client.Connect("Stalled", nullptr, nullptr);
     Socket peer(accept(listening.Get(), nullptr, nullptr));
     const auto connection = client.GetConnections().front();
@@ -194,6 +204,28 @@ TEST(TcpTransport, PeerThatTakesNothingEndsTheConnectionAfterTheSendTimeout)
     PutText(*connection->GetOutputStream(), RandomBytes(12000000, 4));
     EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }));
     EXPECT_TRUE(LogContains("comm.log", "Quick: Failed to write data. The peer took nothing for 300 ms."));
+}
+
+// The idle period is far longer than the waits below: only a wake-up by the
+// written bytes, by the arriving bytes or by the stop request passes them.
+TEST(TcpTransport, IdleConnectionMovesBytesAndStopsWithoutWaitingItsIdlePeriod)
+{
+    Socket listening = ListenLocal(4096);
+    auto client = std::make_unique<TunedClient>(LocalPort(listening.Get()), "Sleepy",
+                                                NTcpConnection::SEND_TIMEOUT_MS, 30000);
+    client->Connect("Sleepy", nullptr, nullptr);
+    Socket peer(accept(listening.Get(), nullptr, nullptr));
+    const auto connection = client->GetConnections().front();
+
+    for (const std::string text : {"first", "second"})
+    {
+        PutText(*connection->GetOutputStream(), text);
+        EXPECT_EQ(ReceiveExactly(peer.Get(), text.size(), 10000), text);
+        ASSERT_TRUE(SendAll(peer.Get(), text + "!"));
+        EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), text.size() + 1, 10000), text + "!");
+    }
+    connection->StopRequested();
+    EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }, 10000));
 }
 
 TEST(TcpTransport, PeerThatVanishesMidTransferEndsOnlyItsConnection)

@@ -218,6 +218,8 @@ public:
         : NThreadNew("TestThreadNew"), mCounters(counters), mReturnAtOnce(returnAtOnce)
     {
     }
+    // Execute reads this object's members: the thread must end before they go.
+    ~TestThreadNew() override { StopAndJoin(); }
 
     void Execute() override
     {

@@ -409,3 +409,96 @@ TEST_F(DynamicSetupTest, SaveThreadWritesChangedFiles)
     delete setup;
     NDynamicSetupSystem::mSetupSys = nullptr;
 }
+
+// Hundreds of same-named groups and a group of thousands of items: every value
+// reaches its own parameter, and the saved file loads back to the same values.
+TEST_F(DynamicSetupTest, LargeFileMergesEveryGroupAndSavesItBack)
+{
+    constexpr int kMaterials = 300;
+    constexpr int kItems = 3000;
+    std::string text = kHead + "<root>";
+    for (int i = 0; i < kMaterials; ++i)
+        text += "<Material><name>M" + std::to_string(i) + "</name><count>" + std::to_string(i % 1000) +
+                "</count></Material>";
+    text += "<Big>";
+    for (int i = 0; i < kItems; ++i)
+        text += "<v" + std::to_string(i) + ">" + std::to_string(i * 3) + "</v" + std::to_string(i) + ">";
+    text += "</Big></root>";
+    WriteFile("large.xml", text);
+
+    NParamGroup library("root", nullptr, 0);
+    std::vector<std::unique_ptr<Material>> materials;
+    NParamGroup big("Big", nullptr, 0);
+    std::vector<std::unique_ptr<NIntParam>> values;
+    NDynamicSetupFile file(Path("large.xml"), "");
+    file.Load();
+    ASSERT_TRUE(file.IsFileLoaded());
+    for (int i = 0; i < kMaterials; ++i)
+    {
+        materials.push_back(std::make_unique<Material>(&library, "unset"));
+        file.Merge(materials.back().get());
+    }
+    // Claimed in reverse order, so that no item is found where a walk from the front would look first.
+    for (int i = kItems - 1; i >= 0; --i)
+    {
+        values.push_back(std::make_unique<NIntParam>());
+        values.back()->Init(-1, -1, 1000000, "v" + std::to_string(i));
+        big.Add(values.back().get());
+    }
+    file.Merge(&big);
+
+    for (int i : {0, 1, kMaterials / 2, kMaterials - 1})
+    {
+        EXPECT_EQ(materials[i]->mName.GetValue(), "M" + std::to_string(i));
+        EXPECT_EQ(materials[i]->mCount.GetValue(), i % 1000);
+    }
+    for (int i : {0, 1, kItems / 2, kItems - 1})
+        EXPECT_EQ(values[kItems - 1 - i]->GetValue(), i * 3) << i;
+
+    materials[kMaterials - 1]->mCount.SetValue(999);
+    values.front()->SetValue(7);
+    file.Save(true);
+    NDynamicSetupFile reloaded(Path("large.xml"), "");
+    ASSERT_EQ(LoadError(reloaded, Path("large.xml")), "loaded");
+    EXPECT_EQ(reloaded.GetNbrOfGroup("Material"), static_cast<unsigned>(kMaterials));
+    EXPECT_EQ(reloaded.GetGroup("Material", kMaterials - 1, false)->GetData("count")->GetValue(), "999");
+    EXPECT_EQ(reloaded.GetGroup("Big", 0, false)->GetData("v" + std::to_string(kItems - 1))->GetValue(), "7");
+    EXPECT_EQ(reloaded.GetGroup("Big", 0, false)->GetData("v0")->GetValue(), "0");
+}
+
+// Reading and checking a file walk its nesting; a file nested past the limit is
+// refused like any malformed file instead of exhausting the stack.
+TEST_F(DynamicSetupTest, NestingBeyondTheLimitIsRefused)
+{
+    const struct
+    {
+        unsigned depth;
+        bool withCrc;
+        bool loads;
+    } cases[] = {
+        {NDynamicSetupFile::MAX_DEPTH, false, true},
+        {NDynamicSetupFile::MAX_DEPTH + 1, false, false},
+        {50000, true, false},
+        {50000, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.depth);
+        std::string nested;
+        nested.reserve(c.depth * 7 + 16);
+        for (unsigned i = 0; i < c.depth; ++i)
+            nested += "<g>";
+        nested += "1";
+        for (unsigned i = 0; i < c.depth; ++i)
+            nested += "</g>";
+        const std::string name = "deep" + std::to_string(c.depth) + (c.withCrc ? "crc" : "") + ".xml";
+        WriteFile(name, kHead + "<root>" + nested + "</root>" + (c.withCrc ? "<crc>1</crc>" : ""));
+
+        NDynamicSetupFile file(Path(name), "");
+        EXPECT_EQ(LoadError(file, Path(name)),
+                  c.loads ? "loaded" : "NUtils_NDynamicSetupFile_ERR_DATA : Malformed setup file <" + Path(name) + ">.");
+        file.Load();
+        EXPECT_EQ(file.IsFileLoaded(), c.loads);
+    }
+    EXPECT_TRUE(LogHas("is nested deeper than " + std::to_string(NDynamicSetupFile::MAX_DEPTH) + " levels."));
+}

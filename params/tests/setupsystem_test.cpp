@@ -407,6 +407,51 @@ TEST_F(SetupSystemTest, LeftoverCopiesNeverReplaceTheFile)
     EXPECT_NE(ReadFile("machine.xml").find(">51</Speed>"), std::string::npos);
 }
 
+// A value whose validity flips with every set, set without pause while saves run:
+// a save never writes a text with the flags of another value (an integer out of its
+// range reads "?"), and the last value is written although sets and saves overlapped.
+TEST_F(SetupSystemTest, SetRacingASaveIsNeverLost)
+{
+    NIntParam* racing = MakeInt("Racing", 0);
+    Register("race.xml:/", racing);
+    std::atomic<bool> stop{false};
+    std::atomic<int> last{0};
+    std::thread setter([&] {
+        for (int i = 0; !stop; ++i)
+        {
+            racing->SetValue(1000 + i);
+            racing->SetValue(i % 100);
+            last = i % 100;
+        }
+    });
+    std::vector<std::string> saved;
+    for (int save = 0; save < 10; ++save)
+    {
+        NSetupSystem::Save(true);
+        const std::string text = ReadFile("race.xml");
+        const std::size_t start = text.find("<Racing");
+        const std::size_t end = text.find("</Racing>");
+        saved.push_back(start == std::string::npos || end == std::string::npos ? text : text.substr(start, end - start));
+    }
+    stop = true;
+    setter.join();
+    for (const std::string& element : saved)
+    {
+        const std::size_t text = element.find('>');
+        ASSERT_TRUE(element.rfind("<Racing", 0) == 0 && text != std::string::npos) << element;
+        const std::string value = element.substr(text + 1);
+        const bool valid = element.find("valid=\"yes\"") != std::string::npos;
+        EXPECT_EQ(valid, value != "?") << element;
+        if (valid)
+            EXPECT_LE(std::atoi(value.c_str()), 100) << element;
+    }
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("race.xml").find("<Racing valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">" +
+                                        std::to_string(last) + "</Racing>"),
+              std::string::npos)
+        << ReadFile("race.xml");
+}
+
 TEST_F(SetupSystemTest, FailedWriteKeepsTheOldFileAndIsRetried)
 {
     Register("machine.xml:/hardware/", &mSpeed);

@@ -74,14 +74,14 @@ bool NDynamicSetupData::HasChanged() const
     return mChanged;
 }
 
-void NDynamicSetupData::SetValue(const std::string& value)
+void NDynamicSetupData::SetValue(std::string_view value)
 {
     std::lock_guard<std::mutex> lock(mTextLock);
-    mValue = value;
+    mValue.assign(value.data(), value.size());
 }
 
-void NDynamicSetupData::SetDefaultValue(const std::string& value)
+void NDynamicSetupData::SetDefaultValue(std::string_view value)
 {
     std::lock_guard<std::mutex> lock(mTextLock);
-    mDefaultValue = value;
+    mDefaultValue.assign(value.data(), value.size());
 }

@@ -33,7 +33,7 @@ void NDynamicSetupVectorOfData::AddParam(NParam* param)
 void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 {
     mData.push_back(data);
-    mDataByName.emplace(data->mName, data);
+    mDataByName.emplace(std::string_view(data->mName), data);
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
@@ -45,7 +45,7 @@ NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
     return data;
 }
 
-NDynamicSetupData* NDynamicSetupVectorOfData::FindData(const std::string& name) const
+NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) const
 {
     const auto found = mDataByName.find(name);
     return found == mDataByName.end() ? nullptr : found->second;
@@ -78,13 +78,17 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
 void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsigned, bool asDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    NDynamicSetupData* data = FindData(element.getName());
+    ImportData(element.getName(), element.getText(), asDefault);
+}
+
+void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, bool asDefault)
+{
+    NDynamicSetupData* data = FindData(name);
     if (data == nullptr)
     {
-        data = new NDynamicSetupData(std::string(element.getName()));
+        data = new NDynamicSetupData(std::string(name));
         AppendData(data);
     }
-    const char* text = element.getText();
     if (text == nullptr)
         return;
     data->SetValue(text);
@@ -92,9 +96,10 @@ void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsign
         data->SetDefaultValue(text);
     if (data->mParam == nullptr)
         return;
-    data->mParam->SetValueAsString(text, false, nullptr, true);
+    const std::string value(text);
+    data->mParam->SetValueAsString(value, false, nullptr, true);
     if (asDefault)
-        data->mParam->SetDefaultValueAsString(text);
+        data->mParam->SetDefaultValueAsString(value);
 }
 
 void NDynamicSetupVectorOfData::DeleteMarkedData()
@@ -109,5 +114,5 @@ void NDynamicSetupVectorOfData::DeleteMarkedData()
     mData.erase(kept, mData.end());
     mDataByName.clear();
     for (NDynamicSetupData* data : mData)
-        mDataByName.emplace(data->mName, data);
+        mDataByName.emplace(std::string_view(data->mName), data);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,12 +51,15 @@ public:
 protected:
     explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
 
-    NDynamicSetupData* FindData(const std::string& name) const;
+    NDynamicSetupData* FindData(std::string_view name) const;
+    // ImportDataFromXml with the element's name and text, the tree lock already held.
+    void ImportData(std::string_view name, const char* text, bool asDefault);
     // Appends the item and lists it in the index by name.
     void AppendData(NDynamicSetupData* data);
 
     std::vector<NDynamicSetupData*> mData;
     // The first item of each name, so that a look-up costs the same in any group size.
-    std::unordered_map<std::string, NDynamicSetupData*> mDataByName;
+    // The keys view the items' own names, which never change.
+    std::unordered_map<std::string_view, NDynamicSetupData*> mDataByName;
     std::shared_ptr<std::recursive_mutex> mTreeLock;
 };

@@ -83,7 +83,7 @@ private:
     {
         std::size_t operator()(const GroupKey& key) const
         {
-            return std::hash<std::string_view>()(key.mName) * 31u + key.mIndex;
+            return NameHash()(key.mName) * 31u + key.mIndex;
         }
     };
 

@@ -33,7 +33,7 @@ void NDynamicSetupVectorOfData::AddParam(NParam* param)
 void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 {
     mData.push_back(data);
-    mDataByName.emplace(std::string_view(data->mName), data);
+    mDuplicateNames = !mDataByName.emplace(std::string_view(data->mName), data).second || mDuplicateNames;
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
@@ -59,9 +59,15 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
         for (NDynamicSetupData* data : mData)
             data->mMarked = true;
     }
-    for (NParam* param : group->mParameters)
+    // Items mostly stand in the order of the parameters: the item at the parameter's
+    // position is taken without a look-up when it is the only one of its name.
+    for (std::size_t position = 0; position < group->mParameters.size(); ++position)
     {
-        NDynamicSetupData* data = FindData(param->GetName());
+        NParam* param = group->mParameters[position];
+        const std::string name = param->GetName();
+        NDynamicSetupData* data = !mDuplicateNames && position < mData.size() && mData[position]->mName == name
+                                      ? mData[position]
+                                      : FindData(name);
         if (data == nullptr)
         {
             AppendData(new NDynamicSetupData(param));
@@ -113,6 +119,7 @@ void NDynamicSetupVectorOfData::DeleteMarkedData()
         delete *marked;
     mData.erase(kept, mData.end());
     mDataByName.clear();
+    mDuplicateNames = false;
     for (NDynamicSetupData* data : mData)
-        mDataByName.emplace(std::string_view(data->mName), data);
+        mDuplicateNames = !mDataByName.emplace(std::string_view(data->mName), data).second || mDuplicateNames;
 }

@@ -25,6 +25,19 @@ class NParamGroup;
 class NDynamicSetupVectorOfData
 {
 public:
+    // Hashes the short names of items and groups (FNV-1a). Cheap enough that the index
+    // hashes every look-up instead of comparing names one by one in small groups.
+    struct NameHash
+    {
+        std::size_t operator()(std::string_view name) const
+        {
+            std::size_t hash = 14695981039346656037ull;
+            for (const char c : name)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return hash;
+        }
+    };
+
     NDynamicSetupVectorOfData();
     // Deletes the items.
     virtual ~NDynamicSetupVectorOfData();
@@ -60,6 +73,9 @@ protected:
     std::vector<NDynamicSetupData*> mData;
     // The first item of each name, so that a look-up costs the same in any group size.
     // The keys view the items' own names, which never change.
-    std::unordered_map<std::string_view, NDynamicSetupData*> mDataByName;
+    std::unordered_map<std::string_view, NDynamicSetupData*, NameHash> mDataByName;
+    // Two items share a name: the item at a parameter's position may then not be the
+    // first of its name.
+    bool mDuplicateNames = false;
     std::shared_ptr<std::recursive_mutex> mTreeLock;
 };

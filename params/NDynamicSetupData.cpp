@@ -28,8 +28,15 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         throw NUtils::NWException("NDynamicSetupData::LinkParam: Param name doesn't match");
     if (applyStored)
     {
-        param->SetValueAsString(GetValue(), false, nullptr, true);
-        param->SetDefaultValueAsString(GetDefaultValue());
+        std::string value;
+        std::string defaultValue;
+        {
+            std::lock_guard<std::mutex> lock(mTextLock);
+            value = mValue;
+            defaultValue = mDefaultValue;
+        }
+        param->SetValueAsString(value, false, nullptr, true);
+        param->SetDefaultValueAsString(defaultValue);
     }
     else
     {

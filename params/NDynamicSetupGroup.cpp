@@ -286,6 +286,14 @@ void NDynamicSetupGroup::ImportChildren(XMLNode::Element element, bool asDefault
     std::unordered_map<std::string_view, unsigned> seen;
     bool counting = false;
     unsigned position = 0;
+    if (mData.empty())
+    {
+        // A group read for the first time: its items are appended without growing twice.
+        std::size_t children = 0;
+        for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling())
+            ++children;
+        ReserveData(children);
+    }
     for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling(), ++position)
     {
         const std::string_view name = child.getName();

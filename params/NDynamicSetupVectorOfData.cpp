@@ -14,7 +14,7 @@ NDynamicSetupVectorOfData::NDynamicSetupVectorOfData()
 }
 
 NDynamicSetupVectorOfData::NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock)
-    : mData(), mDataByName(), mTreeLock(std::move(treeLock))
+    : mData(), mDataSlots(), mTreeLock(std::move(treeLock))
 {
 }
 
@@ -33,7 +33,48 @@ void NDynamicSetupVectorOfData::AddParam(NParam* param)
 void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 {
     mData.push_back(data);
-    mDuplicateNames = !mDataByName.emplace(std::string_view(data->mName), data).second || mDuplicateNames;
+    if (mData.size() * 2 > mDataSlots.size())
+        RebuildIndex(mData.size() * 2);
+    else
+        IndexData(mData.size() - 1);
+}
+
+void NDynamicSetupVectorOfData::ReserveData(std::size_t count)
+{
+    mData.reserve(count);
+    if (count * 2 > mDataSlots.size())
+        RebuildIndex(count);
+}
+
+void NDynamicSetupVectorOfData::IndexData(std::size_t position)
+{
+    const std::string_view name = mData[position]->mName;
+    const std::size_t mask = mDataSlots.size() - 1;
+    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
+    {
+        uint32_t& entry = mDataSlots[slot];
+        if (entry == 0)
+        {
+            entry = static_cast<uint32_t>(position + 1);
+            return;
+        }
+        if (mData[entry - 1]->mName == name)
+        {
+            mDuplicateNames = true;
+            return;
+        }
+    }
+}
+
+void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
+{
+    std::size_t size = 8;
+    while (size < minimumItems * 2)
+        size *= 2;
+    mDataSlots.assign(size, 0);
+    mDuplicateNames = false;
+    for (std::size_t position = 0; position < mData.size(); ++position)
+        IndexData(position);
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
@@ -47,8 +88,17 @@ NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
 
 NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) const
 {
-    const auto found = mDataByName.find(name);
-    return found == mDataByName.end() ? nullptr : found->second;
+    if (mDataSlots.empty())
+        return nullptr;
+    const std::size_t mask = mDataSlots.size() - 1;
+    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t entry = mDataSlots[slot];
+        if (entry == 0)
+            return nullptr;
+        if (mData[entry - 1]->mName == name)
+            return mData[entry - 1];
+    }
 }
 
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
@@ -118,8 +168,5 @@ void NDynamicSetupVectorOfData::DeleteMarkedData()
     for (auto marked = kept; marked != mData.end(); ++marked)
         delete *marked;
     mData.erase(kept, mData.end());
-    mDataByName.clear();
-    mDuplicateNames = false;
-    for (NDynamicSetupData* data : mData)
-        mDuplicateNames = !mDataByName.emplace(std::string_view(data->mName), data).second || mDuplicateNames;
+    RebuildIndex(mData.size());
 }

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 class NDynamicSetupData;
@@ -69,13 +69,22 @@ protected:
     void ImportData(std::string_view name, const char* text, bool asDefault);
     // Appends the item and lists it in the index by name.
     void AppendData(NDynamicSetupData* data);
+    // Makes room for this many items in all, so that appending them allocates nothing.
+    void ReserveData(std::size_t count);
 
     std::vector<NDynamicSetupData*> mData;
-    // The first item of each name, so that a look-up costs the same in any group size.
-    // The keys view the items' own names, which never change.
-    std::unordered_map<std::string_view, NDynamicSetupData*, NameHash> mDataByName;
+    // The first item of each name, so that a look-up costs the same in any group size:
+    // open addressing over the items' positions (position + 1, 0 for a free slot), at
+    // most half full, one allocation per doubling instead of one per item.
+    std::vector<uint32_t> mDataSlots;
     // Two items share a name: the item at a parameter's position may then not be the
     // first of its name.
     bool mDuplicateNames = false;
     std::shared_ptr<std::recursive_mutex> mTreeLock;
+
+private:
+    // Lists the item at this position unless an earlier item has its name.
+    void IndexData(std::size_t position);
+    // Lists every item again in a table for at least minimumItems items.
+    void RebuildIndex(std::size_t minimumItems);
 };

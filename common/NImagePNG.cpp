@@ -2,16 +2,12 @@
 
 #include <lodepng.h>
 
+#include "NBase64.h"
 #include "NInputStream.h"
 #include "NOutputStream.h"
 
 namespace NUtils
 {
-namespace
-{
-const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-}
-
 NImagePNG::NImagePNG() : mWidth(0), mHeight(0)
 {
 }
@@ -80,10 +76,10 @@ std::string NImagePNG::Base64Encode() const
     {
         const uint32_t group = (static_cast<uint32_t>(mBytes[i]) << 16) | (static_cast<uint32_t>(mBytes[i + 1]) << 8) |
                                mBytes[i + 2];
-        text += BASE64_ALPHABET[(group >> 18) & 0x3F];
-        text += BASE64_ALPHABET[(group >> 12) & 0x3F];
-        text += BASE64_ALPHABET[(group >> 6) & 0x3F];
-        text += BASE64_ALPHABET[group & 0x3F];
+        text += base64_chars[(group >> 18) & 0x3F];
+        text += base64_chars[(group >> 12) & 0x3F];
+        text += base64_chars[(group >> 6) & 0x3F];
+        text += base64_chars[group & 0x3F];
     }
     const std::size_t rest = mBytes.size() - i;
     if (rest > 0)
@@ -91,9 +87,9 @@ std::string NImagePNG::Base64Encode() const
         uint32_t group = static_cast<uint32_t>(mBytes[i]) << 16;
         if (rest == 2)
             group |= static_cast<uint32_t>(mBytes[i + 1]) << 8;
-        text += BASE64_ALPHABET[(group >> 18) & 0x3F];
-        text += BASE64_ALPHABET[(group >> 12) & 0x3F];
-        text += rest == 2 ? BASE64_ALPHABET[(group >> 6) & 0x3F] : '=';
+        text += base64_chars[(group >> 18) & 0x3F];
+        text += base64_chars[(group >> 12) & 0x3F];
+        text += rest == 2 ? base64_chars[(group >> 6) & 0x3F] : '=';
         text += '=';
     }
     return text;

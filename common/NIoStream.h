@@ -77,6 +77,8 @@ public:
     char Front() const;
     // Drops the front byte; nothing on an empty queue.
     void PopFront();
+    // The byte appended last, whether or not it was taken since; 0 before the first.
+    char GetLastByte() const { return mLastByte; }
 
     // A descriptor (eventfd) that polls readable while bytes wait; created on the
     // first call, owned by the stream. Called with the stream's lock held.

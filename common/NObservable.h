@@ -27,6 +27,9 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
+    std::size_t CountObservers() const;
+    // True when the given observer is the only one.
+    bool IsObservedOnlyBy(const NObserver* observer) const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);
@@ -41,6 +44,8 @@ public:
 
     void SetNotificationFilter(ObserverType filter);
     ObserverType GetNotificationFilter() const;
+    // Whether anyone listens; the cycle ends when no panel observes its message.
+    bool HasObservers() const;
 
 private:
     bool mChanged;

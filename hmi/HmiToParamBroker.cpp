@@ -102,6 +102,14 @@ void HmiToParamBroker::GuardCommand(const std::string& uri, NUIButtonParam* butt
         buttons.push_back(button);
 }
 
+void HmiToParamBroker::KeepFromPanel(const NUIParam* param)
+{
+    if (param == nullptr)
+        return;
+    NSemaphoreLock lock(mSemaphore);
+    mAppOwned.insert(param);
+}
+
 void HmiToParamBroker::ProcessMessage(std::string body)
 {
     UxGetSetValue message;
@@ -159,6 +167,8 @@ std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>&
     {
         if (entry.access != nullptr)
         {
+            if (mAppOwned.count(entry.access) != 0)
+                return "only the application sets it";
             const std::string refusal = AccessRefusal(*entry.access);
             if (!refusal.empty())
                 return refusal;

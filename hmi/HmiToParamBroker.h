@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -53,6 +54,10 @@ public:
     // that action value is refused while the button would refuse it.
     void GuardCommand(const std::string& uri, NUIButtonParam* button);
 
+    // A parameter only the application sets (the logged-in user level): every
+    // panel write to any of its URIs is refused.
+    void KeepFromPanel(const NUIParam* param);
+
     // A body that does not decode (or exceeds the connector's limits) is dropped
     // with a trace line.
     void ProcessMessage(std::string body) override;
@@ -90,6 +95,7 @@ private:
     std::deque<std::pair<std::string, std::string>> mQueue;
     std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
     std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;
+    std::set<const NUIParam*> mAppOwned;
     NSemaphore mSemaphore;
 };
 

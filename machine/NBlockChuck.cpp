@@ -1,5 +1,7 @@
 #include "NBlockChuck.h"
 
+#include <initializer_list>
+
 #include "NPartCommand.h"
 #include "NSetupAddress.h"
 #include "NSetupSystem.h"
@@ -86,7 +88,12 @@ NBlockChuck::NBlockChuck(const std::string& revision)
     NSetupSystem::Load(&address);
 }
 
-NBlockChuck::~NBlockChuck() = default;
+NBlockChuck::~NBlockChuck()
+{
+    NSetupAddress address("chuck_settings.xml:/");
+    for (NParam* param : std::initializer_list<NParam*>{&mExtendTimeout, &mRetractTimeout, &mExtendSpeed, &mRetractSpeed})
+        NSetupSystem::Remove(&address, param);
+}
 
 bool NBlockChuck::SlowUpdate(bool)
 {

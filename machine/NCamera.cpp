@@ -76,7 +76,13 @@ NCamera::NCamera(const std::string& revision, NUIBoolParam* lightOn, NUIDoublePa
     NSetupSystem::Load(&address);
 }
 
-NCamera::~NCamera() = default;
+NCamera::~NCamera()
+{
+    NSetupAddress address("camera.xml:/");
+    for (NParam* param : std::initializer_list<NParam*>{&mExposureuSec, &mExposureIncPer, &mAutoExposure, &mIdealColor,
+                                                        &mIdealColorROIRadius, &mCanAdjustLight})
+        NSetupSystem::Remove(&address, param);
+}
 
 void NCamera::StopPart() {}
 

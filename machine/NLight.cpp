@@ -82,6 +82,9 @@ NLight::NLight(const std::string& revision, NBoolParam* inactivity, PanelActivit
 NLight::~NLight()
 {
     StopAndJoin();
+    NSetupAddress address("light_settings.xml:/");
+    NSetupSystem::Remove(&address, &mIntensity);
+    NSetupSystem::Remove(&address, &mLightTimeout);
 }
 
 bool NLight::SlowUpdate(bool)

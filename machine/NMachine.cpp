@@ -2,26 +2,155 @@
 
 #include <cstdio>
 
+#include "NBlockChuck.h"
 #include "NBlockerLanguage.h"
 #include "NBlockingPreferences.h"
+#include "NCamera.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
+#include "NDynamicSetupSystem.h"
 #include "NFolder.h"
+#include "NFootSwitch.h"
 #include "NGraphicalPreferences.h"
 #include "NJobStoragePreferences.h"
+#include "NLog.h"
+#include "NMachineParts.h"
+#include "NMaterialLibrary.h"
+#include "NPartCommand.h"
 #include "NPreferences.h"
+#include "NScheduler.h"
+#include "NSchedulerTask_STOP_MACHINE.h"
 #include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
+#include "NToolStore.h"
 #include "NUserPreferences.h"
+#include "NWClassID.h"
 
-NMachine::NMachine(bool)
-    : mLanguage(new NBlockerLanguage()), mPreferences(nullptr), mPreferenceGroups("Preferences", nullptr, 0),
-      mCounters(nullptr), mSetupValid(false)
+#include "data/sync/mqtt/MqttClient.h"
+
+NMachine_Language::NMachine_Language() : NWLanguageDefinition("VQX", "NMachine") {}
+
+void NMachine_Language::DefineText() {}
+
+namespace
 {
-    NFolder::CreateFolder("setup");
-    NSetupSystem::mSetupSys.mRootFolder = "./setup/";
+const NUtils::NWClassID& Owner()
+{
+    static const NUtils::NWClassID owner = [] {
+        NMachine_Language texts;
+        texts.LoadText();
+        return NUtils::NWClassID("VQX", "NMachine");
+    }();
+    return owner;
+}
+} // namespace
 
+NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivityTick panelActivityTick)
+    : NWLanguage(Owner()),
+      mLogSource("Machine"),
+      mScheduler(nullptr),
+      mCounters(nullptr),
+      mLanguage(nullptr),
+      mSetupValid(false),
+      mMqttClient(nullptr),
+      mVqx("vqx"),
+      mLogic("logic"),
+      mHardware("hardware"),
+      mPreferences(nullptr),
+      mPreferenceGroups("Preferences", nullptr, 0),
+      mMachineParts(nullptr)
+{
+    mInactivityStatus.Init(false, "InactivityStatus");
+    mInactivityTimeout.Init(120, 5, 300, "InactivityTimeout");
+    mForceSwitch.Init(false, "(none)");
+    mForceSwitch.AddObserver(this);
+
+    try
+    {
+        NFolder::CreateFolder("setup");
+        NSetupSystem::mSetupSys.mRootFolder = "./setup/";
+        NLog::mMinLogLevel = NLog::LOG_DEBUG;
+        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_DETAIL, "----------------------------------------");
+
+        BuildLanguageList();
+
+        mScheduler = new NScheduler();
+        mScheduler->Resume();
+
+        mMachineParts = new NMachineParts(false, mScheduler, &mInactivityStatus, std::move(panelActivityTick));
+        if (!mMachineParts->mSimulationMode.GetValue())
+            mMachineParts->Resume();
+
+        NLight* light = mMachineParts->GetLight();
+        mInactivityTimeout.SetValue(light->mLightTimeout.GetValue());
+        mInactivityTimeout.LinkWith(&light->mLightTimeout, true);
+
+        if (!mMachineParts->mSimulationMode.GetValue())
+            StartMqttClient(broker);
+
+        std::printf("EventManager\n");
+        mProcessData.Load(&mLogSource);
+
+        BuildPreferences();
+        CreateCounters();
+
+        NSetupSystem::Save(true);
+
+        std::printf("Enable Setup System\n");
+        NSetupSystem::mSetupSys.mSavePeriod = 5;
+        NSetupSystem::mSetupSys.Resume();
+        NDynamicSetupSystem* checksummed = NDynamicSetupSystem::GetSetup();
+        checksummed->mEnabled = true;
+        checksummed->Resume();
+
+        FillDiagnosticOverrides();
+    }
+    catch (...)
+    {
+        Release();
+        throw;
+    }
+}
+
+NMachine::~NMachine()
+{
+    Release();
+}
+
+void NMachine::Release()
+{
+    mForceSwitch.RemoveObserver(this);
+    // The client reads the parts' values on its own thread.
+    if (mMqttClient != nullptr)
+        mMqttClient->Stop();
+    delete mMqttClient;
+    mMqttClient = nullptr;
+    delete mCounters;
+    mCounters = nullptr;
+    delete mScheduler;
+    mScheduler = nullptr;
+    delete mMachineParts;
+    mMachineParts = nullptr;
+    if (mPreferences != nullptr)
+    {
+        NSetupSystem::RemoveParamGroup("preferences.xml");
+        NSetupSystem::RemoveParamGroup("userpreferences.xml");
+        delete mPreferences->mUserPreferences;
+        delete mPreferences;
+        mPreferences = nullptr;
+    }
+    if (mLanguage != nullptr)
+    {
+        NSetupSystem::Remove(&mLanguage->mAddress, &mLanguage->mLanguages);
+        delete mLanguage;
+        mLanguage = nullptr;
+    }
+}
+
+void NMachine::BuildLanguageList()
+{
     using NUtils::NWTranslator;
+    mLanguage = new NBlockerLanguage();
     for (NWTranslator::LANG language : {NWTranslator::LANG_EN, NWTranslator::LANG_DE, NWTranslator::LANG_FR,
                                         NWTranslator::LANG_ES, NWTranslator::LANG_PT, NWTranslator::LANG_IT,
                                         NWTranslator::LANG_ZH, NWTranslator::LANG_JP})
@@ -32,7 +161,25 @@ NMachine::NMachine(bool)
     NSetupSystem::Load(&mLanguage->mAddress);
     NWTranslator::mCurrentLanguage = static_cast<NWTranslator::LANG>(mLanguage->mLanguages.GetId());
     NSetupSystem::Save(false);
+}
 
+void NMachine::StartMqttClient(const MqttBrokerSettings& broker)
+{
+    mMqttClient = new MqttClient(broker.GetConnectionString(), "nvr-io-client", &mVqx, 100);
+    NLight* light = mMachineParts->GetLight();
+    NBlockChuck* chuck = mMachineParts->GetChuck();
+    NFootSwitch* footSwitch = mMachineParts->GetFootSwitch();
+    for (auto [part, group] : {std::pair<NPart*, DataGroup*>{light, light}, std::pair<NPart*, DataGroup*>{chuck, chuck},
+                               std::pair<NPart*, DataGroup*>{footSwitch, footSwitch}})
+        if (!part->IsInSimulation())
+            mLogic.AddGroup(group);
+    mVqx.AddGroup(&mLogic);
+    std::printf("\n\nStart Mqtt Client\n\n \n");
+    mMqttClient->Start();
+}
+
+void NMachine::BuildPreferences()
+{
     std::printf("NPreferences\n");
     mPreferences = new NPreferences();
     std::printf("add preferences to setup\n");
@@ -50,20 +197,76 @@ NMachine::NMachine(bool)
     mPreferenceGroups.Add(mPreferences->mBlockingPreferences);
     mPreferenceGroups.Add(mPreferences->mUserPreferences);
     mPreferenceGroups.Add(mPreferences->mGraphicalPreferences);
-
-    // Without process data the counters have neither tool store nor materials,
-    // and the set-up does not count as valid.
-    std::printf("Tool Store + Material Library\n");
-    mCounters = new NCounters(nullptr, {});
-    NSetupSystem::Save(true);
 }
 
-NMachine::~NMachine()
+void NMachine::CreateCounters()
 {
-    delete mCounters;
-    NSetupSystem::RemoveParamGroup("preferences.xml");
-    delete mPreferences->mUserPreferences;
-    delete mPreferences;
-    NSetupSystem::Remove(&mLanguage->mAddress, &mLanguage->mLanguages);
-    delete mLanguage;
+    std::printf("Tool Store + Material Library\n");
+    NToolStore* toolStore = nullptr;
+    NMaterialLibrary* materials = nullptr;
+    try
+    {
+        toolStore = mProcessData.GetToolStore();
+        materials = mProcessData.GetMaterialLibrary();
+        mSetupValid = true;
+    }
+    catch (const NUtils::NWException&)
+    {
+        // Without process data the counters have neither tool store nor
+        // materials, and the set-up does not count as valid.
+        toolStore = nullptr;
+        materials = nullptr;
+        mSetupValid = false;
+    }
+    std::function<void(NUIListParam*)> fillMaterials;
+    if (materials != nullptr)
+        fillMaterials = [materials](NUIListParam* list) { materials->UpdateMaterialList(list); };
+    mCounters = new NCounters(toolStore, fillMaterials);
+}
+
+void NMachine::FillDiagnosticOverrides()
+{
+    for (NPartCommand* command : GetCamera()->GetCommands())
+    {
+        if (dynamic_cast<NCamera::NCommandLiveFeed*>(command) != nullptr)
+            mDiagnosticOverrides[command] = DIAGNOSTICS_RUN_CAMERA_LIVE_FEED;
+        else if (dynamic_cast<NCamera::NCommandSingleImage*>(command) != nullptr)
+            mDiagnosticOverrides[command] = DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE;
+    }
+    mDiagnosticOverrides[GetChuck()->GetMachineTestCommand()] = DIAGNOSTICS_RUN_MACHINE_TEST;
+}
+
+void NMachine::UpdateObserver(NObservable*, void*)
+{
+    if (mMachineParts == nullptr)
+        return;
+    const bool force = mForceSwitch.GetValue();
+    for (NPart* part : mMachineParts->mParts)
+        for (NPartCommand* command : part->GetCommands())
+        {
+            command->SetForce(force);
+            command->UpdateCanDo();
+        }
+}
+
+void NMachine::ClearStopRequest()
+{
+    for (NPart* part : mMachineParts->mParts)
+    {
+        part->ClearError();
+        for (NPartCommand* command : part->GetCommands())
+            command->ClearStopRequest();
+    }
+    mMachineParts->mStopState = NSchedulerTask_STOP_MACHINE::STOP_NONE;
+    NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_DETAIL, "Stop cleared");
+}
+
+NCamera* NMachine::GetCamera() const
+{
+    return mMachineParts->GetCamera();
+}
+
+NBlockChuck* NMachine::GetChuck() const
+{
+    return mMachineParts->GetChuck();
 }

@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../../settings/tests/SettingsTestSupport.h"
+#include "MqttPeers.h"
+#include "NBarcodeReader.h"
+#include "NBlockChuck.h"
 #include "NBlockerLanguage.h"
+#include "NCamera.h"
+#include "NFootSwitch.h"
+#include "NLight.h"
+#include "NMachineParts.h"
+#include "NPartCommand.h"
+#include "NSchedulerTask_STOP_MACHINE.h"
+#include "PlcSimPeer.h"
 #include "NBlockingPreferences.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
@@ -16,6 +30,8 @@
 #include "NUserPreferences.h"
 #include "XMLNode.h"
 
+#include "data/sync/mqtt/MqttClient.h"
+
 namespace
 {
 const std::string kHead = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n";
@@ -23,6 +39,31 @@ const std::string kHead = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n";
 class MachineTest : public SettingsTest
 {
 protected:
+    // Machines of these tests run their parts simulated unless a test says otherwise.
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
+        WriteMachineXml({{"SimulationMode", "true"}});
+    }
+
+    void WriteMachineXml(const std::map<std::string, std::string>& settings) const
+    {
+        std::string body;
+        for (const auto& [name, value] : settings)
+            body += "<" + name + " valid=\"yes\" empty=\"no\">" + value + "</" + name + ">";
+        WriteFile("setup/machine.xml", kHead + "<root><hardware>" + body + "</hardware></root>\n");
+    }
+
+    // The names of the groups hung into "logic".
+    static std::set<std::string> LogicGroups(const NMachine& machine)
+    {
+        std::set<std::string> names;
+        for (auto it = machine.mLogic.GetDataGroupBegin(); it != machine.mLogic.GetDataGroupEnd(); ++it)
+            names.insert(it->first);
+        return names;
+    }
+
     void SaveGroups() const { NSetupSystem::SaveParamGroups(); }
 
     // The text of an element below "root" of a setup file.
@@ -127,4 +168,131 @@ TEST_F(MachineTest, UnreadablePreferenceFileIsSetAsideAndWrittenAfresh)
     SaveGroups();
     EXPECT_EQ(Stored("graphicalpreferences.xml", {"HorizontalLineSeparation"}), "1");
     EXPECT_TRUE(LogHas(NLog::LOG_SYS, "graphicalpreferences.xml is unreadable"));
+}
+
+TEST_F(MachineTest, SimulationModeBuildsSimulatedPartsWithoutValueTree)
+{
+    NMachine machine(false);
+    NMachineParts* parts = machine.mMachineParts;
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->mParts.size(), 5u);
+    for (NPart* part : {static_cast<NPart*>(parts->GetLight()), static_cast<NPart*>(parts->GetCamera()),
+                        static_cast<NPart*>(parts->GetChuck()), static_cast<NPart*>(parts->GetFootSwitch())})
+        EXPECT_TRUE(part->IsInSimulation()) << part->GetUID();
+    EXPECT_FALSE(parts->GetBarcodeReader()->IsInSimulation());
+    EXPECT_EQ(machine.mMqttClient, nullptr);
+    EXPECT_TRUE(LogicGroups(machine).empty());
+    EXPECT_FALSE(parts->IsResumed());
+    EXPECT_EQ(machine.GetCamera(), parts->GetCamera());
+    EXPECT_EQ(machine.GetChuck(), parts->GetChuck());
+
+    // Three commands run as cycle states in the diagnostics.
+    std::map<std::string, DIAGNOSTIC_PART_COMMAND_OVERRIDE> overrides;
+    for (const auto& [command, state] : machine.mDiagnosticOverrides)
+        overrides[command->GetCommandId().GetId()] = state;
+    EXPECT_EQ(overrides, (std::map<std::string, DIAGNOSTIC_PART_COMMAND_OVERRIDE>{
+                             {"COMMAND_LIVEFEED", DIAGNOSTICS_RUN_CAMERA_LIVE_FEED},
+                             {"COMMAND_SINGLEIMAGE", DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE},
+                             {"COMMAND_MACHINE_TEST", DIAGNOSTICS_RUN_MACHINE_TEST}}));
+}
+
+TEST_F(MachineTest, SetupIsValidOnlyWithLoadedProcessData)
+{
+    // A material without its factory default fails the material library.
+    WriteFile("setup/materials.xml",
+              "<?xml version=\"1.0\"?>\n<root><Material><Default_Name>X</Default_Name></Material></root>\n");
+    {
+        NMachine machine(false);
+        EXPECT_FALSE(machine.mSetupValid);
+        EXPECT_NE(machine.mCounters, nullptr);
+        EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Error loading process data:"));
+    }
+    StopStores();
+    std::filesystem::remove(Path("setup/materials.xml"));
+    std::filesystem::copy(std::filesystem::path(VQX_SOURCE_DIR) / "install", Path("."),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    NMachine machine(false);
+    EXPECT_TRUE(machine.mSetupValid);
+    EXPECT_NO_THROW(machine.mProcessData.CheckHasBeenLoaded());
+}
+
+TEST_F(MachineTest, InactivityTimeoutAndLightTimeoutFollowEachOther)
+{
+    NMachine machine(false);
+    NLight* light = machine.mMachineParts->GetLight();
+    EXPECT_EQ(machine.mInactivityTimeout.GetValue(), light->mLightTimeout.GetValue());
+    machine.mInactivityTimeout.SetValue(45);
+    EXPECT_EQ(light->mLightTimeout.GetValue(), 45);
+    light->mLightTimeout.SetValue(200);
+    EXPECT_EQ(machine.mInactivityTimeout.GetValue(), 200);
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("setup/light_settings.xml").find(">200</Timeout_Seconds>"), std::string::npos);
+}
+
+TEST_F(MachineTest, ForceSwitchLetsCommandsRunThatAreDone)
+{
+    NMachine machine(false);
+    // The simulated chuck starts retracted: its retract command is done.
+    NPartCommand* retract = machine.GetChuck()->GetRetractCommand();
+    retract->SetRunEvenIfDone(false);
+    retract->UpdateCanDo();
+    ASSERT_FALSE(retract->mCanDo.GetValue());
+    machine.mForceSwitch.SetValue(true);
+    EXPECT_TRUE(retract->mCanDo.GetValue());
+    machine.mForceSwitch.SetValue(false);
+    EXPECT_FALSE(retract->mCanDo.GetValue());
+}
+
+TEST_F(MachineTest, ClearedStopLetsCommandsRunAgain)
+{
+    NMachine machine(false);
+    machine.mMachineParts->StopFromThread(nullptr);
+    ASSERT_EQ(machine.mMachineParts->mStopState, NSchedulerTask_STOP_MACHINE::STOP_COMPLETED);
+    NPartCommand* extend = machine.GetChuck()->GetExtendCommand();
+    EXPECT_ANY_THROW(extend->Do(true));
+
+    machine.ClearStopRequest();
+    EXPECT_EQ(machine.mMachineParts->mStopState, NSchedulerTask_STOP_MACHINE::STOP_NONE);
+    for (NPart* part : machine.mMachineParts->mParts)
+        for (NPartCommand* command : part->GetCommands())
+            EXPECT_FALSE(command->IsStopRequested()) << part->GetUID();
+    EXPECT_NO_THROW(extend->Do(true));
+    EXPECT_TRUE(machine.GetChuck()->mIsExtended.GetValue());
+    EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Stop cleared"));
+}
+
+// The machine against the I/O controller's whole assembly on its simulated
+// board, over a broker of the test's own: "logic" holds the real parts' groups,
+// and a chuck command moves the controller's chuck.
+TEST_F(MachineTest, RealPartsMeetTheControllerThroughLogic)
+{
+    vqxtest::PrivateBroker broker;
+    ASSERT_TRUE(broker.Start());
+    vqxtest::PlcSim::Options options;
+    options.broker = broker.GetBroker();
+    vqxtest::PlcSim plc(VQX_PLC_SIM, options);
+    ASSERT_TRUE(plc.WaitReady());
+    ASSERT_TRUE(vqxtest::WaitForControllerTree(broker.GetBroker()));
+
+    const std::vector<std::pair<std::string, std::set<std::string>>> cases = {
+        {"B", {"footSwitch", "light"}},
+        {"A", {"chuck", "footSwitch", "light"}},
+    };
+    for (const auto& [chuckRevision, groups] : cases)
+    {
+        WriteMachineXml({{"SimulationMode", "false"}, {"ChuckRevision", chuckRevision}});
+        NMachine machine(false, broker.GetBroker());
+        ASSERT_NE(machine.mMqttClient, nullptr);
+        EXPECT_EQ(LogicGroups(machine), groups) << chuckRevision;
+        EXPECT_EQ(machine.mVqx.GetGroup("logic"), &machine.mLogic);
+        EXPECT_TRUE(machine.mMachineParts->IsResumed());
+        ASSERT_TRUE(WaitFor([&] { return machine.mMqttClient->IsConnected(); }));
+        if (chuckRevision != "A")
+            continue;
+        machine.mMachineParts->mCycleReady = true;
+        EXPECT_NO_THROW(machine.GetChuck()->GetExtendCommand()->Do(true));
+        const auto chuck = plc.Chuck();
+        ASSERT_TRUE(chuck.has_value());
+        EXPECT_TRUE(chuck->extended);
+    }
 }

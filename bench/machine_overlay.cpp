@@ -1,0 +1,143 @@
+// What one redraw of the blocking overlay costs on the renderer's thread, for one
+// eye at the default size (768 x 768 drawn at scale 2 on a 1536 x 1536 canvas
+// with alpha), a round lens of 360 points with the block pattern and centre mark,
+// including the reduction to display size, the PNG encoding and the Base64 text
+// for the panel:
+//   - a full redraw (background with grid, lens layer, mark layer), target under
+//     20 ms;
+//   - a mark-layer-only redraw (a block-pattern spacing changed), target under
+//     5 ms.
+// Beside them, the floors: the same canvas cleared and copied through the three
+// layers and reduced, without any drawing or encoding; and zlib's fastest deflate
+// of the display image's bytes, the least any PNG encoding must do, so that a
+// reader sees where the time goes.
+//
+//   build/ci/bench/bench_machine_overlay
+
+#include "../job/tests/TrayTestSupport.h"
+#include "N2DGraphics.h"
+#include "NConfig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <vector>
+
+#include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The renderer prints a line per redraw: keep it off the report.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        mSaved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(mSaved, STDOUT_FILENO);
+        close(mSaved);
+    }
+
+private:
+    int mSaved;
+};
+
+struct Job
+{
+    Job()
+    {
+        JobTest::AddCircle(tray.RightLens.EdgeShape, 25.0, 360);
+        tray.RightLens.EdgeShape.mNeedsRecalculate = true;
+        tray.RightLens.EdgeShape.Recalculate();
+        tray.JobDataReady.SetValue(true);
+    }
+
+    TrayTest::Tray tray;
+    NConfig config;
+};
+
+void Redraw(benchmark::State& state, bool marksOnly, double targetMs)
+{
+    Job job;
+    QuietStdout quiet;
+    N2DGraphics renderer(&job.tray, 'R', &job.config);
+    renderer.HandleRedraw();
+    for (auto _ : state)
+    {
+        // What the renderer hears of a change: the job becoming ready asks for
+        // everything, a pattern spacing for the mark layer.
+        if (marksOnly)
+            renderer.UpdateObserver(&job.config.VerticalLineSpace, nullptr);
+        else
+            renderer.UpdateObserver(&job.tray.JobDataReady, nullptr);
+        renderer.HandleRedraw();
+        benchmark::DoNotOptimize(renderer.GetOverlayImage().data);
+    }
+    state.counters["target_ms"] = targetMs;
+}
+
+void BM_FullRedraw(benchmark::State& state)
+{
+    Redraw(state, false, 20);
+}
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MarkLayerRedraw(benchmark::State& state)
+{
+    Redraw(state, true, 5);
+}
+BENCHMARK(BM_MarkLayerRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: clear the canvas, copy it through the three layers and reduce it
+// to display size, as every full redraw must.
+void BM_ClearCopyReduceFloor(benchmark::State& state)
+{
+    cv::Mat background(1536, 1536, CV_8UC4);
+    cv::Mat lens;
+    cv::Mat marks;
+    cv::Mat display(768, 768, CV_8UC4);
+    for (auto _ : state)
+    {
+        background.setTo(cv::Scalar(255, 255, 255, 0));
+        background.copyTo(lens);
+        lens.copyTo(marks);
+        cv::resize(marks, display, display.size(), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(display.data);
+    }
+}
+BENCHMARK(BM_ClearCopyReduceFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The other floor: the deflate of a display-size overlay's bytes at zlib's
+// fastest level, which every redraw's PNG for the panel needs at least.
+void BM_DeflateFloor(benchmark::State& state)
+{
+    Job job;
+    QuietStdout quiet;
+    N2DGraphics renderer(&job.tray, 'R', &job.config);
+    renderer.HandleRedraw();
+    const cv::Mat overlay = renderer.GetOverlayImage().clone();
+    const uLong size = static_cast<uLong>(overlay.total() * overlay.elemSize());
+    std::vector<unsigned char> packed(compressBound(size));
+    for (auto _ : state)
+    {
+        uLongf packedSize = static_cast<uLongf>(packed.size());
+        compress2(packed.data(), &packedSize, overlay.data, size, 1);
+        benchmark::DoNotOptimize(packed.data());
+    }
+}
+BENCHMARK(BM_DeflateFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "NBlockerCycleCommand.h"
+
+NBlockerCycleCommand::NBlockerCycleCommand() : mPartCommand(nullptr) {}
+
+NBlockerCycleCommand::~NBlockerCycleCommand() = default;

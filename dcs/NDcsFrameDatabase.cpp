@@ -1,0 +1,12 @@
+#include "NDcsFrameDatabase.h"
+
+NDcsFrameDatabase::NDcsFrameDatabase(const std::string& folder, unsigned fileLimit, std::string extension)
+    : NDcsDatabase(folder, fileLimit, std::move(extension))
+{
+}
+
+void NDcsFrameDatabase::DefineRecordsToStore()
+{
+    mLabels.clear();
+    mLabels.insert("*");
+}

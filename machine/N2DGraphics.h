@@ -1,0 +1,128 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "NObserver.h"
+#include "NSemaphore.h"
+#include "NThreadNew.h"
+#include "NUIStringParam.h"
+
+class NConfig;
+
+namespace NJob
+{
+class NEye;
+class NLens;
+class NTray;
+} // namespace NJob
+
+// Colours of the overlay (blue, green, red, alpha).
+class NScalarColorDefines
+{
+public:
+    // The outline colour of an edge style id: plastic and metal dark green,
+    // groove crimson, every other style blue.
+    static cv::Scalar GetFrameColor(int edgeStyleId);
+};
+
+// The blocking overlay of one eye: lens outline, grid, drill holes or block
+// pattern and centre mark, drawn in millimetres of the lens plane over a white
+// (or, with transparency, clear) background. The renderer watches the job values
+// and settings it draws, redraws on its own thread at most every 150 ms, and
+// hands every result over twice: as "EncodedImageData" ("png64." and the Base64
+// text of a PNG file), and as the overlay image at display size, which observers
+// of "EncodedImageData" copy while they are told of it.
+//
+// The drawing is made on three layers, each built on the one before, so that a
+// change redraws only from the layer it touches up: background with grid, lens
+// circle and outline, then marks (drill holes or block pattern).
+class N2DGraphics : public NObserver, public NThreadNew
+{
+public:
+    // Change mask bits: redraw from the background, from the lens layer, the
+    // mark layer only; everything.
+    static constexpr std::uint32_t REDRAW_BACKGROUND = 1;
+    static constexpr std::uint32_t REDRAW_LENS = 2;
+    static constexpr std::uint32_t REDRAW_MARKS = 4;
+    static constexpr std::uint32_t REDRAW_ALL = 0xFFFFF;
+
+    // Eye 'R' (82) or 'L' (76); tray and settings are the page's, not owned. The
+    // thread starts only with Resume; the creator calls HandleRedraw once first.
+    N2DGraphics(NJob::NTray* tray, int eye, NConfig* config);
+    // Stops the thread, then leaves every subject it observes.
+    ~N2DGraphics() override;
+
+    N2DGraphics(const N2DGraphics&) = delete;
+    N2DGraphics& operator=(const N2DGraphics&) = delete;
+
+    // Notes what a change of a watched value requires; nothing while the tray's
+    // job data is not ready.
+    void UpdateObserver(NObservable* subject, void* data) override;
+    // The layers follow the size, scale and transparency of the settings. Waits
+    // for a redraw in progress: never call it from an observer of
+    // "EncodedImageData", which is told with the redraw lock held.
+    void Resize();
+    // One redraw of the layers the change mask names. Never throws: a failure
+    // is printed and the request stays for the next pass.
+    void HandleRedraw();
+    void Execute() override;
+
+    void DrawGridLines(cv::Mat& image, cv::Point_<float> centre);
+    void DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre);
+    void DrawBlockPatternA(cv::Mat& image, cv::Point_<float> centre);
+    void DrawBlockPatternA1(cv::Mat& image, cv::Point_<float> centre);
+    void DrawBlockPatternB(cv::Mat& image, cv::Point_<float> centre);
+    void DrawBlockPatternC(cv::Mat& image, cv::Point_<float> centre);
+    void DrawBlockPatternD(cv::Mat& image, cv::Point_<float> centre);
+
+    // The last result at display size. Read it only while "EncodedImageData"
+    // tells of a change: the renderer holds its lock then.
+    const cv::Mat& GetOverlayImage() const { return mOverlay; }
+    // The redraw requests not yet served.
+    std::uint32_t GetChangeMask() const { return mChangeMask; }
+    bool IsRedrawRequested() const { return mRedrawRequested; }
+
+    NUIStringParam EncodedImageData;
+
+private:
+    NJob::NEye& Eye() const;
+    NJob::NLens& Lens() const;
+    // Subjects and the change mask bits each of them asks for.
+    std::vector<std::pair<NObservable*, std::uint32_t>> Subjects() const;
+    // Builds the layers at the settings' size; a size that cannot be allocated
+    // leaves them empty and is logged.
+    void CreateLayers();
+    void Redraw(std::uint32_t mask);
+    void DrawLens(cv::Mat& image, double cx, double cy);
+    void DrawDrills(cv::Mat& image, double cx, double cy);
+    void DrawBlockPattern(cv::Mat& image, double cx, double cy);
+    void Publish();
+
+    cv::Scalar Background() const;
+    cv::Scalar GridColour() const;
+    cv::Scalar LensCircleColour() const;
+    cv::Scalar MarkColour() const;
+    cv::Scalar SelectedDrillColour() const;
+    cv::Scalar CentreDiscColour() const;
+    cv::Scalar CentreDotColour() const;
+
+    NConfig* mConfig;
+    NJob::NTray* mTray;
+    int mEye;
+    cv::Mat mBackground;
+    cv::Mat mLensLayer;
+    cv::Mat mMarkLayer;
+    cv::Mat mOverlay;
+    double mScale;
+    // Four channels with alpha, else three.
+    bool mEnableTransparency;
+    std::atomic<std::uint32_t> mChangeMask;
+    NSemaphore mRedrawLock;
+    std::atomic<bool> mRedrawRequested;
+    // An unusable grid spacing is logged once, not at every redraw.
+    bool mGridStepLogged;
+};

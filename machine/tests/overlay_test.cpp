@@ -1,0 +1,399 @@
+// The blocking overlay of a known job, checked at known pixels: lens outlines of
+// both eyes, centre mark, block pattern, grid and drill holes; the PNG text the
+// panel receives decodes to the very image the live stream lays over.
+#include <gtest/gtest.h>
+
+#include <lodepng.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../../job/tests/TrayTestSupport.h"
+#include "MachineTestSupport.h"
+#include "N2DGraphics.h"
+#include "NConfig.h"
+#include "NGraphicalPreferences.h"
+#include "NLensProfileDrill.h"
+#include "NLensProfileReference.h"
+
+using namespace vqxtest;
+
+namespace
+{
+
+std::vector<unsigned char> Base64Decode(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<unsigned char> bytes;
+    unsigned int buffer = 0;
+    int bits = 0;
+    for (char c : text)
+    {
+        if (c == '=')
+            break;
+        const auto value = alphabet.find(c);
+        if (value == std::string::npos)
+            return {};
+        buffer = (buffer << 6) | static_cast<unsigned int>(value);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            bytes.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+// A closed rectangle of the given size with rounded corners, as a trace
+// around its centre.
+void AddRoundedRectangle(NJob::NShape& shape, double width, double height, double corner)
+{
+    const double hx = width / 2 - corner;
+    const double hy = height / 2 - corner;
+    const double centres[4][2] = {{hx, hy}, {-hx, hy}, {-hx, -hy}, {hx, -hy}};
+    for (int quarter = 0; quarter < 4; ++quarter)
+        for (int i = 0; i <= 30; ++i)
+        {
+            const double a = JobTest::PI / 2 * (quarter + i / 30.0);
+            shape.InsertPoint(NJob::NShape::APPEND_INDEX, centres[quarter][0] + corner * std::cos(a),
+                              centres[quarter][1] + corner * std::sin(a), 0.0);
+        }
+}
+
+class OverlayTest : public PartTest
+{
+protected:
+    void SetUp() override
+    {
+        PartTest::SetUp();
+        // Right: a round lens of radius 20 mm, metal frame. Left: a rounded
+        // rectangle 50 x 30 mm, grooved frame.
+        JobTest::AddCircle(mTray.RightLens.EdgeShape, 20.0, 360);
+        AddRoundedRectangle(mTray.LeftLens.EdgeShape, 50.0, 30.0, 5.0);
+        for (NJob::NLens* lens : {&mTray.RightLens, &mTray.LeftLens})
+        {
+            lens->EdgeShape.mNeedsRecalculate = true;
+            lens->EdgeShape.Recalculate();
+        }
+        mTray.mFrame.LeftEye.mEdgeStyle.Type.GoToID(4, NListParam::CHANGE_SELECTED);
+        for (const auto& [x, y] : mHoles)
+            mTray.mFrame.RightEye.mDrill.InsertFeature(
+                0, TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE, NJob::NDrillFeature::COORD_CENTER,
+                                     NJob::NDrillFeature::SIDE_NASAL, x, y),
+                false);
+    }
+
+    // Renders both eyes once, as the production page does at its start.
+    void Render()
+    {
+        mRight = std::make_unique<N2DGraphics>(&mTray, 'R', &mConfig);
+        mLeft = std::make_unique<N2DGraphics>(&mTray, 'L', &mConfig);
+        mRight->HandleRedraw();
+        mLeft->HandleRedraw();
+    }
+
+    // The pixel of the overlay (display size) for a point of the lens plane in mm.
+    static cv::Point At(double x, double y)
+    {
+        const double perMm = 11.263;
+        return cv::Point(cvRound(384 + x * perMm), cvRound(384 - y * perMm));
+    }
+
+    // True when a pixel within two pixels of the point has the colour (each
+    // channel within the tolerance).
+    static bool Near(const cv::Mat& image, cv::Point point, cv::Scalar colour, int tolerance = 40)
+    {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const cv::Vec4b pixel = image.at<cv::Vec4b>(point.y + dy, point.x + dx);
+                bool same = true;
+                for (int c = 0; c < 4; ++c)
+                    same = same && std::abs(pixel[c] - colour[c]) <= tolerance;
+                if (same)
+                    return true;
+            }
+        return false;
+    }
+
+    static std::string Describe(const cv::Mat& image, cv::Point point)
+    {
+        const cv::Vec4b p = image.at<cv::Vec4b>(point);
+        return "at (" + std::to_string(point.x) + "," + std::to_string(point.y) + "): " + std::to_string(p[0]) + "," +
+               std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+    }
+
+    // The panel's image: the PNG behind "png64.", decoded into BGRA.
+    static cv::Mat PanelImage(const N2DGraphics& renderer, const std::string& file)
+    {
+        const std::string text = renderer.EncodedImageData.GetValue();
+        EXPECT_EQ(text.rfind("png64.", 0), 0u);
+        const std::vector<unsigned char> png = Base64Decode(text.substr(6));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                    static_cast<std::streamsize>(png.size()));
+        std::vector<unsigned char> rgba;
+        unsigned int width = 0;
+        unsigned int height = 0;
+        EXPECT_EQ(lodepng::decode(rgba, width, height, file), 0u) << file;
+        cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC4, rgba.data());
+        cv::Mat bgra;
+        cv::cvtColor(image, bgra, cv::COLOR_RGBA2BGRA);
+        return bgra;
+    }
+
+    const std::vector<std::pair<double, double>> mHoles = {{10.0, 4.0}, {-12.0, 3.0}, {14.0, -6.0}};
+    TrayTest::Tray mTray;
+    NConfig mConfig;
+    std::unique_ptr<N2DGraphics> mRight;
+    std::unique_ptr<N2DGraphics> mLeft;
+
+    const cv::Scalar kBackground{255, 255, 255, 0};
+    const cv::Scalar kGrid{200, 127, 127, 255};
+    const cv::Scalar kDarkGreen{0, 102, 0, 255};
+    const cv::Scalar kCrimson{76, 0, 153, 255};
+    const cv::Scalar kMark{44, 106, 251, 255};
+    const cv::Scalar kSelected{0, 255, 255, 255};
+    const cv::Scalar kLensCircle{255, 0, 0, 255};
+    const cv::Scalar kDot{100, 255, 100, 255};
+};
+
+TEST_F(OverlayTest, BlockingViewOfBothEyesAtKnownPixels)
+{
+    Render();
+    const cv::Mat right = PanelImage(*mRight, (mFolder / "right.png").string());
+    const cv::Mat left = PanelImage(*mLeft, (mFolder / "left.png").string());
+    ASSERT_EQ(right.size(), cv::Size(768, 768));
+    ASSERT_EQ(left.size(), cv::Size(768, 768));
+    // The PNG holds the overlay image itself.
+    EXPECT_EQ(cv::norm(right, mRight->GetOverlayImage(), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(left, mLeft->GetOverlayImage(), cv::NORM_INF), 0);
+
+    struct Expectation
+    {
+        const cv::Mat* image;
+        cv::Point point;
+        cv::Scalar colour;
+        const char* what;
+    };
+    const std::vector<Expectation> expected = {
+        {&right, At(20, 0), kDarkGreen, "right outline, right"},
+        {&right, At(0, 20), kDarkGreen, "right outline, top"},
+        {&right, At(-20 * std::cos(0.5), -20 * std::sin(0.5)), kDarkGreen, "right outline, lower left"},
+        {&left, At(25, 0), kCrimson, "left outline, right"},
+        {&left, At(0, -15), kCrimson, "left outline, bottom"},
+        {&left, At(-25, 10), kCrimson, "left outline, left side"},
+        {&right, At(0, 0), kBackground, "centre disc"},
+        {&right, At(5, 0), kDot, "centre dot at 0 degrees"},
+        {&left, At(0, -5), kDot, "centre dot at 270 degrees"},
+        {&right, At(10, 0.5), kMark, "block pattern arm"},
+        {&right, At(0, -13), kGrid, "centre grid line"},
+        {&right, At(0.45, -13.3), kBackground, "between grid lines"},
+    };
+    for (const Expectation& e : expected)
+        EXPECT_TRUE(Near(*e.image, e.point, e.colour)) << e.what << " " << Describe(*e.image, e.point);
+    EXPECT_EQ(mTray.RightLens.ABCSize.GetValue(), "A: 40.0 B: 40.0 C: 125.7");
+    EXPECT_EQ(mTray.LeftLens.ABCSize.GetValue().rfind("A: 50.0 B: 30.0 C: ", 0), 0u);
+}
+
+TEST_F(OverlayTest, DrillViewFillsTheHolesAndMarksTheSelectedOne)
+{
+    mConfig.MachineType.SetValue(1);
+    mTray.RightLens.Diameter.SetValue(60.0);
+    mTray.mFrame.RightEye.mDrill.SelectedIndex.SetValue(1);
+    Render();
+    const cv::Mat right = PanelImage(*mRight, (mFolder / "drill.png").string());
+
+    NEdgeProfile::NLensProfileDrill profile(&mTray.mFrame.RightEye, &mTray.RightLens);
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<NEdgeProfile::NLensProfileReference> depth;
+        std::vector<NEdgeProfile::NLensProfileReference> upper;
+        profile.GetEdgeProfile(k, &depth, &upper);
+        ASSERT_FALSE(depth.empty());
+        const cv::Point centre = At(depth[0].X.GetValue(), depth[0].Y.GetValue());
+        EXPECT_TRUE(Near(right, centre, k == 1 ? kSelected : kMark, 10)) << "hole " << k << " " << Describe(right, centre);
+    }
+    EXPECT_TRUE(Near(right, At(30, 0), kLensCircle)) << Describe(right, At(30, 0));
+    EXPECT_TRUE(Near(right, At(20, 0), kDarkGreen)) << Describe(right, At(20, 0));
+    // No block pattern or centre mark in the drill view.
+    EXPECT_TRUE(Near(right, At(10, 0.5), kBackground)) << Describe(right, At(10, 0.5));
+}
+
+TEST_F(OverlayTest, WatchedValuesAskForTheLayersTheyTouchOnceTheJobIsReady)
+{
+    Render();
+    mTray.RightLens.Diameter.SetValue(55.0);
+    EXPECT_FALSE(mRight->IsRedrawRequested());
+    EXPECT_EQ(mRight->GetChangeMask(), 0u);
+
+    mTray.JobDataReady.SetValue(true);
+    EXPECT_TRUE(mRight->IsRedrawRequested());
+    EXPECT_EQ(mRight->GetChangeMask(), N2DGraphics::REDRAW_ALL);
+    mRight->HandleRedraw();
+
+    const std::vector<std::pair<NParam*, std::uint32_t>> cases = {
+        {&mConfig.GridLineSpace, N2DGraphics::REDRAW_BACKGROUND},
+        {&mTray.RightLens.Diameter, N2DGraphics::REDRAW_LENS},
+        {&mTray.RightLens.BlankToBlockY, N2DGraphics::REDRAW_LENS},
+        {&mConfig.BlockPatternID, N2DGraphics::REDRAW_LENS},
+        {&mTray.RightLens.FittingCrossHeight, N2DGraphics::REDRAW_MARKS},
+        {&mConfig.VerticalLineSpace, N2DGraphics::REDRAW_MARKS},
+        // The other eye's lens is not this renderer's.
+        {&mTray.LeftLens.Diameter, 0},
+    };
+    for (const auto& [param, bits] : cases)
+    {
+        param->SetValueAsString("2", false, nullptr, true);
+        EXPECT_EQ(mRight->GetChangeMask(), bits) << param->GetName();
+        mRight->HandleRedraw();
+        EXPECT_EQ(mRight->GetChangeMask(), 0u);
+        EXPECT_FALSE(mRight->IsRedrawRequested());
+    }
+}
+
+TEST_F(OverlayTest, RendererThreadRedrawsAfterAChange)
+{
+    Render();
+    mTray.JobDataReady.SetValue(true);
+    const std::string before = mRight->EncodedImageData.GetValue();
+    mRight->Resume();
+    mConfig.MachineType.SetValue(1);
+    mConfig.GridLineSpace.SetValue(5);
+    EXPECT_TRUE(WaitFor([&] { return mRight->EncodedImageData.GetValue() != before; }));
+    EXPECT_TRUE(WaitFor([&] { return !mRight->IsRedrawRequested() && mRight->GetChangeMask() == 0; }));
+}
+
+TEST_F(OverlayTest, UnusableSettingsAndTracesDrawWhatCanBeDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(NConfig&, TrayTest::Tray&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"no grid", [](NConfig& config, TrayTest::Tray&) { config.GridLineSpace.SetValue(0); }},
+        {"no scale", [](NConfig& config, TrayTest::Tray&) {
+             config.GridLineSpace.SetValue(1);
+             config.XRatio.SetValue(0);
+             config.YRatio.SetValue(0);
+         }},
+        {"scale not a number", [](NConfig& config, TrayTest::Tray&) { config.XRatio.SetValue(std::nan("")); }},
+        {"no outline", [](NConfig&, TrayTest::Tray& tray) { tray.RightLens.EdgeShape.ClearPoints(); }},
+        {"one point", [](NConfig&, TrayTest::Tray& tray) {
+             tray.RightLens.EdgeShape.ClearPoints();
+             tray.RightLens.EdgeShape.InsertPoint(NJob::NShape::APPEND_INDEX, 10, 0, 0);
+         }},
+        {"far outside", [](NConfig& config, TrayTest::Tray& tray) {
+             tray.RightLens.EdgeShape.ClearPoints();
+             JobTest::AddCircle(tray.RightLens.EdgeShape, 99.0, 36);
+             tray.RightLens.BlankToBlockX.SetValue(1.0e300);
+             config.BlockPatternID.SetValue(2);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.prepare(mConfig, mTray);
+        mRight = std::make_unique<N2DGraphics>(&mTray, 'R', &mConfig);
+        mRight->HandleRedraw();
+        EXPECT_FALSE(mRight->IsRedrawRequested());
+        EXPECT_EQ(mRight->EncodedImageData.GetValue().rfind("png64.", 0), 0u);
+        EXPECT_EQ(mRight->GetOverlayImage().size(), cv::Size(768, 768));
+        EXPECT_EQ(mTray.RightLens.ABCSize.GetValue().rfind("A: ", 0), 0u);
+    }
+    const cv::Mat image = PanelImage(*mRight, (mFolder / "far.png").string());
+    // Without a grid the line through the centre is gone.
+    EXPECT_TRUE(Near(image, At(0, -13), kBackground)) << Describe(image, At(0, -13));
+    EXPECT_TRUE(WaitFor([] { return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("Grid not drawn") != std::string::npos; }));
+}
+
+TEST_F(OverlayTest, ResizeFollowsTheImageSizeAndTransparency)
+{
+    Render();
+    mConfig.ImageWidth.SetValue(836);
+    mConfig.ImageHeight.SetValue(600);
+    mConfig.TransparencyEnabled.SetValue(false);
+    mRight->Resize();
+    EXPECT_EQ(mRight->GetChangeMask(), N2DGraphics::REDRAW_ALL);
+    mRight->HandleRedraw();
+    EXPECT_EQ(mRight->GetOverlayImage().size(), cv::Size(836, 600));
+    EXPECT_EQ(mRight->GetOverlayImage().channels(), 3);
+    // White background without alpha, and the three-channel grid colour.
+    cv::Mat bgra;
+    cv::cvtColor(mRight->GetOverlayImage(), bgra, cv::COLOR_BGR2BGRA);
+    EXPECT_TRUE(Near(bgra, cv::Point(5, 10), {255, 255, 255, 255}, 0)) << Describe(bgra, cv::Point(5, 10));
+    EXPECT_TRUE(Near(bgra, cv::Point(418, 590), {127, 0, 0, 255})) << Describe(bgra, cv::Point(418, 590));
+
+    // A size no canvas can have is logged and drawn as nothing.
+    mConfig.ImageWidth.SetValue(std::numeric_limits<int>::max());
+    mRight->Resize();
+    mRight->HandleRedraw();
+    EXPECT_FALSE(mRight->IsRedrawRequested());
+    EXPECT_TRUE(WaitFor([] {
+        return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("not drawn: canvas too large") != std::string::npos;
+    }));
+}
+
+class ConfigTest : public PartTest
+{
+};
+
+TEST_F(ConfigTest, StoredSettingsLoadAndTheWorkingCopyFollowsPreferencesAndImage)
+{
+    WriteSetupFile("Config.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root>"
+                                 "<XRatio2 valid=\"yes\" empty=\"no\">12.5</XRatio2>"
+                                 "<BlockPatternID valid=\"yes\" empty=\"no\">7</BlockPatternID></root>\n");
+    NConfig stored;
+    stored.RegisterAndLoad();
+    EXPECT_DOUBLE_EQ(stored.XRatio2.GetValue(), 12.5);
+    // Only the first eleven values are stored.
+    EXPECT_EQ(stored.BlockPatternID.GetValue(), 1);
+    EXPECT_EQ(stored.ImageWidth.GetValue(), 768);
+    EXPECT_DOUBLE_EQ(stored.XRatio3.GetValue(), 9.3858);
+    EXPECT_DOUBLE_EQ(stored.CenterXOffset.GetMinValue(), -768);
+
+    NConfig working;
+    working.CopyFrom(stored);
+    EXPECT_DOUBLE_EQ(working.XRatio2.GetValue(), 12.5);
+
+    NGraphicalPreferences preferences;
+    preferences.XOffset.SetValue(10);
+    preferences.YOffset.SetValue(-4);
+    preferences.AxisLineSeperation.SetValue(5);
+    working.ApplyGraphicalPreferences(preferences);
+    EXPECT_DOUBLE_EQ(working.CenterXOffset.GetValue(), -10);
+    EXPECT_DOUBLE_EQ(working.CenterYOffset.GetValue(), -4);
+    EXPECT_EQ(working.GridLineSpace.GetValue(), 5);
+
+    struct Case
+    {
+        int width;
+        bool resized;
+        double xRatio;
+    };
+    for (const Case& c : {Case{768, false, 11.263}, Case{836, true, 12.5}, Case{1000, true, 12.5},
+                          Case{1080, true, 9.3858}, Case{768, true, 11.263}})
+    {
+        EXPECT_EQ(working.FollowImageSize(c.width, 768, stored), c.resized) << c.width;
+        EXPECT_EQ(working.ImageWidth.GetValue(), c.width);
+        EXPECT_DOUBLE_EQ(working.XRatio.GetValue(), c.xRatio) << c.width;
+    }
+}
+
+TEST_F(ConfigTest, MissingFileLeavesTheDefaults)
+{
+    NConfig stored;
+    stored.RegisterAndLoad();
+    EXPECT_TRUE(stored.TransparencyEnabled.GetValue());
+    EXPECT_EQ(stored.MachineType.GetValue(), 2);
+    EXPECT_EQ(stored.DrawingScale.GetValue(), 2);
+    EXPECT_DOUBLE_EQ(stored.XRatio.GetValue(), 11.263);
+}
+
+} // namespace

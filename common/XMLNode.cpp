@@ -25,6 +25,11 @@ bool IsText(const pugi::xml_node& node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 class TextTrimmer : public pugi::xml_tree_walker
 {
 public:
@@ -32,14 +37,16 @@ public:
     {
         if (!IsText(node))
             return true;
-        static const char* const blanks = " \t\r\n";
-        std::string text = node.value();
-        const std::size_t first = text.find_first_not_of(blanks);
-        if (first == std::string::npos)
-            text.clear();
-        else
-            text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-        node.set_value(text.c_str());
+        // Most texts have nothing to trim: they are left as parsed, without a copy.
+        const char* const value = node.value();
+        const char* first = value;
+        while (IsBlank(*first))
+            ++first;
+        const char* end = first + std::strlen(first);
+        while (end > first && IsBlank(end[-1]))
+            --end;
+        if (first != value || *end != '\0')
+            node.set_value(std::string(first, end).c_str());
         return true;
     }
 };
@@ -240,6 +247,37 @@ XMLNode XMLNode::getNextSibling() const
 bool XMLNode::hasChildNode() const
 {
     return !getChildNode(0).isEmpty();
+}
+
+XMLNode::Element XMLNode::asElement() const
+{
+    return Element(mNode);
+}
+
+XMLNode::Element XMLNode::Element::firstElementFrom(pugi::xml_node node)
+{
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return Element(node);
+}
+
+const char* XMLNode::Element::getText() const
+{
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        if (IsText(child))
+            return child.value();
+    }
+    return nullptr;
+}
+
+XMLNode::Element XMLNode::Element::getFirstChild() const
+{
+    return firstElementFrom(mNode.first_child());
+}
+
+XMLNode::Element XMLNode::Element::getNextSibling() const
+{
+    return firstElementFrom(mNode.next_sibling());
 }
 
 bool XMLNode::isSameName(const char* a, const char* b)

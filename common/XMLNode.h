@@ -18,6 +18,31 @@
 class XMLNode
 {
 public:
+    // A borrowed handle on one element, for walking large documents: copying it costs
+    // nothing, and it does not keep the document alive, so it is valid only while an
+    // XMLNode of the same document is. It reads as XMLNode reads: the empty element
+    // after the last child, nullptr for a missing text.
+    class Element
+    {
+    public:
+        Element() = default;
+        bool isEmpty() const { return !mNode; }
+        const char* getName() const { return mNode.name(); }
+        // The element's first text, as XMLNode::getText() gives it.
+        const char* getText() const;
+        // The first child element, or the empty element.
+        Element getFirstChild() const;
+        Element getNextSibling() const;
+        bool hasChildNode() const { return !getFirstChild().isEmpty(); }
+
+    private:
+        friend class XMLNode;
+        explicit Element(const pugi::xml_node& node) : mNode(node) {}
+        static Element firstElementFrom(pugi::xml_node node);
+
+        pugi::xml_node mNode;
+    };
+
     XMLNode();
 
     // The document of a file that starts with an XML declaration; the node is named after the
@@ -45,6 +70,9 @@ public:
     XMLNode getNextSibling() const;
     // True when the node has at least one child element, without counting them.
     bool hasChildNode() const;
+    // This node as a borrowed handle (for a document node: one whose children are the
+    // top-level elements).
+    Element asElement() const;
 
     // Names are equal ignoring ASCII case, as every look-up here compares them.
     static bool isSameName(const char* a, const char* b);

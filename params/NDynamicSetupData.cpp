@@ -28,8 +28,15 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         throw NUtils::NWException("NDynamicSetupData::LinkParam: Param name doesn't match");
     if (applyStored)
     {
-        param->SetValueAsString(GetValue(), false, nullptr, true);
-        param->SetDefaultValueAsString(GetDefaultValue());
+        std::string value;
+        std::string defaultValue;
+        {
+            std::lock_guard<std::mutex> lock(mTextLock);
+            value = mValue;
+            defaultValue = mDefaultValue;
+        }
+        param->SetValueAsString(value, false, nullptr, true);
+        param->SetDefaultValueAsString(defaultValue);
     }
     else
     {
@@ -74,14 +81,14 @@ bool NDynamicSetupData::HasChanged() const
     return mChanged;
 }
 
-void NDynamicSetupData::SetValue(const std::string& value)
+void NDynamicSetupData::SetValue(std::string_view value)
 {
     std::lock_guard<std::mutex> lock(mTextLock);
-    mValue = value;
+    mValue.assign(value.data(), value.size());
 }
 
-void NDynamicSetupData::SetDefaultValue(const std::string& value)
+void NDynamicSetupData::SetDefaultValue(std::string_view value)
 {
     std::lock_guard<std::mutex> lock(mTextLock);
-    mDefaultValue = value;
+    mDefaultValue.assign(value.data(), value.size());
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "NObserver.h"
 
@@ -43,8 +44,8 @@ private:
     friend class NDynamicSetupVectorOfData;
     friend class NDynamicSetupGroup;
 
-    void SetValue(const std::string& value);
-    void SetDefaultValue(const std::string& value);
+    void SetValue(std::string_view value);
+    void SetDefaultValue(std::string_view value);
 
     std::string mName;
     std::string mValue;

@@ -1,7 +1,6 @@
 #include "NDynamicSetupFile.h"
 
 #include <utility>
-#include <vector>
 
 #include "NIntParam.h"
 #include "NLog.h"
@@ -40,23 +39,6 @@ std::string WithoutTmpEnding(std::string path)
     return path;
 }
 
-// Walks the elements without recursion, so that a file of any depth is measured safely.
-bool NestedWithin(const XMLNode& root, unsigned limit)
-{
-    std::vector<std::pair<XMLNode, unsigned>> pending{{root, 0u}};
-    while (!pending.empty())
-    {
-        const std::pair<XMLNode, unsigned> entry = pending.back();
-        pending.pop_back();
-        for (XMLNode child = entry.first.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
-        {
-            if (entry.second + 1 > limit)
-                return false;
-            pending.emplace_back(child, entry.second + 1);
-        }
-    }
-    return true;
-}
 } // namespace
 
 NDynamicSetupFile_Language::NDynamicSetupFile_Language() : NWLanguageDefinition("NUtils", "NDynamicSetupFile") {}
@@ -90,7 +72,9 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     const XMLNode root = document.getChildNode("root");
     if (root.isEmpty())
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
-    if (!NestedWithin(root, MAX_DEPTH))
+    // The depth is checked in the same walk that sums the checksum.
+    uint32_t sum = 0;
+    if (!GetCRCWithin(root, MAX_DEPTH, sum))
     {
         NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
                   MAX_DEPTH);
@@ -100,7 +84,7 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     if (!crc.isEmpty())
     {
         const char* text = crc.getText();
-        if (text == nullptr || static_cast<uint32_t>(NIntParam::ReadInt(text)) != GetCRC(root))
+        if (text == nullptr || static_cast<uint32_t>(NIntParam::ReadInt(text)) != sum)
             throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
     }
     ImportFromXml(root, asDefault);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 
 #include "NDynamicSetupData.h"
@@ -14,15 +15,55 @@ namespace
 {
 constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
 
-// Bytes weighted 1 to 20 by position, again from 1 at the 21st byte.
-uint32_t TextSum(const char* text)
+// Bytes weighted 1 to 20 by position, again from 1 at the 21st byte; not yet reduced
+// modulo kCrcModulus (the checksum is a plain sum, so one reduction at the end gives the
+// same result as reducing at every step).
+uint64_t TextSum(const char* text)
 {
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     if (text == nullptr)
         return 0;
-    for (uint32_t i = 0; text[i] != '\0'; ++i)
-        sum = (sum + static_cast<unsigned char>(text[i]) * (1 + i % 20)) % kCrcModulus;
+    uint32_t weight = 1;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; ++c)
+    {
+        sum += *c * weight;
+        weight = weight == 20 ? 1 : weight + 1;
+    }
     return sum;
+}
+
+// The sum over the elements from first on, its siblings and everything below them: a
+// group counts its name, any other element its name and its text. False when an element
+// lies deeper than maxDepth (first's level being 1).
+bool SumElements(XMLNode::Element first, unsigned maxDepth, uint64_t& sum)
+{
+    // The next sibling of each group being walked, to go on with once it is done.
+    std::vector<XMLNode::Element> resume;
+    unsigned depth = 1;
+    XMLNode::Element element = first;
+    while (!element.isEmpty())
+    {
+        if (depth > maxDepth)
+            return false;
+        const XMLNode::Element child = element.getFirstChild();
+        if (!child.isEmpty())
+        {
+            sum += TextSum(element.getName());
+            resume.push_back(element.getNextSibling());
+            element = child;
+            ++depth;
+            continue;
+        }
+        sum += TextSum(element.getText()) + TextSum(element.getName());
+        element = element.getNextSibling();
+        while (element.isEmpty() && !resume.empty())
+        {
+            element = resume.back();
+            resume.pop_back();
+            --depth;
+        }
+    }
+    return true;
 }
 
 // The text as the XML reader gives it back: line ends become "\n" and blanks at
@@ -66,18 +107,18 @@ NDynamicSetupGroup::~NDynamicSetupGroup()
         delete group;
 }
 
-NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(const std::string& name, unsigned index) const
+NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigned index) const
 {
     const auto found = mGroupsByKey.find(GroupKey{name, index});
     return found == mGroupsByKey.end() ? nullptr : found->second;
 }
 
-NDynamicSetupGroup* NDynamicSetupGroup::AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group)
+NDynamicSetupGroup* NDynamicSetupGroup::AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group)
 {
-    NDynamicSetupGroup* child = new NDynamicSetupGroup(name, index, mTreeLock);
+    NDynamicSetupGroup* child = new NDynamicSetupGroup(std::string(name), index, mTreeLock);
     child->mParamGroup = group;
     mGroups.push_back(child);
-    mGroupsByKey.emplace(GroupKey{name, index}, child);
+    mGroupsByKey.emplace(GroupKey{child->mName, index}, child);
     return child;
 }
 
@@ -200,14 +241,18 @@ bool NDynamicSetupGroup::HasChanged()
 
 uint32_t NDynamicSetupGroup::GetCRC(XMLNode const& element)
 {
-    uint32_t sum = TextSum(element.getName());
-    for (XMLNode child = element.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
-    {
-        const uint32_t value = child.hasChildNode() ? GetCRC(child)
-                                                    : (TextSum(child.getText()) + TextSum(child.getName())) % kCrcModulus;
-        sum = (sum + value) % kCrcModulus;
-    }
-    return sum;
+    uint32_t crc = 0;
+    GetCRCWithin(element, std::numeric_limits<unsigned>::max(), crc);
+    return crc;
+}
+
+bool NDynamicSetupGroup::GetCRCWithin(XMLNode const& element, unsigned maxDepth, uint32_t& crc)
+{
+    uint64_t sum = TextSum(element.getName());
+    if (!SumElements(element.getChildNode(0).asElement(), maxDepth, sum))
+        return false;
+    crc = static_cast<uint32_t>(sum % kCrcModulus);
+    return true;
 }
 
 void NDynamicSetupGroup::ExportToXml(XMLNode& element) const
@@ -230,14 +275,46 @@ void NDynamicSetupGroup::ExportToXml(XMLNode& element) const
 void NDynamicSetupGroup::ImportFromXml(XMLNode const& element, bool asDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    std::unordered_map<std::string, unsigned> seen;
-    for (XMLNode child = element.getChildNode(0); !child.isEmpty(); child = child.getNextSibling())
+    ImportChildren(element.asElement(), asDefault);
+}
+
+void NDynamicSetupGroup::ImportChildren(XMLNode::Element element, bool asDefault)
+{
+    // Same-named siblings, items and groups alike, are numbered in their order. Only
+    // groups use their number, so the count starts at the first group child with the
+    // siblings before it: a group holding items only keeps no count at all.
+    std::unordered_map<std::string_view, unsigned> seen;
+    bool counting = false;
+    unsigned position = 0;
+    if (mData.empty())
     {
-        const unsigned index = seen[child.getName()]++;
-        if (child.hasChildNode())
-            ImportGroupFromXml(child, index, asDefault);
-        else
-            ImportDataFromXml(child, index, asDefault);
+        // A group read for the first time: its items are appended without growing twice.
+        std::size_t children = 0;
+        for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling())
+            ++children;
+        ReserveData(children);
+    }
+    for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling(), ++position)
+    {
+        const std::string_view name = child.getName();
+        const bool group = child.hasChildNode();
+        if (group && !counting)
+        {
+            counting = true;
+            XMLNode::Element earlier = element.getFirstChild();
+            for (unsigned i = 0; i < position; ++i, earlier = earlier.getNextSibling())
+                ++seen[earlier.getName()];
+        }
+        const unsigned index = counting ? seen[name]++ : 0;
+        if (!group)
+        {
+            ImportData(name, child.getText(), asDefault);
+            continue;
+        }
+        NDynamicSetupGroup* target = FindGroup(name, index);
+        if (target == nullptr)
+            target = AddChild(name, index, nullptr);
+        target->ImportChildren(child, asDefault);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "NDynamicSetupVectorOfData.h"
+#include "XMLNode.h"
 
 // A group of a checksummed setup file: data items and owned child groups. It
 // mirrors a parameter group by name and index while linked to it; groups read
@@ -46,6 +48,9 @@ public:
     // The weighted checksum of an element (modulo 2^30 - 1) over the names and
     // texts below it.
     static uint32_t GetCRC(XMLNode const& element);
+    // GetCRC of an element whose elements below are nested at most maxDepth deep;
+    // false (and crc untouched) for a deeper one. It walks without recursion.
+    static bool GetCRCWithin(XMLNode const& element, unsigned maxDepth, uint32_t& crc);
 
     // Appends the items and child groups to the element, clearing the items'
     // changed flags. Texts are stored trimmed as a reader gives them back, so that
@@ -67,9 +72,10 @@ protected:
     NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock);
 
 private:
+    // The name views the child's own name, which never changes.
     struct GroupKey
     {
-        std::string mName;
+        std::string_view mName;
         unsigned mIndex;
         bool operator==(const GroupKey& other) const { return mIndex == other.mIndex && mName == other.mName; }
     };
@@ -77,12 +83,14 @@ private:
     {
         std::size_t operator()(const GroupKey& key) const
         {
-            return std::hash<std::string>()(key.mName) * 31u + key.mIndex;
+            return NameHash()(key.mName) * 31u + key.mIndex;
         }
     };
 
-    NDynamicSetupGroup* FindGroup(const std::string& name, unsigned index) const;
-    NDynamicSetupGroup* AddChild(const std::string& name, unsigned index, NUtils::NParamGroup* group);
+    NDynamicSetupGroup* FindGroup(std::string_view name, unsigned index) const;
+    NDynamicSetupGroup* AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group);
+    // ImportFromXml with the tree lock already held.
+    void ImportChildren(XMLNode::Element element, bool asDefault);
 
     std::string mName;
     std::vector<NDynamicSetupGroup*> mGroups;

@@ -14,7 +14,7 @@ NDynamicSetupVectorOfData::NDynamicSetupVectorOfData()
 }
 
 NDynamicSetupVectorOfData::NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock)
-    : mData(), mDataByName(), mTreeLock(std::move(treeLock))
+    : mData(), mDataSlots(), mTreeLock(std::move(treeLock))
 {
 }
 
@@ -33,7 +33,48 @@ void NDynamicSetupVectorOfData::AddParam(NParam* param)
 void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 {
     mData.push_back(data);
-    mDataByName.emplace(data->mName, data);
+    if (mData.size() * 2 > mDataSlots.size())
+        RebuildIndex(mData.size() * 2);
+    else
+        IndexData(mData.size() - 1);
+}
+
+void NDynamicSetupVectorOfData::ReserveData(std::size_t count)
+{
+    mData.reserve(count);
+    if (count * 2 > mDataSlots.size())
+        RebuildIndex(count);
+}
+
+void NDynamicSetupVectorOfData::IndexData(std::size_t position)
+{
+    const std::string_view name = mData[position]->mName;
+    const std::size_t mask = mDataSlots.size() - 1;
+    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
+    {
+        uint32_t& entry = mDataSlots[slot];
+        if (entry == 0)
+        {
+            entry = static_cast<uint32_t>(position + 1);
+            return;
+        }
+        if (mData[entry - 1]->mName == name)
+        {
+            mDuplicateNames = true;
+            return;
+        }
+    }
+}
+
+void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
+{
+    std::size_t size = 8;
+    while (size < minimumItems * 2)
+        size *= 2;
+    mDataSlots.assign(size, 0);
+    mDuplicateNames = false;
+    for (std::size_t position = 0; position < mData.size(); ++position)
+        IndexData(position);
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
@@ -45,10 +86,19 @@ NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
     return data;
 }
 
-NDynamicSetupData* NDynamicSetupVectorOfData::FindData(const std::string& name) const
+NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) const
 {
-    const auto found = mDataByName.find(name);
-    return found == mDataByName.end() ? nullptr : found->second;
+    if (mDataSlots.empty())
+        return nullptr;
+    const std::size_t mask = mDataSlots.size() - 1;
+    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t entry = mDataSlots[slot];
+        if (entry == 0)
+            return nullptr;
+        if (mData[entry - 1]->mName == name)
+            return mData[entry - 1];
+    }
 }
 
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
@@ -59,9 +109,15 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
         for (NDynamicSetupData* data : mData)
             data->mMarked = true;
     }
-    for (NParam* param : group->mParameters)
+    // Items mostly stand in the order of the parameters: the item at the parameter's
+    // position is taken without a look-up when it is the only one of its name.
+    for (std::size_t position = 0; position < group->mParameters.size(); ++position)
     {
-        NDynamicSetupData* data = FindData(param->GetName());
+        NParam* param = group->mParameters[position];
+        const std::string name = param->GetName();
+        NDynamicSetupData* data = !mDuplicateNames && position < mData.size() && mData[position]->mName == name
+                                      ? mData[position]
+                                      : FindData(name);
         if (data == nullptr)
         {
             AppendData(new NDynamicSetupData(param));
@@ -78,13 +134,17 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
 void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsigned, bool asDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    NDynamicSetupData* data = FindData(element.getName());
+    ImportData(element.getName(), element.getText(), asDefault);
+}
+
+void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, bool asDefault)
+{
+    NDynamicSetupData* data = FindData(name);
     if (data == nullptr)
     {
-        data = new NDynamicSetupData(std::string(element.getName()));
+        data = new NDynamicSetupData(std::string(name));
         AppendData(data);
     }
-    const char* text = element.getText();
     if (text == nullptr)
         return;
     data->SetValue(text);
@@ -92,9 +152,10 @@ void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsign
         data->SetDefaultValue(text);
     if (data->mParam == nullptr)
         return;
-    data->mParam->SetValueAsString(text, false, nullptr, true);
+    const std::string value(text);
+    data->mParam->SetValueAsString(value, false, nullptr, true);
     if (asDefault)
-        data->mParam->SetDefaultValueAsString(text);
+        data->mParam->SetDefaultValueAsString(value);
 }
 
 void NDynamicSetupVectorOfData::DeleteMarkedData()
@@ -107,7 +168,5 @@ void NDynamicSetupVectorOfData::DeleteMarkedData()
     for (auto marked = kept; marked != mData.end(); ++marked)
         delete *marked;
     mData.erase(kept, mData.end());
-    mDataByName.clear();
-    for (NDynamicSetupData* data : mData)
-        mDataByName.emplace(data->mName, data);
+    RebuildIndex(mData.size());
 }

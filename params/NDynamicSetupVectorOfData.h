@@ -3,7 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <cstdint>
 #include <vector>
 
 class NDynamicSetupData;
@@ -24,6 +25,19 @@ class NParamGroup;
 class NDynamicSetupVectorOfData
 {
 public:
+    // Hashes the short names of items and groups (FNV-1a). Cheap enough that the index
+    // hashes every look-up instead of comparing names one by one in small groups.
+    struct NameHash
+    {
+        std::size_t operator()(std::string_view name) const
+        {
+            std::size_t hash = 14695981039346656037ull;
+            for (const char c : name)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return hash;
+        }
+    };
+
     NDynamicSetupVectorOfData();
     // Deletes the items.
     virtual ~NDynamicSetupVectorOfData();
@@ -50,12 +64,27 @@ public:
 protected:
     explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
 
-    NDynamicSetupData* FindData(const std::string& name) const;
+    NDynamicSetupData* FindData(std::string_view name) const;
+    // ImportDataFromXml with the element's name and text, the tree lock already held.
+    void ImportData(std::string_view name, const char* text, bool asDefault);
     // Appends the item and lists it in the index by name.
     void AppendData(NDynamicSetupData* data);
+    // Makes room for this many items in all, so that appending them allocates nothing.
+    void ReserveData(std::size_t count);
 
     std::vector<NDynamicSetupData*> mData;
-    // The first item of each name, so that a look-up costs the same in any group size.
-    std::unordered_map<std::string, NDynamicSetupData*> mDataByName;
+    // The first item of each name, so that a look-up costs the same in any group size:
+    // open addressing over the items' positions (position + 1, 0 for a free slot), at
+    // most half full, one allocation per doubling instead of one per item.
+    std::vector<uint32_t> mDataSlots;
+    // Two items share a name: the item at a parameter's position may then not be the
+    // first of its name.
+    bool mDuplicateNames = false;
     std::shared_ptr<std::recursive_mutex> mTreeLock;
+
+private:
+    // Lists the item at this position unless an earlier item has its name.
+    void IndexData(std::size_t position);
+    // Lists every item again in a table for at least minimumItems items.
+    void RebuildIndex(std::size_t minimumItems);
 };

@@ -103,6 +103,29 @@ TEST_F(XMLNodeTest, FindsNamesIgnoringCaseAndTrimsTexts)
     EXPECT_EQ(mixed.getText(3), nullptr);
 }
 
+TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
+{
+    WriteFile("walk.xml", "<?xml version=\"1.0\"?>\n"
+                          "<root><!-- note --><a>  1 </a>\n<?pi x?><G><b><![CDATA[ 2 ]]></b><c/></G>tail<d>x<e/>y</d></root>\n");
+    const XMLNode document = XMLNode::openFileHelper(Path("walk.xml").c_str());
+    const XMLNode::Element root = document.getChildNode("root").asElement();
+    std::string walked;
+    for (XMLNode::Element child = root.getFirstChild(); !child.isEmpty(); child = child.getNextSibling()) {
+        const char* text = child.getText();
+        walked += std::string(child.getName()) + "=" + (text != nullptr ? text : "null") +
+                  (child.hasChildNode() ? "+" : "") + " ";
+    }
+    // Comments, instructions and texts between elements are skipped; a text is the first one, trimmed.
+    EXPECT_EQ(walked, "a=1 G=null+ d=x+ ");
+    const XMLNode::Element group = root.getFirstChild().getNextSibling();
+    EXPECT_STREQ(group.getFirstChild().getText(), "2");
+    EXPECT_TRUE(group.getFirstChild().getNextSibling().getFirstChild().isEmpty());
+    EXPECT_EQ(group.getFirstChild().getNextSibling().getText(), nullptr);
+    EXPECT_TRUE(XMLNode().asElement().isEmpty());
+    EXPECT_TRUE(XMLNode().asElement().getFirstChild().isEmpty());
+    EXPECT_EQ(XMLNode().asElement().getText(), nullptr);
+}
+
 TEST_F(XMLNodeTest, MissingOrMalformedFilesGiveTheEmptyNode)
 {
     const struct {

@@ -279,6 +279,38 @@ TEST_F(DynamicSetupTest, SameNamedGroupsAndItems)
     EXPECT_EQ(file.GetGroup("New", 0, false), created);
 }
 
+TEST_F(DynamicSetupTest, ItemsBeforeAGroupOfTheSameNameCountInItsIndex)
+{
+    WriteFile("mixed.xml", kHead + "<root><a>1</a><a><b>2</b></a><c>3</c><a><b>4</b></a><c><b>5</b></c></root>");
+    NDynamicSetupFile file(Path("mixed.xml"), "");
+    file.Load();
+    ASSERT_TRUE(file.IsFileLoaded());
+    EXPECT_EQ(file.GetNbrOfGroup("a"), 2u);
+    EXPECT_EQ(file.GetGroup("a", 1, false)->GetData("b")->GetValue(), "2");
+    EXPECT_EQ(file.GetGroup("a", 2, false)->GetData("b")->GetValue(), "4");
+    EXPECT_EQ(file.GetGroup("c", 1, false)->GetData("b")->GetValue(), "5");
+    EXPECT_THROW(file.GetGroup("a", 0, false), NUtils::NWException);
+    EXPECT_EQ(file.GetData("a")->GetValue(), "1");
+}
+
+TEST_F(DynamicSetupTest, SameNamedParametersKeepOneItemAtTheSweep)
+{
+    NIntParam first;
+    NIntParam second;
+    first.Init(1, 0, 10, "x");
+    second.Init(2, 0, 10, "x");
+    NParamGroup group("g", nullptr, 0);
+    group.Add(&first);
+    group.Add(&second);
+    NDynamicSetupFile file(Path("twice.xml"), "");
+    file.Add(&group);
+    file.Save(false);
+    // Both parameters claim the first item of their name, so the second item goes.
+    const std::string text = ReadFile("twice.xml");
+    EXPECT_NE(text.find("<x>1</x>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<x>2</x>"), std::string::npos) << text;
+}
+
 TEST_F(DynamicSetupTest, MergeLinksStoredValuesAndSaveSweepsUnclaimedItems)
 {
     const std::string path = Path("materials.xml");

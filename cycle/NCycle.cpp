@@ -14,6 +14,7 @@
 #include "NFileWriter.h"
 #include "NFolder.h"
 #include "NMachine.h"
+#include "NMachineParts.h"
 #include "NStringParam.h"
 #include "NLog.h"
 #include "NMachineInitException.h"
@@ -27,11 +28,10 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The machine's serial number names the archive; the parts container that holds
-// it joins the machine object later.
-NStringParam* SerialNumberOf(NMachine*)
+// The machine's serial number names the archive.
+NStringParam* SerialNumberOf(NMachine* machine)
 {
-    return nullptr;
+    return machine != nullptr && machine->mMachineParts != nullptr ? &machine->mMachineParts->mSerialNumber : nullptr;
 }
 
 // A field of the error history: quoted, inner quotes doubled, line feeds dropped,

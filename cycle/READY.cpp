@@ -1,5 +1,6 @@
 #include "READY.h"
 
+#include "DOWNLOAD_JOB.h"
 #include "MACHINE_SETUP.h"
 #include "NBlockerCycleStatus.h"
 #include "NCycleCommand.h"
@@ -35,6 +36,9 @@ NCycleState* READY::GetNextState(NCycleCommand* command)
     NCycleState* next = GetNextScreen(command);
     if (next == nullptr) {
         switch (command->commandId.GetValue()) {
+        case DownloadJob:
+            next = new DOWNLOAD_JOB(mBlockerStatus, mMachine, command->stringParameterA.GetValue());
+            break;
         case MachineSetup:
             if (MACHINE_SETUP::Allowed())
                 next = new MACHINE_SETUP(mBlockerStatus, mMachine);

@@ -8,6 +8,8 @@
 #include "CALIBRATION_READY.h"
 #include "CYCLE_READY.h"
 #include "CycleMachine.h"
+#include "DOWNLOAD_JOB.h"
+#include "MACHINE_STARTUP.h"
 #include "NCounters.h"
 #include "NMaterialCounter.h"
 #include "NUserManagement.h"
@@ -25,6 +27,12 @@ protected:
     void SetUp() override
     {
         CycleMachineTest::SetUp();
+        MACHINE_STARTUP::mFinalPauseSeconds = 0;
+    }
+
+    static NCycleState* Startup(NBlockerCycleStatus* status, NMachine* machine)
+    {
+        return new MACHINE_STARTUP(status, machine);
     }
 
     static NCycleState* Ready(NBlockerCycleStatus* status, NMachine* machine) { return new READY(status, machine, false); }
@@ -35,6 +43,77 @@ protected:
         out << std::string(size, 'x');
     }
 };
+
+TEST_F(StatesTest, StartUpRotatesLogsTakesTheBackupAndEndsReadyOnProduction)
+{
+    WriteFile("logs//StartupLog.log", "2");
+    WriteSized(Path("logs/big.csv"), 513000);
+    WriteFile("logs/big.old.csv", "older generation");
+    WriteSized(Path("logs/small.csv"), 512999);
+    WriteSized(Path("logs/kept.old.csv"), 600000);
+    std::filesystem::remove_all(Path("backups"));
+    Build(Startup);
+    // A fresh working folder gets its process files from the factory set.
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+
+    ASSERT_TRUE(InState("READY"));
+    EXPECT_EQ(States(), (std::vector<std::string>{"MACHINE_STARTUP", "READY"}));
+    ASSERT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_EQ(mPanel->Questions()[0].rfind("Some process data files have been restored.", 0), 0u);
+    EXPECT_EQ(mPanel->Screens(), (std::vector<int>{8, 7, 1}));
+    EXPECT_FALSE(Exists("logs/StartupLog.log"));
+    EXPECT_FALSE(Exists("logs/big.csv"));
+    EXPECT_EQ(std::filesystem::file_size(Path("logs/big.old.csv")), 513000u);
+    EXPECT_TRUE(Exists("logs/small.csv"));
+    EXPECT_EQ(std::filesystem::file_size(Path("logs/kept.old.csv")), 600000u);
+    // A missing backups folder is made and the day's backup is taken.
+    ASSERT_TRUE(std::filesystem::is_directory(Path("backups")));
+    EXPECT_FALSE(std::filesystem::is_empty(Path("backups")));
+}
+
+TEST_F(StatesTest, RepeatedFailedStartUpsAreReportedFirst)
+{
+    WriteFile("logs//StartupLog.log", "3");
+    Build(Startup);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+    ASSERT_TRUE(InState("READY"));
+    ASSERT_EQ(mPanel->Questions().size(), 2u);
+    EXPECT_EQ(mPanel->Questions()[0], "Error Starting Software, factory defaults restored");
+    EXPECT_FALSE(Exists("logs/StartupLog.log"));
+}
+
+TEST_F(StatesTest, ANewRealMachineGoesThroughSetupAndResetToReady)
+{
+    Build(Startup);
+    mMachine->mMachineParts->mSimulationMode.SetValue(false);
+    const std::string techCode = NUserManagement::GetInstance()->TechPassE.GetValue();
+    mPanel->Queue(NCycleMessage::RES_OK);
+    mPanel->Queue(NCycleMessage::RES_OK, "SN-2207", true);
+    // Cancel keeps the Tech code, whatever was typed.
+    mPanel->Queue(NCycleMessage::RES_CANCEL, "9999", true);
+    Start();
+
+    ASSERT_TRUE(InState("READY"));
+    EXPECT_EQ(States(), (std::vector<std::string>{"MACHINE_STARTUP", "MACHINE_SETUP", "WAIT_FOR_RESET", "RESET",
+                                                   "READY"}));
+    const std::vector<CyclePanel::Shown> shown = mPanel->Messages();
+    std::vector<CyclePanel::Shown> questions;
+    for (const auto& message : shown)
+        if (message.buttons != NCycleMessage::MSG_BUTTONS_NONE)
+            questions.push_back(message);
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[1].text, "Please Input the Machine Serial Number");
+    EXPECT_EQ(questions[1].stringValue, "0000");
+    EXPECT_TRUE(questions[1].stringVisible);
+    EXPECT_EQ(questions[2].text, "Set Tech User Management Password");
+    EXPECT_TRUE(questions[2].secret);
+    EXPECT_EQ(mMachine->mMachineParts->mSerialNumber.GetValue(), "SN-2207");
+    EXPECT_EQ(NUserManagement::GetInstance()->TechPassE.GetValue(), techCode);
+    EXPECT_EQ(mPanel->Screens().back(), SCREEN_HOME);
+}
 
 TEST_F(StatesTest, SetupOnCommandNeedsTheTechLevel)
 {

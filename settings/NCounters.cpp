@@ -79,6 +79,8 @@ NCounters::~NCounters()
     StopObservingMachineCounters();
     for (NMaterialCounter* record : mMaterialCounters.mCounters)
         record->RemoveObserver(this);
+    for (NGenericCounter* counter : mLensTypeCounters.mCounters)
+        counter->Count.RemoveObserver(this);
     delete mMachineTable;
     delete mMaterialTable;
     delete mLensTable;
@@ -162,4 +164,58 @@ void NCounters::UpdateMachineCounterTableColor()
         if (count >= static_cast<double>(counter->life.GetValue()) * counter->warning.GetValue())
             row.mColor = mWarningColor;
     }
+}
+
+NCounterTable* NCounters::GetLensCounterTable()
+{
+    std::printf("NCounters::GetLensCounterTable\n");
+    for (NGenericCounter* counter : mLensTypeCounters.mCounters)
+        counter->Count.RemoveObserver(this);
+    delete mLensTable;
+    mLensTable = new NCounterTable();
+    for (unsigned column = 0; column < 3; ++column)
+        mLensTable->SetColumSize(column, 1.0 / 3);
+    NCounterTableRow* header = mLensTable->AddRow();
+    for (const char* id : {"NAME", "COUNT", "RESET"})
+        header->mCells.emplace_back(NCounterCell::CELL_HEADER, GetTranslatedText(id).GetText(), nullptr);
+    for (NGenericCounter* counter : mLensTypeCounters.mCounters)
+    {
+        NCounterTableRow* row = mLensTable->AddRow();
+        row->mCells.emplace_back(NCounterCell::CELL_LABEL, counter->Name.GetValue(), nullptr);
+        row->mCells.emplace_back(NCounterCell::CELL_INT, &counter->Count, false, counter);
+        row->mCells.emplace_back(NCounterCell::CELL_RESET, &counter->Reset, false, counter);
+    }
+    // A lens-type counter is not observable itself; its count is.
+    for (NGenericCounter* counter : mLensTypeCounters.mCounters)
+        counter->Count.AddObserver(this);
+    return mLensTable;
+}
+
+NCounterTable* NCounters::GetMaterialCounterTable()
+{
+    std::printf("NCounters::GetMaterialCounterTable\n");
+    for (NMaterialCounter* record : mMaterialCounters.mCounters)
+        record->RemoveObserver(this);
+    delete mMaterialTable;
+    mMaterialTable = new NCounterTable();
+    for (unsigned column = 0; column < 6; ++column)
+        mMaterialTable->SetColumSize(column, 1.0 / 6);
+    NCounterTableRow* header = mMaterialTable->AddRow();
+    for (const char* id : {"NAME", "FULL_COUNT", "RECUT_COUNT", "STOP_COUNT", "AVG_TIME", "RESET"})
+        header->mCells.emplace_back(NCounterCell::CELL_HEADER, GetTranslatedText(id).GetText(), nullptr);
+    header->mColor = mHeaderColor;
+    for (NMaterialCounter* record : mMaterialCounters.mCounters)
+    {
+        NCounterTableRow* row = mMaterialTable->AddRow();
+        row->mCells.emplace_back(NCounterCell::CELL_LABEL, record->Name.GetValue(), nullptr);
+        row->mCells.emplace_back(NCounterCell::CELL_INT, &record->FullCount, false, record);
+        row->mCells.emplace_back(NCounterCell::CELL_INT, &record->RecutCount, false, record);
+        row->mCells.emplace_back(NCounterCell::CELL_INT, &record->StopCount, false, record);
+        row->mCells.emplace_back(NCounterCell::CELL_DOUBLE, &record->AvgTime, false, record);
+        row->mCells.emplace_back(NCounterCell::CELL_RESET, &record->Reset, false, record);
+        row->mColor = mMaterialTable->mRows.size() % 2 == 0 ? mOddRowColor : mEvenRowColor;
+    }
+    for (NMaterialCounter* record : mMaterialCounters.mCounters)
+        record->AddObserver(this);
+    return mMaterialTable;
 }

@@ -50,6 +50,11 @@ public:
     void UpdateMachineCounterTable();
     // Colours the data rows of the machine table by their counters' state.
     void UpdateMachineCounterTableColor();
+    // Build a fresh lens-type (name, count, reset) or material (name, full, recut,
+    // stop, average time, reset) table, replacing the previous one of that kind; the
+    // reset cells link each counter's reset setting. Callers do not keep them.
+    NCounterTable* GetLensCounterTable();
+    NCounterTable* GetMaterialCounterTable();
 
     NMachineCounters mMachineCounters;
     NMaterialCounterList mMaterialCounters;

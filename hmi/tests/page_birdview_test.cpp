@@ -173,6 +173,9 @@ TEST_F(BirdViewTest, AMissingPictureKeepsTheOneShownAndIsReportedOnce)
         hmitest::TraceTap tap;
         for (const char* state : {"JOB_DOWNLOAD", "READY", "CYCLE", "READY", "DIAGNOSTICS_READY"})
             EXPECT_NO_THROW(view.status.CycleState.SetValue(state));
+        // The tap reads the trace on a thread of its own: wait for both files' lines.
+        EXPECT_TRUE(tap.WaitFor(PageBirdView::kFinishedPicture));
+        EXPECT_TRUE(tap.WaitFor(PageBirdView::kIdlePicture));
         const std::string text = tap.Text();
         size_t count = 0;
         for (size_t at = text.find("not shown"); at != std::string::npos; at = text.find("not shown", at + 1))

@@ -171,8 +171,9 @@ TEST_F(CycleMessageTest, AnswersMapToResponsesAndCopyOnlyVisibleValues)
 TEST_F(CycleMessageTest, TheImageIsHalvedAboveFiveHundredRowsAndReachesALateViewer)
 {
     const std::string folder = (pagetest::Machine().folder / "frames").string();
-    for (const auto& [rows, streamed] : std::vector<std::pair<int, int>>{{1000, 500}, {400, 400}})
+    for (const auto& [rows, halved] : std::vector<std::pair<int, int>>{{1000, 500}, {400, 400}})
     {
+        const int streamed = halved; // lambdas may not capture a structured binding before C++20
         SCOPED_TRACE(rows);
         const std::string png = PngOfRows(rows);
         Shared().image.Set(std::vector<unsigned char>(png.begin(), png.end()));

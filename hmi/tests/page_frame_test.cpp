@@ -170,8 +170,9 @@ TEST_F(PageFrameTest, ExitPageSyncsFirstAndLeavesTheProgramOnlyForATechnician)
     // The first press comes from the panel; the others straight into the command
     // value, since the broker takes one write per URI within 250 ms.
     bool fromPanel = true;
-    for (const auto& [command, expected] : cases)
+    for (const auto& [command, lines] : cases)
     {
+        const auto& expected = lines; // lambdas may not capture a structured binding before C++20
         SCOPED_TRACE(command);
         recorder.Clear();
         if (fromPanel)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -236,7 +237,13 @@ TEST_F(ProductionPageTest, TheLiveImageStreamsTheOverlayWhileTheProductionPageIs
     Side().interface->CurrentPage.SetValue("production");
     const std::string folder = (Side().folder / "live").string();
     std::filesystem::create_directories(folder);
-    const auto reply = hmitest::FetchMjpeg(PageProduction::kStreamPort, "/bgr", 3, folder);
+    // The stream's path exists once the page's thread has published its first frame.
+    auto reply = hmitest::FetchMjpeg(PageProduction::kStreamPort, "/bgr", 3, folder);
+    for (int attempt = 0; attempt < 100 && reply.status == 404; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reply = hmitest::FetchMjpeg(PageProduction::kStreamPort, "/bgr", 3, folder);
+    }
     ASSERT_EQ(reply.status, 200) << reply.error;
     ASSERT_EQ(reply.frames.size(), 3u);
     for (const auto& frame : reply.frames)

@@ -8,9 +8,11 @@
 //   - a mark-layer-only redraw (a block-pattern spacing changed), target under
 //     5 ms.
 // Beside them, the floors: the same canvas cleared and copied through the three
-// layers and reduced, without any drawing or encoding; and zlib's fastest deflate
-// of the display image's bytes, the least any PNG encoding must do, so that a
-// reader sees where the time goes.
+// layers and reduced, without any drawing or encoding; and zlib's fastest
+// deflate of the whole display image's bytes, what a PNG encoder that packs the
+// image anew pays, so that a reader sees where the time goes. (The renderer
+// keeps an unchanged background, and deflates only the bands of rows a redraw
+// changed.)
 //
 //   build/ci/bench/bench_machine_overlay
 
@@ -139,5 +141,6 @@ void BM_DeflateFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeflateFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 } // namespace

@@ -143,6 +143,11 @@ void NIoStream::ClearWakeUpWhenEmpty()
     mWakeUpRaised = false;
 }
 
+bool NIoStream::Holds(char byte) const
+{
+    return std::find(mBytes.begin() + static_cast<std::ptrdiff_t>(mHead), mBytes.end(), byte) != mBytes.end();
+}
+
 void NIoStream::WriteBinaryString(const std::string& text)
 {
     // A NUL inside the text would end it early on reading and shift every field

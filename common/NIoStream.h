@@ -77,6 +77,8 @@ public:
     char Front() const;
     // Drops the front byte; nothing on an empty queue.
     void PopFront();
+    // Whether the byte is waiting in the queue.
+    bool Holds(char byte) const;
     // The byte appended last, whether or not it was taken since; 0 before the first.
     char GetLastByte() const { return mLastByte; }
 

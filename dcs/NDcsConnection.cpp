@@ -1,5 +1,7 @@
 #include "NDcsConnection.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -269,7 +271,6 @@ void NDcsConnection::SendPacketAndGetAck(NDcsPacket* packet)
         packet->SendPacket(io->GetOutputStream());
         NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO, "Wait for Response");
 
-        // The confirmation is a single byte, which wakes no observer: look often.
         const uint64_t startMs = NThread::GetTickMs();
         for (;;)
         {
@@ -287,7 +288,14 @@ void NDcsConnection::SendPacketAndGetAck(NDcsPacket* packet)
             }
             if (mShutdown)
                 ThrowShutdown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The stream's wake-up handle turns readable as soon as the byte comes.
+            int handle = -1;
+            {
+                NSemaphoreLock lock(*input);
+                handle = input->GetWakeUpHandle();
+            }
+            pollfd wake{handle, POLLIN, 0};
+            poll(&wake, 1, 10);
         }
 
         char confirmation = 0;
@@ -340,7 +348,14 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
             ThrowShutdown();
         if (nowMs >= deadlineMs)
         {
-            if (lastCount != startCount)
+            // A message that arrived before the wait began, then silence, is judged
+            // like one that arrived during it.
+            bool messageWaiting = false;
+            {
+                NSemaphoreLock lock(*input);
+                messageWaiting = input->Holds(FS);
+            }
+            if (lastCount != startCount || messageWaiting)
                 break;
             if (mEnvironment.mRoleType == 0)
                 NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO, "Timeout in wait for data from connection");

@@ -44,6 +44,7 @@ class NDcsConnection : public NUtils::NWLanguage, public NObserver
 public:
     static constexpr char ACK = 0x06;
     static constexpr char NAK = 0x15;
+    static constexpr char FS = 0x1C;
     static constexpr char GS = 0x1D;
     static constexpr char ESC = 0x1B;
 

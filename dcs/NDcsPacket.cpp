@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "NDcsBinaryTrace.h"
@@ -287,7 +288,7 @@ void NDcsPacket::SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const
     while (NThread::GetTickMs() - startMs < SEND_DRAIN_TIMEOUT_MS)
     {
         const bool empty = NUtils::WaitingBytes(*output) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (empty)
         {
             drained = true;
@@ -330,6 +331,10 @@ void NDcsPacket::WritePacket(const std::string& path, bool raw) const
             content += '\n';
         }
     }
+    // Two writers of one job (two devices, or a device and the download) would
+    // write into the same copy: one write with its commit at a time.
+    static std::mutex writing;
+    const std::lock_guard<std::mutex> oneAtATime(writing);
     const std::string copy = file + ".tmp";
     NFileWriter writer(copy, NFileWriter::MODE_WRITE);
     const bool opened = writer.Open();

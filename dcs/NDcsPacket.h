@@ -82,7 +82,8 @@ public:
     // "ERR_SEND_TIMEOUT" when it did not.
     void SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const;
     // Replaces the file ('\' counting as '/') through a copy, so that a failed
-    // write leaves the previous file. Throws NUtils::NWUtilsException
+    // write leaves the previous file; writes of the program never overlap, so that
+    // writers at once never tear it. Throws NUtils::NWUtilsException
     // "ERR_JOB_FILE_PATH" for a path with a ".." component and
     // "ERR_JOB_FILE_WRITE" when the file could not be written completely.
     void WritePacket(const std::string& path, bool raw) const;

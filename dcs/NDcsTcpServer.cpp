@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 NDcsTcpServer::NDcsTcpServer(std::string address, std::string port, std::string hostAddress)
@@ -43,6 +44,9 @@ std::shared_ptr<NUtils::NTcpConnection> NDcsTcpServer::CreateNewConnection(int s
             return nullptr;
         }
     }
+    // Confirmations are single bytes: waiting to fill a segment would hold each one back.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     return std::make_shared<NUtils::NTcpConnection>(socket, mInputStream, mOutputStream, "DcsTcpServer",
                                                     NLog::LOG_COMM);
 }

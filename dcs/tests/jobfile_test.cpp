@@ -1,5 +1,7 @@
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -173,4 +175,29 @@ TEST(JobFilePathTest, ParentComponents)
         EXPECT_TRUE(NDcsJobFilePath::HasParentComponent(path)) << path;
     for (const char* path : {"", "a", "a..b", "..a/b", "a/b..", "./a", "/x/.../y"})
         EXPECT_FALSE(NDcsJobFilePath::HasParentComponent(path)) << path;
+}
+
+TEST(JobFileTest, WritersAtOnceNeverTearTheFile)
+{
+    TempFolder folder;
+    const std::string path = folder.Path("7.job");
+    NDcsPacket first;
+    first.DecodePacket("JOB=7\nDBL=" + std::string(4000, '1') + "\n");
+    NDcsPacket second;
+    second.DecodePacket("JOB=7\nDBL=" + std::string(3000, '2') + "\nDO=B\n");
+    std::atomic<bool> torn{false};
+    auto write = [&](const NDcsPacket& packet) {
+        for (int i = 0; i < 200; ++i)
+        {
+            packet.WritePacket(path, false);
+            const std::string text = folder.Read("7.job");
+            if (text != "JOB=7\nDBL=" + std::string(4000, '1') + "\n" &&
+                text != "JOB=7\nDBL=" + std::string(3000, '2') + "\nDO=B\n")
+                torn = true;
+        }
+    };
+    std::thread other([&] { write(second); });
+    write(first);
+    other.join();
+    EXPECT_FALSE(torn);
 }

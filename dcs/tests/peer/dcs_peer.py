@@ -193,9 +193,17 @@ def open_line(args):
             if expect is not None and field(records, "PORT") != expect:
                 continue
             say("ANNOUNCE", "|".join(records))
-            sock = socket.create_connection((field(records, "IP"), int(field(records, "PORT"))),
-                                            timeout=TIMEOUT_S)
-            return Line(sock=sock)
+            # The device may announce itself before its server listens: try again.
+            deadline = time.monotonic() + TIMEOUT_S
+            while True:
+                try:
+                    sock = socket.create_connection((field(records, "IP"), int(field(records, "PORT"))),
+                                                    timeout=TIMEOUT_S)
+                    return Line(sock=sock)
+                except ConnectionRefusedError:
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.05)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", int(args[args.index("--listen") + 1])))

@@ -1,8 +1,12 @@
-// The step (shelf) trace built from a 1,000-point lens edge: a smooth lens
-// outline, and one with a narrow notch whose step outline folds into a loop.
+// The step (shelf) trace built from a lens edge of 1,000 and 4,000 points: a
+// smooth lens outline, and one with a narrow notch whose step outline folds into
+// a loop. Targets: under 2 ms for 1,000 points; 4,000 points at most 5 times
+// that. The reference row does the floor on plain vectors: each point moved
+// inward along its bisector, without the searches for crossings and loops.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "NShape.h"
 #include "NStepBevelTrace.h"
@@ -11,7 +15,7 @@ namespace
 {
 const double PI = 3.141592653589793;
 
-// A lens-like outline: 52 x 38 mm with rounded corners, 1,000 points.
+// A lens-like outline: 52 x 38 mm with rounded corners.
 double LensRadius(double a)
 {
     const double c = std::cos(a) / 26.0;
@@ -25,27 +29,30 @@ double NotchedRadius(double a)
     return LensRadius(a) - 8.0 * std::exp(-(d / 0.06) * (d / 0.06));
 }
 
-void FillEdge(NJob::NShape& edge, double (*radius)(double))
+const NJob::NStepBevelTrace::Heights HEIGHTS = {2.0, 1.5, 1.0, 1.5, 2.0, 1.5, 1.0, 1.5};
+
+void FillEdge(NJob::NShape& edge, int count, double (*radius)(double))
 {
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const double a = 2.0 * PI * i / 1000;
+        const double a = 2.0 * PI * i / count;
         edge.InsertPoint(NJob::NShape::APPEND_INDEX, radius(a) * std::cos(a), radius(a) * std::sin(a), 0.0);
     }
 }
 
 void Run(benchmark::State& state, double (*radius)(double))
 {
+    const int count = static_cast<int>(state.range(0));
     NJob::NShape edge("EdgeShape", nullptr);
     NJob::NShape step("ShelfShape", nullptr);
-    FillEdge(edge, radius);
-    const NJob::NStepBevelTrace::Heights heights = {2.0, 1.5, 1.0, 1.5, 2.0, 1.5, 1.0, 1.5};
+    FillEdge(edge, count, radius);
     for (auto _ : state)
     {
-        NJob::NStepBevelTrace(edge, step, heights).Build(0.0, 0.0);
+        NJob::NStepBevelTrace(edge, step, HEIGHTS).Build(0.0, 0.0);
         benchmark::DoNotOptimize(step.mPoints.data());
     }
     state.counters["step_points"] = step.GetNumPoints();
+    state.SetLabel(count == 1000 ? "target < 2 ms" : "target <= 5x the 1,000-point row");
 }
 
 void BM_StepBevelLensEdge(benchmark::State& state)
@@ -57,7 +64,43 @@ void BM_StepBevelNotchedEdge(benchmark::State& state)
 {
     Run(state, NotchedRadius);
 }
+
+struct Xy
+{
+    double x, y;
+};
+
+// The bisector offset of every point of the outline, as plain numbers.
+void ReferenceStepOnPlainVectors(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<Xy> outline;
+    for (int i = 0; i < count; ++i)
+    {
+        const double a = 2.0 * PI * i / count;
+        outline.push_back(Xy{LensRadius(a) * std::cos(a), LensRadius(a) * std::sin(a)});
+    }
+    const std::size_t n = outline.size();
+    for (auto _ : state)
+    {
+        std::vector<Xy> step(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const Xy& p = outline[i];
+            const Xy& before = outline[(i + n - 1) % n];
+            const Xy& after = outline[(i + 1) % n];
+            const double h = NJob::NStepBevelTrace::HeightAt(std::atan2(p.y, p.x), HEIGHTS);
+            const double a1 = std::atan2(before.y - p.y, before.x - p.x);
+            const double a2 = std::atan2(after.y - p.y, after.x - p.x);
+            const double m = a1 < a2 ? (a1 + a2) / 2.0 : (a1 + a2) / 2.0 - PI;
+            step[i] = Xy{p.x - h * std::cos(m), p.y - h * std::sin(m)};
+        }
+        benchmark::DoNotOptimize(step.data());
+    }
+    state.SetLabel("floor of the step trace");
+}
 } // namespace
 
-BENCHMARK(BM_StepBevelLensEdge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepBevelNotchedEdge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBevelLensEdge)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBevelNotchedEdge)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceStepOnPlainVectors)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

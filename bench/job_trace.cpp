@@ -1,5 +1,9 @@
+// Trace costs, each beside its floor: the same arithmetic on plain vectors of
+// numbers, measured in the same run. Targets: a 1,000-point trace built through
+// InsertPoint under 500 us, a resize under 200 us.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +15,67 @@ namespace
 const int POINTS = 1000;
 const double PI = 3.141592653589793;
 
+// A point as plain numbers, with the cosine and sine of its angle kept.
+struct Plain
+{
+    double x, y, z, r, a, c, s;
+};
+
 // A lens-like outline: an ellipse 56 x 38 mm with a small ripple, as a tracer
 // delivers it, point by point.
+void Outline(int i, double& x, double& y)
+{
+    const double t = 2.0 * PI * i / POINTS;
+    const double ripple = 1.0 + 0.01 * std::sin(5.0 * t);
+    x = 28.0 * ripple * std::cos(t);
+    y = 19.0 * ripple * std::sin(t);
+}
+
 void BuildTrace(NJob::NShape& shape)
 {
     for (int i = 0; i < POINTS; ++i)
     {
-        const double t = 2.0 * PI * i / POINTS;
-        const double ripple = 1.0 + 0.01 * std::sin(5.0 * t);
-        shape.InsertPoint(NJob::NShape::APPEND_INDEX, 28.0 * ripple * std::cos(t), 19.0 * ripple * std::sin(t),
-                          0.0);
+        double x, y;
+        Outline(i, x, y);
+        shape.InsertPoint(NJob::NShape::APPEND_INDEX, x, y, 0.0);
+    }
+}
+
+// Box and circumference, as the trace derives them.
+double Derive(const std::vector<Plain>& points)
+{
+    double maxX = 0.0, minX = 0.0, maxY = 0.0, minY = 0.0, circumference = 0.0;
+    const Plain* previous = &points.back();
+    for (const Plain& p : points)
+    {
+        maxX = std::max(maxX, p.x);
+        minX = std::min(minX, p.x);
+        maxY = std::max(maxY, p.y);
+        minY = std::min(minY, p.y);
+        circumference += std::hypot(p.x - previous->x, p.y - previous->y);
+        previous = &p;
+    }
+    return circumference + (maxX - minX) + (maxY - minY);
+}
+
+// The point arithmetic of InsertPoint: radius and angle from X and Y, X and Y
+// written back from them.
+Plain PlainPoint(double x, double y)
+{
+    const double r = std::hypot(x, y);
+    const double a = std::atan2(y, x);
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    return Plain{r * c, r * s, 0.0, r, a, c, s};
+}
+
+void ScalePlain(std::vector<Plain>& points, double ratio)
+{
+    for (Plain& p : points)
+    {
+        p.r *= ratio;
+        p.x = p.r * p.c;
+        p.y = p.r * p.s;
     }
 }
 } // namespace
@@ -37,8 +92,28 @@ void BM_BuildTraceByInsertPoint(benchmark::State& state)
         benchmark::DoNotOptimize(shape.mCircumference);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("target < 500 us");
 }
 BENCHMARK(BM_BuildTraceByInsertPoint)->Unit(benchmark::kMicrosecond);
+
+void ReferenceBuildPlainTrace(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<Plain> points;
+        points.reserve(POINTS);
+        for (int i = 0; i < POINTS; ++i)
+        {
+            double x, y;
+            Outline(i, x, y);
+            points.push_back(PlainPoint(x, y));
+        }
+        benchmark::DoNotOptimize(Derive(points));
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("floor of the build");
+}
+BENCHMARK(ReferenceBuildPlainTrace)->Unit(benchmark::kMicrosecond);
 
 // Normalising a trace that arrives clockwise and starting half way round.
 void BM_NormaliseTrace(benchmark::State& state)
@@ -90,5 +165,56 @@ void BM_ResizeTrace(benchmark::State& state)
         benchmark::DoNotOptimize(shape.mCircumference);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("target < 200 us");
 }
 BENCHMARK(BM_ResizeTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
+
+// The resize on plain vectors: copy, derive, scale by the box ratio or repeat
+// the circumference fit's rounds, derive again.
+void ReferenceResizePlainTrace(benchmark::State& state)
+{
+    const bool byBox = state.range(0) == NJob::SIZING_BOX;
+    std::vector<Plain> source;
+    for (int i = 0; i < POINTS; ++i)
+    {
+        double x, y;
+        Outline(i, x, y);
+        source.push_back(PlainPoint(x, y));
+    }
+    std::vector<Plain> points(source.size());
+    for (auto _ : state)
+    {
+        points = source;
+        double minX = 0.0, maxX = 0.0, circumference = 0.0;
+        const auto derive = [&] {
+            minX = maxX = circumference = 0.0;
+            const Plain* previous = &points.back();
+            for (const Plain& p : points)
+            {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                circumference += std::hypot(p.x - previous->x, p.y - previous->y);
+                previous = &p;
+            }
+        };
+        derive();
+        if (byBox)
+        {
+            ScalePlain(points, (maxX - minX + 2.0) / (maxX - minX));
+            derive();
+        }
+        else
+        {
+            for (int round = 0; round < 100 && std::fabs(160.0 - circumference) > 0.005; ++round)
+            {
+                const double width = maxX - minX;
+                ScalePlain(points, ((160.0 - circumference) / PI + width) / width);
+                derive();
+            }
+        }
+        benchmark::DoNotOptimize(circumference);
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("floor of the resize");
+}
+BENCHMARK(ReferenceResizePlainTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);

@@ -20,7 +20,7 @@
 class NLog : public NThread
 {
 public:
-    enum LOG_CATEGORY
+    enum LOG_CATEGORY : int
     {
         LOG_INIT = 0,
         LOG_CYCLE = 1,
@@ -46,7 +46,7 @@ public:
 
     // Smaller is more important. Tags: 0-1 "[ERR]", 2 "[WRN]", 3-4 "[USR]",
     // 5-6 "[SWD]", 7 "[DBG]".
-    enum LOG_LEVEL
+    enum LOG_LEVEL : int
     {
         LOG_FATAL = 0,
         LOG_ERROR = 1,

@@ -27,6 +27,9 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
+    std::size_t CountObservers() const;
+    // True when the given observer is the only one.
+    bool IsObservedOnlyBy(const NObserver* observer) const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);

@@ -27,4 +27,17 @@ private:
     std::string mClassName;
 };
 
+// Loads a text table the first time any object of its class asks; later calls
+// cost nothing, so classes with many objects call it from their constructors.
+template <class Table>
+void LoadTextOnce()
+{
+    static const bool loaded = [] {
+        Table table;
+        table.LoadText();
+        return true;
+    }();
+    (void)loaded;
+}
+
 } // namespace NUtils

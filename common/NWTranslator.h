@@ -31,7 +31,9 @@ struct NWTranslatorClassMap
 class NWTranslator
 {
 public:
-    enum LANG {
+    // Every int is a value of the type: a damaged language setting read into it is
+    // well defined and looked up as English.
+    enum LANG : int {
         LANG_EN = 0,
         LANG_FR,
         LANG_DE,

@@ -51,6 +51,9 @@ public:
     NDcsConnection(const NDcsEnvironment& environment, NDcsOptions* options, DcsConnType type, std::string name);
     ~NDcsConnection() override;
 
+    // The settings of the link this connection runs on (not owned).
+    NDcsOptions* GetOptions() const { return mOptions; }
+
     NDcsConnection(const NDcsConnection&) = delete;
     NDcsConnection& operator=(const NDcsConnection&) = delete;
 

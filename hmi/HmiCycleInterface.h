@@ -48,6 +48,11 @@ public:
     // command's id text, with blanks and ":" made "_".
     static std::string PartCommandText(const NUtils::NWStringID& part, const NUtils::NWStringID& command);
 
+    // The cycle the pages send their commands to, and the page ids that stand for
+    // cycle screens (page id to screen id).
+    NBlockerCycle* GetCycle() const { return mCycle; }
+    const std::map<std::string, int>& GetPageScreens() const { return mPageScreens; }
+
     // The system values, bound under "amqp://system".
     NStringParam CurrentPage;
     NStringParam Command;

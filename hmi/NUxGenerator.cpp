@@ -2,14 +2,14 @@
 
 #include "NAngleParam.h"
 
-std::vector<NUxBool*> gCreatedBools;
-std::vector<NUxInteger*> gCreatedInts;
-std::vector<NUxDouble*> gCreatedDoubles;
-std::vector<NUxAngle*> gCreatedAngles;
-std::vector<NUxString*> gCreatedStrings;
-std::vector<NUxCommand*> gCreatedCommands;
-std::vector<NUxList*> gCreatedLists;
-std::vector<NUxComboEntryList*> gCreatedComboEntries;
+std::vector<NUxBool*>& gCreatedBools = *new std::vector<NUxBool*>();
+std::vector<NUxInteger*>& gCreatedInts = *new std::vector<NUxInteger*>();
+std::vector<NUxDouble*>& gCreatedDoubles = *new std::vector<NUxDouble*>();
+std::vector<NUxAngle*>& gCreatedAngles = *new std::vector<NUxAngle*>();
+std::vector<NUxString*>& gCreatedStrings = *new std::vector<NUxString*>();
+std::vector<NUxCommand*>& gCreatedCommands = *new std::vector<NUxCommand*>();
+std::vector<NUxList*>& gCreatedLists = *new std::vector<NUxList*>();
+std::vector<NUxComboEntryList*>& gCreatedComboEntries = *new std::vector<NUxComboEntryList*>();
 
 NUxBool NUxGenerator::ConvertBool(NBoolParam* param, std::string base)
 {

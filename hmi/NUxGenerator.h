@@ -22,14 +22,16 @@
 // The bindings the generator made. Each stays bound to its parameter for the rest
 // of the run, so the parameters it observes must live as long (machine, job,
 // preference and page parameters do). Filled on the thread that builds the pages.
-extern std::vector<NUxBool*> gCreatedBools;
-extern std::vector<NUxInteger*> gCreatedInts;
-extern std::vector<NUxDouble*> gCreatedDoubles;
-extern std::vector<NUxAngle*> gCreatedAngles;
-extern std::vector<NUxString*> gCreatedStrings;
-extern std::vector<NUxCommand*> gCreatedCommands;
-extern std::vector<NUxList*> gCreatedLists;
-extern std::vector<NUxComboEntryList*> gCreatedComboEntries;
+// The lists are never destroyed, like the bindings they hold: a list destroyed at
+// exit would leave its bindings unreachable.
+extern std::vector<NUxBool*>& gCreatedBools;
+extern std::vector<NUxInteger*>& gCreatedInts;
+extern std::vector<NUxDouble*>& gCreatedDoubles;
+extern std::vector<NUxAngle*>& gCreatedAngles;
+extern std::vector<NUxString*>& gCreatedStrings;
+extern std::vector<NUxCommand*>& gCreatedCommands;
+extern std::vector<NUxList*>& gCreatedLists;
+extern std::vector<NUxComboEntryList*>& gCreatedComboEntries;
 
 // Turns parameters into live panel widgets. Each operation makes a binding that it
 // keeps, so the widget follows its parameter and the panel's writes reach it, and

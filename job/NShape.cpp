@@ -1,14 +1,16 @@
 #include "NShape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_set>
 
 #include "NJobAngles.h"
 #include "NJobList.h"
+#include "NShapePointPool.h"
 #include "NWClassID.h"
 #include "NWException.h"
 
@@ -26,7 +28,9 @@ const double INTERSECT_TOLERANCE = 1e-7;
 
 std::string PointName(std::size_t index)
 {
-    return "Point" + std::to_string(index);
+    char name[32] = "Point";
+    const std::to_chars_result end = std::to_chars(name + 5, name + sizeof(name), index);
+    return std::string(name, end.ptr);
 }
 
 // Into [-pi, pi].
@@ -69,13 +73,12 @@ void NShape_Language::DefineText()
 }
 
 NShape::NShape(const char* name, NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mGroup(name), mSourceShape(nullptr),
+    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mSourceShape(nullptr),
       mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0),
       mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
       mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
 {
-    NShape_Language texts;
-    texts.LoadText();
+    NUtils::LoadTextOnce<NShape_Language>();
     if (parent != nullptr)
         parent->mGroups.push_back(&mGroup);
     Initialize();
@@ -84,6 +87,14 @@ NShape::NShape(const char* name, NSetupGroup* parent)
 NShape::~NShape()
 {
     ClearPoints();
+    // By address: a sibling trace may carry the same name.
+    if (mParentGroup != nullptr)
+    {
+        std::vector<NSetupGroup*>& siblings = mParentGroup->mGroups;
+        const auto found = std::find(siblings.begin(), siblings.end(), &mGroup);
+        if (found != siblings.end())
+            siblings.erase(found);
+    }
 }
 
 void NShape::Initialize()
@@ -106,15 +117,34 @@ void NShape::UpdateObserver(NObservable*, void*)
 
 NShapePoint* NShape::NewPoint()
 {
-    NShapePoint* point = new NShapePoint(PointName(mPoints.size()).c_str(), &mGroup);
+    NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup);
     point->AddObserver(this);
     return point;
 }
 
-void NShape::DeletePoint(NShapePoint* point)
+void NShape::RemovePointGroups()
 {
-    point->RemoveObserver(this);
-    delete point;
+    std::vector<NSetupGroup*>& children = mGroup.mGroups;
+    // Usually the children are the point groups in list order.
+    bool inOrder = children.size() == mPoints.size();
+    for (std::size_t i = 0; inOrder && i < children.size(); ++i)
+        inOrder = children[i] == mPoints[i]->GetGroup();
+    if (inOrder)
+    {
+        children.clear();
+        return;
+    }
+    std::vector<const NSetupGroup*> groups;
+    groups.reserve(mPoints.size());
+    for (const NShapePoint* point : mPoints)
+        groups.push_back(point->GetGroup());
+    const std::less<const NSetupGroup*> before;
+    std::sort(groups.begin(), groups.end(), before);
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [&groups, &before](const NSetupGroup* group) {
+                                      return std::binary_search(groups.begin(), groups.end(), group, before);
+                                  }),
+                   children.end());
 }
 
 void NShape::CheckPointCount(long long count) const
@@ -132,6 +162,14 @@ NShape& NShape::operator=(const NShape& other)
 {
     if (&other == this)
         return *this;
+    if (other.mPoints.size() == mPoints.size() && mPoints.size() != 1)
+    {
+        mSide = other.mSide;
+        for (std::size_t i = 0; i < mPoints.size(); ++i)
+            *mPoints[i] = *other.mPoints[i];
+        UpdateNumPoints(true);
+        return *this;
+    }
     ClearPoints();
     mSide = other.mSide;
     // Each point is taken as the source's whole-position point, which a trace of a
@@ -167,15 +205,11 @@ void NShape::UpdateNumPoints(bool rename)
     mNeedsRecalculate = true;
     if (!rename)
         return;
-    // All point groups leave the trace's group at once (they are the only ones
-    // named Point<n>), then come back in list order under their new names.
-    std::unordered_set<const NSetupGroup*> pointGroups;
-    for (const NShapePoint* point : mPoints)
-        pointGroups.insert(point->GetGroup());
+    // All point groups leave the trace's group at once, then come back in list
+    // order under their new names.
+    RemovePointGroups();
     std::vector<NSetupGroup*>& children = mGroup.mGroups;
-    children.erase(std::remove_if(children.begin(), children.end(),
-                                  [&pointGroups](const NSetupGroup* group) { return pointGroups.count(group) != 0; }),
-                   children.end());
+    children.reserve(children.size() + mPoints.size());
     for (std::size_t j = 0; j < mPoints.size(); ++j)
     {
         NSetupGroup* group = mPoints[j]->GetGroup();
@@ -186,8 +220,10 @@ void NShape::UpdateNumPoints(bool rename)
 
 void NShape::ClearPoints()
 {
+    RemovePointGroups();
     for (NShapePoint* point : mPoints)
-        DeletePoint(point);
+        point->RemoveObserver(this);
+    NShapePointPool::Give(mPoints);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;
@@ -203,25 +239,31 @@ void NShape::Recalculate()
     // The extremes start at 0, so the box always contains the origin.
     mMaxX = mMinX = mMaxY = mMinY = 0.0;
     mCircumference = mCircumference3D = mMaxDiameter = 0.0;
-    const NShapePoint* previous = mPoints.back();
+    // Each point's values are read once; the predecessor's are kept.
+    double previousX = mPoints.back()->X.GetValue();
+    double previousY = mPoints.back()->Y.GetValue();
+    double previousZ = mPoints.back()->Z.GetValue();
     for (const NShapePoint* point : mPoints)
     {
         const double x = point->X.GetValue();
         const double y = point->Y.GetValue();
+        const double z = point->Z.GetValue();
         mMaxX = std::max(mMaxX, x);
         mMinX = std::min(mMinX, x);
         mMaxY = std::max(mMaxY, y);
         mMinY = std::min(mMinY, y);
-        const double step = std::hypot(x - previous->X.GetValue(), y - previous->Y.GetValue());
+        const double step = std::hypot(x - previousX, y - previousY);
         mCircumference += step;
-        mCircumference3D += std::hypot(step, point->Z.GetValue() - previous->Z.GetValue());
+        mCircumference3D += std::hypot(step, z - previousZ);
         const double diameter = 2.0 * point->R.GetValue();
         if (diameter > mMaxDiameter)
         {
             mMaxDiameter = diameter;
             mMaxRadiusAngle.SetRadians(point->A.GetValue());
         }
-        previous = point;
+        previousX = x;
+        previousY = y;
+        previousZ = z;
     }
     mBoxWidth = mMaxX - mMinX;
     mBoxHeight = mMaxY - mMinY;
@@ -452,9 +494,7 @@ void NShape::InsertPoint(unsigned int index, double x, double y, double z)
     CheckPointCount(static_cast<long long>(count) + 1);
 
     NShapePoint* point = NewPoint();
-    point->X.SetValue(x);
-    point->Y.SetValue(y);
-    point->Z.SetValue(z);
+    point->SetCartesian(x, y, z);
     mPoints.insert(append ? mPoints.end() : mPoints.begin() + index, point);
     UpdateNumPoints(!append);
 }

@@ -51,6 +51,7 @@ public:
     // (a parent-less trace serves as private working data).
     NShape(const char* name, NSetupGroup* parent);
     NShape(const NShape&) = delete;
+    // Gives up its points and takes its group out of the parent's children.
     ~NShape() override;
 
     void UpdateObserver(NObservable* subject, void* data) override;
@@ -58,7 +59,8 @@ public:
     // Replaces all points by copies of other's points and takes its side letter.
     // The source pointer, the moved mark and the derived values stay. A source of
     // exactly one point throws "ERR_SHAPE_POINT_OUT_OF_RANGE" (after this trace was
-    // emptied).
+    // emptied). With as many points as the source, the values are copied into the
+    // points this trace has.
     NShape& operator=(const NShape& other);
 
     void Initialize();
@@ -122,11 +124,13 @@ private:
     // A new point named "Point<count>" in this trace's group and observed by it,
     // not yet in the list.
     NShapePoint* NewPoint();
-    void DeletePoint(NShapePoint* point);
+    // Takes every point's group out of the trace's group in one pass.
+    void RemovePointGroups();
     // Multiplies every radius (value as read) by ratio, notifying.
     void ScaleRadii(double ratio);
     [[noreturn]] void Fail(const char* id) const;
 
+    NSetupGroup* mParentGroup;
     NSetupGroup mGroup;
 
 public:

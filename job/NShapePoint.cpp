@@ -1,5 +1,6 @@
 #include "NShapePoint.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "NJobAngles.h"
@@ -10,6 +11,25 @@ namespace NJob
 namespace
 {
 const unsigned int POINT_CHECK_MASK = 21;
+
+// Sets the flag for the life of the guard, also when an observer throws.
+class Updating
+{
+public:
+    explicit Updating(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~Updating() { mFlag = false; }
+    Updating(const Updating&) = delete;
+    Updating& operator=(const Updating&) = delete;
+
+private:
+    bool& mFlag;
+};
+
+// Equal and of the same sign, so that a cached sine of +0 never serves -0.
+bool SameAngle(double a, double b)
+{
+    return a == b && std::signbit(a) == std::signbit(b);
+}
 } // namespace
 
 NShapePoint_Language::NShapePoint_Language() : NWLanguageDefinition("NJob", "NShapePoint") {}
@@ -24,7 +44,8 @@ void NShapePoint_Language::DefineText()
 }
 
 NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(parent), mGroup(name)
+    : NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(parent), mGroup(name), mUpdating(false),
+      mNotified(nullptr), mTrigAngle(0.0), mCos(1.0), mSin(0.0)
 {
     if (mParentGroup != nullptr)
         mParentGroup->mGroups.push_back(&mGroup);
@@ -33,7 +54,8 @@ NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
 
 NShapePoint::NShapePoint(const NShapePoint& other)
     : NObservable(), NObserver(), NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(nullptr),
-      mGroup(other.mGroup.GetName())
+      mGroup(other.mGroup.GetName()), mUpdating(false), mNotified(nullptr), mTrigAngle(0.0), mCos(1.0),
+      mSin(0.0)
 {
     Initialize();
     *this = other;
@@ -41,8 +63,14 @@ NShapePoint::NShapePoint(const NShapePoint& other)
 
 NShapePoint::~NShapePoint()
 {
-    if (mParentGroup != nullptr && !mGroup.GetName().empty())
-        mParentGroup->RemoveGroup(mGroup.GetName());
+    // By address: another child may carry the same name.
+    if (mParentGroup != nullptr)
+    {
+        std::vector<NSetupGroup*>& siblings = mParentGroup->mGroups;
+        const auto found = std::find(siblings.begin(), siblings.end(), &mGroup);
+        if (found != siblings.end())
+            siblings.erase(found);
+    }
     R.RemoveObserver(this);
     A.RemoveObserver(this);
     X.RemoveObserver(this);
@@ -50,25 +78,30 @@ NShapePoint::~NShapePoint()
     Z.RemoveObserver(this);
 }
 
+NShapePoint::Fresh NShapePoint::FreshValues()
+{
+    return {{{&R, -1.0, 0.0, 100.0, "R"},
+             {&A, 0.0, -FOUR_PI, FOUR_PI, "A"},
+             {&X, 0.0, -100.0, 100.0, "X"},
+             {&Y, 0.0, -100.0, 100.0, "Y"},
+             {&Z, 0.0, -50.0, 50.0, "Z"}}};
+}
+
 void NShapePoint::Initialize()
 {
-    NShapePoint_Language texts;
-    texts.LoadText();
+    NUtils::LoadTextOnce<NShapePoint_Language>();
     mValidCheck.SetOwner(this);
 
-    R.Init(-1.0, 0.0, 100.0, "R");
-    A.InitAngle(NAngle(0.0), NAngle(-FOUR_PI), NAngle(FOUR_PI), "A");
-    X.Init(0.0, -100.0, 100.0, "X");
-    Y.Init(0.0, -100.0, 100.0, "Y");
-    Z.Init(0.0, -50.0, 50.0, "Z");
-
-    NParam* params[] = {&R, &A, &X, &Y, &Z};
-    for (NParam* param : params)
+    const Fresh fresh = FreshValues();
+    mGroup.mParams.reserve(fresh.size());
+    for (const FreshValue& value : fresh)
     {
-        mGroup.AddParam(param);
-        param->AddObserver(this);
+        value.param->Init(value.value, value.min, value.max, value.name);
+        mGroup.AddParam(value.param);
+        value.param->AddObserver(this);
     }
 
+    mValidCheck.mEntries.reserve(fresh.size());
     mValidCheck.AddCheck(&R, POINT_CHECK_MASK, "ERR_R_INVALID");
     mValidCheck.AddCheck(&A, POINT_CHECK_MASK, "ERR_A_INVALID");
     mValidCheck.AddCheck(&X, POINT_CHECK_MASK, "ERR_X_INVALID");
@@ -76,22 +109,99 @@ void NShapePoint::Initialize()
     mValidCheck.AddCheck(&Z, POINT_CHECK_MASK, "ERR_Z_INVALID");
 }
 
+bool NShapePoint::Recycle()
+{
+    if (CountObservers() != 0 || !mGroup.mGroups.empty() || mParentGroup != nullptr)
+        return false;
+    const Fresh fresh = FreshValues();
+    if (mGroup.mParams.size() != fresh.size())
+        return false;
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+    {
+        const NDoubleParam* param = fresh[i].param;
+        // Anything set from outside that a new value would not reset (another
+        // listener, a partner, limits, default, name or kind read from a file)
+        // keeps the point from serving again.
+        if (mGroup.mParams[i] != param || !param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
+            param->IsRequired() || !param->IsEmptyMeansInvalid() ||
+            param->GetType() != (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE) ||
+            param->GetMinValue() != fresh[i].min || param->GetMaxValue() != fresh[i].max ||
+            param->GetDefaultValue() != fresh[i].value || param->GetName() != fresh[i].name)
+            return false;
+    }
+
+    // The values a new point has, with no change pending; nobody hears of it.
+    {
+        const Updating updating(mUpdating);
+        for (const FreshValue& value : fresh)
+        {
+            value.param->SetValue(value.value, false, nullptr, false, false);
+            value.param->SetChanged(nullptr);
+            value.param->NotifyObservers();
+        }
+    }
+    SetChanged(nullptr);
+    NotifyObservers();
+    return true;
+}
+
+void NShapePoint::WriteCartesian()
+{
+    const double r = R.GetValue();
+    const double a = A.GetValue();
+    if (!SameAngle(a, mTrigAngle))
+    {
+        mCos = std::cos(a);
+        mSin = std::sin(a);
+        mTrigAngle = a;
+    }
+    X.SetValue(r * mCos, false, nullptr, false);
+    Y.SetValue(r * mSin, false, nullptr, false);
+}
+
+void NShapePoint::FollowCartesian()
+{
+    const double x = X.GetValue();
+    const double y = Y.GetValue();
+    R.SetValue(std::hypot(x, y), false, nullptr, false);
+    mNotified = nullptr;
+    A.SetRadians(std::atan2(y, x));
+    if (mNotified == &A)
+        WriteCartesian();
+}
+
 void NShapePoint::UpdateObserver(NObservable* subject, void*)
 {
-    if (subject == &X || subject == &Y)
+    if (mUpdating)
     {
-        const double x = X.GetValue();
-        const double y = Y.GetValue();
-        R.SetValue(std::hypot(x, y), false, nullptr, false);
-        // Re-enters below with A as subject, which writes X and Y back from R and A.
-        A.SetRadians(std::atan2(y, x));
+        // One of the point's own writes: the writer decides what follows.
+        mNotified = subject;
+        return;
     }
-    else if (subject == &R || subject == &A)
     {
-        const double r = R.GetValue();
-        const double a = A.GetValue();
-        X.SetValue(r * std::cos(a), false, nullptr, false);
-        Y.SetValue(r * std::sin(a), false, nullptr, false);
+        const Updating updating(mUpdating);
+        if (subject == &X || subject == &Y)
+            FollowCartesian();
+        else if (subject == &R || subject == &A)
+            WriteCartesian();
+    }
+    SetChanged();
+    NotifyObservers();
+}
+
+void NShapePoint::SetCartesian(double x, double y, double z)
+{
+    {
+        const Updating updating(mUpdating);
+        mNotified = nullptr;
+        X.SetValue(x);
+        if (mNotified == &X)
+            FollowCartesian();
+        mNotified = nullptr;
+        Y.SetValue(y);
+        if (mNotified == &Y)
+            FollowCartesian();
+        Z.SetValue(z);
     }
     SetChanged();
     NotifyObservers();
@@ -101,13 +211,19 @@ NShapePoint& NShapePoint::operator=(const NShapePoint& other)
 {
     if (&other == this)
         return *this;
-    // The radius keeps the source's stored value and validity, so an unset radius
-    // stays unset in the copy.
-    R = other.R;
-    A.SetRadians(other.A.GetValue());
-    X.SetValue(other.X.GetValue(), false, nullptr, false);
-    Y.SetValue(other.Y.GetValue(), false, nullptr, false);
-    Z.SetValue(other.Z.GetValue(), false, nullptr, false);
+    {
+        // X and Y are copied last, so nothing is recomputed on the way.
+        const Updating updating(mUpdating);
+        // The radius keeps the source's stored value and validity, so an unset
+        // radius stays unset in the copy.
+        R = other.R;
+        A.SetRadians(other.A.GetValue());
+        X.SetValue(other.X.GetValue(), false, nullptr, false);
+        Y.SetValue(other.Y.GetValue(), false, nullptr, false);
+        Z.SetValue(other.Z.GetValue(), false, nullptr, false);
+    }
+    SetChanged();
+    NotifyObservers();
     return *this;
 }
 

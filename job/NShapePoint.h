@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "NAngleParam.h"
 #include "NDoubleParam.h"
 #include "NJobValidCheck.h"
@@ -25,7 +27,7 @@ public:
 //
 // The point observes its own parameters: a change of X or Y recomputes R and A, a
 // change of R or A recomputes X and Y; every change is then passed on to the
-// point's own observers (its trace).
+// point's own observers (its trace), once per change.
 class NShapePoint : public NObservable, public NObserver, public NUtils::NWLanguage
 {
 public:
@@ -34,25 +36,61 @@ public:
     NShapePoint(const char* name, NSetupGroup* parent);
     // A free point (no parent) whose group is named like other's, with other's values.
     NShapePoint(const NShapePoint& other);
-    // Takes its group out of the parent (by name) and stops observing its values.
+    // Takes its group out of the parent and stops observing its values.
     ~NShapePoint() override;
 
     void UpdateObserver(NObservable* subject, void* data) override;
 
     // R with its validity as stored, A with notification, then X, Y and Z
-    // without notification. Group and parent stay.
+    // without notification. Group and parent stay. The point's observers hear of
+    // the copy once.
     NShapePoint& operator=(const NShapePoint& other);
 
     NSetupGroup* GetGroup();
     const NSetupGroup* GetGroup() const;
     const NJobValidCheck& GetValidCheck() const;
 
+    // The same as setting X, then Y, then Z with notification, except that the
+    // point's observers hear of it once.
+    void SetCartesian(double x, double y, double z);
+
 private:
+    friend class NShapePointPool;
+
+    // A parameter's value, limits and name in a new point.
+    struct FreshValue
+    {
+        NDoubleParam* param;
+        double value;
+        double min;
+        double max;
+        const char* name;
+    };
+    typedef std::array<FreshValue, 5> Fresh;
+    Fresh FreshValues();
+
+    // Parameters, their registration and checks as a new point has them.
     void Initialize();
+    // R and A from X and Y; X and Y back from them when A moved.
+    void FollowCartesian();
+    // X and Y from R and A, both without notification.
+    void WriteCartesian();
+    // True, and the values back to a new point's, when nothing but this point
+    // and its trace ever listened to it: such a point can serve again.
+    bool Recycle();
 
     NSetupGroup* mParentGroup;
     NJobValidCheck mValidCheck;
     NSetupGroup mGroup;
+    // Set while the point writes its own parameters: their notifications are
+    // its own doing and only record which one last notified.
+    bool mUpdating;
+    const NObservable* mNotified;
+    // cos and sin of the angle they were last taken of, so that a change of R
+    // alone does not take them again.
+    double mTrigAngle;
+    double mCos;
+    double mSin;
 
 public:
     NDoubleParam R; // mm, -1 (unset) in 0..100

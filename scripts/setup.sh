@@ -22,6 +22,9 @@ PACKAGES=(
   libzip-dev zlib1g-dev zip unzip
   # camera: capture, images and the correction of lens distortion
   libcamera-dev libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev
+  # sanitizer pass and fuzz targets (the sanitizer and libFuzzer run-times are only
+  # recommended by clang)
+  clang libclang-rt-14-dev
   # test peers and tools
   socat libxml2-utils procps util-linux
   # JPEG coding of the image streams (the module packages only: the full

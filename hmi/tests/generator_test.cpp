@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NAngle.h"
 #include "NUIAngleParam.h"
@@ -18,11 +19,13 @@
 namespace
 {
 // The generator keeps its bindings bound for the whole run, so the parameters it is
-// given live as long.
+// given live as long, held where the leak check at exit still finds them.
 template <class T>
 T* Lasting()
 {
-    return new T();
+    static std::vector<T*>& kept = *new std::vector<T*>();
+    kept.push_back(new T());
+    return kept.back();
 }
 
 // A parameter kind the panel has no widget for.

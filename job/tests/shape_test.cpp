@@ -74,6 +74,30 @@ TEST_F(ShapeTest, PointGroupIsRegisteredAndRemovedWithThePoint)
     EXPECT_EQ(lens.GetGroup("Point7"), nullptr);
 }
 
+// Traces and points under one parent may share a name (a right and a left
+// "EdgeTrace" under the tray); each takes out exactly its own group when it goes.
+TEST_F(ShapeTest, DestroyedTraceOrPointTakesOutItsOwnGroup)
+{
+    NSetupGroup sibling("Sibling");
+    auto first = std::make_unique<NShape>("EdgeTrace", &lens);
+    lens.mGroups.push_back(&sibling);
+    {
+        NShape second("EdgeTrace", &lens);
+        AddCircle(second, 20.0, 36);
+        ASSERT_EQ(lens.mGroups.size(), 3u);
+    }
+    EXPECT_EQ(lens.mGroups, (std::vector<NSetupGroup*>{first->GetGroup(), &sibling}));
+    AddCircle(*first, 20.0, 36);
+    first.reset();
+    EXPECT_EQ(lens.mGroups, (std::vector<NSetupGroup*>{&sibling}));
+
+    NShapePoint point1("Point1", &lens);
+    {
+        NShapePoint other("Point1", &lens);
+    }
+    EXPECT_EQ(lens.mGroups, (std::vector<NSetupGroup*>{&sibling, point1.GetGroup()}));
+}
+
 TEST_F(ShapeTest, CircleHasClosedFormBoxCircumferenceAndDiameter)
 {
     NShape shape("EdgeTrace", &lens);

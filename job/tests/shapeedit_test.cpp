@@ -1,6 +1,9 @@
 // Editing a trace: inserting, rotating, reading points at fractional positions,
 // copying, allocating for a reader, and the limits on counts from outside.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +22,11 @@ using NJob::NShapePoint;
 
 namespace
 {
+
+std::array<const NDoubleParam*, 5> Params(const NShapePoint& p)
+{
+    return {&p.R, &p.A, &p.X, &p.Y, &p.Z};
+}
 
 class ShapeEditTest : public ::testing::Test
 {
@@ -176,6 +184,82 @@ TEST_F(ShapeEditTest, CopyTakesPointsAndSideButNotTheSourceOrDerivedValues)
     NShape single("Single", &lens);
     single.InsertPoint(NShape::APPEND_INDEX, 1.0, 0.0, 0.0);
     EXPECT_EQ(ThrownId([&] { shape = single; }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE");
+}
+
+// Copying onto a trace of as many points reuses its points; the result is the
+// one a trace without points gets.
+TEST_F(ShapeEditTest, CopyOntoAsManyPointsReusesThemWithTheSameResult)
+{
+    NShape source("EdgeTrace", &lens);
+    AddCircle(source, 20.0, 36);
+    source[3].R.SetValue(150.0); // out of range: stays invalid in the copy
+    source[4].Z.SetValue(2.0);
+    shape = source;
+    // Out of order, as a normalisation leaves them.
+    std::reverse(shape.mPoints.begin(), shape.mPoints.end());
+    const std::vector<NShapePoint*> points = shape.mPoints;
+    source[5].A.SetRadians(1.0);
+
+    shape = source;
+    NShape fresh("Fresh", &lens);
+    fresh = source;
+    EXPECT_EQ(std::set<NShapePoint*>(shape.mPoints.begin(), shape.mPoints.end()),
+              std::set<NShapePoint*>(points.begin(), points.end()));
+    EXPECT_EQ(ChildNames(*shape.GetGroup()), ChildNames(*fresh.GetGroup()));
+    for (int i = 0; i < 36; ++i)
+    {
+        const auto mine = Params(shape[i]);
+        const auto theirs = Params(fresh[i]);
+        for (std::size_t k = 0; k < mine.size(); ++k)
+        {
+            EXPECT_EQ(mine[k]->GetRawValue(), theirs[k]->GetRawValue()) << i << mine[k]->GetName();
+            EXPECT_EQ(mine[k]->IsValid(), theirs[k]->IsValid()) << i << mine[k]->GetName();
+        }
+        EXPECT_EQ(shape[i].GetGroup(), shape.GetGroup()->mGroups[i]);
+    }
+}
+
+// Points of a cleared trace serve later traces, but only as new points: one that
+// someone else listened to is not handed out again.
+TEST_F(ShapeEditTest, PointsOfAClearedTraceComeBackAsNew)
+{
+    Fill(3);
+    JobTest::CountingObserver listener;
+    shape[0].X.AddObserver(&listener);
+    shape[1].X.SetRequired(true);
+    shape[1].Y.SetDefaultValueAsString("7");
+    shape[2].R.SetValue(250.0);
+    shape.ClearPoints();
+    listener.mCount = 0;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        NShape other("ShelfShape", &lens);
+        other.NumPoints.SetValue(3);
+        other.AllocateStorage();
+        NShapePoint blank("Blank", nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            const NShapePoint& p = other[i];
+            EXPECT_EQ(p.GetGroup()->GetName(), "Point" + std::to_string(i));
+            EXPECT_EQ(p.GetGroup()->mParams.size(), 5u);
+            EXPECT_EQ(p.GetValidCheck().mEntries.size(), 5u);
+            const auto mine = Params(p);
+            const auto theirs = Params(blank);
+            for (std::size_t k = 0; k < mine.size(); ++k)
+            {
+                EXPECT_EQ(mine[k]->GetRawValue(), theirs[k]->GetRawValue()) << mine[k]->GetName();
+                EXPECT_EQ(mine[k]->GetDefaultValue(), theirs[k]->GetDefaultValue()) << mine[k]->GetName();
+                EXPECT_EQ(mine[k]->IsValid(), theirs[k]->IsValid()) << mine[k]->GetName();
+                EXPECT_FALSE(mine[k]->IsRequired()) << mine[k]->GetName();
+            }
+        }
+        other[0].X.SetValue(5.0);
+        other[0].Y.SetValue(5.0);
+        EXPECT_NEAR(other[0].R.GetValue(), std::hypot(5.0, 5.0), 1e-12);
+        EXPECT_TRUE(other.mNeedsRecalculate);
+    }
+    EXPECT_EQ(listener.mCount, 0);
 }
 
 TEST_F(ShapeEditTest, ReaderAllocatesNamedBlankPoints)

@@ -260,6 +260,59 @@ TEST(StepBevelTrace, DegenerateEdgesFailAndLeaveTheStepEmpty)
     }
 }
 
+// Long outlines: the crossing segments lie far apart in the list, across the
+// closing segment, or on segments through the origin that are not densified.
+TEST(StepBevelTrace, CrossingOfALongEdgeIsFoundWhereverItLies)
+{
+    std::vector<Xy> eight;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double t = 2.0 * PI * i / 2000;
+        eight.push_back(Xy{20.0 * std::sin(t), 10.0 * std::sin(2.0 * t) + 0.5});
+    }
+    std::vector<Xy> acrossTheEnd;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const double a = 2.0 * PI * i / 1000;
+        acrossTheEnd.push_back(Xy{20.0 * std::cos(a), 20.0 * std::sin(a)});
+    }
+    acrossTheEnd.back() = Xy{-25.0, 0.0}; // the closing segments cut through the outline
+    struct Case
+    {
+        const char* name;
+        std::vector<Xy> points;
+    };
+    const Case cases[] = {
+        {"figure eight", eight},
+        {"closing segment through the outline", acrossTheEnd},
+        {"through the origin", {{0, 0}, {20, 20}, {20, -20}, {-20, 20}, {-20, -20}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Traces traces;
+        AddPoints(traces.edge, c.points);
+        EXPECT_EQ(ThrownId([&] { traces.Build(All(1.0)); }), "NStepBevelTrace/ERR_STEP_EDGE_SELF_CROSSING");
+        EXPECT_EQ(traces.step.GetNumPoints(), 0);
+    }
+}
+
+// Twelve narrow notches in a 4,000-point edge: every loop collapses.
+TEST(StepBevelTrace, ManyLoopsOfALongEdgeCollapse)
+{
+    const auto notched = [](double a) {
+        const double d = std::remainder(12.0 * a, 2.0 * PI) / 12.0;
+        return 25.0 - 6.0 * std::exp(-(d / 0.03) * (d / 0.03));
+    };
+    Traces traces;
+    AddPolar(traces.edge, 4000, notched);
+    traces.Build(All(3.0));
+    const std::vector<Xy> step = Points(traces.step);
+    ASSERT_GT(step.size(), 1000u);
+    EXPECT_EQ(Crossings(step), 0);
+    EXPECT_LE(ClosePairs(step, NStepBevelTrace::MIN_SPACING), 1);
+}
+
 TEST(StepBevelTrace, EdgeTooLongToDensifyIsRefused)
 {
     Traces traces;

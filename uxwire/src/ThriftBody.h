@@ -2,6 +2,8 @@
 
 // Message bodies are one struct in the Thrift binary protocol: no envelope, no length.
 
+#include "CheckedBinaryProtocol.h"
+
 #include <thrift/TBase.h>
 #include <thrift/TConfiguration.h>
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -26,8 +28,8 @@ std::string EncodeBody(const apache::thrift::TBase& message);
 
 // Decodes a received body into message, reading it in place. Raises the Thrift
 // errors: TTransportException "No more data to read." for a body cut short,
-// TProtocolException for invalid data, a missing required field or a size past the
-// limits above.
+// TProtocolException for invalid data (also a type byte that names no type), a missing
+// required field or a size past the limits above.
 template <class T>
 void DecodeBody(const std::string& body, T& message)
 {
@@ -40,7 +42,7 @@ void DecodeBody(const std::string& body, T& message)
     auto buffer = std::make_shared<transport::TMemoryBuffer>(
         reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())), static_cast<uint32_t>(body.size()),
         transport::TMemoryBuffer::OBSERVE, config);
-    protocol::TBinaryProtocol protocol(buffer, kMaxStringBytes, kMaxContainerElements, false, true);
+    CheckedBinaryProtocol protocol(buffer, kMaxStringBytes, kMaxContainerElements);
     message.read(&protocol);
 }
 

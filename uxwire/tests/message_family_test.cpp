@@ -235,7 +235,7 @@ TEST(MessageFamily, ReadingAListReplacesTheElements) {
 
 TEST(MessageFamily, EnumValuesWithoutNameAreKeptAndPrintedAsNumbers) {
   UxCommand cmd = decode<UxCommand>(hex("08 00 01 00 00 00 09 00"));
-  EXPECT_EQ(9, static_cast<int>(cmd.commandType));
+  EXPECT_EQ(9, wire::rawNumber(cmd.commandType));
   EXPECT_EQ("00 00 00 09", toHex(field(encode(cmd), 1)));
   EXPECT_EQ("9", to_string(cmd.commandType));
 

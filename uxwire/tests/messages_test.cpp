@@ -199,6 +199,48 @@ TEST(BodyLimitsTest, AnnouncedSizesPastTheLimitsFailBeforeAllocating)
     EXPECT_THROW(DecodeBody(std::string(kMaxBodyBytes + 1, '\0'), message), TProtocolException);
 }
 
+// Type bytes come from outside: one that names no type is refused like any invalid
+// body, in a field, in the element types of a skipped container and in a known one,
+// while unknown fields of real types are still skipped.
+TEST(BodyLimitsTest, TypeBytesThatNameNoTypeAreRefused)
+{
+    using apache::thrift::protocol::TProtocolException;
+    // Field 1 (uri) "u", then the end of the struct.
+    const std::string uri = std::string("\x0b\x00\x01\x00\x00\x00\x01u", 8);
+    const std::string stop(1, '\0');
+    const struct
+    {
+        const char* what;
+        std::string body;
+    } refused[] = {
+        {"field type 108", uri + std::string("\x6c\x00\x07", 3) + stop},
+        {"field type -1", std::string("\xff\x00\x01", 3) + uri + stop},
+        {"list of type 127 in an unknown field",
+         uri + std::string("\x0f\x00\x63\x7f\x00\x00\x00\x00", 8) + stop},
+        {"set of type 20 in an unknown field", uri + std::string("\x0e\x00\x63\x14\x00\x00\x00\x00", 8) + stop},
+        {"map of value type 99 in an unknown field",
+         uri + std::string("\x0d\x00\x63\x08\x63\x00\x00\x00\x00", 9) + stop},
+    };
+    for (const auto& c : refused)
+    {
+        UxGetSetValue message;
+        try
+        {
+            DecodeBody(c.body, message);
+            ADD_FAILURE() << c.what << " was accepted";
+        }
+        catch (const TProtocolException& e)
+        {
+            EXPECT_EQ(e.getType(), TProtocolException::INVALID_DATA) << c.what;
+        }
+    }
+
+    // An unknown field holding an empty list of 32-bit numbers is skipped.
+    UxGetSetValue message;
+    DecodeBody(uri + std::string("\x0f\x00\x63\x08\x00\x00\x00\x00", 8) + stop, message);
+    EXPECT_EQ(message.uri, "u");
+}
+
 TEST(AddressTest, UrlFormsAndSettings)
 {
     const struct

@@ -125,7 +125,7 @@ TEST(SchemaBehaviour, NumbersWithoutAnEnumNameAreKeptAndPrintedAsNumbers) {
   UxWidgetGroup group;
   group.__set_col(static_cast<widgetGroupUseCol::type>(9));
   UxWidgetGroup groupBack = decode<UxWidgetGroup>(encode(group));
-  EXPECT_EQ(9, groupBack.col);
+  EXPECT_EQ(9, wire::rawNumber(groupBack.col));
   EXPECT_TRUE(groupBack.__isset.col);
 
   UxDataBool flag;

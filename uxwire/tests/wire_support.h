@@ -6,6 +6,7 @@
 #include <thrift/transport/TBufferTransports.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -57,6 +58,16 @@ T decode(const Bytes& bytes) {
 
 // Bytes written by hand through the protocol calls, for encodings our own
 // classes never produce.
+// The number an enum field holds, read as the bytes it is stored in: a number
+// without a name in the schema is no value of the C++ enum, so the field must not
+// be read as one outside the generated code.
+template <class Enum>
+int rawNumber(const Enum& field) {
+  int number = 0;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
 inline Bytes craft(const std::function<void(TProtocol&)>& body) {
   auto buf = buffer();
   apache::thrift::protocol::TBinaryProtocol proto(buf);

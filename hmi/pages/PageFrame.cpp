@@ -1,0 +1,77 @@
+#include "PageFrame.h"
+
+#include "NUxGenerator.h"
+
+namespace PageFrame
+{
+const char* const kSystemCommandUri = "amqp://system_Command_Value";
+const char* const kCurrentPageUri = "amqp://system_CurrentPage_Value";
+const char* const kTextModule = "VQX";
+
+namespace
+{
+UxString Text(const std::string& value)
+{
+    UxString text;
+    text.value = value;
+    return text;
+}
+} // namespace
+
+void SetIcons(UxCommand& button, const std::string& file)
+{
+    const std::string icon = file.empty() ? std::string() : "file://icons/" + file;
+    button.__set_iconNormal(Text(icon));
+    button.__set_iconTouched(Text(icon));
+    button.__set_iconDisabled(Text(icon));
+    button.__set_iconRunning(Text(icon));
+}
+
+UxCommand Navigation(const std::string& label, const std::string& target, const std::string& icon)
+{
+    UxCommand button;
+    button.commandType = UxCommandType::CHANGE_PAGE;
+    button.__set_label(Text(label));
+    button.__set_newPageId(target);
+    SetIcons(button, icon);
+    return button;
+}
+
+UxCommand PageCommand(const std::string& label, const std::string& command, const std::string& commandUri,
+                      const std::string& icon, bool withEvent)
+{
+    UxCommand button;
+    button.commandType = UxCommandType::SET_VALUE;
+    button.__set_label(Text(label));
+    button.__set_valueData(Text(command));
+    button.__set_value_URI(commandUri);
+    if (withEvent)
+        button.__set_eventId(command);
+    SetIcons(button, icon);
+    return button;
+}
+
+UxCommand CycleCommand(const std::string& label, const std::string& command, const std::string& icon)
+{
+    return PageCommand(label, command, kSystemCommandUri, icon, false);
+}
+
+UxWidget& AddWidget(UxWidgetGroup& group, NParam* param, const std::string& base)
+{
+    return AddWidget(group, NUxGenerator::ConvertParamToWidget(param, base));
+}
+
+UxWidget& AddWidget(UxWidgetGroup& group, const UxWidget& widget)
+{
+    group.widgets.push_back(widget);
+    UxWidget& added = group.widgets.back();
+    added.__set_index(static_cast<int16_t>(group.widgets.size()));
+    return added;
+}
+
+void MakeReadOnly(UxWidget& widget)
+{
+    widget.doubleWidget.readonly.value = true;
+    widget.doubleWidget.disable.value = false;
+}
+} // namespace PageFrame

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "DataEntry_types.h"
+#include "NBoolParam.h"
+#include "NConfig.h"
+#include "NObserver.h"
+#include "NSemaphore.h"
+#include "NStringParam.h"
+#include "NThreadNew.h"
+#include "NUIStringParam.h"
+#include "NUxBool.h"
+#include "NUxCommand.h"
+#include "NUxImage.h"
+#include "NUxString.h"
+#include "NWLanguage.h"
+#include "NWLanguageDefinition.h"
+#include "Pages_types.h"
+
+class HmiCycleInterface;
+class N2DGraphics;
+class NBlockerCycleStatus;
+class NDcsConnectionToHost;
+class NDcsOptions;
+class NDcsPacket;
+class NMachine;
+namespace NJob
+{
+class NLens;
+}
+
+class PageProduction_Language : public NUtils::NWLanguageDefinition
+{
+public:
+    PageProduction_Language();
+    void DefineText() override;
+};
+
+// The panel page "production", the operator's working screen: the live image with
+// the blocking overlay of the active eye, the job number entry, eye, lens-type and
+// camera buttons, the lens data of both eyes and the chuck, save and clear buttons.
+// Scanned barcodes and the foot switch start the same actions as the buttons. Its
+// thread composes camera frame and overlay and streams them on port 8080.
+class PageProduction : public UxPage, public NUtils::NWLanguage, public NObserver, public NThreadNew
+{
+public:
+    static const char* const kBaseUri;
+    static const int kStreamPort = 8080;
+
+    PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);
+    ~PageProduction() override;
+
+    PageProduction(const PageProduction&) = delete;
+    PageProduction& operator=(const PageProduction&) = delete;
+
+    void CreatePage();
+    void HandleCommand(std::string command);
+    UxWidget ConvertToCommand(std::string name, NUxBool* visibility, NUxCommand* command);
+    void UpdateObserver(NObservable* subject, void* data) override;
+    void SyncLTypeFields(NJob::NLens* lens);
+    void LTypeFromNLens(NObservable* source, NJob::NLens* lens);
+    void Execute() override;
+    // Ends the image thread; whoever ends the program before the page calls it first.
+    using NThreadNew::StopAndJoin;
+
+    const NUxString& GetCommandBinding() const { return *mCommandBinding; }
+
+    NStringParam Command;
+    NUIStringParam StringJobNumber;
+    NUIStringParam CycleChuck;
+    NBoolParam ShowDefaultControls;
+    NBoolParam ShowBlockControl;
+    NBoolParam ShowCameraControl;
+    NBoolParam ShowDetails;
+
+private:
+    void CreateGraphics();
+    void DownloadJob(const std::string& number);
+    void CycleChuckStep();
+    void SaveStep();
+    void LensTypeStep();
+    // Writes the tray as "savedJobs/<number><suffix>"; a number that does not name a
+    // file inside "savedJobs" writes nothing.
+    bool WriteJobFile(const std::string& number, const std::string& suffix, NDcsPacket& packet);
+    void SendToHost(NDcsConnectionToHost* connection, NDcsOptions* options, NDcsPacket& packet,
+                    const std::string& number);
+    NDcsOptions* LinkOptions(bool ethernet) const;
+    bool LinkIsDevice(NDcsOptions* options) const;
+    void CopyOverlay(N2DGraphics* graphics);
+    NJob::NLens& ActiveLens() const;
+    void ResetControls();
+    // The image of one pass of the thread; empty when the camera is busy.
+    cv::Mat ComposeFrame(int& grey, bool& exposureLocked);
+    void Label(cv::Mat& image, char eye) const;
+
+    NMachine* mMachine;
+    NBlockerCycleStatus* mStatus;
+    HmiCycleInterface* mInterface;
+
+    NStringParam mLiveImage;
+    NUxString* mCommandBinding = nullptr;
+    NUxString* mJobNumberBinding = nullptr;
+    NUxString* mChuckBinding = nullptr;
+    NUxBool* mDefaultControlsBinding = nullptr;
+    NUxBool* mBlockControlBinding = nullptr;
+    NUxBool* mCameraControlBinding = nullptr;
+    NUxImage* mLiveImageBinding = nullptr;
+    std::vector<UxWidgetGroup*> mEyeGroups;
+    std::vector<NUxCommand*> mButtonBindings;
+
+    NConfig mStoredConfig;
+    NConfig mDrawingConfig;
+    N2DGraphics* mRightGraphics = nullptr;
+    N2DGraphics* mLeftGraphics = nullptr;
+    cv::Mat mRightOverlay;
+    cv::Mat mLeftOverlay;
+    NSemaphore RightGraphicsSema;
+    NSemaphore LeftGraphicsSema;
+};

@@ -1,0 +1,248 @@
+// The production page against the panel peer and simulated machine parts: its
+// structure, its commands, the job files it writes, the job number road to the
+// cycle, and the live image with overlay on its MJPEG stream.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "MjpegPeers.h"
+#include "NBarcodeReader.h"
+#include "NBlockChuck.h"
+#include "NBlockingPreferences.h"
+#include "NFootSwitch.h"
+#include "NMachineParts.h"
+#include "NPreferences.h"
+#include "PageProduction.h"
+#include "PageTestMachine.h"
+#include "PanelTest.h"
+
+namespace
+{
+const char* const kCommandUri = "amqp://page_production_Command_Value";
+
+PageProduction* gPage = nullptr;
+
+// The page's thread codes pictures: it ends before the program's statics go.
+class StopPageThread : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (gPage != nullptr)
+            gPage->StopAndJoin();
+    }
+};
+const auto* const gStopPageThread = ::testing::AddGlobalTestEnvironment(new StopPageThread);
+
+class ProductionPageTest : public PanelTest
+{
+protected:
+    static PageProduction& Page()
+    {
+        if (gPage == nullptr)
+        {
+            pagetest::MachineSide& side = pagetest::Machine();
+            gPage = new PageProduction(side.machine, side.status, side.interface);
+            gPage->Resume();
+        }
+        return *gPage;
+    }
+
+    static pagetest::MachineSide& Side() { return pagetest::Machine(); }
+    static NJob::NTray& Tray() { return *pagetest::Machine().tray; }
+
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (IsSkipped())
+            return;
+        Page();
+        Side().cycle->GetCommand()->newCommand.SetValue(false);
+    }
+
+    static std::vector<std::string> SavedJobs()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Side().folder))
+        {
+            if (entry.path().extension() == ".job")
+                names.push_back(std::filesystem::relative(entry.path(), Side().folder).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+} // namespace
+
+TEST_F(ProductionPageTest, PublishedPageCarriesTheStreamTheButtonsAndFourEyeGroups)
+{
+    mPanel->connector->PublishPage(&Page());
+    auto page = mPanel->peer->Next("publishPage");
+    while (!page.empty() && page["id"] != "production")
+        page = mPanel->peer->Next("publishPage");
+    ASSERT_FALSE(page.empty());
+    const std::string p = "pageCustom._VelquoProductionPage.";
+    const std::string feed = page[p + "liveFeed.image_data.value"];
+    EXPECT_EQ(feed.rfind("http://", 0), 0u);
+    EXPECT_EQ(feed.substr(feed.size() - 9), ":8080/bgr");
+    EXPECT_EQ(page[p + "liveFeed.visible.value"], "true");
+    EXPECT_EQ(page[p + "rightButtons.widgets.len"], "11");
+    EXPECT_EQ(page[p + "rightButtons.groupUid"], "1");
+    EXPECT_EQ(page[p + "rightButtons.widgets.0.stringWidget.label.value"], "Job#");
+    EXPECT_EQ(page[p + "rightButtons.widgets.0.stringWidget.keyPadEntry.value"], "true");
+    const std::vector<std::tuple<int, std::string, std::string, std::string>> buttons{
+        {3, "ADJUST", "Adjust", "ShowDefaultControls"},   {4, "DETAILS", "Details", "ShowDefaultControls"},
+        {5, "BACK", "Back", "ShowCameraControl"},         {6, "FOCUS_UP", "Focus Higher", "ShowCameraControl"},
+        {10, "RESET", "Auto Adjust", "ShowCameraControl"}};
+    for (const auto& [index, command, label, flag] : buttons)
+    {
+        SCOPED_TRACE(command);
+        const std::string w = p + "rightButtons.widgets." + std::to_string(index) + ".";
+        EXPECT_EQ(page[w + "index"], std::to_string(index + 1));
+        EXPECT_EQ(page[w + "actionWidget.valueData.value"], command);
+        EXPECT_EQ(page[w + "actionWidget.label.value"], label);
+        EXPECT_EQ(page[w + "actionWidget.value_URI"], kCommandUri);
+        EXPECT_EQ(page[w + "actionWidget.visible.value_URI"], "amqp://page_production_" + flag + "_Value");
+    }
+    EXPECT_EQ(page[p + "rightButtons.widgets.1.actionWidget.valueData.value"], "EYE");
+    EXPECT_EQ(page[p + "bottomDataEntry.len"], "4");
+    EXPECT_EQ(page[p + "bottomDataEntry.0.groupUid"], "amqp://page_production_right_leftcol");
+    EXPECT_EQ(page[p + "bottomDataEntry.1.groupLabel.value"], "Right Eye");
+    EXPECT_EQ(page[p + "bottomDataEntry.3.groupLabel.value"], "Left Eye");
+    EXPECT_EQ(page[p + "bottomDataEntry.2.groupVisible.value"], "false");
+    EXPECT_EQ(page[p + "chuckBtn.valueData.value"], "CYCLE_CHUCK");
+    EXPECT_EQ(page[p + "chuckBtn.bgColor.value"], "bg-blue-focus");
+    EXPECT_EQ(page[p + "saveBtn.label.value"], "Save/Store");
+    EXPECT_EQ(page[p + "clearBtn.valueData.value"], "CLEAR");
+    EXPECT_EQ(page[p + "bottomBarVisible.value_URI"], "amqp://page_production_ShowDetails_Value");
+}
+
+TEST_F(ProductionPageTest, ButtonsSwitchControlsEyesAndClearTheJob)
+{
+    PageProduction& page = Page();
+    NBlockerCycleStatus& status = *Side().status;
+    status.ActiveEye.SetValue('R');
+    mPanel->peer->Send(kCommandUri, "EYE");
+    ASSERT_TRUE(hmitest::WaitUntil([&] { return status.ActiveEye.GetValue() == 'L'; }));
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return page.Command.GetValue().empty(); }));
+
+    struct Case
+    {
+        const char* command;
+        bool defaults, camera, block;
+    };
+    for (const Case& c : std::vector<Case>{{"ADJUST", false, true, false},
+                                           {"BACK", true, false, false},
+                                           {"BLOCK", false, false, true},
+                                           {"UNKNOWN", false, false, true},
+                                           {"CLEAR", true, false, false}})
+    {
+        SCOPED_TRACE(c.command);
+        page.Command.SetValue(c.command);
+        EXPECT_EQ(page.ShowDefaultControls.GetValue(), c.defaults);
+        EXPECT_EQ(page.ShowCameraControl.GetValue(), c.camera);
+        EXPECT_EQ(page.ShowBlockControl.GetValue(), c.block);
+        EXPECT_EQ(page.Command.GetValue(), "");
+    }
+    EXPECT_EQ(status.ActiveEye.GetValue(), 'R');
+    EXPECT_EQ(page.StringJobNumber.GetValue(), "");
+    const bool details = page.ShowDetails.GetValue();
+    page.Command.SetValue("DETAILS");
+    EXPECT_EQ(page.ShowDetails.GetValue(), !details);
+}
+
+TEST_F(ProductionPageTest, LensTypeButtonStepsBothLensesAndChoosesTheBlockMethod)
+{
+    PageProduction& page = Page();
+    Side().status->ActiveEye.SetValue('R');
+    NBlockingPreferences& blocking = *Side().machine->mPreferences->mBlockingPreferences;
+    blocking.Bifocal_Trifocal_Blocking.GoToID(1, NListParam::CHANGE_SELECTED);
+    struct Case
+    {
+        int type;
+        int next;
+        int method; // 0: not checked
+    };
+    for (const Case& c : std::vector<Case>{{1, 2, 3}, {3, 4, 0}, {4, 1, 0}, {0x8001, 2, 5}})
+    {
+        SCOPED_TRACE(c.type);
+        Tray().RightLens.Type.SetValue(c.type);
+        page.Command.SetValue("LTYPE");
+        EXPECT_EQ(Tray().RightLens.Type.GetValue() & 0xFF, c.next);
+        EXPECT_EQ(Tray().LeftLens.Type.GetValue() & 0xFF, c.next);
+        if (c.method != 0)
+            EXPECT_EQ(Tray().RightLens.BlockMethodList.GetId(), c.method);
+    }
+}
+
+TEST_F(ProductionPageTest, SaveWritesOnlyInsideTheJobFolder)
+{
+    PageProduction& page = Page();
+    struct Case
+    {
+        const char* number;
+        bool protectedJob;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases{
+        {"", false, {}},
+        {"../x", false, {}},
+        {"..", false, {}},
+        {".", true, {}},
+        {"a/b", false, {}},
+        {"4711", false, {"savedJobs/4711.job"}},
+        {"4712", true, {"savedJobs/4711.job", "savedJobs/4712_p.job"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        Tray().Number.SetValue(c.number);
+        Side().status->CurrentJobProtection.SetValue(c.protectedJob);
+        EXPECT_NO_THROW(page.Command.SetValue("SAVE"));
+        EXPECT_EQ(SavedJobs(), c.files);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Side().folder.parent_path() / "x.job"));
+    Side().status->CurrentJobProtection.SetValue(false);
+    Tray().Number.SetValue("");
+}
+
+TEST_F(ProductionPageTest, AJobNumberTypedOrScannedAsksTheCycleForTheJob)
+{
+    PageProduction& page = Page();
+    NCycleCommand& command = *Side().cycle->GetCommand();
+    mPanel->peer->Send("amqp://page_production_StringJobNumber_Value", "1234");
+    ASSERT_TRUE(hmitest::WaitUntil([&] { return command.newCommand.GetValue(); }));
+    EXPECT_EQ(command.commandId.GetValue(), 1);
+    EXPECT_EQ(command.stringParameterA.GetValue(), "1234");
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return page.StringJobNumber.GetValue().empty(); }));
+
+    // A scan of the number already in the field downloads it again.
+    command.newCommand.SetValue(false);
+    NBarcodeReader* reader = Side().machine->mMachineParts->GetBarcodeReader();
+    ASSERT_NE(reader, nullptr);
+    reader->mBarcode.SetValue("5555");
+    EXPECT_TRUE(command.newCommand.GetValue());
+    EXPECT_EQ(command.stringParameterA.GetValue(), "5555");
+}
+
+TEST_F(ProductionPageTest, TheLiveImageStreamsTheOverlayWhileTheProductionPageIsShown)
+{
+    Page();
+    Side().interface->CurrentPage.SetValue("production");
+    const std::string folder = (Side().folder / "live").string();
+    std::filesystem::create_directories(folder);
+    const auto reply = hmitest::FetchMjpeg(PageProduction::kStreamPort, "/bgr", 3, folder);
+    ASSERT_EQ(reply.status, 200) << reply.error;
+    ASSERT_EQ(reply.frames.size(), 3u);
+    for (const auto& frame : reply.frames)
+    {
+        const cv::Mat image = cv::imread(frame, cv::IMREAD_COLOR);
+        EXPECT_EQ(image.cols, 768);
+        EXPECT_EQ(image.rows, 768);
+    }
+}

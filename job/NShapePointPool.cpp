@@ -1,0 +1,59 @@
+#include "NShapePointPool.h"
+
+#include <algorithm>
+
+namespace NJob
+{
+
+NShapePointPool& NShapePointPool::Instance()
+{
+    // Never destroyed: traces of static objects may give points back during exit.
+    static NShapePointPool* pool = new NShapePointPool();
+    return *pool;
+}
+
+NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent)
+{
+    NShapePointPool& pool = Instance();
+    NShapePoint* point = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(pool.mLock);
+        if (!pool.mSpare.empty())
+        {
+            point = pool.mSpare.back();
+            pool.mSpare.pop_back();
+        }
+    }
+    if (point == nullptr)
+        return new NShapePoint(name, parent);
+    point->mGroup.SetName(name);
+    point->mParentGroup = parent;
+    if (parent != nullptr)
+        parent->mGroups.push_back(&point->mGroup);
+    return point;
+}
+
+void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
+{
+    std::vector<NShapePoint*> reusable;
+    reusable.reserve(points.size());
+    for (NShapePoint* point : points)
+    {
+        point->mParentGroup = nullptr;
+        if (point->Recycle())
+            reusable.push_back(point);
+        else
+            delete point;
+    }
+    NShapePointPool& pool = Instance();
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> lock(pool.mLock);
+        kept = std::min(reusable.size(), MAX_SPARE - std::min(MAX_SPARE, pool.mSpare.size()));
+        pool.mSpare.insert(pool.mSpare.end(), reusable.begin(), reusable.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    for (std::size_t i = kept; i < reusable.size(); ++i)
+        delete reusable[i];
+}
+
+} // namespace NJob

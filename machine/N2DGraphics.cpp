@@ -84,26 +84,25 @@ public:
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
 
-    // The file's bytes, valid until the next call. Only the rows from firstRow
-    // up to (not including) endRow may differ from the last image encoded; an
+    // The file's bytes, valid until the next call. Only the rows the areas
+    // cover may differ from the last image encoded; an
     // image of another size or type is encoded whole.
-    const std::vector<unsigned char>& Encode(const cv::Mat& image, int firstRow, int endRow)
+    const std::vector<unsigned char>& Encode(const cv::Mat& image, const std::vector<cv::Rect>& areas)
     {
         try
         {
-            return EncodeBands(image, firstRow, endRow);
+            return EncodeBands(image, areas);
         }
         catch (...)
         {
             // Bands half renewed match no image: the next one is encoded whole.
-            mSize = cv::Size();
-            mType = -1;
+            mWhole = true;
             throw;
         }
     }
 
 private:
-    const std::vector<unsigned char>& EncodeBands(const cv::Mat& image, int firstRow, int endRow)
+    const std::vector<unsigned char>& EncodeBands(const cv::Mat& image, const std::vector<cv::Rect>& areas)
     {
         if (image.size() != mSize || image.type() != mType)
         {
@@ -111,8 +110,7 @@ private:
             mType = image.type();
             const int bands = (mSize.height + kBandRows - 1) / kBandRows;
             mBands.assign(static_cast<std::size_t>(bands), Band());
-            firstRow = 0;
-            endRow = mSize.height;
+            mWhole = true;
         }
         const int channels = image.channels();
         const std::size_t rowBytes = static_cast<std::size_t>(image.cols) * channels;
@@ -120,7 +118,10 @@ private:
         {
             const int top = static_cast<int>(k) * kBandRows;
             const int bottom = std::min(top + kBandRows, image.rows);
-            if (bottom <= firstRow || top >= endRow)
+            const bool changed = mWhole || std::any_of(areas.begin(), areas.end(), [&](const cv::Rect& area) {
+                                     return area.y < bottom && area.y + area.height > top;
+                                 });
+            if (!changed)
                 continue;
             // Filter type 0 (none) before each row, then its bytes in RGB order.
             mRows.resize(static_cast<std::size_t>(bottom - top) * (rowBytes + 1));
@@ -133,6 +134,7 @@ private:
             }
             Deflate(mBands[k]);
         }
+        mWhole = false;
 
         mPng.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
         unsigned char header[13];
@@ -236,6 +238,8 @@ private:
     z_stream mStream;
     cv::Size mSize;
     int mType = -1;
+    // Every band is to be deflated anew.
+    bool mWhole = true;
     std::vector<Band> mBands;
     std::vector<unsigned char> mRows;
     std::vector<unsigned char> mPng;
@@ -339,8 +343,8 @@ void N2DGraphics::CreateLayers()
     const long long width = static_cast<long long>(mConfig->ImageWidth.GetValue()) * scale;
     const long long height = static_cast<long long>(mConfig->ImageHeight.GetValue()) * scale;
     // New layers hold no marks, and nothing of them is shown yet.
-    mMarkBounds = cv::Rect();
-    mUnpublished = cv::Rect();
+    mMarkAreas.clear();
+    mUnpublished.clear();
     mBackgroundInputs.clear();
     try
     {
@@ -452,13 +456,15 @@ void N2DGraphics::Redraw(std::uint32_t mask)
         // The marks alone: only where the last ones lay does the lens layer
         // have to come back.
         const cv::Rect whole(0, 0, mMarkLayer.cols, mMarkLayer.rows);
-        const cv::Rect restored = (mask & (REDRAW_BACKGROUND | REDRAW_LENS)) ? whole : (mMarkBounds & whole);
-        if (!restored.empty())
+        if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
+            mMarkAreas.assign(1, whole);
+        for (const cv::Rect& area : mMarkAreas)
         {
+            const cv::Rect restored = area & whole;
             mLensLayer(restored).copyTo(mMarkLayer(restored));
-            mUnpublished = mUnpublished.empty() ? restored : (mUnpublished | restored);
+            NoteUnpublished(restored);
         }
-        mMarkBounds = cv::Rect();
+        mMarkAreas.clear();
         if (machineType == 1)
             DrawDrills(mMarkLayer, cx, cy);
         else if (machineType == 2)
@@ -544,8 +550,23 @@ void N2DGraphics::Touch(cv::Rect area, int margin)
     area &= cv::Rect(0, 0, mMarkLayer.cols, mMarkLayer.rows);
     if (area.empty())
         return;
-    mMarkBounds = mMarkBounds.empty() ? area : (mMarkBounds | area);
-    mUnpublished = mUnpublished.empty() ? area : (mUnpublished | area);
+    mMarkAreas.push_back(area);
+    NoteUnpublished(area);
+}
+
+void N2DGraphics::NoteUnpublished(const cv::Rect& area)
+{
+    // Redraws that never reach the panel must not pile up areas without end.
+    constexpr std::size_t kMostAreas = 1024;
+    if (mUnpublished.size() >= kMostAreas)
+    {
+        cv::Rect all = area;
+        for (const cv::Rect& other : mUnpublished)
+            all |= other;
+        mUnpublished.assign(1, all);
+        return;
+    }
+    mUnpublished.push_back(area);
 }
 
 void N2DGraphics::MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness)
@@ -624,26 +645,33 @@ void N2DGraphics::Publish()
 {
     const int scale = mConfig->DrawingScale.GetValue();
     const cv::Size size(mMarkLayer.cols / scale, mMarkLayer.rows / scale);
-    // Each display pixel is the mean of its own block of the layer, so the area
-    // drawn since the last result, widened to whole blocks, is all that must be
+    // Each display pixel is the mean of its own block of the layer, so the areas
+    // drawn since the last result, widened to whole blocks, are all that must be
     // reduced again; anything else (a first result, a new size) reduces all.
-    cv::Rect area(0, 0, size.width, size.height);
+    std::vector<cv::Rect> areas;
     cv::Mat display;
     if (mOverlay.size() == size && mOverlay.type() == mMarkLayer.type() && mMarkLayer.cols == size.width * scale &&
         mMarkLayer.rows == size.height * scale)
     {
-        const int left = mUnpublished.x / scale;
-        const int top = mUnpublished.y / scale;
-        const int right = std::min(size.width, (mUnpublished.x + mUnpublished.width + scale - 1) / scale);
-        const int bottom = std::min(size.height, (mUnpublished.y + mUnpublished.height + scale - 1) / scale);
-        area = mUnpublished.empty() ? cv::Rect() : cv::Rect(left, top, right - left, bottom - top);
+        for (const cv::Rect& drawn : mUnpublished)
+        {
+            const int left = drawn.x / scale;
+            const int top = drawn.y / scale;
+            const int right = std::min(size.width, (drawn.x + drawn.width + scale - 1) / scale);
+            const int bottom = std::min(size.height, (drawn.y + drawn.height + scale - 1) / scale);
+            if (right > left && bottom > top)
+                areas.emplace_back(left, top, right - left, bottom - top);
+        }
         // A fresh image whenever a reader still holds the last one, so that it
         // keeps what it holds.
         display = (mOverlay.u != nullptr && mOverlay.u->refcount == 1) ? mOverlay : mOverlay.clone();
     }
     else
+    {
         display.create(size, mMarkLayer.type());
-    if (!area.empty())
+        areas.emplace_back(0, 0, size.width, size.height);
+    }
+    for (const cv::Rect& area : areas)
     {
         const cv::Rect source(area.x * scale, area.y * scale, area.width * scale, area.height * scale);
         cv::Mat reduced = display(area);
@@ -652,8 +680,8 @@ void N2DGraphics::Publish()
     }
     mOverlay = display;
     NUtils::NImagePNG png;
-    png.Set(mPngEncoder->Encode(mOverlay, area.y, area.y + area.height));
-    mUnpublished = cv::Rect();
+    png.Set(mPngEncoder->Encode(mOverlay, areas));
+    mUnpublished.clear();
     EncodedImageData.SetValue("png64." + png.Base64Encode());
 }
 

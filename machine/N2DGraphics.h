@@ -105,9 +105,10 @@ private:
     // Mark-layer drawing that notes the area it may touch.
     void MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness);
     void MarkCircle(cv::Mat& image, cv::Point centre, int radius, const cv::Scalar& colour, int thickness);
-    // Widens the area by the margin, keeps the part on the mark layer and adds
-    // it to the mark bounds and to the area not yet published.
+    // Widens the area by the margin, keeps the part on the mark layer and notes
+    // it among the mark areas and the areas not yet published.
     void Touch(cv::Rect area, int margin);
+    void NoteUnpublished(const cv::Rect& area);
 
     cv::Scalar Background() const;
     cv::Scalar GridColour() const;
@@ -127,10 +128,11 @@ private:
     // Grid spacing, centre and scale the background was last drawn with; empty
     // when it must be drawn anew.
     std::vector<double> mBackgroundInputs;
-    // Where the mark layer may differ from the lens layer.
-    cv::Rect mMarkBounds;
+    // Where the mark layer may differ from the lens layer: the area of each
+    // drawing, so that thin marks far apart restore little.
+    std::vector<cv::Rect> mMarkAreas;
     // Where the mark layer may differ from what the overlay shows.
-    cv::Rect mUnpublished;
+    std::vector<cv::Rect> mUnpublished;
     double mScale;
     // Four channels with alpha, else three.
     bool mEnableTransparency;

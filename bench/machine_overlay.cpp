@@ -8,9 +8,11 @@
 //   - a mark-layer-only redraw (a block-pattern spacing changed), target under
 //     5 ms.
 // Beside them, the floors: the same canvas cleared and copied through the three
-// layers and reduced, without any drawing or encoding; and zlib's fastest deflate
-// of the display image's bytes, the least any PNG encoding must do, so that a
-// reader sees where the time goes.
+// layers and reduced, without any drawing or encoding; and zlib's fastest
+// deflate of the whole display image's bytes, what a PNG encoder that packs the
+// image anew pays, so that a reader sees where the time goes. (The renderer
+// keeps an unchanged background, and deflates only the bands of rows a redraw
+// changed.)
 //
 //   build/ci/bench/bench_machine_overlay
 
@@ -69,17 +71,31 @@ struct Job
     NConfig config;
 };
 
-void Redraw(benchmark::State& state, bool marksOnly, double targetMs)
+enum class Change
+{
+    Job,
+    JobAndGrid,
+    Marks
+};
+
+void Redraw(benchmark::State& state, Change change, double targetMs)
 {
     Job job;
     QuietStdout quiet;
     N2DGraphics renderer(&job.tray, 'R', &job.config);
     renderer.HandleRedraw();
+    int grid = job.config.GridLineSpace.GetValue();
     for (auto _ : state)
     {
         // What the renderer hears of a change: the job becoming ready asks for
-        // everything, a pattern spacing for the mark layer.
-        if (marksOnly)
+        // everything, a pattern spacing for the mark layer. A new grid spacing
+        // as well makes the background be drawn anew too.
+        if (change == Change::JobAndGrid)
+        {
+            grid = grid == 1 ? 2 : 1;
+            job.config.GridLineSpace.SetValue(grid, false, nullptr, false);
+        }
+        if (change == Change::Marks)
             renderer.UpdateObserver(&job.config.VerticalLineSpace, nullptr);
         else
             renderer.UpdateObserver(&job.tray.JobDataReady, nullptr);
@@ -91,13 +107,19 @@ void Redraw(benchmark::State& state, bool marksOnly, double targetMs)
 
 void BM_FullRedraw(benchmark::State& state)
 {
-    Redraw(state, false, 20);
+    Redraw(state, Change::Job, 20);
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_FullRedrawNewGrid(benchmark::State& state)
+{
+    Redraw(state, Change::JobAndGrid, 20);
+}
+BENCHMARK(BM_FullRedrawNewGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MarkLayerRedraw(benchmark::State& state)
 {
-    Redraw(state, true, 5);
+    Redraw(state, Change::Marks, 5);
 }
 BENCHMARK(BM_MarkLayerRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,5 +161,6 @@ void BM_DeflateFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeflateFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 } // namespace

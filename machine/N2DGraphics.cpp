@@ -53,55 +53,6 @@ int Truncated(double v)
     return static_cast<int>(std::clamp(v, -kFarAway, kFarAway));
 }
 
-void AppendBigEndian(std::vector<unsigned char>& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void AppendChunk(std::vector<unsigned char>& png, const char* type, const unsigned char* data, std::size_t size)
-{
-    AppendBigEndian(png, static_cast<std::uint32_t>(size));
-    const std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data, data + size);
-    AppendBigEndian(png, static_cast<std::uint32_t>(
-                             crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
-
-// A PNG file of a BGR or BGRA image. Rows go unfiltered into a fast deflate: an
-// overlay is mostly flat colour, which that compresses well, while trying every
-// row filter (as general encoders do) costs several times the whole redraw.
-std::vector<unsigned char> EncodePng(const cv::Mat& image)
-{
-    cv::Mat rgb;
-    cv::cvtColor(image, rgb, image.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
-    const std::size_t rowBytes = static_cast<std::size_t>(rgb.cols) * rgb.channels();
-    std::vector<unsigned char> raw(static_cast<std::size_t>(rgb.rows) * (rowBytes + 1));
-    for (int y = 0; y < rgb.rows; ++y)
-    {
-        unsigned char* row = raw.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
-        row[0] = 0;
-        std::memcpy(row + 1, rgb.ptr(y), rowBytes);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK)
-        throw std::runtime_error("PNG compression failed");
-
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> header;
-    AppendBigEndian(header, static_cast<std::uint32_t>(rgb.cols));
-    AppendBigEndian(header, static_cast<std::uint32_t>(rgb.rows));
-    // 8 bits per channel; colour type 6 (RGBA) or 2 (RGB); deflate, no filter
-    // method beyond the standard one, no interlace.
-    header.insert(header.end(), {8, static_cast<unsigned char>(rgb.channels() == 4 ? 6 : 2), 0, 0, 0});
-    AppendChunk(png, "IHDR", header.data(), header.size());
-    AppendChunk(png, "IDAT", packed.data(), packedSize);
-    AppendChunk(png, "IEND", nullptr, 0);
-    return png;
-}
-
 std::string Decimal1(double value)
 {
     char text[64];
@@ -109,6 +60,190 @@ std::string Decimal1(double value)
     return text;
 }
 } // namespace
+
+// PNG files of BGR or BGRA images, made for a stream of images that differ in
+// a few rows: the rows are deflated in bands of its own, each closed by a full
+// flush so that it refers to nothing before it, and a band whose rows did not
+// change keeps its compressed bytes and checksum from the image before. The
+// bands joined form one valid zlib stream. Rows go unfiltered into zlib's
+// fastest level: an overlay is mostly flat colour, which that packs well,
+// while trying every row filter (as general encoders do) costs several times
+// the whole redraw.
+class N2DGraphics::PngEncoder
+{
+public:
+    PngEncoder()
+    {
+        std::memset(&mStream, 0, sizeof mStream);
+        // Raw deflate: the zlib header and checksum are written here.
+        if (deflateInit2(&mStream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("PNG compressor not available");
+    }
+    ~PngEncoder() { deflateEnd(&mStream); }
+
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // The file's bytes, valid until the next call. Only the rows the areas
+    // cover may differ from the last image encoded; an
+    // image of another size or type is encoded whole.
+    const std::vector<unsigned char>& Encode(const cv::Mat& image, const std::vector<cv::Rect>& areas)
+    {
+        try
+        {
+            return EncodeBands(image, areas);
+        }
+        catch (...)
+        {
+            // Bands half renewed match no image: the next one is encoded whole.
+            mWhole = true;
+            throw;
+        }
+    }
+
+private:
+    const std::vector<unsigned char>& EncodeBands(const cv::Mat& image, const std::vector<cv::Rect>& areas)
+    {
+        if (image.size() != mSize || image.type() != mType)
+        {
+            mSize = image.size();
+            mType = image.type();
+            const int bands = (mSize.height + kBandRows - 1) / kBandRows;
+            mBands.assign(static_cast<std::size_t>(bands), Band());
+            mWhole = true;
+        }
+        const int channels = image.channels();
+        const std::size_t rowBytes = static_cast<std::size_t>(image.cols) * channels;
+        for (std::size_t k = 0; k < mBands.size(); ++k)
+        {
+            const int top = static_cast<int>(k) * kBandRows;
+            const int bottom = std::min(top + kBandRows, image.rows);
+            const bool changed = mWhole || std::any_of(areas.begin(), areas.end(), [&](const cv::Rect& area) {
+                                     return area.y < bottom && area.y + area.height > top;
+                                 });
+            if (!changed)
+                continue;
+            // Filter type 0 (none) before each row, then its bytes in RGB order.
+            mRows.resize(static_cast<std::size_t>(bottom - top) * (rowBytes + 1));
+            for (int y = top; y < bottom; ++y)
+            {
+                unsigned char* row = mRows.data() + static_cast<std::size_t>(y - top) * (rowBytes + 1);
+                row[0] = 0;
+                cv::Mat out(1, image.cols, image.type(), row + 1);
+                cv::cvtColor(image.row(y), out, channels == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
+            }
+            Deflate(mBands[k]);
+        }
+        mWhole = false;
+
+        mPng.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+        unsigned char header[13];
+        PutBigEndian(header, static_cast<std::uint32_t>(image.cols));
+        PutBigEndian(header + 4, static_cast<std::uint32_t>(image.rows));
+        // 8 bits per channel; colour type 6 (RGBA) or 2 (RGB); deflate, the
+        // standard filter method, no interlace.
+        const unsigned char rest[5] = {8, static_cast<unsigned char>(channels == 4 ? 6 : 2), 0, 0, 0};
+        std::memcpy(header + 8, rest, sizeof rest);
+        AppendChunk("IHDR", header, sizeof header);
+        AppendData();
+        AppendChunk("IEND", nullptr, 0);
+        return mPng;
+    }
+
+    static constexpr int kBandRows = 16;
+
+    struct Band
+    {
+        std::vector<unsigned char> packed;
+        uLong adler = 1;
+        uLong size = 0;
+    };
+
+    static void PutBigEndian(unsigned char* at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    }
+
+    // The band's rows (in mRows) deflated on their own, ending on a byte
+    // boundary with no final block.
+    void Deflate(Band& band)
+    {
+        if (mRows.size() > std::numeric_limits<uInt>::max())
+            throw std::length_error("overlay rows too long for the PNG compressor");
+        if (deflateReset(&mStream) != Z_OK)
+            throw std::runtime_error("PNG compressor reset failed");
+        band.packed.resize(deflateBound(&mStream, static_cast<uLong>(mRows.size())) + 16);
+        mStream.next_in = mRows.data();
+        mStream.avail_in = static_cast<uInt>(mRows.size());
+        mStream.next_out = band.packed.data();
+        mStream.avail_out = static_cast<uInt>(band.packed.size());
+        if (deflate(&mStream, Z_FULL_FLUSH) != Z_OK || mStream.avail_in != 0 || mStream.avail_out == 0)
+            throw std::runtime_error("PNG compression failed");
+        band.packed.resize(band.packed.size() - mStream.avail_out);
+        band.size = static_cast<uLong>(mRows.size());
+        band.adler = adler32(1, mRows.data(), static_cast<uInt>(mRows.size()));
+    }
+
+    void AppendChunk(const char* type, const unsigned char* data, std::size_t size)
+    {
+        const std::size_t start = mPng.size();
+        mPng.resize(start + 8 + size + 4);
+        PutBigEndian(mPng.data() + start, static_cast<std::uint32_t>(size));
+        std::memcpy(mPng.data() + start + 4, type, 4);
+        if (size > 0)
+            std::memcpy(mPng.data() + start + 8, data, size);
+        CloseChunk(start, size);
+    }
+
+    // The checksum of the chunk at start, over its type and data.
+    void CloseChunk(std::size_t start, std::size_t size)
+    {
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, mPng.data() + start + 4, static_cast<uInt>(size + 4)));
+        PutBigEndian(mPng.data() + start + 8 + size, crc);
+    }
+
+    // One "IDAT" chunk: zlib header (fastest level), the bands, an empty final
+    // block, the checksum of all rows.
+    void AppendData()
+    {
+        std::size_t size = 2 + 2 + 4;
+        for (const Band& band : mBands)
+            size += band.packed.size();
+        // A chunk holds less than 2^31 bytes.
+        if (size > 0x7FFFFFFF)
+            throw std::length_error("overlay too large for one PNG chunk");
+        const std::size_t start = mPng.size();
+        mPng.resize(start + 8 + size + 4);
+        PutBigEndian(mPng.data() + start, static_cast<std::uint32_t>(size));
+        std::memcpy(mPng.data() + start + 4, "IDAT", 4);
+        unsigned char* out = mPng.data() + start + 8;
+        *out++ = 0x78;
+        *out++ = 0x01;
+        uLong adler = 1;
+        for (const Band& band : mBands)
+        {
+            std::memcpy(out, band.packed.data(), band.packed.size());
+            out += band.packed.size();
+            adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
+        }
+        // A final fixed-code block holding nothing but its end code.
+        *out++ = 0x03;
+        *out++ = 0x00;
+        PutBigEndian(out, static_cast<std::uint32_t>(adler));
+        CloseChunk(start, size);
+    }
+
+    z_stream mStream;
+    cv::Size mSize;
+    int mType = -1;
+    // Every band is to be deflated anew.
+    bool mWhole = true;
+    std::vector<Band> mBands;
+    std::vector<unsigned char> mRows;
+    std::vector<unsigned char> mPng;
+};
 
 cv::Scalar NScalarColorDefines::GetFrameColor(int edgeStyleId)
 {
@@ -134,7 +269,8 @@ N2DGraphics::N2DGraphics(NJob::NTray* tray, int eye, NConfig* config)
       mChangeMask(REDRAW_BACKGROUND),
       mRedrawLock(("RedrawSema" + std::to_string(eye)).c_str(), 1, 1),
       mRedrawRequested(true),
-      mGridStepLogged(false)
+      mGridStepLogged(false),
+      mPngEncoder(std::make_unique<PngEncoder>())
 {
     EncodedImageData.Init("", "EncodedImageData");
     EncodedImageData.SetUILabel("");
@@ -206,6 +342,10 @@ void N2DGraphics::CreateLayers()
     mScale = scale * (mConfig->XRatio.GetValue() + mConfig->YRatio.GetValue()) / 2.0;
     const long long width = static_cast<long long>(mConfig->ImageWidth.GetValue()) * scale;
     const long long height = static_cast<long long>(mConfig->ImageHeight.GetValue()) * scale;
+    // New layers hold no marks, and nothing of them is shown yet.
+    mMarkAreas.clear();
+    mUnpublished.clear();
+    mBackgroundInputs.clear();
     try
     {
         if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
@@ -295,10 +435,16 @@ void N2DGraphics::Redraw(std::uint32_t mask)
     const double cy = mBackground.rows / 2 + mConfig->CenterYOffset.GetValue();
     const int machineType = mConfig->MachineType.GetValue();
 
-    if (mask & REDRAW_BACKGROUND)
+    // The background is the grid alone: when what it is drawn from is what it
+    // was last drawn from, it stands as it is.
+    const std::vector<double> backgroundInputs = {static_cast<double>(mConfig->GridLineSpace.GetValue()), cx, cy,
+                                                  mScale};
+    if ((mask & REDRAW_BACKGROUND) && backgroundInputs != mBackgroundInputs)
     {
+        mBackgroundInputs.clear();
         mBackground.setTo(Background());
         DrawGridLines(mBackground, cv::Point_<float>(static_cast<float>(cx), static_cast<float>(cy)));
+        mBackgroundInputs = backgroundInputs;
     }
     if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
     {
@@ -307,7 +453,18 @@ void N2DGraphics::Redraw(std::uint32_t mask)
     }
     if ((mask & (REDRAW_BACKGROUND | REDRAW_LENS | REDRAW_MARKS)) || machineType == 2)
     {
-        mLensLayer.copyTo(mMarkLayer);
+        // The marks alone: only where the last ones lay does the lens layer
+        // have to come back.
+        const cv::Rect whole(0, 0, mMarkLayer.cols, mMarkLayer.rows);
+        if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
+            mMarkAreas.assign(1, whole);
+        for (const cv::Rect& area : mMarkAreas)
+        {
+            const cv::Rect restored = area & whole;
+            mLensLayer(restored).copyTo(mMarkLayer(restored));
+            NoteUnpublished(restored);
+        }
+        mMarkAreas.clear();
         if (machineType == 1)
             DrawDrills(mMarkLayer, cx, cy);
         else if (machineType == 2)
@@ -378,9 +535,50 @@ void N2DGraphics::DrawDrills(cv::Mat& image, double cx, double cy)
         if (hole.empty())
             continue;
         const std::vector<std::vector<cv::Point>> polygons{hole};
+        Touch(cv::boundingRect(hole), 2);
         cv::fillPoly(image, polygons, k == selected ? SelectedDrillColour() : MarkColour());
         cv::polylines(image, polygons, true, MarkColour(), 2);
     }
+}
+
+void N2DGraphics::Touch(cv::Rect area, int margin)
+{
+    area.x -= margin;
+    area.y -= margin;
+    area.width += 2 * margin + 1;
+    area.height += 2 * margin + 1;
+    area &= cv::Rect(0, 0, mMarkLayer.cols, mMarkLayer.rows);
+    if (area.empty())
+        return;
+    mMarkAreas.push_back(area);
+    NoteUnpublished(area);
+}
+
+void N2DGraphics::NoteUnpublished(const cv::Rect& area)
+{
+    // Redraws that never reach the panel must not pile up areas without end.
+    constexpr std::size_t kMostAreas = 1024;
+    if (mUnpublished.size() >= kMostAreas)
+    {
+        cv::Rect all = area;
+        for (const cv::Rect& other : mUnpublished)
+            all |= other;
+        mUnpublished.assign(1, all);
+        return;
+    }
+    mUnpublished.push_back(area);
+}
+
+void N2DGraphics::MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness)
+{
+    Touch(cv::Rect(from, to), thickness + 1);
+    cv::line(image, from, to, colour, thickness);
+}
+
+void N2DGraphics::MarkCircle(cv::Mat& image, cv::Point centre, int radius, const cv::Scalar& colour, int thickness)
+{
+    Touch(cv::Rect(centre, centre), std::abs(radius) + std::max(thickness, 0) + 1);
+    cv::circle(image, centre, radius, colour, thickness);
 }
 
 void N2DGraphics::DrawBlockPattern(cv::Mat& image, double cx, double cy)
@@ -446,12 +644,44 @@ void N2DGraphics::DrawBlockPattern(cv::Mat& image, double cx, double cy)
 void N2DGraphics::Publish()
 {
     const int scale = mConfig->DrawingScale.GetValue();
-    // A fresh image each time: a reader still holding the last one keeps it.
-    cv::Mat display(mMarkLayer.rows / scale, mMarkLayer.cols / scale, mMarkLayer.type());
-    cv::resize(mMarkLayer, display, display.size(), 0, 0, cv::INTER_AREA);
+    const cv::Size size(mMarkLayer.cols / scale, mMarkLayer.rows / scale);
+    // Each display pixel is the mean of its own block of the layer, so the areas
+    // drawn since the last result, widened to whole blocks, are all that must be
+    // reduced again; anything else (a first result, a new size) reduces all.
+    std::vector<cv::Rect> areas;
+    cv::Mat display;
+    if (mOverlay.size() == size && mOverlay.type() == mMarkLayer.type() && mMarkLayer.cols == size.width * scale &&
+        mMarkLayer.rows == size.height * scale)
+    {
+        for (const cv::Rect& drawn : mUnpublished)
+        {
+            const int left = drawn.x / scale;
+            const int top = drawn.y / scale;
+            const int right = std::min(size.width, (drawn.x + drawn.width + scale - 1) / scale);
+            const int bottom = std::min(size.height, (drawn.y + drawn.height + scale - 1) / scale);
+            if (right > left && bottom > top)
+                areas.emplace_back(left, top, right - left, bottom - top);
+        }
+        // A fresh image whenever a reader still holds the last one, so that it
+        // keeps what it holds.
+        display = (mOverlay.u != nullptr && mOverlay.u->refcount == 1) ? mOverlay : mOverlay.clone();
+    }
+    else
+    {
+        display.create(size, mMarkLayer.type());
+        areas.emplace_back(0, 0, size.width, size.height);
+    }
+    for (const cv::Rect& area : areas)
+    {
+        const cv::Rect source(area.x * scale, area.y * scale, area.width * scale, area.height * scale);
+        cv::Mat reduced = display(area);
+        cv::resize(mMarkLayer(source & cv::Rect(0, 0, mMarkLayer.cols, mMarkLayer.rows)), reduced, area.size(), 0, 0,
+                   cv::INTER_AREA);
+    }
     mOverlay = display;
     NUtils::NImagePNG png;
-    png.Set(EncodePng(mOverlay));
+    png.Set(mPngEncoder->Encode(mOverlay, areas));
+    mUnpublished.clear();
     EncodedImageData.SetValue("png64." + png.Base64Encode());
 }
 
@@ -506,7 +736,7 @@ void N2DGraphics::DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre)
 {
     const double s = mScale;
     const cv::Point c(cvRound(centre.x), cvRound(centre.y));
-    cv::circle(image, c, Truncated(s), CentreDiscColour(), cv::FILLED);
+    MarkCircle(image, c, Truncated(s), CentreDiscColour(), cv::FILLED);
 
     NJob::NShape& right = mTray->RightLens.EdgeShape;
     NJob::NShape& left = mTray->LeftLens.EdgeShape;
@@ -526,7 +756,7 @@ void N2DGraphics::DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre)
             const double denominator = 2.0 * std::sqrt(a * a * c2 * c2 + b * b * s2 * s2);
             radius = denominator > 0 ? a * b / denominator : 0;
         }
-        cv::circle(image, cv::Point(c.x + Truncated(c2 * radius), c.y + Truncated(s2 * radius)), 3, CentreDotColour(),
+        MarkCircle(image, cv::Point(c.x + Truncated(c2 * radius), c.y + Truncated(s2 * radius)), 3, CentreDotColour(),
                    cv::FILLED);
     }
 }
@@ -550,13 +780,13 @@ void N2DGraphics::DrawBlockPatternA(cv::Mat& image, cv::Point_<float> centre)
     {
         const double px = x + xs[i] * s * h;
         const double py = y + ys[i] * s * v;
-        cv::line(image, Pixel(px, py), Pixel(px + xs[i] * armAcross, py), colour, tV);
+        MarkLine(image, Pixel(px, py), Pixel(px + xs[i] * armAcross, py), colour, tV);
     }
     for (int i = 0; i < 4; ++i)
     {
         const double px = x + xs[i] * s * h;
         const double py = y + ys[i] * s * v;
-        cv::line(image, Pixel(px, py), Pixel(px, py + ys[i] * armDown), colour, tH);
+        MarkLine(image, Pixel(px, py), Pixel(px, py + ys[i] * armDown), colour, tH);
     }
 }
 
@@ -585,13 +815,13 @@ void N2DGraphics::DrawBlockPatternD(cv::Mat& image, cv::Point_<float> centre)
     {
         const double px = centre.x + xs[i] * s * h;
         const double py = centre.y + ys[i] * s * v;
-        cv::line(image, Pixel(px, py), Pixel(px + xs[i] * arm, py), colour, tV);
+        MarkLine(image, Pixel(px, py), Pixel(px + xs[i] * arm, py), colour, tV);
     }
     for (int i = 0; i < 4; ++i)
     {
         const double px = centre.x + xs[i] * s * h;
         const double py = centre.y + ys[i] * s * v;
-        cv::line(image, Pixel(px, py), Pixel(px, py + ys[i] * arm), colour, tH);
+        MarkLine(image, Pixel(px, py), Pixel(px, py + ys[i] * arm), colour, tH);
     }
 }
 
@@ -607,13 +837,13 @@ void N2DGraphics::DrawBlockPatternB(cv::Mat& image, cv::Point_<float> centre)
     const cv::Scalar colour = MarkColour();
     const double x = centre.x;
     const double y = centre.y;
-    cv::line(image, Pixel(x - s * w, y - s * v), Pixel(x + s * w, y - s * v), colour, tV);
-    cv::line(image, Pixel(x - s * w, y + s * v), Pixel(x + s * w, y + s * v), colour, tV);
+    MarkLine(image, Pixel(x - s * w, y - s * v), Pixel(x + s * w, y - s * v), colour, tV);
+    MarkLine(image, Pixel(x - s * w, y + s * v), Pixel(x + s * w, y + s * v), colour, tV);
     const cv::Point lowerLeft = Pixel(x - s * w, y + s * v);
     const cv::Point lowerRight = Pixel(x + s * w, y + s * v);
     const int bottom = Truncated(lowerLeft.y + 12.5 * s);
-    cv::line(image, lowerLeft, cv::Point(lowerLeft.x, bottom), colour, tH);
-    cv::line(image, lowerRight, cv::Point(lowerRight.x, bottom), colour, tH);
+    MarkLine(image, lowerLeft, cv::Point(lowerLeft.x, bottom), colour, tH);
+    MarkLine(image, lowerRight, cv::Point(lowerRight.x, bottom), colour, tH);
 }
 
 void N2DGraphics::DrawBlockPatternC(cv::Mat& image, cv::Point_<float> centre)
@@ -624,10 +854,10 @@ void N2DGraphics::DrawBlockPatternC(cv::Mat& image, cv::Point_<float> centre)
     const cv::Scalar colour = MarkColour();
     const cv::Point left = Pixel(centre.x - s * w, centre.y);
     const cv::Point right = Pixel(centre.x + s * w, centre.y);
-    cv::line(image, left, right, colour, 2);
+    MarkLine(image, left, right, colour, 2);
     const int bottom = Truncated(left.y + 18.75 * s);
-    cv::line(image, left, cv::Point(left.x, bottom), colour, 2);
-    cv::line(image, right, cv::Point(right.x, bottom), colour, 2);
+    MarkLine(image, left, cv::Point(left.x, bottom), colour, 2);
+    MarkLine(image, right, cv::Point(right.x, bottom), colour, 2);
 }
 
 void N2DGraphics::Execute()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -101,6 +102,13 @@ private:
     void DrawDrills(cv::Mat& image, double cx, double cy);
     void DrawBlockPattern(cv::Mat& image, double cx, double cy);
     void Publish();
+    // Mark-layer drawing that notes the area it may touch.
+    void MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness);
+    void MarkCircle(cv::Mat& image, cv::Point centre, int radius, const cv::Scalar& colour, int thickness);
+    // Widens the area by the margin, keeps the part on the mark layer and notes
+    // it among the mark areas and the areas not yet published.
+    void Touch(cv::Rect area, int margin);
+    void NoteUnpublished(const cv::Rect& area);
 
     cv::Scalar Background() const;
     cv::Scalar GridColour() const;
@@ -117,6 +125,14 @@ private:
     cv::Mat mLensLayer;
     cv::Mat mMarkLayer;
     cv::Mat mOverlay;
+    // Grid spacing, centre and scale the background was last drawn with; empty
+    // when it must be drawn anew.
+    std::vector<double> mBackgroundInputs;
+    // Where the mark layer may differ from the lens layer: the area of each
+    // drawing, so that thin marks far apart restore little.
+    std::vector<cv::Rect> mMarkAreas;
+    // Where the mark layer may differ from what the overlay shows.
+    std::vector<cv::Rect> mUnpublished;
     double mScale;
     // Four channels with alpha, else three.
     bool mEnableTransparency;
@@ -125,4 +141,6 @@ private:
     std::atomic<bool> mRedrawRequested;
     // An unusable grid spacing is logged once, not at every redraw.
     bool mGridStepLogged;
+    class PngEncoder;
+    std::unique_ptr<PngEncoder> mPngEncoder;
 };

@@ -8,6 +8,7 @@
 #include "NCamera.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
+#include "NDcsOptions.h"
 #include "NDynamicSetupSystem.h"
 #include "NFolder.h"
 #include "NFootSwitch.h"
@@ -58,8 +59,15 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
       mHardware("hardware"),
       mPreferences(nullptr),
       mPreferenceGroups("Preferences", nullptr, 0),
+      mFrameDatabase("Frames", 10000, ".frame"),
+      mDrillDatabase("Drill", 10000, ".drill"),
+      mChemistrieDatabase("Chemistrie", 10000, ".Chem"),
       mMachineParts(nullptr)
 {
+    mFrameDatabase.DefineRecordsToStore();
+    mDrillDatabase.DefineRecordsToStore();
+    mChemistrieDatabase.GetLabels().insert("*");
+
     mInactivityStatus.Init(false, "InactivityStatus");
     mInactivityTimeout.Init(120, 5, 300, "InactivityTimeout");
     mForceSwitch.Init(false, "(none)");
@@ -93,6 +101,7 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
 
         BuildPreferences();
         CreateCounters();
+        LinkSerialNumber();
 
         NSetupSystem::Save(true);
 
@@ -102,6 +111,11 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
         NDynamicSetupSystem* checksummed = NDynamicSetupSystem::GetSetup();
         checksummed->mEnabled = true;
         checksummed->Resume();
+
+        std::printf("Resume DB Threads\n");
+        mFrameDatabase.Resume();
+        mDrillDatabase.Resume();
+        mChemistrieDatabase.Resume();
 
         FillDiagnosticOverrides();
     }
@@ -120,6 +134,10 @@ NMachine::~NMachine()
 void NMachine::Release()
 {
     mForceSwitch.RemoveObserver(this);
+    if (mMachineParts != nullptr)
+        mMachineParts->mSerialNumber.RemoveObserver(this);
+    if (mPreferences != nullptr)
+        mPreferences->mCommPreferences->mEthernetOptions->SerialNumber.RemoveObserver(this);
     // The client reads the parts' values on its own thread.
     if (mMqttClient != nullptr)
         mMqttClient->Stop();
@@ -224,6 +242,19 @@ void NMachine::CreateCounters()
     mCounters = new NCounters(toolStore, fillMaterials);
 }
 
+void NMachine::LinkSerialNumber()
+{
+    NStringParam& serialNumber = mMachineParts->mSerialNumber;
+    NCommPreferences* comm = mPreferences->mCommPreferences;
+    comm->mSerialOptions->SerialNumber.SetValue(serialNumber.GetValue());
+    comm->mEthernetOptions->SerialNumber.SetValue(serialNumber.GetValue());
+    // A value has a single link partner: the serial link's copy takes the link,
+    // the Ethernet link's copy follows through this object both ways.
+    comm->mSerialOptions->SerialNumber.LinkWith(&serialNumber, true);
+    serialNumber.AddObserver(this);
+    comm->mEthernetOptions->SerialNumber.AddObserver(this);
+}
+
 void NMachine::FillDiagnosticOverrides()
 {
     for (NPartCommand* command : GetCamera()->GetCommands())
@@ -236,10 +267,28 @@ void NMachine::FillDiagnosticOverrides()
     mDiagnosticOverrides[GetChuck()->GetMachineTestCommand()] = DIAGNOSTICS_RUN_MACHINE_TEST;
 }
 
-void NMachine::UpdateObserver(NObservable*, void*)
+void NMachine::UpdateObserver(NObservable* subject, void*)
 {
     if (mMachineParts == nullptr)
         return;
+    if (mPreferences != nullptr)
+    {
+        NStringParam* serialNumber = &mMachineParts->mSerialNumber;
+        NStringParam* ethernet = &mPreferences->mCommPreferences->mEthernetOptions->SerialNumber;
+        NStringParam* from = nullptr;
+        NStringParam* to = nullptr;
+        if (subject == static_cast<NObservable*>(serialNumber))
+            from = serialNumber, to = ethernet;
+        else if (subject == static_cast<NObservable*>(ethernet))
+            from = ethernet, to = serialNumber;
+        if (from != nullptr)
+        {
+            const std::string value = from->GetValue();
+            if (to->GetValue() != value)
+                to->SetValue(value);
+            return;
+        }
+    }
     const bool force = mForceSwitch.GetValue();
     for (NPart* part : mMachineParts->mParts)
         for (NPartCommand* command : part->GetCommands())

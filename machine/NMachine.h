@@ -3,6 +3,9 @@
 #include <map>
 
 #include "NBoolParam.h"
+#include "NDcsChemistrieDatabase.h"
+#include "NDcsDrillDatabase.h"
+#include "NDcsFrameDatabase.h"
 #include "NDcsInterpreter.h"
 #include "NIntParam.h"
 #include "NLensProfileOptions.h"
@@ -44,8 +47,8 @@ public:
     void DefineText() override;
 };
 
-// The machine inside the application: it builds, in a fixed order, the site
-// rules, the settings folder, the language list, the scheduler, the parts with
+// The machine inside the application: it builds, in a fixed order, the frame,
+// drill and clip-on stores, the site rules, the settings folder, the language list, the scheduler, the parts with
 // their update thread, the value tree with its MQTT client towards the I/O
 // controller, the process data, the preferences and the counters, and owns them
 // for the whole run. The cycle, the pages and the DCS host reach them through its
@@ -66,7 +69,8 @@ public:
     NMachine& operator=(const NMachine&) = delete;
 
     // A change of the force switch: every command of every part takes it as its
-    // force flag and re-evaluates whether it can run.
+    // force flag and re-evaluates whether it can run. A change of the serial
+    // number or of the Ethernet link's copy of it reaches the other.
     void UpdateObserver(NObservable* subject, void* data) override;
 
     // Ends a machine stop: errors of the parts and stops of their commands are
@@ -94,6 +98,10 @@ public:
     // The preference groups as children: root, job storage, communication,
     // blocking, user, graphical.
     NUtils::NParamGroup mPreferenceGroups;
+    // Their threads start once the setup stores run.
+    NDcsFrameDatabase mFrameDatabase;
+    NDcsDrillDatabase mDrillDatabase;
+    NDcsChemistrieDatabase mChemistrieDatabase;
     NMachineParts* mMachineParts;
     NDcsInterpreter mDcsInterpreter;
     std::map<NPartCommand*, DIAGNOSTIC_PART_COMMAND_OVERRIDE> mDiagnosticOverrides;
@@ -108,6 +116,8 @@ private:
     void StartMqttClient(const MqttBrokerSettings& broker);
     void BuildPreferences();
     void CreateCounters();
+    // The serial and Ethernet link options carry the machine's serial number.
+    void LinkSerialNumber();
     void FillDiagnosticOverrides();
     // Releases what the constructor built, in the order of destruction.
     void Release();

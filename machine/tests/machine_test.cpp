@@ -22,6 +22,7 @@
 #include "NBlockingPreferences.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
+#include "NDcsOptions.h"
 #include "NGraphicalPreferences.h"
 #include "NJobStoragePreferences.h"
 #include "NMachine.h"
@@ -194,6 +195,44 @@ TEST_F(MachineTest, SimulationModeBuildsSimulatedPartsWithoutValueTree)
                              {"COMMAND_LIVEFEED", DIAGNOSTICS_RUN_CAMERA_LIVE_FEED},
                              {"COMMAND_SINGLEIMAGE", DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE},
                              {"COMMAND_MACHINE_TEST", DIAGNOSTICS_RUN_MACHINE_TEST}}));
+}
+
+TEST_F(MachineTest, JobStoresRunAndSerialNumberReachesTheSerialAndEthernetLinks)
+{
+    WriteMachineXml({{"SimulationMode", "true"}, {"SerialNumber", "B-4711"}});
+    std::filesystem::create_directories(Path("Frames/ACME"));
+    NMachine machine(false);
+
+    EXPECT_EQ(machine.mFrameDatabase.GetLabels(), std::set<std::string>{"*"});
+    EXPECT_EQ(machine.mChemistrieDatabase.GetLabels(), std::set<std::string>{"*"});
+    EXPECT_EQ(machine.mDrillDatabase.GetLabels().count("DRILLE"), 1u);
+    for (NDcsDatabase* store :
+         {static_cast<NDcsDatabase*>(&machine.mFrameDatabase), static_cast<NDcsDatabase*>(&machine.mDrillDatabase),
+          static_cast<NDcsDatabase*>(&machine.mChemistrieDatabase)})
+    {
+        EXPECT_TRUE(store->IsResumed());
+        EXPECT_TRUE(WaitFor([store] { return store->IsLoaded(); }));
+    }
+    EXPECT_EQ(machine.mFrameDatabase.GetManufacturers().size(), 1u);
+
+    NCommPreferences* comm = machine.mPreferences->mCommPreferences;
+    NStringParam& serialNumber = machine.mMachineParts->mSerialNumber;
+    struct Case
+    {
+        NStringParam* written;
+        const char* value;
+    };
+    for (const Case& c : {Case{nullptr, "B-4711"}, Case{&serialNumber, "C-1"},
+                          Case{&comm->mEthernetOptions->SerialNumber, "E-2"}, Case{&comm->mSerialOptions->SerialNumber, "S-3"}})
+    {
+        SCOPED_TRACE(c.value);
+        if (c.written != nullptr)
+            c.written->SetValue(c.value);
+        EXPECT_EQ(serialNumber.GetValue(), c.value);
+        EXPECT_EQ(comm->mSerialOptions->SerialNumber.GetValue(), c.value);
+        EXPECT_EQ(comm->mEthernetOptions->SerialNumber.GetValue(), c.value);
+        EXPECT_NE(comm->mUsbSerialOptions->SerialNumber.GetValue(), c.value);
+    }
 }
 
 TEST_F(MachineTest, SetupIsValidOnlyWithLoadedProcessData)

@@ -257,6 +257,53 @@ TEST_F(OverlayTest, WatchedValuesAskForTheLayersTheyTouchOnceTheJobIsReady)
     }
 }
 
+// A redraw of the marks alone restores and reduces only where marks were and
+// are, and a background drawn from unchanged values is kept: the overlay and
+// its PNG must still be exactly what a renderer drawing everything anew makes
+// of the same job and settings, also when the marks shrink or move away.
+TEST_F(OverlayTest, PartialRedrawsMatchAFullRedraw)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"pattern widens", [&] { mConfig.VerticalLineSpace.SetValue(30); }},
+        {"pattern narrows", [&] { mConfig.VerticalLineSpace.SetValue(2); }},
+        {"horizontal spacing", [&] { mConfig.HorizontalLineSpace.SetValue(40); }},
+        {"fitting cross pattern", [&] { mConfig.BlockPatternID.SetValue(7); }},
+        {"fitting cross moves", [&] { mTray.RightLens.FittingCrossHeight.SetValue(-9); }},
+        {"no change", [] {}},
+        {"grid spacing", [&] { mConfig.GridLineSpace.SetValue(5); }},
+        {"job ready again", [&] {
+             mTray.JobDataReady.SetValue(false);
+             mTray.JobDataReady.SetValue(true);
+         }},
+        {"centre moves", [&] { mConfig.CenterYOffset.SetValue(9); }},
+        {"drill view", [&] {
+             mConfig.MachineType.SetValue(1);
+             mTray.JobDataReady.SetValue(false);
+             mTray.JobDataReady.SetValue(true);
+         }},
+        {"other hole selected", [&] { mTray.mFrame.RightEye.mDrill.SelectedIndex.SetValue(2); }},
+        {"no hole selected", [&] { mTray.mFrame.RightEye.mDrill.SelectedIndex.SetValue(-1); }},
+    };
+    mTray.JobDataReady.SetValue(true);
+    Render();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        mRight->HandleRedraw();
+        N2DGraphics fresh(&mTray, 'R', &mConfig);
+        fresh.HandleRedraw();
+        EXPECT_EQ(cv::norm(mRight->GetOverlayImage(), fresh.GetOverlayImage(), cv::NORM_INF), 0);
+        const cv::Mat panel = PanelImage(*mRight, (mFolder / "marks.png").string());
+        EXPECT_EQ(cv::norm(panel, fresh.GetOverlayImage(), cv::NORM_INF), 0);
+    }
+}
+
 TEST_F(OverlayTest, RendererThreadRedrawsAfterAChange)
 {
     Render();

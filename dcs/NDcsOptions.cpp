@@ -142,7 +142,8 @@ std::string NDcsOptions::OwnAddress() const
 
 void NDcsOptions::InitCommSettings()
 {
-    const auto T = [this](const char* id) { return GetTranslatedText(id).GetText(); };
+    // A translated text lives only as long as its holder: take a copy.
+    const auto T = [this](const char* id) -> std::string { return GetTranslatedText(id).GetText(); };
     const bool serialKind = mKind == DCS_OPTIONS_SERIAL || mKind == DCS_OPTIONS_USB_SERIAL;
 
     PortEnabled.Init(false, "PortEnabled");

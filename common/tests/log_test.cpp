@@ -269,37 +269,49 @@ TEST(LogTest, FullQueueDropsLinesAndSaysHowManyOnceThereIsRoom)
         NLog::Log(&source, NLog::LOG_ROBOT, NLog::LOG_INFO, "line %d %s", i, padding.c_str());
     NLog::mMaxQueuedBytes = bound;
 
-    const std::string dropLine = "lines dropped: the log queue was full";
-    WaitForFile("logs/robot.log", [&](const std::string& t) { return t.find(dropLine) != std::string::npos; });
-    NLog::Log(&source, NLog::LOG_ROBOT, NLog::LOG_INFO, "after the burst");
-    const std::vector<std::string> lines = Lines(WaitForFile(
-        "logs/robot.log", [](const std::string& t) { return t.find("after the burst") != std::string::npos; }));
-
     const std::string tail = " " + padding + "\n";
     const std::regex written(std::string("^") + kStamp + R"( \[USR\] Burst: line (\d+)$)");
     const std::regex dropped(std::string("^") + kStamp + R"( \[WRN\] Log system: (\d+) lines dropped: the log queue was full\n$)");
-    int writtenCount = 0;
-    long droppedCount = 0;
-    int next = 0;
-    for (const std::string& line : lines)
+    struct Counts
     {
-        std::smatch match;
-        const bool padded = line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-        const std::string head = padded ? line.substr(0, line.size() - tail.size()) : std::string();
-        if (padded && std::regex_match(head, match, written))
+        int written = 0;
+        long dropped = 0;
+    };
+    const auto count = [&](const std::vector<std::string>& lines) {
+        Counts counts;
+        int next = 0;
+        for (const std::string& line : lines)
         {
-            EXPECT_GE(std::stoi(match[1]), next) << "out of order: " << line.substr(0, 60);
-            next = std::stoi(match[1]) + 1;
-            ++writtenCount;
+            std::smatch match;
+            const bool padded =
+                line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+            const std::string head = padded ? line.substr(0, line.size() - tail.size()) : std::string();
+            if (padded && std::regex_match(head, match, written))
+            {
+                EXPECT_GE(std::stoi(match[1]), next) << "out of order: " << line.substr(0, 60);
+                next = std::stoi(match[1]) + 1;
+                ++counts.written;
+            }
+            else if (std::regex_match(line, match, dropped))
+            {
+                counts.dropped += std::stol(match[1]);
+            }
         }
-        else if (std::regex_match(line, match, dropped))
-        {
-            droppedCount += std::stol(match[1]);
-        }
-    }
-    EXPECT_GT(droppedCount, 0);
-    EXPECT_LT(writtenCount, kLines);
-    EXPECT_EQ(writtenCount + droppedCount, kLines);
+        return counts;
+    };
+    // A slow writer may take the queue in the middle of the burst and drop again after
+    // its first drop line: wait until every line of the burst is written or counted.
+    WaitForFile("logs/robot.log", [&](const std::string& t) {
+        const Counts counts = count(Lines(t));
+        return counts.written + counts.dropped >= kLines;
+    });
+    NLog::Log(&source, NLog::LOG_ROBOT, NLog::LOG_INFO, "after the burst");
+    const std::vector<std::string> lines = Lines(WaitForFile(
+        "logs/robot.log", [](const std::string& t) { return t.find("after the burst") != std::string::npos; }));
+    const Counts counts = count(lines);
+    EXPECT_GT(counts.dropped, 0);
+    EXPECT_LT(counts.written, kLines);
+    EXPECT_EQ(counts.written + counts.dropped, kLines);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("Burst: after the burst"), std::string::npos) << lines.back();
 }

@@ -11,6 +11,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "HmiToParamBroker.h"
 #include "MjpegPeers.h"
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
@@ -222,6 +223,8 @@ TEST_F(ProductionPageTest, AJobNumberTypedOrScannedAsksTheCycleForTheJob)
     EXPECT_EQ(command.stringParameterA.GetValue(), "1234");
     EXPECT_TRUE(hmitest::WaitUntil([&] { return page.StringJobNumber.GetValue().empty(); }));
 
+    // The panel write's setter thread has finished with the page before the scan.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     // A scan of the number already in the field downloads it again.
     command.newCommand.SetValue(false);
     NBarcodeReader* reader = Side().machine->mMachineParts->GetBarcodeReader();

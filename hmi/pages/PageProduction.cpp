@@ -662,9 +662,10 @@ void PageProduction::UpdateObserver(NObservable* subject, void*)
         if (NLight* light = parts->GetLight())
             light->SetAutomaticSwitching(mStatus->CycleState.GetValue() == "READY");
     }
-    if (subject == &mRightGraphics->EncodedImageData)
+    // The right renderer publishes its first overlay before the left one exists.
+    if (mRightGraphics != nullptr && subject == &mRightGraphics->EncodedImageData)
         CopyOverlay(mRightGraphics);
-    if (subject == &mLeftGraphics->EncodedImageData)
+    if (mLeftGraphics != nullptr && subject == &mLeftGraphics->EncodedImageData)
         CopyOverlay(mLeftGraphics);
     NFootSwitch* footSwitch = parts->GetFootSwitch();
     if (footSwitch != nullptr && subject == &footSwitch->mShouldAdvanceJob && footSwitch->mShouldAdvanceJob.GetValue())

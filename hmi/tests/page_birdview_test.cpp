@@ -22,14 +22,14 @@ std::vector<unsigned char> Base64Decode(const std::string& text)
 {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::vector<unsigned char> out;
-    int value = 0;
+    unsigned value = 0; // only the low bits matter: older ones shift out
     int bits = -8;
     for (char c : text)
     {
         const size_t index = alphabet.find(c);
         if (index == std::string::npos)
             break;
-        value = (value << 6) + static_cast<int>(index);
+        value = (value << 6) + static_cast<unsigned>(index);
         bits += 6;
         if (bits >= 0)
         {

@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "MjpegPeers.h"
+#include "StreamPortLock.h"
 #include "HmiToParamBroker.h"
 #include "NCycleMessage.h"
 #include "NUxString.h"

@@ -13,6 +13,7 @@
 
 #include "HmiToParamBroker.h"
 #include "MjpegPeers.h"
+#include "StreamPortLock.h"
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
 #include "NBlockingPreferences.h"

@@ -1,0 +1,35 @@
+#pragma once
+
+// The pages stream on fixed ports (8080, 8081), so two test programs that start
+// those streams cannot run at once on one machine, even from different build
+// trees. Including this header makes the program hold a machine-wide lock while
+// its tests run (not while CTest only lists them); the lock goes with the process.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace hmitest
+{
+class StreamPortLock : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const int fd = ::open("/tmp/vqx-stream-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << "cannot open the stream port lock";
+        while (::flock(fd, LOCK_EX) != 0)
+        {
+        }
+        mFd = fd;
+    }
+
+private:
+    int mFd = -1;
+};
+
+inline ::testing::Environment* const kStreamPortLock =
+    ::testing::AddGlobalTestEnvironment(new StreamPortLock);
+}  // namespace hmitest

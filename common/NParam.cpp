@@ -209,7 +209,7 @@ void NParam::AnnounceChange(void* origin, bool notify, void* data)
 
 void NParam::AnnounceCopy()
 {
-    mSet = true;
+    mSet.store(true, std::memory_order_release);
     SetChanged(nullptr);
     NotifyObservers();
     PassToPartner();

@@ -245,7 +245,9 @@ void NShape::Recalculate()
         mMinY = std::min(mMinY, y);
         const double step = std::hypot(x - previousX, y - previousY);
         mCircumference += step;
-        mCircumference3D += std::hypot(step, z - previousZ);
+        // A flat step is exactly its plan length: hypot(s, 0) is |s|, and s >= 0.
+        const double rise = z - previousZ;
+        mCircumference3D += rise == 0.0 ? step : std::hypot(step, rise);
         const double diameter = 2.0 * point->R.GetValue();
         if (diameter > mMaxDiameter)
         {

@@ -25,6 +25,27 @@ stage=$work/stage
 
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
+# The translation files: the program's own export of every text table for the ten
+# languages, made by the staged program in a scratch working folder of its own (a
+# folder below "opt/kestova/velquo" would send it to the installed tree), with the
+# factory set and the machine simulated.
+velquo=$stage$prefix/bin/Velquo
+if [ -x "$velquo" ]; then
+    scratch=$work/xliff
+    mkdir -p "$scratch/logs" "$scratch/setup"
+    cp -R "$stage$prefix/defaults" "$scratch/"
+    cp -R "$stage/usr/share/velquo-app/setup/." "$scratch/setup/"
+    printf '\xEF\xBB\xBF<?xml version="1.0"?>\n<root><hardware><SimulationMode valid="yes" empty="no">true</SimulationMode></hardware></root>\n' \
+        >"$scratch/setup/machine.xml"
+    if ! (cd "$scratch" && LIBCAMERA_LOG_LEVELS='*:ERROR' "$velquo" --xliff </dev/null >"$work/xliff.log" 2>&1); then
+        echo "build-deb: the translation export failed:" >&2
+        cat "$work/xliff.log" >&2
+        exit 1
+    fi
+    install -d "$stage$prefix/lang"
+    cp "$scratch"/lang/*.xliff "$stage$prefix/lang/"
+fi
+
 # Plain modes whatever the umask: folders and data 0755/0644, programs 0755, the
 # shared library 0644 (it is loaded, not run).
 find "$stage" -type d -exec chmod 0755 {} +

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +152,10 @@ TEST(DebianPackage, InstallsProgramsFactorySetAndUnitsWithPlainModes)
         {"etc/mosquitto/conf.d/velquo.conf", "-rw-r--r-- root/root"},
         {"etc/rabbitmq/conf.d/50-velquo.conf", "-rw-r--r-- root/root"},
         {"usr/share/doc/velquo-app/copyright", "-rw-r--r-- root/root"},
+        {kHome + "/bin/Velquo", "-rwxr-xr-x root/root"},
+        // The translation files, one per text module and language.
+        {kHome + "/lang/Velquo.de.xliff", "-rw-r--r-- root/root"},
+        {kHome + "/lang/NJob.jp.xliff", "-rw-r--r-- root/root"},
     };
     for (const auto& file : expected)
     {
@@ -281,6 +287,69 @@ TEST_F(PrivateRoot, UpgradeAndRemoveKeepTheMachinesFilesAndPurgeDeletesThem)
     ASSERT_EQ(Dpkg({"--purge", "velquo-app"}).status, 0);
     EXPECT_FALSE(fs::exists(mRoot.Path() / "opt/kestova"));
     EXPECT_FALSE(fs::exists(mRoot.Path() / "etc/mosquitto/conf.d/velquo.conf"));
+}
+
+// Velquo started from a private root's install folder, under strace: in simulation
+// (the command-line test mode) and in the translation export mode. The program finds
+// its library in the tree and reads and writes only below its working folder.
+TEST_F(PrivateRoot, VelquoRunsFromTheInstalledTreeAlone)
+{
+    // An installed system's folder would take the program over (it changes into it).
+    if (fs::exists("/opt/kestova/velquo"))
+        GTEST_SKIP() << "/opt/kestova/velquo exists on this machine";
+    ASSERT_EQ(Dpkg({"--install", kDeb}).status, 0);
+    WriteFile(Home() / "setup/machine.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><hardware><SimulationMode "
+                                            "valid=\"yes\" empty=\"no\">true</SimulationMode></hardware></root>\n");
+    fs::remove_all(Home() / "lang");
+    setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
+
+    for (const std::string mode : {"--cmd", "--xliff"})
+    {
+        const fs::path trace = mRoot.Path() / ("trace" + mode);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const fs::path previous = fs::current_path();
+        fs::current_path(Home());
+        vqxtest::ChildProcess velquo({"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string(),
+                                      (Home() / "bin/Velquo").string(), mode},
+                                     true, input[0]);
+        fs::current_path(previous);
+        close(input[0]);
+        if (mode == "--cmd")
+        {
+            std::optional<std::string> line;
+            while ((line = velquo.ReadLine(std::chrono::seconds(120))) && line->find("Test command line") == std::string::npos)
+            {
+            }
+            ASSERT_TRUE(line) << "no command-line test prompt";
+            ASSERT_EQ(write(input[1], "7\n", 2), 2);
+        }
+        close(input[1]);
+        const std::string out = velquo.ReadAll();
+        const int status = velquo.Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode << ": " << out;
+
+        // Every absolute path below /opt the program touched lies in the private
+        // root; the only look at the real install folder is the change into it,
+        // which fails here and leaves the program in the tree.
+        std::istringstream lines(ReadFile(trace));
+        bool libraryFromTree = false;
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.find("libuxwire.so") != std::string::npos && line.find(" = -1 ") == std::string::npos)
+                libraryFromTree = line.find("\"" + mRoot.Path().string() + "/") != std::string::npos;
+            const size_t at = line.find("\"/opt/");
+            if (at == std::string::npos)
+                continue;
+            EXPECT_TRUE(line.find("chdir(\"/opt/kestova/velquo/\")") != std::string::npos &&
+                        line.find("= -1 ENOENT") != std::string::npos)
+                << mode << " outside the tree: " << line;
+        }
+        EXPECT_TRUE(libraryFromTree) << mode << ": libuxwire.so not loaded from the tree";
+    }
+    // The start-up counter and the export landed in the tree's working folder.
+    EXPECT_TRUE(fs::exists(Home() / "logs/StartupLog.log"));
+    EXPECT_TRUE(fs::exists(Home() / "lang/Velquo.fr.xliff"));
 }
 
 // The maintainer scripts' service handling on a system run by systemd, in a mount

@@ -54,6 +54,9 @@ void ALIGNMENT_CALIBRATION::ExecuteState()
         dialog.doubleValueA.SetVisible(true);
         dialog.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK_CANCEL);
         SendCycleMessage(dialog);
+        // An exit returns without an answer; the engine ends the cycle after the state.
+        if (mBlockerStatus->ExitRequested.GetValue())
+            return;
         if (dialog.responseId.GetValue() == NCycleMessage::RES_CANCEL)
             break;
         fixExposure(static_cast<int>(dialog.doubleValueA.GetValue()));
@@ -69,6 +72,9 @@ void ALIGNMENT_CALIBRATION::ExecuteState()
             mBlockerStatus->ResumeRequested.SetValue(false);
             return;
         }
+        // The engine ends the cycle once the state is over.
+        if (mBlockerStatus->ExitRequested.GetValue())
+            return;
     }
 }
 

@@ -110,6 +110,9 @@ void CAMERA_CALIBRATION::ExecuteState()
             mBlockerStatus->StopRequested.SetValue(false);
             return;
         }
+        // The engine ends the cycle once the state is over.
+        if (mBlockerStatus->ExitRequested.GetValue())
+            return;
         if (mBlockerStatus->ResumeRequested.GetValue())
             break;
         camera->CaptureSingleImage(&live, false, false);

@@ -52,6 +52,9 @@ void CHUCK_CALIBRATION::ExecuteState()
             mBlockerStatus->StopRequested.SetValue(false);
             stopped = true;
         }
+        // The engine ends the cycle once the state is over.
+        if (mBlockerStatus->ExitRequested.GetValue())
+            stopped = true;
         if (mBlockerStatus->ResumeRequested.GetValue()) {
             mBlockerStatus->ResumeRequested.SetValue(false);
             NPartCommand* move = chuck->mIsExtended.GetValue() ? chuck->GetRetractCommand() : chuck->GetExtendCommand();

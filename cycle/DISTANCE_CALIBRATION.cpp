@@ -46,6 +46,9 @@ void DISTANCE_CALIBRATION::ExecuteState()
             mBlockerStatus->ResumeRequested.SetValue(false);
             return;
         }
+        // The engine ends the cycle once the state is over.
+        if (mBlockerStatus->ExitRequested.GetValue())
+            return;
     }
 }
 

@@ -139,16 +139,17 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
     SendCycleMessage(start);
 
     bool done = false;
+    const auto exiting = [this] { return mBlockerStatus->ExitRequested.GetValue(); };
     const double x =
         AdjustLine(picture, w / 2 + graphics->XOffset.GetValue(), true, "- For Left, + For Right, Cancel For No Adjustment");
     if (mBlockerStatus->StopRequested.GetValue()) {
         mBlockerStatus->StopRequested.SetValue(false);
-    } else {
+    } else if (!exiting()) {
         const double y =
             AdjustLine(picture, h / 2 + graphics->YOffset.GetValue(), false, "- For Up, + For Down, Cancel For No Adjustment");
         if (mBlockerStatus->StopRequested.GetValue()) {
             mBlockerStatus->StopRequested.SetValue(false);
-        } else {
+        } else if (!exiting()) {
             cv::Mat result = picture.clone();
             if (!result.empty()) {
                 cv::line(result, Rounded(x, 0), Rounded(x, h), cv::Scalar(0, 255, 0), 2);
@@ -199,7 +200,10 @@ double OVERLAY_ALIGN_CALIBRATION::AdjustLine(const cv::Mat& picture, double posi
             position -= 0.5;
         else if (answer == NCycleMessage::RES_PLUS)
             position += 0.5;
-        if (answer == NCycleMessage::RES_CANCEL || mBlockerStatus->StopRequested.GetValue())
+        // An exit returns without an answer: the step ends and the engine ends the
+        // cycle after the state.
+        if (answer == NCycleMessage::RES_CANCEL || mBlockerStatus->StopRequested.GetValue() ||
+            mBlockerStatus->ExitRequested.GetValue())
             return position;
     }
 }

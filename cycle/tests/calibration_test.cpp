@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -207,4 +209,46 @@ TEST_F(CalibrationTest, TheChuckAidCyclesTheChuckOnResumeAndRestoresTheLight)
     EXPECT_EQ(StatesFrom("CHUCK_CALIBRATION"),
               (std::vector<std::string>{"CHUCK_CALIBRATION", "CALIBRATION_RUN", "CALIBRATION_READY"}));
 }
+
+struct ExitCase
+{
+    const char* name;
+    NUIBoolParam NBlockerCycleStatus::*request;
+    // The calibration waits in its live view or dialog once this text is shown.
+    const char* waiting;
+};
+
+class ExitDuringCalibrationTest : public CalibrationMachineTest, public ::testing::WithParamInterface<ExitCase>
+{
+};
+
+// The program's end asks the cycle to exit while a calibration shows its live
+// view or waits in a dialog: the calibration ends, and with it the cycle.
+TEST_P(ExitDuringCalibrationTest, EndsTheCycle)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnCalibrationScreen());
+    (mStatus->*GetParam().request).SetValue(true);
+    Command(StartCalibration);
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<std::string> texts = Texts();
+        return std::find(texts.begin(), texts.end(), GetParam().waiting) != texts.end();
+    }));
+    // The cycle's end asks the running state to exit and waits for the thread.
+    auto ended = std::async(std::launch::async, [this] { mCycle.reset(); });
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibrations, ExitDuringCalibrationTest,
+    ::testing::Values(
+        ExitCase{"Camera", &NBlockerCycleStatus::CameraCalibration,
+                 "Install special camera matrix inplace of lens holder, aligning the matrix within the grid."},
+        ExitCase{"Distance", &NBlockerCycleStatus::DistanceCalibration,
+                 "Adjust the distance until the camera is focused evenly between top and bottom"},
+        ExitCase{"AlignmentDialog", &NBlockerCycleStatus::CalibrateAlignment,
+                 "Enter New Exposure (Higher = Brighter Picture) or press cancel to proceed"},
+        ExitCase{"Chuck", &NBlockerCycleStatus::ChuckCalibration,
+                 "Adjust the travel to center the chuck on the image, press stop to end and pause to cycle the chuck"},
+        ExitCase{"OverlayDialog", &NBlockerCycleStatus::CalibrateOverlay, "Install pattern into chuck and press OK"}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core/persistence.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "CalibrationMachine.h"
@@ -180,4 +181,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"FileCannotBeReplaced", 4800, kTiltedLeft, 0, true, 1, "calib.xml"}),
     [](const ::testing::TestParamInfo<CameraCase>& info) { return info.param.name; });
 
+
+class WideCameraCalibrationTest : public CalibrationMachineTest
+{
+};
+
+// The images of the wide camera are stored with grey bands over their borders;
+// only the centre is searched.
+TEST_F(WideCameraCalibrationTest, StoresItsImagesWithGreyBorders)
+{
+    const cv::Mat white(1080, 1920, CV_8UC3, cv::Scalar(255, 255, 255));
+    Build(Calibration);
+    Camera()->SetScene([&](int) { return white; });
+    Start();
+    ASSERT_TRUE(InState("CALIBRATION_READY"));
+    mStatus->CameraCalibration.SetValue(true);
+    Command(StartCalibration);
+    ASSERT_TRUE(ShownWithImage(kPlacing));
+    mStatus->ResumeRequested.SetValue(true);
+    ASSERT_TRUE(Eventually([&] { return States().size() >= 5; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(InState("CALIBRATION_READY"));
+
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const cv::Mat stored = cv::imread(Path("CalImage_1920_" + std::to_string(i) + "_.png"));
+        ASSERT_EQ(stored.size(), white.size());
+        for (const cv::Point& border : {cv::Point(10, 540), cv::Point(1910, 540), cv::Point(960, 10),
+                                        cv::Point(960, 1070), cv::Point(499, 500), cv::Point(960, 921)})
+            EXPECT_EQ(stored.at<cv::Vec3b>(border), cv::Vec3b(127, 127, 127)) << border;
+        for (const cv::Point& centre : {cv::Point(960, 540), cv::Point(502, 152), cv::Point(1417, 917)})
+            EXPECT_EQ(stored.at<cv::Vec3b>(centre), cv::Vec3b(255, 255, 255)) << centre;
+    }
+    EXPECT_FALSE(Exists("calib.xml"));
+}
 } // namespace

@@ -13,6 +13,7 @@
 #include "NStringParam.h"
 #include "NUIListParam.h"
 #include "NUIStringParam.h"
+#include "NUxString.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 #include "Pages_types.h"
@@ -21,7 +22,6 @@ class HmiCycleInterface;
 class NMachine;
 class NUxBool;
 class NUxDouble;
-class NUxString;
 
 class PageBackupRestore_Language : public NUtils::NWLanguageDefinition
 {
@@ -53,6 +53,9 @@ public:
     PageBackupRestore& operator=(const PageBackupRestore&) = delete;
 
     void UpdateObserver(NObservable* subject, void* data) override;
+
+    // The binding of "Command", which the page set publishes among the command values.
+    const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 
     // Fills one tab group: the group's list ("local" or "usb" in the base URI), the
     // progress bar, the latest backup name and the five buttons.

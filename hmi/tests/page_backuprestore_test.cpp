@@ -247,6 +247,7 @@ TEST_F(BackupPageTest, PublishedTabsHoldListProgressLatestNameAndFiveButtonsEach
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.disable.value_URI"), 0u);
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.eventId"), 0u);
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.iconNormal.value"), 0u);
+    EXPECT_EQ(mPage->GetCommandBinding().currentValue.value_URI, kCommandUri);
 }
 
 TEST_F(BackupPageTest, LocalListShowsTheFortyNewestArchivesByTheirOwnNamesAndDeleteAllEmptiesIt)

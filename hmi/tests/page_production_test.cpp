@@ -179,7 +179,9 @@ TEST_F(ProductionPageTest, LensTypeButtonStepsBothLensesAndChoosesTheBlockMethod
         EXPECT_EQ(Tray().RightLens.Type.GetValue() & 0xFF, c.next);
         EXPECT_EQ(Tray().LeftLens.Type.GetValue() & 0xFF, c.next);
         if (c.method != 0)
+        {
             EXPECT_EQ(Tray().RightLens.BlockMethodList.GetId(), c.method);
+        }
     }
 }
 

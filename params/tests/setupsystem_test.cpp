@@ -443,7 +443,9 @@ TEST_F(SetupSystemTest, SetRacingASaveIsNeverLost)
         const bool valid = element.find("valid=\"yes\"") != std::string::npos;
         EXPECT_EQ(valid, value != "?") << element;
         if (valid)
+        {
             EXPECT_LE(std::atoi(value.c_str()), 100) << element;
+        }
     }
     NSetupSystem::Save(true);
     EXPECT_NE(ReadFile("race.xml").find("<Racing valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">" +

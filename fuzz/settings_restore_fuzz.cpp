@@ -1,4 +1,5 @@
-// A backup archive, as it may come from a stick, restored into a working folder.
+// A backup archive, as it may come from a stick, restored into a working folder; and
+// the same bytes as an update bundle whose entry names are checked.
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)folders;
     const std::string path = InputAsFile(data, size);
+    (void)NRestore::EntriesStayInside(path);
     NRestore restore;
     try
     {

@@ -68,7 +68,8 @@ void SleepWholeSecond()
     std::printf("Error in hmi creation \n");
     std::fflush(stdout);
     NLog::Log("SystemVQX", NLog::LOG_UI, NLog::LOG_ERROR, "Error in hmi creation: %s", what);
-    std::exit(-1);
+    // At once: the pages' threads run on, so no exit handlers or static destructors.
+    _exit(255);
 }
 } // namespace
 

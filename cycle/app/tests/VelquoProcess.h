@@ -10,6 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -17,10 +23,24 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "PanelPeerProcess.h"
 
 namespace velquotest
 {
 namespace fs = std::filesystem;
+
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // A fresh working folder with the factory set and "SimulationMode" on.
 class WorkingFolder
@@ -70,7 +90,8 @@ private:
 };
 
 // Velquo started in the folder with the given arguments; its standard input is a
-// pipe the test writes to, its standard output is read by the test.
+// pipe the test writes to. Its standard output is drained all the time (a program
+// blocked on a full pipe would stop its threads) and kept for the test.
 class Velquo
 {
 public:
@@ -88,10 +109,32 @@ public:
         mProcess = std::make_unique<vqxtest::ChildProcess>(argv, true, fds[0]);
         fs::current_path(previous);
         close(fds[0]);
+        mReader = std::thread([this] {
+            for (;;)
+            {
+                auto line = mProcess->ReadLine(std::chrono::milliseconds(200));
+                std::lock_guard<std::mutex> lock(mLock);
+                if (line)
+                {
+                    mOutput += *line + "\n";
+                    mChanged.notify_all();
+                }
+                else if (mOutputEnded || !ProcessRuns())
+                {
+                    // The rest of what a finished program wrote.
+                    mOutput += mProcess->ReadAll();
+                    mOutputEnded = true;
+                    mChanged.notify_all();
+                    return;
+                }
+            }
+        });
     }
 
     ~Velquo()
     {
+        Signal(SIGKILL);
+        mReader.join();
         mProcess.reset();
         CloseInput();
     }
@@ -104,46 +147,94 @@ public:
         mInput = -1;
     }
 
-    // The next line holding the text, skipping others (kept in Output); nothing when
-    // the program ended or printed none in time.
-    std::optional<std::string> WaitFor(const std::string& text,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(120))
+    // Whether the program wrote the text (from the given offset of its output on)
+    // within the time.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(120),
+                 size_t from = 0)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;)
-        {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            auto line = mProcess->ReadLine(left);
-            if (!line)
-                return std::nullopt;
-            mOutput += *line + "\n";
-            if (line->find(text) != std::string::npos)
-                return line;
-        }
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, limit, [&] {
+            return mOutput.find(text, from) != std::string::npos || mOutputEnded;
+        }) && mOutput.find(text, from) != std::string::npos;
     }
 
-    // The exit code once the program has ended (-1 for a signal), reading the rest
-    // of its output into Output.
+    // The exit code once the program has ended (-1 for a signal, -2 when it still runs).
     int Finish(std::chrono::milliseconds limit = std::chrono::seconds(120))
     {
-        while (WaitFor("\n", limit))
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!mStatus && std::chrono::steady_clock::now() < end)
         {
+            std::lock_guard<std::mutex> lock(mLock);
+            ProcessRuns();
+            if (!mStatus)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const auto status = mProcess->WaitFor(limit);
-        if (!status)
+        if (!mStatus)
             return -2;
-        return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mOutputEnded; });
+        return WIFEXITED(*mStatus) ? WEXITSTATUS(*mStatus) : -1;
     }
 
-    void Signal(int signal) { mProcess->Kill(signal); }
-    const std::string& Output() const { return mOutput; }
+    // Only while the program has not been reaped: its id may be another's later.
+    void Signal(int signal)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (ProcessRuns())
+            mProcess->Kill(signal);
+    }
+    std::string Output()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mOutput;
+    }
+    size_t OutputSize()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mOutput.size();
+    }
 
 private:
+    // Called with the lock held.
+    bool ProcessRuns()
+    {
+        if (!mStatus)
+            mStatus = mProcess->WaitFor(std::chrono::milliseconds(0));
+        return !mStatus;
+    }
+
     std::unique_ptr<vqxtest::ChildProcess> mProcess;
     int mInput = -1;
+    std::mutex mLock;
+    std::condition_variable mChanged;
     std::string mOutput;
+    bool mOutputEnded = false;
+    std::optional<int> mStatus;
+    std::thread mReader;
 };
+// The panel's next value of a URI holding the marker whose text starts with the
+// prefix; values of other URIs are skipped. Empty when none came in time.
+inline vqxtest::PanelPeerProcess::Fields NextPanelValue(vqxtest::PanelPeerProcess& peer, const std::string& marker,
+                                                        const std::string& prefix, double seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        auto fields = peer.Next("setValue", 5);
+        if (!fields.empty() && fields["uri"].find(marker) != std::string::npos &&
+            fields["valueString"].rfind(prefix, 0) == 0)
+            return fields;
+    }
+    return {};
+}
+
+// The first start in a fresh folder restores the process data files from the
+// factory set and says so: the operator confirms it, as on the machine.
+inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
+{
+    if (NextPanelValue(peer, "page_cyclemessage_text_Value", "Some process data files have been restored").empty())
+        return false;
+    peer.Send("amqp://page_cyclemessage_Response_Value", "OK");
+    return true;
+}
 } // namespace velquotest

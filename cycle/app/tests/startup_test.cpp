@@ -86,6 +86,11 @@ struct CounterCase
     bool recovers;
 };
 
+void PrintTo(const CounterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartupCounterTest : public ::testing::TestWithParam<CounterCase>
 {
 };

@@ -28,11 +28,12 @@
 #include "NWStringVar.h"
 #include "PageBackupRestore.h"
 #include "PageFrame.h"
+#include "VqxVersion.h"
 
 namespace fs = std::filesystem;
 
 const char* const PageSoftwareUpdate::kBaseUri = "amqp://pageSoftwareUpdate";
-const char* const PageSoftwareUpdate::kRunningVersion = "1.7.0~alpha.1";
+const char* const PageSoftwareUpdate::kRunningVersion = VQX_VERSION;
 const char* const PageSoftwareUpdate::kPackageName = "velquo-app";
 const char* const PageSoftwareUpdate::kDefaultKeyring = "/usr/share/keyrings/velquo-update.gpg";
 

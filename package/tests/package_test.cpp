@@ -3,111 +3,19 @@
 // listing a local repository through a private configuration. Nothing is installed
 // on this machine.
 
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AppPackageVersionInfo.h"
 #include "AptPackage.h"
-#include "ChildProcess.h"
+#include "PackageTestSupport.h"
 #include "PageHome.h"
-#include "VqxVersion.h"
 
-namespace fs = std::filesystem;
-
-namespace
-{
-struct Result
-{
-    int status = -1;
-    std::string out;
-};
-
-// Runs a program (never through a shell) and keeps its standard output.
-Result Exec(const std::vector<std::string>& argv)
-{
-    vqxtest::ChildProcess child(argv, true);
-    Result result;
-    result.out = child.ReadAll();
-    const int status = child.Wait();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Arch()
-{
-    std::string arch = Exec({"dpkg", "--print-architecture"}).out;
-    while (!arch.empty() && arch.back() == '\n')
-        arch.pop_back();
-    return arch;
-}
-
-std::string DebOf(const std::string& folder, const std::string& version)
-{
-    return folder + "/velquo-app_" + version + "_" + Arch() + ".deb";
-}
-
-const std::string kDeb = DebOf(VQX_DEB_DIR, VQX_VERSION);
-const std::string kOlderDeb = DebOf(VQX_DEB_DIR "/older", VQX_DEB_OLDER_VERSION);
-const std::string kHome = "opt/kestova/velquo";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A fresh folder below the system's temporary folder, removed afterwards.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vqx-package-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
-
-// The line of "dpkg-deb --contents" for one path: mode, owner, size, date, path.
-std::string ContentsLine(const std::string& contents, const std::string& path)
-{
-    std::istringstream lines(contents);
-    for (std::string line; std::getline(lines, line);)
-    {
-        const size_t at = line.rfind(" ./");
-        if (at != std::string::npos && line.substr(at + 3) == path)
-            return line;
-    }
-    return "";
-}
-} // namespace
+using namespace packagetest;
 
 TEST(DebianPackage, CarriesTheShownVersionAndDeclaresWhatTheProgramsNeed)
 {
@@ -196,7 +104,7 @@ TEST(DebianPackage, UnitsAndBrokerSettingsKeepEverythingOnThisMachine)
 
 TEST(DebianPackage, LintianFindsNoErrorAndEveryOverrideSaysWhy)
 {
-    const Result lintian = Exec({"lintian", "--fail-on", "error", "--no-tag-display-limit", kDeb});
+    const Result lintian = Exec({"lintian", "--fail-on", "error", "--tag-display-limit", "0", kDeb});
     EXPECT_EQ(lintian.status, 0) << lintian.out;
     EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
 
@@ -213,35 +121,6 @@ TEST(DebianPackage, LintianFindsNoErrorAndEveryOverrideSaysWhy)
             EXPECT_TRUE(reasoned) << "override without a reason: " << line;
     }
 }
-
-// dpkg itself installs, upgrades, removes and purges in a private root; the
-// maintainer scripts act on that root (DPKG_ROOT) and leave the live system alone.
-class PrivateRoot : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/log"})
-            fs::create_directories(mRoot.Path() / folder);
-        WriteFile(mRoot.Path() / "var/lib/dpkg/status", "");
-        WriteFile(mRoot.Path() / "var/lib/dpkg/available", "");
-    }
-
-    Result Dpkg(const std::vector<std::string>& action)
-    {
-        std::vector<std::string> argv = {"dpkg",
-                                         "--root=" + mRoot.Path().string(),
-                                         "--force-script-chrootless",
-                                         "--force-depends",
-                                         "--log=/dev/null"};
-        argv.insert(argv.end(), action.begin(), action.end());
-        return Exec(argv);
-    }
-
-    fs::path Home() const { return mRoot.Path() / kHome; }
-
-    TempFolder mRoot;
-};
 
 TEST_F(PrivateRoot, UpgradeAndRemoveKeepTheMachinesFilesAndPurgeDeletesThem)
 {
@@ -287,69 +166,6 @@ TEST_F(PrivateRoot, UpgradeAndRemoveKeepTheMachinesFilesAndPurgeDeletesThem)
     ASSERT_EQ(Dpkg({"--purge", "velquo-app"}).status, 0);
     EXPECT_FALSE(fs::exists(mRoot.Path() / "opt/kestova"));
     EXPECT_FALSE(fs::exists(mRoot.Path() / "etc/mosquitto/conf.d/velquo.conf"));
-}
-
-// Velquo started from a private root's install folder, under strace: in simulation
-// (the command-line test mode) and in the translation export mode. The program finds
-// its library in the tree and reads and writes only below its working folder.
-TEST_F(PrivateRoot, VelquoRunsFromTheInstalledTreeAlone)
-{
-    // An installed system's folder would take the program over (it changes into it).
-    if (fs::exists("/opt/kestova/velquo"))
-        GTEST_SKIP() << "/opt/kestova/velquo exists on this machine";
-    ASSERT_EQ(Dpkg({"--install", kDeb}).status, 0);
-    WriteFile(Home() / "setup/machine.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><hardware><SimulationMode "
-                                            "valid=\"yes\" empty=\"no\">true</SimulationMode></hardware></root>\n");
-    fs::remove_all(Home() / "lang");
-    setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
-
-    for (const std::string mode : {"--cmd", "--xliff"})
-    {
-        const fs::path trace = mRoot.Path() / ("trace" + mode);
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        const fs::path previous = fs::current_path();
-        fs::current_path(Home());
-        vqxtest::ChildProcess velquo({"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string(),
-                                      (Home() / "bin/Velquo").string(), mode},
-                                     true, input[0]);
-        fs::current_path(previous);
-        close(input[0]);
-        if (mode == "--cmd")
-        {
-            std::optional<std::string> line;
-            while ((line = velquo.ReadLine(std::chrono::seconds(120))) && line->find("Test command line") == std::string::npos)
-            {
-            }
-            ASSERT_TRUE(line) << "no command-line test prompt";
-            ASSERT_EQ(write(input[1], "7\n", 2), 2);
-        }
-        close(input[1]);
-        const std::string out = velquo.ReadAll();
-        const int status = velquo.Wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode << ": " << out;
-
-        // Every absolute path below /opt the program touched lies in the private
-        // root; the only look at the real install folder is the change into it,
-        // which fails here and leaves the program in the tree.
-        std::istringstream lines(ReadFile(trace));
-        bool libraryFromTree = false;
-        for (std::string line; std::getline(lines, line);)
-        {
-            if (line.find("libuxwire.so") != std::string::npos && line.find(" = -1 ") == std::string::npos)
-                libraryFromTree = line.find("\"" + mRoot.Path().string() + "/") != std::string::npos;
-            const size_t at = line.find("\"/opt/");
-            if (at == std::string::npos)
-                continue;
-            EXPECT_TRUE(line.find("chdir(\"/opt/kestova/velquo/\")") != std::string::npos &&
-                        line.find("= -1 ENOENT") != std::string::npos)
-                << mode << " outside the tree: " << line;
-        }
-        EXPECT_TRUE(libraryFromTree) << mode << ": libuxwire.so not loaded from the tree";
-    }
-    // The start-up counter and the export landed in the tree's working folder.
-    EXPECT_TRUE(fs::exists(Home() / "logs/StartupLog.log"));
-    EXPECT_TRUE(fs::exists(Home() / "lang/Velquo.fr.xliff"));
 }
 
 // The maintainer scripts' service handling on a system run by systemd, in a mount

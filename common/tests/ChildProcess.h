@@ -75,6 +75,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void Kill(int signal) { kill(mPid, signal); }
+    // -1 once the child has been reaped.
+    pid_t Pid() const { return mPid; }
 
     // The exit status as waitpid gives it.
     int Wait()

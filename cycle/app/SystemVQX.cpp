@@ -30,6 +30,7 @@
 #include "PageCalibration.h"
 #include "PageCounters.h"
 #include "PageCycleMessage.h"
+#include "PageCyclePreferences.h"
 #include "PageExit.h"
 #include "PageHome.h"
 #include "PageLogFiles.h"
@@ -160,24 +161,26 @@ void SystemVQX::CreateUI()
     auto* counters = new PageCounters(mMachine);
     auto* calibration = new PageCalibration(mCycleInterface);
     auto* logFiles = new PageLogFiles();
+    std::printf("CyclePreferences\n");
+    auto* cyclePreferences = new PageCyclePreferences(mMachine, mCycleStatus, mCycleInterface);
+    std::printf("After CyclePreferences\n");
     auto* exitPage = new PageExit(mMachine);
     auto* birdView = new PageBirdView(mCycleStatus);
     auto* support = new PageSupport();
     // Pages still to come join here, in the panel's order, with what they are given:
     // diagnostics (machine, cycle) after the home page; backup and restore (machine,
     // cycle interface) after the counters page, printing "PageBackupRestore" before
-    // and mark 6 after it; cycle preferences (machine, cycle status, the cycle's
-    // message, cycle interface) after the log files page, between "CyclePreferences"
-    // and "After CyclePreferences"; software update (machine, cycle interface) last.
-    // Until then the publication leaves each of them out.
-    mPages = {cycleMessage, production, home, maintenance, counters, calibration, logFiles, exitPage, birdView,
-              support};
+    // and mark 6 after it; software update (machine, cycle interface) last. Until
+    // then the publication leaves each of them out.
+    mPages = {cycleMessage, production, home,     maintenance, counters, calibration,
+              logFiles,     cyclePreferences, exitPage, birdView,    support};
     for (UxPage* page : mPages)
         pages.AddPage(page);
     pages.AddCommandValue(&production->GetCommandBinding());
     pages.AddCommandValue(&cycleMessage->GetResponseBinding());
     pages.AddCommandValue(&exitPage->GetCommandBinding());
     pages.AddCommandValue(&home->GetCommandBinding());
+    pages.AddCommandValue(&cyclePreferences->GetCommandBinding());
     std::fflush(stdout);
 
     // The connector is part of what must reach the panel: without it the machine

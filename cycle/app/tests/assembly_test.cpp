@@ -79,8 +79,9 @@ TEST_F(AssemblyTest, PublishesGlobalValuesThenThePagesInOrderThenStartsTheCycle)
     EXPECT_EQ(mPeer->Next("publishString")["value_URI"], "amqp://system_Command_Value");
 
     // The pages not built yet are left out; the others keep the panel's order.
-    const std::vector<std::string> pages{"home", "production", "cyclemessage", "maintenance", "counters",
-                                         "calibration", "logs", "birdview", "exit", "support", "connectionlost"};
+    const std::vector<std::string> pages{"home",        "production",       "cyclemessage", "maintenance",
+                                         "counters",    "calibration",      "logs",         "cyclepreferences",
+                                         "birdview",    "exit",             "support",      "connectionlost"};
     for (const std::string& id : pages)
         EXPECT_EQ(mPeer->Next("publishPage")["id"], id);
     EXPECT_EQ(mPeer->Next("publishPage", 1)["id"], "");
@@ -91,6 +92,7 @@ TEST_F(AssemblyTest, PublishesGlobalValuesThenThePagesInOrderThenStartsTheCycle)
     ASSERT_TRUE(velquo.WaitFor("Start Cycle"));
     ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*mPeer));
     EXPECT_NE(velquo.Output().find("create consumer and connect to ux"), std::string::npos);
+    EXPECT_NE(velquo.Output().find("After CyclePreferences"), std::string::npos);
     EXPECT_TRUE(velquotest::WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); }))
         << velquo.Output();
 

@@ -29,6 +29,7 @@ public:
         std::string stringValue;
         int listItems;
         bool secret;
+        size_t imageBytes;
     };
 
     struct Reply
@@ -67,7 +68,8 @@ public:
         const int buttons = mShared.buttons.GetValue();
         mShown.push_back({type, buttons, mShared.text.GetValue(), mShared.intValueA.GetValue(),
                           mShared.stringValueA.mVisible, mShared.stringValueA.GetValue(),
-                          mShared.listValueA.GetNumberOfItems(), mShared.mSecret});
+                          mShared.listValueA.GetNumberOfItems(), mShared.mSecret,
+                          mShared.image.GetBytes().size()});
         mChanged.notify_all();
         if (type == NCycleMessage::MSG_TYPE_SHOW_SCREEN || buttons == NCycleMessage::MSG_BUTTONS_NONE) {
             mShared.state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);

@@ -8,6 +8,7 @@
 // fetched over the same kind of connection straight into a tray.
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -60,11 +61,20 @@ public:
         mHost = std::make_unique<DcsPeer::Peer>(
             "host", std::vector<std::string>{"--listen", "0", "--jobs", "hostjobs", "--sessions", "2"});
         mPort = mHost->ListeningPort();
+        // The host prints every packet it exchanges; unread, its output pipe fills
+        // after a few jobs and the host stops answering in the middle of one.
+        mDrain = std::thread([this] {
+            while (mHost->WaitFor("DONE", 3600 * 1000))
+            {
+            }
+        });
         mMachine = std::make_unique<NMachine>(false);
     }
 
     ~Workshop()
     {
+        mHost->Process().Kill(SIGKILL);
+        mDrain.join();
         mMachine.reset();
         NSetupSystem::ShutDown();
         NSetupSystem::mSetupSys.mStop = false;
@@ -83,6 +93,7 @@ public:
     }
 
     std::unique_ptr<DcsPeer::Peer> mHost;
+    std::thread mDrain;
     unsigned short mPort = 0;
     std::unique_ptr<NMachine> mMachine;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietStdout.h"
 #include "NDcsBinaryTrace.h"
 
 namespace
@@ -30,29 +31,6 @@ std::vector<short> Radii()
     return radii;
 }
 
-// The coder reports its progress on standard output; here that goes to /dev/null
-// for the time of the loop, still paid for but not shown.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        mSaved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, 1);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
 } // namespace
 
 void Encode(benchmark::State& state)

@@ -13,6 +13,7 @@
 //
 //   build/ci/bench/bench_machine_camera
 
+#include "QuietStdout.h"
 #include "NCamera_RevA.h"
 #include "NSetupSystem.h"
 #include "SyntheticCamera.h"
@@ -53,29 +54,6 @@ cv::Mat Scene()
     cv::randu(scene, cv::Scalar::all(0), cv::Scalar::all(255));
     return scene;
 }
-
-// The frame observer prints its progress: keep it off the report.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        mSaved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
 
 // A working folder with the calibration and the camera settings.
 class Folder

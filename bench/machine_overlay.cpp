@@ -16,6 +16,7 @@
 //
 //   build/ci/bench/bench_machine_overlay
 
+#include "QuietStdout.h"
 #include "../job/tests/TrayTestSupport.h"
 #include "N2DGraphics.h"
 #include "NConfig.h"
@@ -33,29 +34,6 @@
 
 namespace
 {
-
-// The renderer prints a line per redraw: keep it off the report.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        mSaved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
 
 struct Job
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietStdout.h"
 #include "NLogSource.h"
 #include "NProcessData.h"
 #include "NSetupSystem.h"
@@ -39,28 +40,6 @@ void Leave(const fs::path& folder)
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
 }
-
-// The loaders print progress lines; they would drown the figures.
-class QuietStdout
-{
-public:
-    QuietStdout() : mSaved(dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
 
 void BM_LoadSequenceFirstStart(benchmark::State& state)
 {

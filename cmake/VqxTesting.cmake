@@ -5,12 +5,16 @@
 # ("param_test.LinkTest.Clear") and carry the library as label (ctest -L vqx_plc).
 # Shared test peers of every folder (common/tests, e.g. ChildProcess.h) are on the
 # include path. RESOURCE_LOCK names a resource the folder's tests hold one at a
-# time, such as fixed queue names on the shared broker.
+# time, such as fixed queue names on the shared broker; FIXTURES_REQUIRED a CTest
+# fixture that makes what the tests read (such as the built package).
 function(vqx_add_tests lib dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK;FIXTURES_REQUIRED" "")
   set(extra_properties)
   if(arg_RESOURCE_LOCK)
     set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
+  if(arg_FIXTURES_REQUIRED)
+    list(APPEND extra_properties FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${test_sources})

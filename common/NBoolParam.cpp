@@ -13,7 +13,7 @@ void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool part
 {
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(mStateLock);
+        std::lock_guard<NSpinLock> lock(mStateLock);
         MarkStored();
         changed = value != mValue;
         mValue = value;

@@ -38,7 +38,7 @@ bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
 {
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(mStateLock);
+        std::lock_guard<NSpinLock> lock(mStateLock);
         changed = IsChange(mValue, value);
         mValue = value;
         MarkStored();
@@ -61,11 +61,6 @@ void NDoubleParam::SetThisValue(double value, bool, void* origin, bool notify)
     StoreValue(value, origin, notify);
 }
 
-double NDoubleParam::GetValue() const
-{
-    return IsValid() ? mValue : mDefaultValue;
-}
-
 double NDoubleParam::GetRawValue() const
 {
     return mValue;
@@ -84,11 +79,6 @@ double NDoubleParam::GetMaxValue() const
 double NDoubleParam::GetDefaultValue() const
 {
     return mDefaultValue;
-}
-
-bool NDoubleParam::IsValid() const
-{
-    return mValid;
 }
 
 void NDoubleParam::SetValueAsString(const std::string& text, bool, void*, bool)

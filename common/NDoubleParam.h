@@ -25,15 +25,16 @@ public:
     // As SetValue, never passing the value to the partner.
     void SetThisValue(double value, bool flag = false, void* origin = nullptr, bool notify = true);
 
-    // The value when valid, otherwise the default.
-    double GetValue() const;
+    // The value when valid, otherwise the default. Inline and final below:
+    // traces read thousands of these per pass.
+    double GetValue() const { return IsValid() ? mValue : mDefaultValue; }
     // The stored value, valid or not.
     double GetRawValue() const;
     double GetMinValue() const;
     double GetMaxValue() const;
     double GetDefaultValue() const;
 
-    bool IsValid() const override;
+    bool IsValid() const final { return mValid; }
     void SetValueAsString(const std::string& text, bool flag, void* origin, bool notify) override;
     void SetDefaultValueAsString(const std::string& text) override;
     bool IsSetToDefault() const override;

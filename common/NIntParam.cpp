@@ -27,7 +27,7 @@ bool NIntParam::StoreValue(int value, bool notify)
 {
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(mStateLock);
+        std::lock_guard<NSpinLock> lock(mStateLock);
         changed = value != mValue;
         mValue = value;
         MarkStored();

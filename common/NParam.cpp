@@ -39,7 +39,7 @@ void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
     mName = stream->ReadBinaryString();
 }
 
-std::string NParam::GetName() const
+const std::string& NParam::GetName() const
 {
     return mName;
 }
@@ -76,7 +76,7 @@ void NParam::ClearSetFlag()
 
 void NParam::TakeSavedState(std::string& text, bool& valid, bool& empty)
 {
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::lock_guard<NSpinLock> lock(mStateLock);
     mSet = false;
     text = ToString();
     valid = IsValid();
@@ -97,7 +97,7 @@ void NParam::Clear()
 {
     SetChanged(nullptr);
     {
-        std::lock_guard<std::mutex> lock(mStateLock);
+        std::lock_guard<NSpinLock> lock(mStateLock);
         mEmpty = true;
         mValid = !mEmptyMeansInvalid;
     }
@@ -106,7 +106,7 @@ void NParam::Clear()
     {
         mPartner->SetChanged(nullptr);
         {
-            std::lock_guard<std::mutex> lock(mPartner->mStateLock);
+            std::lock_guard<NSpinLock> lock(mPartner->mStateLock);
             mPartner->mEmpty = true;
             mPartner->mValid = !mPartner->mEmptyMeansInvalid;
         }
@@ -118,7 +118,7 @@ void NParam::SetEmpty(bool empty)
 {
     if (!empty)
         return;
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::lock_guard<NSpinLock> lock(mStateLock);
     mEmpty = true;
     if (mEmptyMeansInvalid)
         mValid = false;
@@ -126,7 +126,7 @@ void NParam::SetEmpty(bool empty)
 
 void NParam::SetStoredFlags(bool empty, bool valid)
 {
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::lock_guard<NSpinLock> lock(mStateLock);
     mEmpty = empty;
     mValid = valid;
 }
@@ -138,7 +138,7 @@ void NParam::SetEmptyMeansInvalid(bool emptyMeansInvalid)
 
 void NParam::SetValid(bool valid)
 {
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::lock_guard<NSpinLock> lock(mStateLock);
     mValid = valid;
 }
 
@@ -196,7 +196,8 @@ void NParam::StaticSetDefaultValueAsString(NParam* param, std::string text)
 void NParam::MarkStored()
 {
     mEmpty = false;
-    mSet = true;
+    // Setters call this under the state lock, whose release publishes the flag.
+    mSet.store(true, std::memory_order_relaxed);
 }
 
 void NParam::AnnounceChange(void* origin, bool notify, void* data)

@@ -8,6 +8,7 @@
 
 #include "NObservable.h"
 #include "NSerializable.h"
+#include "NSpinLock.h"
 
 // Abstract base of every typed parameter: name, type code, flags and the link
 // to one partner of the same kind with which it can share its value.
@@ -66,7 +67,7 @@ public:
     // set flag stays, validity is not recomputed. Throws NUtils::NWUtilsException.
     void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override;
 
-    std::string GetName() const;
+    const std::string& GetName() const;
     void SetName(const std::string& name);
     int GetType() const;
 
@@ -137,7 +138,7 @@ protected:
 
     // Held by the setters while they store a value and its flags, and by
     // TakeSavedState; never while observers are told.
-    mutable std::mutex mStateLock;
+    mutable NSpinLock mStateLock;
     std::string mName;
     std::atomic<bool> mSet;
     bool mEmpty;

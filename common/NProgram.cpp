@@ -14,12 +14,18 @@ namespace NUtils
 {
 std::string RunProgram(const std::vector<std::string>& arguments, std::size_t maxOutput)
 {
+    return RunProgramWithStatus(arguments, maxOutput).output;
+}
+
+ProgramResult RunProgramWithStatus(const std::vector<std::string>& arguments, std::size_t maxOutput)
+{
+    ProgramResult result;
     if (arguments.empty())
-        return std::string();
+        return result;
 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::string();
+        return result;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -39,7 +45,7 @@ std::string RunProgram(const std::vector<std::string>& arguments, std::size_t ma
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
 
-    std::string output;
+    std::string& output = result.output;
     if (started == 0)
     {
         char block[4096];
@@ -59,10 +65,13 @@ std::string RunProgram(const std::vector<std::string>& arguments, std::size_t ma
     if (started == 0)
     {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        pid_t waited;
+        while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR)
         {
         }
+        if (waited == child && WIFEXITED(status))
+            result.exitStatus = WEXITSTATUS(status);
     }
-    return output;
+    return result;
 }
 } // namespace NUtils

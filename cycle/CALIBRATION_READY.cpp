@@ -1,7 +1,9 @@
 #include "CALIBRATION_READY.h"
 
+#include "CALIBRATION_RUN.h"
 #include "NBlockerCycleStatus.h"
 #include "NCycleCommand.h"
+#include "WAIT_FOR_RESET.h"
 
 CALIBRATION_READY_Language::CALIBRATION_READY_Language() : NWLanguageDefinition("VQX", "CALIBRATION_READY") {}
 
@@ -26,12 +28,21 @@ void CALIBRATION_READY::ExecuteState()
     mBlockerStatus->ResumeRequested.SetValue(false);
 }
 
-// The calibration requests join here with the calibration run state.
+// A command that leads nowhere is consumed all the same, so the state goes on
+// waiting for the next one.
 NCycleState* CALIBRATION_READY::GetNextState(NCycleCommand* command)
 {
     if (!command->newCommand.GetValue())
         return nullptr;
     NCycleState* next = GetNextScreen(command);
+    if (next == nullptr && command->commandId.GetValue() == StartCalibration) {
+        // The reset-due flag stays set: a later production or home screen still
+        // goes through a reset of its own.
+        if (mBlockerStatus->mResetDue)
+            next = new WAIT_FOR_RESET(mBlockerStatus, mMachine, new CALIBRATION_RUN(mBlockerStatus, mMachine));
+        else
+            next = new CALIBRATION_RUN(mBlockerStatus, mMachine);
+    }
     command->newCommand.SetValue(false);
     return next;
 }

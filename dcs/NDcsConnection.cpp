@@ -208,7 +208,10 @@ void NDcsConnection::InitIOForConnectionToDevice()
         break;
     case NDcsOptions::PORT_ETHERNET:
     {
-        mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
+        // A device that announced itself named its own port: the settings' port is
+        // only the default of a link configured by hand.
+        if (mEnvironment.mPort.empty())
+            mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
         if (mEnvironment.mAddress.empty())
         {
             mEnvironment.mAddress = OwnIpAddress();

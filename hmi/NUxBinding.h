@@ -4,8 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "HmiToParamBroker.h"
 #include "NObservable.h"
 #include "NObserver.h"
+#include "NParam.h"
+#include "NUIParam.h"
 #include "NUxFields.h"
 
 // The frame every panel binding shares: it is the widget message a page carries
@@ -86,6 +89,46 @@ protected:
             return;
         NUxFields::WatchUserLevel(this);
         mWatchesUserLevel = true;
+    }
+
+    // Label, value, enabled state and default value, the fields every value widget
+    // shares, with the setters the panel writes value and default through; for a
+    // parameter with panel attributes (ui) the visibility too.
+    template <class Value>
+    void PlaceValueFields(const std::string& prefix, const NUIParam* ui, const std::string& labelText,
+                          const Value& value, const Value& defaultValue)
+    {
+        HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
+        if (ui != nullptr)
+            NUxFields::Place(this->label, labelText, prefix + "UILabel");
+        else
+            this->label.value.clear();
+        NUxFields::Place(this->currentValue, value, prefix + "Value");
+        broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
+        if (ui != nullptr)
+        {
+            this->readonly.value = false;
+            NUxFields::Place(this->disable, !ui->mEnabled, prefix + "Disable");
+        }
+        NUxFields::Place(this->defaultValue, defaultValue, prefix + "DefaultValue");
+        this->__isset.defaultValue = true;
+        broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
+        if (ui == nullptr)
+            return;
+        NUxFields::Place(this->visible, ui->mVisible, prefix + "Visible");
+        this->__isset.visible = true;
+    }
+
+    // Sends label, value, enabled state and default value where they changed.
+    template <class Value>
+    void RefreshValueFields(const NUIParam* ui, const Value& value, const Value& defaultValue)
+    {
+        if (ui != nullptr)
+            NUxFields::CreateUpdateIfNeeded(this->label, ui->GetUILabel());
+        NUxFields::CreateUpdateIfNeeded(this->currentValue, value);
+        if (ui != nullptr)
+            NUxFields::CreateUpdateIfNeeded(this->disable, NUxFields::Disabled(*ui));
+        NUxFields::CreateUpdateIfNeeded(this->defaultValue, defaultValue);
     }
 
     // Sends the fields that changed; called with the lock held and a parameter bound.

@@ -63,26 +63,10 @@ void NUxDouble::Initialize(std::string prefix)
     HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
     NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
     const Shown shown = ShownValues();
-    if (ui != nullptr)
-    {
-        const std::string text = ui->GetUILabel();
-        Place(label, text.empty() || text == "(none)" ? mParam->GetName() : text, prefix + "UILabel");
-    }
-    Place(currentValue, shown.value, prefix + "Value");
-    broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
-    if (ui != nullptr)
-    {
-        readonly.value = false;
-        Place(disable, !ui->mEnabled, prefix + "Disable");
-    }
-    Place(defaultValue, shown.defaultValue, prefix + "DefaultValue");
-    __isset.defaultValue = true;
-    broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
-    if (ui != nullptr)
-    {
-        Place(visible, ui->mVisible, prefix + "Visible");
-        __isset.visible = true;
-    }
+    std::string labelText = ui != nullptr ? ui->GetUILabel() : std::string();
+    if (labelText.empty() || labelText == "(none)")
+        labelText = mParam->GetName();
+    PlaceValueFields(prefix, ui, labelText, shown.value, shown.defaultValue);
     // The limits, like label, unit, visibility and enabled state, belong to the
     // application: the panel shows them but never writes them.
     Place(minValue, shown.minValue, prefix + "MinValue");
@@ -112,12 +96,7 @@ void NUxDouble::Refresh(NObservable*, void*)
         return;
     NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
     const Shown shown = ShownValues();
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(label, ui->GetUILabel());
-    CreateUpdateIfNeeded(currentValue, shown.value);
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(disable, NUxFields::Disabled(*ui));
-    CreateUpdateIfNeeded(defaultValue, shown.defaultValue);
+    RefreshValueFields(ui, shown.value, shown.defaultValue);
     CreateUpdateIfNeeded(minValue, shown.minValue);
     CreateUpdateIfNeeded(maxValue, shown.maxValue);
     if (ui == nullptr)

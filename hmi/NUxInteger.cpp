@@ -35,25 +35,9 @@ void NUxInteger::Initialize(std::string prefix)
     const int type = mParam->GetType();
     if (type != NParam::PARAM_UI_INT && type != NParam::PARAM_INT)
         return;
-    HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
     NUIParam* ui = type == NParam::PARAM_UI_INT ? dynamic_cast<NUIParam*>(mParam) : nullptr;
-    if (ui != nullptr)
-        Place(label, ui->GetUILabel(), prefix + "UILabel");
-    Place(currentValue, mParam->GetValue(), prefix + "Value");
-    broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
-    if (ui != nullptr)
-    {
-        readonly.value = false;
-        Place(disable, !ui->mEnabled, prefix + "Disable");
-    }
-    Place(defaultValue, mParam->GetDefaultValue(), prefix + "DefaultValue");
-    __isset.defaultValue = true;
-    broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
-    if (ui != nullptr)
-    {
-        Place(visible, ui->mVisible, prefix + "Visible");
-        __isset.visible = true;
-    }
+    PlaceValueFields(prefix, ui, ui != nullptr ? ui->GetUILabel() : std::string(), mParam->GetValue(),
+                     mParam->GetDefaultValue());
     // The limits, like label, unit, visibility and enabled state, belong to the
     // application: the panel shows them but never writes them.
     Place(minValue, mParam->GetMinValue(), prefix + "MinValue");
@@ -66,7 +50,7 @@ void NUxInteger::Initialize(std::string prefix)
     __isset.unit = true;
     Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
     __isset.defaultPosEntry = true;
-    broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
+    HmiToParamBroker::GetInstance()->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
     if (ui->mMinUserLevel != 0)
         WatchUserLevel();
 }
@@ -77,12 +61,7 @@ void NUxInteger::Refresh(NObservable*, void*)
     if (type != NParam::PARAM_UI_INT && type != NParam::PARAM_INT)
         return;
     NUIParam* ui = type == NParam::PARAM_UI_INT ? dynamic_cast<NUIParam*>(mParam) : nullptr;
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(label, ui->GetUILabel());
-    CreateUpdateIfNeeded(currentValue, mParam->GetValue());
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(disable, NUxFields::Disabled(*ui));
-    CreateUpdateIfNeeded(defaultValue, mParam->GetDefaultValue());
+    RefreshValueFields(ui, mParam->GetValue(), mParam->GetDefaultValue());
     CreateUpdateIfNeeded(minValue, mParam->GetMinValue());
     CreateUpdateIfNeeded(maxValue, mParam->GetMaxValue());
     if (ui == nullptr)

@@ -35,27 +35,10 @@ void NUxString::Initialize(std::string prefix)
     const int type = mParam->GetType();
     if (type != NParam::PARAM_UI_STRING && type != NParam::PARAM_STRING)
         return;
-    HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
     const NUIParam* ui = type == NParam::PARAM_UI_STRING ? dynamic_cast<const NUIParam*>(mParam) : nullptr;
-    if (ui != nullptr)
-        Place(label, ui->GetUILabel(), prefix + "UILabel");
-    else
-        label.value.clear();
-    Place(currentValue, mParam->GetValue(), prefix + "Value");
-    broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
-    if (ui != nullptr)
-    {
-        readonly.value = false;
-        Place(disable, !ui->mEnabled, prefix + "Disable");
-    }
-    Place(defaultValue, mParam->GetDefaultValue(), prefix + "DefaultValue");
-    __isset.defaultValue = true;
-    broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
-    if (ui == nullptr)
-        return;
-    Place(visible, ui->mVisible, prefix + "Visible");
-    __isset.visible = true;
-    if (ui->mMinUserLevel != 0)
+    PlaceValueFields(prefix, ui, ui != nullptr ? ui->GetUILabel() : std::string(), mParam->GetValue(),
+                     mParam->GetDefaultValue());
+    if (ui != nullptr && ui->mMinUserLevel != 0)
         WatchUserLevel();
 }
 
@@ -65,12 +48,7 @@ void NUxString::Refresh(NObservable*, void*)
     if (type != NParam::PARAM_UI_STRING && type != NParam::PARAM_STRING)
         return;
     const NUIParam* ui = type == NParam::PARAM_UI_STRING ? dynamic_cast<const NUIParam*>(mParam) : nullptr;
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(label, ui->GetUILabel());
-    CreateUpdateIfNeeded(currentValue, mParam->GetValue());
-    if (ui != nullptr)
-        CreateUpdateIfNeeded(disable, NUxFields::Disabled(*ui));
-    CreateUpdateIfNeeded(defaultValue, mParam->GetDefaultValue());
+    RefreshValueFields(ui, mParam->GetValue(), mParam->GetDefaultValue());
     if (ui != nullptr)
         CreateUpdateIfNeeded(visible, ui->mVisible);
 }

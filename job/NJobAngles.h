@@ -23,4 +23,14 @@ inline double WrapPositive(double a)
     return a;
 }
 
+// Into [-pi, pi].
+inline double WrapSigned(double d)
+{
+    if (d > PI)
+        d -= NAngle::TWO_PI;
+    else if (d < -PI)
+        d += NAngle::TWO_PI;
+    return d;
+}
+
 } // namespace NJob

@@ -33,16 +33,6 @@ std::string PointName(std::size_t index)
     return std::string(name, end.ptr);
 }
 
-// Into [-pi, pi].
-double WrapSigned(double d)
-{
-    if (d > PI)
-        d -= TWO_PI;
-    else if (d < -PI)
-        d += TWO_PI;
-    return d;
-}
-
 // Point p lies on segment 1-2 (tested with squared lengths).
 bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
 {
@@ -112,7 +102,8 @@ void NShape::Initialize()
 
 void NShape::UpdateObserver(NObservable*, void*)
 {
-    mNeedsRecalculate = true;
+    // Every point change lands here: a release store, not a full fence.
+    mNeedsRecalculate.store(true, std::memory_order_release);
 }
 
 NShapePoint* NShape::NewPoint()
@@ -280,23 +271,7 @@ void NShape::NormalizePoints()
         point->A.SetRadians(WrapPositive(point->A.GetValue()));
     if (mPoints.empty())
         return;
-
-    std::size_t counterclockwise = 0;
-    const NShapePoint* previous = mPoints.back();
-    for (const NShapePoint* point : mPoints)
-    {
-        if (WrapSigned(point->A.GetValue() - previous->A.GetValue()) >= 0.0)
-            ++counterclockwise;
-        previous = point;
-    }
-    if (counterclockwise < mPoints.size() / 2)
-        std::reverse(mPoints.begin(), mPoints.end());
-
-    // Ties keep the earlier point.
-    const auto first = std::min_element(mPoints.begin(), mPoints.end(), [](const NShapePoint* a, const NShapePoint* b) {
-        return a->A.GetValue() < b->A.GetValue();
-    });
-    std::rotate(mPoints.begin(), first, mPoints.end());
+    OrderCounterclockwise(mPoints, [](const NShapePoint* point) { return point->A.GetValue(); });
     mNeedsRecalculate = true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "NAngle.h"
 #include "NIntParam.h"
+#include "NJobAngles.h"
 #include "NObserver.h"
 #include "NSetupGroup.h"
 #include "NShapePoint.h"
@@ -75,6 +78,29 @@ public:
     void Recalculate();
     // Angles into [0, 2 pi), counterclockwise order, smallest angle first.
     void NormalizePoints();
+    // The ordering half of NormalizePoints for any list whose entries give their
+    // (wrapped) angle through angleOf: reversed when fewer than half of the steps
+    // run counterclockwise, then rotated to start at the smallest angle (ties keep
+    // the earlier entry). The list must not be empty.
+    template <class List, class AngleOf>
+    static void OrderCounterclockwise(List& points, AngleOf angleOf)
+    {
+        std::size_t counterclockwise = 0;
+        double previous = angleOf(points.back());
+        for (const auto& point : points)
+        {
+            const double angle = angleOf(point);
+            if (WrapSigned(angle - previous) >= 0.0)
+                ++counterclockwise;
+            previous = angle;
+        }
+        if (counterclockwise < points.size() / 2)
+            std::reverse(points.begin(), points.end());
+        const auto first = std::min_element(points.begin(), points.end(), [&angleOf](const auto& a, const auto& b) {
+            return angleOf(a) < angleOf(b);
+        });
+        std::rotate(points.begin(), first, points.end());
+    }
     // Mirrors the trace about the line through the origin at the given angle;
     // 90 degrees maps a to pi - a (the other eye).
     void FlipPoints(const NAngle& axis);

@@ -80,11 +80,13 @@ NShapePoint::~NShapePoint()
 
 NShapePoint::Fresh NShapePoint::FreshValues()
 {
-    return {{{&R, -1.0, 0.0, 100.0, "R"},
-             {&A, 0.0, -FOUR_PI, FOUR_PI, "A"},
-             {&X, 0.0, -100.0, 100.0, "X"},
-             {&Y, 0.0, -100.0, 100.0, "Y"},
-             {&Z, 0.0, -50.0, 50.0, "Z"}}};
+    // Held as texts, so that checking a spare point's names copies nothing.
+    static const std::string names[5] = {"R", "A", "X", "Y", "Z"};
+    return {{{&R, -1.0, 0.0, 100.0, &names[0]},
+             {&A, 0.0, -FOUR_PI, FOUR_PI, &names[1]},
+             {&X, 0.0, -100.0, 100.0, &names[2]},
+             {&Y, 0.0, -100.0, 100.0, &names[3]},
+             {&Z, 0.0, -50.0, 50.0, &names[4]}}};
 }
 
 void NShapePoint::Initialize()
@@ -96,7 +98,7 @@ void NShapePoint::Initialize()
     mGroup.mParams.reserve(fresh.size());
     for (const FreshValue& value : fresh)
     {
-        value.param->Init(value.value, value.min, value.max, value.name);
+        value.param->Init(value.value, value.min, value.max, *value.name);
         mGroup.AddParam(value.param);
         value.param->AddObserver(this);
     }
@@ -126,7 +128,7 @@ bool NShapePoint::Recycle()
             param->IsRequired() || !param->IsEmptyMeansInvalid() ||
             param->GetType() != (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE) ||
             param->GetMinValue() != fresh[i].min || param->GetMaxValue() != fresh[i].max ||
-            param->GetDefaultValue() != fresh[i].value || param->GetName() != fresh[i].name)
+            param->GetDefaultValue() != fresh[i].value || param->GetName() != *fresh[i].name)
             return false;
     }
 

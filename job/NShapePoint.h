@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "NAngleParam.h"
 #include "NDoubleParam.h"
@@ -64,7 +65,7 @@ private:
         double value;
         double min;
         double max;
-        const char* name;
+        const std::string* name;
     };
     typedef std::array<FreshValue, 5> Fresh;
     Fresh FreshValues();

@@ -8,6 +8,7 @@
 
 #include "NAngle.h"
 #include "NJobAngles.h"
+#include "NShapePointValues.h"
 #include "NStepBevel.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -479,26 +480,27 @@ void NStepBevelTrace::Build(double x, double y)
         throw NUtils::NWException(this, "ERR_STEP_EDGE_SELF_CROSSING");
 
     // The work trace orders the densified outline counterclockwise from its
-    // smallest angle.
-    NShape work(mEdge.GetGroup()->GetName().c_str(), nullptr);
-    work.mSourceShape = mEdge.mSourceShape;
-    work.mSide = mEdge.mSide;
-    for (const Point& p : dense)
-        work.InsertPoint(NShape::APPEND_INDEX, p.x, p.y, 0.0);
-    work.NormalizePoints();
+    // smallest angle, normalised as a trace would be; it is only read, so its
+    // points are plain values.
+    std::vector<NShapePointValues> work(dense.size());
+    for (std::size_t i = 0; i < dense.size(); ++i)
+        work[i].SetCartesian(dense[i].x, dense[i].y, 0.0);
+    for (NShapePointValues& point : work)
+        point.SetRadians(WrapPositive(point.A()));
+    NShape::OrderCounterclockwise(work, [](const NShapePointValues& point) { return point.A(); });
 
     // Each point moves inward along the bisector of its two segments.
-    const std::size_t n = work.mPoints.size();
+    const std::size_t n = work.size();
     std::vector<Point> outline(n);
     for (std::size_t i = 0; i < n; ++i)
-        outline[i] = Point{work.mPoints[i]->X.GetValue(), work.mPoints[i]->Y.GetValue()};
+        outline[i] = Point{work[i].X(), work[i].Y()};
     std::vector<Point> step(n);
     for (std::size_t i = 0; i < n; ++i)
     {
         const Point& p = outline[i];
         const Point& before = outline[(i + n - 1) % n];
         const Point& after = outline[(i + 1) % n];
-        const double h = HeightAt(work.mPoints[i]->A.GetValue(), mHeights);
+        const double h = HeightAt(work[i].A(), mHeights);
         const double a1 = std::atan2(before.y - p.y, before.x - p.x);
         const double a2 = std::atan2(after.y - p.y, after.x - p.x);
         const double m = a1 < a2 ? (a1 + a2) / 2.0 : (a1 + a2) / 2.0 - PI;

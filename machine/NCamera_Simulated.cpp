@@ -37,8 +37,25 @@ int NCamera_Simulated::GetImageHeight()
     return kHeight;
 }
 
+void NCamera_Simulated::SetScene(Scene scene)
+{
+    std::lock_guard<std::mutex> lock(mSceneLock);
+    mScene = std::move(scene);
+}
+
+bool NCamera_Simulated::Draw(cv::Mat& image)
+{
+    std::lock_guard<std::mutex> lock(mSceneLock);
+    if (!mScene)
+        return false;
+    mScene(mExposureuSec.GetValue()).copyTo(image);
+    return true;
+}
+
 void NCamera_Simulated::CaptureSingleImage(cv::Mat& image, bool, bool)
 {
+    if (Draw(image))
+        return;
     MakeIfEmpty(image);
     const double level = RandomLevel();
     image.setTo(image.channels() == 3 ? cv::Scalar(level, level, level) : cv::Scalar(level, 0, 0, 0));
@@ -46,7 +63,7 @@ void NCamera_Simulated::CaptureSingleImage(cv::Mat& image, bool, bool)
 
 void NCamera_Simulated::CaptureSingleImage(cv::Mat* image, bool, bool)
 {
-    if (image == nullptr)
+    if (image == nullptr || Draw(*image))
         return;
     MakeIfEmpty(*image);
     if (image->channels() == 3)

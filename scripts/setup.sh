@@ -31,6 +31,9 @@ PACKAGES=(
   # libopencv-dev pulls VTK and MPI), and a browser that loads a page with the
   # stream in an image
   libopencv-imgcodecs-dev chromium
+  # the Debian package: its dependencies, its checker, and a local repository
+  # (dpkg-scanpackages) that apt lists
+  dpkg-dev lintian
 )
 
 missing=()

@@ -1,13 +1,17 @@
 #include "NJobStoragePreferences.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
+#include "NDcsJobFilePath.h"
 #include "NFolder.h"
 #include "NIntParam.h"
 #include "NListItem.h"
@@ -16,6 +20,10 @@
 
 namespace
 {
+const char* const kJobFolder = "savedJobs";
+const char* const kProtectedEnd = "_p.job";
+const char* const kPlainEnd = ".job";
+
 bool IsProtected(const std::string& fileName)
 {
     return fileName.find("_p.job") != std::string::npos;
@@ -44,6 +52,36 @@ int32_t NumberKey(const JobNameStruct& job)
 int64_t AgeKey(const JobNameStruct& job)
 {
     return job.age;
+}
+
+} // namespace
+
+std::string NJobStoragePreferences::CheckedPath(const std::string& fileName)
+{
+    const std::string prefix = std::string(kJobFolder) + "/";
+    if (fileName.compare(0, prefix.size(), prefix) == 0)
+    {
+        try
+        {
+            return NDcsJobFilePath::Resolve(kJobFolder, fileName.substr(prefix.size()));
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    std::printf("Saved job file refused: %s\n", fileName.c_str());
+    return std::string();
+}
+
+namespace
+{
+bool RemoveFile(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::remove(path, error))
+        return true;
+    std::printf("Could not delete %s: %s\n", path.c_str(), error ? error.message().c_str() : "no such file");
+    return false;
 }
 } // namespace
 
@@ -268,4 +306,129 @@ void NJobStoragePreferences::Refresh(NFolder& folder)
     }
     NumProtected.SetValue(count - protectedCount);
     NumStored.SetValue(count);
+}
+
+std::string NJobStoragePreferences::CurrentPath()
+{
+    std::lock_guard<std::recursive_mutex> lock(mListLock);
+    if (SortOrder.GetId() != 1 && SortOrder.GetId() != 2)
+        return std::string();
+    const std::vector<JobNameStruct>& list = SelectedList();
+    return mCurrentIndex < list.size() ? list[mCurrentIndex].fileName : std::string();
+}
+
+bool NJobStoragePreferences::HandleCommand(const std::string& command)
+{
+    std::printf("NJobStoragePreferences::HandleCommand %s\n", command.c_str());
+    if (command == JOB_NEXT_JOB.GetName())
+        Step(true);
+    else if (command == JOB_PREV_JOB.GetName())
+        Step(false);
+    else if (command == JOB_DELETE_ALL.GetName())
+        DeleteSavedJobs(false);
+    else if (command == JOB_DELETE_UNPROTECTED.GetName())
+        DeleteSavedJobs(true);
+    else if (command == JOB_DELETE_CURRENT.GetName())
+    {
+        if (JobNumber.GetValue().empty())
+            return true;
+        const std::string current = CurrentPath();
+        const std::string path = current.empty() ? current : CheckedPath(current);
+        if (!path.empty())
+            RemoveFile(path);
+    }
+    else if (command == JOB_TOGGLE_PROTECTION_STATUS.GetName())
+        ToggleProtection();
+    else
+        return false;
+    std::fflush(stdout);
+    return true;
+}
+
+void NJobStoragePreferences::Step(bool forward)
+{
+    std::lock_guard<std::recursive_mutex> lock(mListLock);
+    std::printf("List Sizes %zu\n", mNumberList.size());
+    const std::vector<JobNameStruct>& list = SelectedList();
+    if (list.empty())
+    {
+        mCurrentIndex = UINT64_MAX;
+        JobNumber.SetValue("");
+        Protected.SetValue(true);
+        return;
+    }
+    const uint64_t last = list.size() - 1;
+    // No current entry counts as standing before the first one (going on) or
+    // after the last one (going back).
+    uint64_t index;
+    if (forward)
+        index = mCurrentIndex < last ? mCurrentIndex + 1 : 0;
+    else
+        index = mCurrentIndex > 0 && mCurrentIndex <= last ? mCurrentIndex - 1 : last;
+    ShowCurrent(list, index);
+}
+
+void NJobStoragePreferences::ToggleProtection()
+{
+    if (JobNumber.GetValue().empty())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mListLock);
+    if (SortOrder.GetId() != 1 && SortOrder.GetId() != 2)
+        return;
+    std::vector<JobNameStruct>& list = SelectedList();
+    if (mCurrentIndex >= list.size())
+        return;
+    JobNameStruct& entry = list[mCurrentIndex];
+    const std::string& from = entry.fileName;
+    const std::size_t protectedAt = from.find(kProtectedEnd);
+    const std::string to = protectedAt == std::string::npos
+                               ? from.substr(0, from.find(kPlainEnd)) + kProtectedEnd
+                               : from.substr(0, protectedAt) + kPlainEnd;
+    const std::string oldPath = CheckedPath(from);
+    const std::string newPath = oldPath.empty() ? oldPath : CheckedPath(to);
+    if (newPath.empty())
+        return;
+    std::printf("Rename %s to %s\n", from.c_str(), to.c_str());
+    // Never over another saved job: the file of the other protection state may
+    // exist already.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)))
+    {
+        std::printf("Rename failed: %s exists\n", to.c_str());
+        return;
+    }
+    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0)
+    {
+        // The entry keeps the name the file still has.
+        std::printf("Rename failed: %s\n", std::strerror(errno));
+        return;
+    }
+    // The same job in the other list follows.
+    for (JobNameStruct& other : &list == &mNumberList ? mDateList : mNumberList)
+        if (other.fileName == from)
+            other.fileName = to;
+    entry.fileName = to;
+    Protected.SetValue(IsProtected(to));
+}
+
+void NJobStoragePreferences::DeleteSavedJobs(bool keepProtected)
+{
+    NFolder folder(kJobFolder);
+    try
+    {
+        folder.ScanForFiles();
+    }
+    catch (const std::exception&)
+    {
+        std::printf("Could not list %s\n", kJobFolder);
+        return;
+    }
+    for (const auto& file : folder.GetFileAges())
+    {
+        if (keepProtected && IsProtected(file.first))
+            continue;
+        const std::string path = CheckedPath(file.first);
+        if (!path.empty())
+            RemoveFile(path);
+    }
 }

@@ -53,6 +53,18 @@ public:
     void AddToNumberList(std::string fileName, long age);
     void AddToDateList(std::string fileName, long age);
 
+    // The history's buttons by their action values: browse the selected list,
+    // delete saved jobs, (un)protect the current one. Files are touched only by
+    // names that pass the job-file path check in "savedJobs"; a name that fails is
+    // traced and left alone. False for a text that names no button.
+    bool HandleCommand(const std::string& command);
+    // The path of the current job in the selected list; empty when there is none.
+    std::string CurrentPath();
+
+    // The path of a listed job file ("savedJobs/" and its name) once the name passed
+    // the job-file path check; empty, and traced, otherwise.
+    static std::string CheckedPath(const std::string& fileName);
+
     // The number a job file name starts with ("savedJobs/4711_p.job" gives 4711);
     // 0 when it starts with no number.
     static int32_t JobNumberOf(const std::string& fileName);
@@ -90,6 +102,11 @@ private:
     // the two figures always.
     void Refresh(NFolder& folder);
     void ShowCurrent(const std::vector<JobNameStruct>& list, std::size_t index);
+    // One step through the selected list, wrapping at either end.
+    void Step(bool forward);
+    void ToggleProtection();
+    // Deletes the files of "savedJobs" that the filter keeps.
+    static void DeleteSavedJobs(bool keepProtected);
     // The list the browsing follows.
     std::vector<JobNameStruct>& SelectedList();
 };

@@ -53,6 +53,11 @@ bool HasParentStep(const std::string& name)
     return false;
 }
 
+bool LeavesFolder(const std::string& file)
+{
+    return (!file.empty() && file.front() == '/') || HasParentStep(file);
+}
+
 bool IsLinkEntry(zip_t* archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
@@ -116,6 +121,30 @@ void NRestore::StopSetupStores()
     NDynamicSetupSystem::mSetupSys = nullptr;
 }
 
+bool NRestore::EntriesStayInside(const std::string& path)
+{
+    int code = ZIP_ER_OK;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr)
+        return false;
+    bool inside = true;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && inside; ++i)
+    {
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        const std::string name = raw == nullptr ? std::string() : raw;
+        if (LeavesFolder(NToForwardSlashes(name)))
+            LogEntry("refused", name, "the name leaves the unpacking folder");
+        else if (IsLinkEntry(archive, static_cast<zip_uint64_t>(i)))
+            LogEntry("refused", name, "links are not unpacked");
+        else
+            continue;
+        inside = false;
+    }
+    zip_discard(archive);
+    return inside;
+}
+
 void NRestore::RestoreBackup(unsigned int, std::string path, std::string, bool, bool)
 {
     StopSetupStores();
@@ -135,7 +164,7 @@ void NRestore::RestoreBackup(unsigned int, std::string path, std::string, bool, 
             continue;
         // Archives made elsewhere may separate folders with backslashes.
         const std::string file = NToForwardSlashes(name);
-        if ((!file.empty() && file.front() == '/') || HasParentStep(file))
+        if (LeavesFolder(file))
             LogEntry("refused", name, "the name leaves the working folder");
         else if (!file.empty() && file.back() != '/' && file.find(".csv") == std::string::npos &&
                  IsRestoredFolder(file))

@@ -26,6 +26,12 @@ public:
     // included.
     void RestoreBackup(unsigned int, std::string archive, std::string, bool, bool);
 
+    // True when every entry of the archive unpacks below the folder it is unpacked
+    // into, by the same name rules as a restore: no absolute names, no ".." parts
+    // (backslashes count as folder separators) and no link entries. False also
+    // when the archive cannot be opened. For archives that another tool unpacks.
+    static bool EntriesStayInside(const std::string& archive);
+
     NIntParam TotalRestoreFiles;
     NIntParam NumFilesRestored;
     NStringParam FileProcessed;

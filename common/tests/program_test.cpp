@@ -19,3 +19,26 @@ TEST(RunProgramTest, AMissingProgramGivesNothing)
     EXPECT_EQ(NUtils::RunProgram({"no-such-tool-on-path"}), "");
     EXPECT_EQ(NUtils::RunProgram({}), "");
 }
+
+TEST(RunProgramTest, ExitStatusTellsHowTheProgramEnded)
+{
+    const struct
+    {
+        std::vector<std::string> program;
+        int status;
+        std::string output;
+    } cases[] = {
+        {{"/bin/sh", "-c", "echo done; exit 0"}, 0, "done\n"},
+        {{"/bin/sh", "-c", "echo E: failed; exit 100"}, 100, "E: failed\n"},
+        {{"/bin/sh", "-c", "kill -9 $$"}, NUtils::ProgramResult::kNotRun, ""},
+        {{"/nonexistent/tool"}, NUtils::ProgramResult::kNotRun, ""},
+        {{"no-such-tool-on-path"}, NUtils::ProgramResult::kNotRun, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const NUtils::ProgramResult result = NUtils::RunProgramWithStatus(c.program);
+        EXPECT_EQ(result.exitStatus, c.status) << c.program.back();
+        EXPECT_EQ(result.output, c.output) << c.program.back();
+        EXPECT_EQ(result.Succeeded(), c.status == 0) << c.program.back();
+    }
+}

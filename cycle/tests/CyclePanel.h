@@ -29,7 +29,8 @@ public:
         std::string stringValue;
         int listItems;
         bool secret;
-        size_t imageBytes;
+        double doubleValue;
+        bool hasImage;
     };
 
     struct Reply
@@ -38,6 +39,8 @@ public:
         std::string stringValue;
         bool setString;
         int listId;
+        bool setNumber = false;
+        double number = 0;
     };
 
     explicit CyclePanel(NCycleMessage& shared) : mShared(shared) { mShared.AddObserver(this); }
@@ -50,6 +53,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mLock);
         mReplies.push_back({response, std::move(text), setText, listId});
+    }
+
+    // Answers the next message with buttons at once, with a number in "doubleValueA".
+    void QueueNumber(int response, double number)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mReplies.push_back({response, std::string(), false, -1, true, number});
     }
 
     // Answers the message with buttons that is waiting now.
@@ -68,8 +78,8 @@ public:
         const int buttons = mShared.buttons.GetValue();
         mShown.push_back({type, buttons, mShared.text.GetValue(), mShared.intValueA.GetValue(),
                           mShared.stringValueA.mVisible, mShared.stringValueA.GetValue(),
-                          mShared.listValueA.GetNumberOfItems(), mShared.mSecret,
-                          mShared.image.GetBytes().size()});
+                          mShared.listValueA.GetNumberOfItems(), mShared.mSecret, mShared.doubleValueA.GetValue(),
+                          !mShared.image.GetBytes().empty()});
         mChanged.notify_all();
         if (type == NCycleMessage::MSG_TYPE_SHOW_SCREEN || buttons == NCycleMessage::MSG_BUTTONS_NONE) {
             mShared.state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
@@ -123,6 +133,8 @@ private:
     {
         if (reply.setString)
             mShared.stringValueA.SetValue(reply.stringValue);
+        if (reply.setNumber)
+            mShared.doubleValueA.SetValue(reply.number);
         if (reply.listId >= 0)
             mShared.listValueA.GoToID(reply.listId, NListParam::CHANGE_SELECTED);
         mShared.responseId.SetValue(reply.response);

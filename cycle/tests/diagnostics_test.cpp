@@ -117,7 +117,7 @@ TEST_F(DiagnosticsTest, LiveFeedShowsTheCentreBrightnessUntilResumed)
         EXPECT_EQ(*end, '\0') << shown.text;
         EXPECT_TRUE(mean >= 0 && mean <= 255) << shown.text;
         EXPECT_EQ(shown.text.find('.') + 7, shown.text.size()) << shown.text;
-        EXPECT_GT(shown.imageBytes, 0u);
+        EXPECT_TRUE(shown.hasImage);
     }
     EXPECT_GE(frames, 2);
     EXPECT_EQ(mPanel->Screens(), (std::vector<int>{SCREEN_DIAGNOSTIC, SCREEN_CYCLE_MESSAGE, SCREEN_DIAGNOSTIC}));

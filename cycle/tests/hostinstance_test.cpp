@@ -9,6 +9,7 @@
 
 #include "CONNECT_TO_HOST.h"
 #include "CycleMachine.h"
+#include "DcsPeer.h"
 #include "NBlockerCycleHostInstance.h"
 #include "NCommPreferences.h"
 #include "NDcsEnvironment.h"
@@ -117,6 +118,35 @@ TEST_F(HostInstanceTest, AnAnnouncementNamingAnotherAddressIsRefused)
     // A device announces only itself: naming another machine's address is refused.
     Announce(host.mUdpServer->GetLocalPort(), "10.11.12.13", 33512);
     EXPECT_TRUE(LogHas(NLog::LOG_COMM, "Refused announcement from 127.0.0.1"));
+}
+
+TEST_F(HostInstanceTest, AnAnnouncedDeviceIsServedOnItsOwnPort)
+{
+    // The settings name another port: the link must take the one the device announced.
+    NDcsOptions* ethernet = mComm->mEthernetOptions;
+    ethernet->PortEnabled.SetValue(true);
+    ethernet->ConnectionPortType.GoToID(NDcsOptions::PORT_ETHERNET, NListParam::CHANGE_SELECTED);
+    ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_HOST, NListParam::CHANGE_SELECTED);
+    ethernet->Connection.GoToID(NDcsOptions::CONNECTION_LOCAL, NListParam::CHANGE_SELECTED);
+    ethernet->Port.SetValue(1);
+
+    DcsPeer::Peer edger("device", {"--listen", "0", "ini"});
+    const unsigned short devicePort = edger.ListeningPort();
+    ASSERT_NE(devicePort, 0);
+
+    NBlockerCycleHostInstance::mUdpPort = "0";
+    NBlockerCycleHostInstance host;
+    host.mMachine = mMachine.get();
+    host.mCycleMessage = &mCycle->GetMessage();
+    host.mStatus = mStatus;
+    host.mStartUdpServerRequest = true;
+    host.Resume();
+    ASSERT_TRUE(Eventually([&] { return !host.mStartUdpServerRequest && host.mUdpServer != nullptr; }));
+
+    Announce(host.mUdpServer->GetLocalPort(), "127.0.0.1", devicePort);
+    // The edger's initialisation is answered over the link the announcement opened.
+    EXPECT_EQ(edger.WaitFor("RECV "), "ANS=INI|STATUS=0");
+    EXPECT_EQ(edger.WaitFor("DONE"), "");
 }
 
 } // namespace

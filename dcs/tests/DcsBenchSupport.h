@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietStdout.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -37,28 +39,5 @@ private:
     std::string mFolder;
 };
 
-// Standard output (the trace coder's progress lines) goes to /dev/null while measuring.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        mSaved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, 1);
-        close(mSaved);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int mSaved;
-};
+using QuietStdout = ::QuietStdout;
 } // namespace DcsBench

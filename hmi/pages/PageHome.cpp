@@ -13,9 +13,10 @@
 #include "NUxGenerator.h"
 #include "NUxUserManagement.h"
 #include "PageFrame.h"
+#include "VqxVersion.h"
 
 const char* const PageHome::kBaseUri = "amqp://pagehome";
-const char* const PageHome::kVersion = "1.7.0~alpha.1";
+const char* const PageHome::kVersion = VQX_VERSION;
 
 PageHome_Language::PageHome_Language() : NWLanguageDefinition(PageFrame::kTextModule, "PageHome") {}
 

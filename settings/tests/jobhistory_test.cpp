@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -134,4 +135,142 @@ TEST_F(JobHistoryTest, FiguresOutsideTheirPanelLimitsDoNotDuplicateJobs)
     AddJob("1001.job");
     ASSERT_TRUE(WaitFor([&] { return Listed(history) == 252; }));
     EXPECT_EQ(NumberList(history).back(), "1001.job");
+}
+
+namespace
+{
+// The history over the files of "savedJobs" as they are now, without its thread.
+void Rescan(NJobStoragePreferences& history)
+{
+    std::map<std::string, long> files;
+    for (const auto& entry : std::filesystem::directory_iterator("savedJobs"))
+        files["savedJobs/" + entry.path().filename().string()] = static_cast<long>(files.size());
+    history.UpdateLists(files);
+}
+
+Names_t Folder()
+{
+    Names_t names;
+    for (const auto& entry : std::filesystem::directory_iterator("savedJobs"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST_F(JobHistoryTest, BrowsingWrapsAtBothEndsInEitherOrder)
+{
+    AddJob("5.job", 10);
+    AddJob("17_p.job", 30);
+    AddJob("30.job", 20);
+    NJobStoragePreferences history(nullptr);
+    // Each row: the order, the command, the job shown after it (starting on the first).
+    const struct
+    {
+        int order;
+        std::vector<std::string> commands;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {1, {"JOB_NEXT_JOB", "JOB_NEXT_JOB", "JOB_NEXT_JOB"}, {"17", "30", "5"}},
+        {1, {"JOB_PREV_JOB", "JOB_PREV_JOB"}, {"30", "17"}},
+        // Youngest first: 5, 30, 17.
+        {2, {"JOB_NEXT_JOB", "JOB_NEXT_JOB", "JOB_NEXT_JOB"}, {"30", "17", "5"}},
+        {2, {"JOB_PREV_JOB", "JOB_PREV_JOB"}, {"17", "30"}},
+    };
+    for (const auto& c : cases)
+    {
+        history.SortOrder.GoToID(c.order, NListParam::CHANGE_SELECTED);
+        std::map<std::string, long> ages{{"savedJobs/5.job", 10}, {"savedJobs/17_p.job", 30},
+                                         {"savedJobs/30.job", 20}};
+        history.UpdateLists(ages);
+        ASSERT_EQ(history.JobNumber.GetValue(), "5");
+        for (size_t i = 0; i < c.commands.size(); ++i)
+        {
+            EXPECT_TRUE(history.HandleCommand(c.commands[i]));
+            EXPECT_EQ(history.JobNumber.GetValue(), c.shown[i]) << c.order << " step " << i;
+            EXPECT_EQ(history.Protected.GetValue(), c.shown[i] == "17");
+        }
+    }
+    // No job: nothing shown, and nothing to protect.
+    history.UpdateLists({});
+    history.HandleCommand("JOB_NEXT_JOB");
+    EXPECT_EQ(history.JobNumber.GetValue(), "");
+    EXPECT_TRUE(history.Protected.GetValue());
+    EXPECT_EQ(history.mCurrentIndex, UINT64_MAX);
+    EXPECT_FALSE(history.HandleCommand("JOB_OTHER"));
+}
+
+TEST_F(JobHistoryTest, DeletingKeepsWhatItMust)
+{
+    NJobStoragePreferences history(nullptr);
+    history.SortOrder.GoToID(1, NListParam::CHANGE_SELECTED);
+    const auto fill = [this] {
+        for (const char* name : {"5.job", "17_p.job", "30.job", "41_p.job"})
+            AddJob(name);
+    };
+    fill();
+    history.HandleCommand("JOB_DELETE_UNPROTECTED");
+    EXPECT_EQ(Folder(), (Names_t{"17_p.job", "41_p.job"}));
+
+    fill();
+    Rescan(history);
+    history.HandleCommand("JOB_NEXT_JOB");
+    const std::string current = history.CurrentPath();
+    history.HandleCommand("JOB_DELETE_CURRENT");
+    EXPECT_FALSE(std::filesystem::exists(current));
+    EXPECT_EQ(Folder().size(), 3u);
+
+    history.HandleCommand("JOB_DELETE_ALL");
+    EXPECT_EQ(Folder(), Names_t{});
+
+    // A listed path that leads out of the folder is never deleted.
+    WriteFile("outside.job", "JOB=1\r\n");
+    AddJob("1.job");
+    history.UpdateLists({{"savedJobs/../outside.job", 0}});
+    ASSERT_EQ(history.CurrentPath(), "savedJobs/../outside.job");
+    history.HandleCommand("JOB_DELETE_CURRENT");
+    history.HandleCommand("JOB_TOGGLE_PROTECTION_STATUS");
+    EXPECT_TRUE(Exists("outside.job"));
+    EXPECT_EQ(history.CurrentPath(), "savedJobs/../outside.job");
+    EXPECT_EQ(Folder(), Names_t{"1.job"});
+}
+
+TEST_F(JobHistoryTest, ProtectionTogglesAndAFailedRenameChangesNothing)
+{
+    AddJob("5.job");
+    AddJob("17.job");
+    NJobStoragePreferences history(nullptr);
+    history.SortOrder.GoToID(1, NListParam::CHANGE_SELECTED);
+    Rescan(history);
+    ASSERT_EQ(history.CurrentPath(), "savedJobs/5.job");
+
+    history.HandleCommand("JOB_TOGGLE_PROTECTION_STATUS");
+    EXPECT_EQ(history.CurrentPath(), "savedJobs/5_p.job");
+    EXPECT_TRUE(history.Protected.GetValue());
+    EXPECT_EQ(Folder(), (Names_t{"17.job", "5_p.job"}));
+    {
+        // The other order's entry names the file as it is now.
+        std::lock_guard<std::recursive_mutex> lock(history.mListLock);
+        Names_t dated = Names(history.mDateList);
+        std::sort(dated.begin(), dated.end());
+        EXPECT_EQ(dated, (Names_t{"17.job", "5_p.job"}));
+    }
+    history.HandleCommand("JOB_TOGGLE_PROTECTION_STATUS");
+    EXPECT_EQ(history.CurrentPath(), "savedJobs/5.job");
+    EXPECT_FALSE(history.Protected.GetValue());
+    EXPECT_EQ(Folder(), (Names_t{"17.job", "5.job"}));
+
+    // The file has gone: the rename fails, the entry and the flag stay.
+    std::filesystem::remove(Path("savedJobs/5.job"));
+    history.HandleCommand("JOB_TOGGLE_PROTECTION_STATUS");
+    EXPECT_EQ(history.CurrentPath(), "savedJobs/5.job");
+    EXPECT_FALSE(history.Protected.GetValue());
+    EXPECT_EQ(Folder(), Names_t{"17.job"});
+
+    // A file of the other state exists: it is not overwritten.
+    AddJob("5.job");
+    WriteFile("savedJobs/5_p.job", "JOB=other\r\n");
+    history.HandleCommand("JOB_TOGGLE_PROTECTION_STATUS");
+    EXPECT_EQ(history.CurrentPath(), "savedJobs/5.job");
+    EXPECT_EQ(Folder(), (Names_t{"17.job", "5.job", "5_p.job"}));
 }

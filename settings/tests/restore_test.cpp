@@ -213,3 +213,22 @@ TEST_F(RestoreTest, ArchiveThatCannotBeOpenedRaises)
         EXPECT_EQ(restore.TotalRestoreFiles.GetValue(), 0);
     }
 }
+
+TEST_F(RestoreTest, ArchivesForOtherUnpackersAreCheckedByTheSameNameRules)
+{
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"pkg/a.deb\tx\npkg/sub/b.deb\tx\n", true},
+        {"pkg/a.deb\tx\n/etc/cron.d/x\tx\n", false},
+        {"pkg/../../x\tx\n", false},
+        {"pkg\\..\\..\\x\tx\n", false},
+        {"pkg/a.deb\tx\npkg/link\t/etc/passwd\t120777\n", false},
+    };
+    for (const auto& [entries, inside] : cases)
+    {
+        MakeArchive("bundle.zip", entries);
+        EXPECT_EQ(NRestore::EntriesStayInside(Path("bundle.zip")), inside) << entries;
+    }
+    WriteFile("garbage.zip", "this is no archive");
+    EXPECT_FALSE(NRestore::EntriesStayInside(Path("garbage.zip")));
+    EXPECT_FALSE(NRestore::EntriesStayInside(Path("missing.zip")));
+}

@@ -1,0 +1,200 @@
+// The machine application: settles the working folder, counts start-ups that never
+// finished and recovers from a run of them, builds machine, tray and cycle, then
+// either hands over to the panel (normal run) or ends after one of the two short
+// modes ("--cmd": command-line test, "--xliff": translation export).
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "HmiToParamBroker.h"
+#include "MACHINE_STARTUP.h"
+#include "NBlockerCycle.h"
+#include "NBlockerCycleHostInstance.h"
+#include "NBlockerCycleStatus.h"
+#include "NFolder.h"
+#include "NMachine.h"
+#include "NMachineParts.h"
+#include "NSetupSystem.h"
+#include "NSystemOperations.h"
+#include "NTray.h"
+#include "NWException.h"
+#include "StartupSteps.h"
+#include "SystemVQX.h"
+#include "XliffExport.h"
+
+void segfault_handler(int)
+{
+    const int fd = ::open("logs/segfault.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        std::perror("error openning segfault log, caught segfault");
+        _exit(1);
+    }
+    void* frames[32];
+    const int count = backtrace(frames, 32);
+    static const char header[] = "--- Stack Trace---\n";
+    (void)!::write(STDERR_FILENO, header, sizeof header - 1);
+    backtrace_symbols_fd(frames, count, fd);
+    _exit(1);
+}
+
+namespace
+{
+void OnSegfault(int signal, siginfo_t*, void*)
+{
+    segfault_handler(signal);
+}
+
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 0;
+    (void)!::write(gStopPipe[1], &byte, 1);
+}
+
+// The exit page and Ctrl-C end the program by a signal. The settings changed since
+// the setup store's last periodic save are written first, so that nothing the
+// operator set is lost; then the process ends at once, as the signal would.
+void SaveSettingsOnStopSignals()
+{
+    if (::pipe2(gStopPipe, O_CLOEXEC) != 0)
+        return;
+    std::thread([] {
+        char byte;
+        while (::read(gStopPipe[0], &byte, 1) < 0)
+        {
+        }
+        std::printf("Stop signal: saving the settings\n");
+        std::fflush(stdout);
+        NSetupSystem::Save(true);
+        NSetupSystem::SaveParamGroups();
+        _exit(0);
+    }).detach();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+enum class Mode
+{
+    Normal,
+    CommandLine,
+    Xliff
+};
+
+int Run(Mode mode)
+{
+    const long startups = VelquoStartup::CountStartup();
+    std::printf("Startup Count with Error = %ld\n", startups);
+    if (startups >= VelquoStartup::kRecoveryCount)
+        VelquoStartup::RecoverSetup();
+
+    SystemVQX system;
+    std::printf("Create Machine \n");
+    std::fflush(stdout);
+    system.mMachine = new NMachine(true, MqttBrokerSettings(),
+                                   [] { return HmiToParamBroker::GetInstance()->mLastHmiTick.load(); });
+    system.mSystemOperations = new NSystemOperations(system.mMachine, &system.mMachine->mMachineParts->mSerialNumber);
+    if (mode == Mode::Xliff)
+        ExportXliffFiles();
+    system.CreateTray();
+
+    std::printf("Create Cycle \n");
+    std::fflush(stdout);
+    system.mCycleStatus = new NBlockerCycleStatus(system.mMachine->mPreferences);
+    system.mCycleStatus->mTray = system.mTray;
+    if (system.mTray != nullptr)
+    {
+        system.mTray->RightLens.DCSLType.AddObserver(system.mCycleStatus);
+        system.mTray->LeftLens.DCSLType.AddObserver(system.mCycleStatus);
+    }
+    NCycleState* first = new NBlockerCycleStates::MACHINE_STARTUP(system.mCycleStatus, system.mMachine);
+    system.mCycle = new NBlockerCycle(first, system.mCycleStatus, system.mMachine);
+
+    NBlockerCycleHostInstance* host = NBlockerCycleHostInstance::GetInstance();
+    host->mCycleMessage = &system.mCycle->GetMessage();
+    host->mStatus = system.mCycleStatus;
+    host->mMachine = system.mMachine;
+
+    if (mode == Mode::Normal)
+    {
+        SaveSettingsOnStopSignals();
+        system.CreateUI();
+    }
+    if (mode == Mode::CommandLine)
+    {
+        std::printf("Test command line\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        if (!VelquoStartup::ParseWholeNumber(line))
+        {
+            std::fprintf(stderr, "Test command line: \"%s\" is not a whole number\n", line.c_str());
+            system.mResult = 1;
+        }
+    }
+    // The cycle's thread never ran: the host instance must stop using what the
+    // assembly is about to delete.
+    host->mCycleMessage = nullptr;
+    host->mStatus = nullptr;
+    host->mMachine = nullptr;
+    return system.mResult;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::printf("Hello World!\n\n");
+    const std::string cwd = NFolder::GetCurrentWorkingDirectory();
+    std::printf("CWD = %s\n", cwd.c_str());
+    std::fflush(stdout);
+    // The start-up waits for the services of the board that start with it.
+    ::usleep(3000000);
+    if (const auto folder = VelquoStartup::WorkingFolderFor(cwd))
+        (void)!::chdir(folder->c_str());
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnSegfault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+
+    Mode mode = Mode::Normal;
+    if (argc >= 2)
+    {
+        if (std::strcmp(argv[1], "--cmd") == 0)
+            mode = Mode::CommandLine;
+        else if (std::strcmp(argv[1], "--xliff") == 0)
+            mode = Mode::Xliff;
+    }
+
+    try
+    {
+        return Run(mode);
+    }
+    catch (NUtils::NWException& e)
+    {
+        std::printf("Start-up failed: ");
+        e.DebugPrint();
+    }
+    catch (const std::exception& e)
+    {
+        std::printf("Start-up failed: %s\n", e.what());
+    }
+    std::fflush(stdout);
+    return 1;
+}

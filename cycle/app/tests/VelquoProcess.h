@@ -1,0 +1,240 @@
+#pragma once
+
+// The program Velquo as the tests run it: in a working folder of its own made from
+// the install template, with the machine in simulation, its output read line by line.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PanelPeerProcess.h"
+
+namespace velquotest
+{
+namespace fs = std::filesystem;
+
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A fresh working folder with the factory set and "SimulationMode" on.
+class WorkingFolder
+{
+public:
+    WorkingFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vqx-velquo-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        mPath = pattern;
+        fs::copy(fs::path(VQX_SOURCE_DIR) / "install", mPath, fs::copy_options::recursive);
+        fs::create_directories(mPath / "logs");
+        Write("setup/machine.xml", MachineXml("true"));
+    }
+
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+
+    static std::string MachineXml(const std::string& simulation, const std::string& serial = "0000")
+    {
+        return "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><hardware><SimulationMode valid=\"yes\" empty=\"no\">" +
+               simulation + "</SimulationMode><SerialNumber valid=\"yes\" empty=\"no\">" + serial +
+               "</SerialNumber></hardware></root>\n";
+    }
+
+    void Write(const std::string& name, const std::string& content) const
+    {
+        fs::create_directories((mPath / name).parent_path());
+        std::ofstream(mPath / name, std::ios::binary) << content;
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(mPath / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool Exists(const std::string& name) const { return fs::exists(mPath / name); }
+    const fs::path& Path() const { return mPath; }
+
+private:
+    fs::path mPath;
+};
+
+// Velquo started in the folder with the given arguments; its standard input is a
+// pipe the test writes to. Its standard output is drained all the time (a program
+// blocked on a full pipe would stop its threads) and kept for the test.
+class Velquo
+{
+public:
+    Velquo(const WorkingFolder& folder, const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        mInput = fds[1];
+        setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder.Path());
+        std::vector<std::string> argv{VQX_VELQUO};
+        argv.insert(argv.end(), args.begin(), args.end());
+        mProcess = std::make_unique<vqxtest::ChildProcess>(argv, true, fds[0]);
+        fs::current_path(previous);
+        close(fds[0]);
+        mReader = std::thread([this] {
+            for (;;)
+            {
+                auto line = mProcess->ReadLine(std::chrono::milliseconds(200));
+                std::lock_guard<std::mutex> lock(mLock);
+                if (line)
+                {
+                    mOutput += *line + "\n";
+                    mChanged.notify_all();
+                }
+                else if (mOutputEnded || !ProcessRuns())
+                {
+                    // The rest of what a finished program wrote.
+                    mOutput += mProcess->ReadAll();
+                    mOutputEnded = true;
+                    mChanged.notify_all();
+                    return;
+                }
+            }
+        });
+    }
+
+    ~Velquo()
+    {
+        Signal(SIGKILL);
+        mReader.join();
+        mProcess.reset();
+        CloseInput();
+    }
+
+    void Type(const std::string& text) { (void)!write(mInput, text.data(), text.size()); }
+    void CloseInput()
+    {
+        if (mInput >= 0)
+            close(mInput);
+        mInput = -1;
+    }
+
+    // Whether the program wrote the text (from the given offset of its output on)
+    // within the time.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(120),
+                 size_t from = 0)
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, limit, [&] {
+            return mOutput.find(text, from) != std::string::npos || mOutputEnded;
+        }) && mOutput.find(text, from) != std::string::npos;
+    }
+
+    // The exit code once the program has ended (-1 for a signal, -2 when it still runs).
+    int Finish(std::chrono::milliseconds limit = std::chrono::seconds(120))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!mStatus && std::chrono::steady_clock::now() < end)
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            ProcessRuns();
+            if (!mStatus)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!mStatus)
+            return -2;
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mOutputEnded; });
+        return WIFEXITED(*mStatus) ? WEXITSTATUS(*mStatus) : -1;
+    }
+
+    // Only while the program has not been reaped: its id may be another's later.
+    void Signal(int signal)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (ProcessRuns())
+            mProcess->Kill(signal);
+    }
+    std::string Output()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mOutput;
+    }
+    size_t OutputSize()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mOutput.size();
+    }
+
+private:
+    // Called with the lock held.
+    bool ProcessRuns()
+    {
+        if (!mStatus)
+            mStatus = mProcess->WaitFor(std::chrono::milliseconds(0));
+        return !mStatus;
+    }
+
+    std::unique_ptr<vqxtest::ChildProcess> mProcess;
+    int mInput = -1;
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::string mOutput;
+    bool mOutputEnded = false;
+    std::optional<int> mStatus;
+    std::thread mReader;
+};
+// The panel's next value of a URI holding the marker whose text starts with the
+// prefix; values of other URIs are skipped. Empty when none came in time.
+inline vqxtest::PanelPeerProcess::Fields NextPanelValue(vqxtest::PanelPeerProcess& peer, const std::string& marker,
+                                                        const std::string& prefix, double seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        auto fields = peer.Next("setValue", 5);
+        if (!fields.empty() && fields["uri"].find(marker) != std::string::npos &&
+            fields["valueString"].rfind(prefix, 0) == 0)
+            return fields;
+    }
+    return {};
+}
+
+// The first start in a fresh folder restores the process data files from the
+// factory set and says so: the operator confirms it, as on the machine.
+inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
+{
+    if (NextPanelValue(peer, "page_cyclemessage_text_Value", "Some process data files have been restored").empty())
+        return false;
+    peer.Send("amqp://page_cyclemessage_Response_Value", "OK");
+    return true;
+}
+} // namespace velquotest

@@ -1,8 +1,9 @@
 #include "DIAGNOSTICS_READY.h"
 
+#include "DIAGNOSTICS_RUN.h"
 #include "MACHINE_SETUP.h"
+#include "NBlockerCycleCommand.h"
 #include "NBlockerCycleStatus.h"
-#include "NCycleCommand.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 
@@ -29,7 +30,6 @@ void DIAGNOSTICS_READY::ExecuteState()
     mBlockerStatus->mResetDue = true;
 }
 
-// Part commands of the diagnostics screen join here with the diagnostics run states.
 NCycleState* DIAGNOSTICS_READY::GetNextState(NCycleCommand* command)
 {
     if (!command->newCommand.GetValue())
@@ -37,6 +37,15 @@ NCycleState* DIAGNOSTICS_READY::GetNextState(NCycleCommand* command)
     NCycleState* next = GetNextScreen(command);
     if (next == nullptr && command->commandId.GetValue() == MachineSetup && MACHINE_SETUP::Allowed())
         next = new MACHINE_SETUP(mBlockerStatus, mMachine);
+    // A part command runs for the command that chose it and is taken out of the
+    // command object, so that no later command moves a part unasked.
+    auto* blocker = dynamic_cast<NBlockerCycleCommand*>(command);
+    if (next == nullptr && blocker != nullptr && command->commandId.GetValue() == ExecutePartCommand &&
+        blocker->mPartCommand != nullptr)
+    {
+        next = new DIAGNOSTICS_RUN(mBlockerStatus, mMachine, blocker->mPartCommand);
+        blocker->mPartCommand = nullptr;
+    }
     command->newCommand.SetValue(false);
     return next;
 }

@@ -14,6 +14,7 @@
 #include "NPartCommand.h"
 #include "NProgram.h"
 #include "NThread.h"
+#include "NUserManagement.h"
 #include "NUxGenerator.h"
 #include "NWStringID.h"
 
@@ -115,6 +116,16 @@ bool HmiCycleInterface::MessagePending() const
     return mCycle->GetMessage().state.GetValue() == NCycleMessage::MSG_STATE_SHOWN;
 }
 
+bool HmiCycleInterface::ServiceAllowed(const std::string& text) const
+{
+    const int level = NUserManagement::GetInstance()->UserLevel.GetValue();
+    if (level >= kServiceUserLevel)
+        return true;
+    Say("Refused command " + text + ": it needs user level " + std::to_string(kServiceUserLevel) +
+        ", the current level is " + std::to_string(level));
+    return false;
+}
+
 void HmiCycleInterface::PageChanged()
 {
     const std::string page = CurrentPage.GetValue();
@@ -192,6 +203,15 @@ void HmiCycleInterface::CommandChanged()
     const auto part = mPartCommands.find(text);
     const int id = GetCommandID(text);
     const auto calibration = mCalibrations.find(text);
+    // A refused command is cleared like a taken one, so that the same button
+    // pressed again after a log-in is a change.
+    const bool service = part != mPartCommands.end() || calibration != mCalibrations.end() ||
+                         id == ExecutePartCommand || id == StartCalibration;
+    if (service && !ServiceAllowed(text))
+    {
+        Command.SetValue("");
+        return;
+    }
     if (part != mPartCommands.end())
     {
         Command.SetValue("");

@@ -37,6 +37,11 @@ public:
     HmiCycleInterface(const HmiCycleInterface&) = delete;
     HmiCycleInterface& operator=(const HmiCycleInterface&) = delete;
 
+    // Part commands and calibrations move the machine: they are taken only from a
+    // technician (or an administrator), the level of the diagnostics and
+    // calibration pages.
+    static constexpr int kServiceUserLevel = 1;
+
     // The cycle command id of a command text; -10000 when it names none.
     int GetCommandID(std::string text);
     void UpdateObserver(NObservable* subject, void* data) override;
@@ -69,6 +74,8 @@ private:
     void CommandChanged();
     // True while the cycle shows a message and waits for its answer.
     bool MessagePending() const;
+    // False, with a trace line, when the logged-in user may not start this command.
+    bool ServiceAllowed(const std::string& text) const;
 
     uint64_t mLastStopTime = 0;
     NBlockerCycle* mCycle;

@@ -15,6 +15,7 @@
 #include "NMachineParts.h"
 #include "NPart.h"
 #include "NPartCommand.h"
+#include "NUserManagement.h"
 #include "SettingsTestSupport.h"
 
 namespace
@@ -37,6 +38,7 @@ TEST_F(CyclePartCommandsTest, EveryPartCommandTextRunsThatCommandThroughTheCycle
     NBlockerCycle cycle(nullptr, new NBlockerCycleStatus(nullptr), &machine);
     HmiCycleInterface interface(&cycle);
     NBlockerCycleCommand& command = cycle.mCommandObject;
+    NUIIntParam& level = NUserManagement::GetInstance()->UserLevel;
 
     std::set<std::string> texts;
     for (NPart* part : machine.mMachineParts->mParts)
@@ -49,14 +51,24 @@ TEST_F(CyclePartCommandsTest, EveryPartCommandTextRunsThatCommandThroughTheCycle
             // The first part or command of a text keeps it.
             if (!texts.insert(text).second)
                 continue;
+            // Below the technician's level nothing reaches the cycle.
+            level.SetValue(0);
             command.newCommand.SetValue(false);
+            interface.Command.SetValue(text);
+            EXPECT_FALSE(command.newCommand.GetValue());
+            EXPECT_EQ(command.mPartCommand, nullptr);
+            EXPECT_EQ(interface.Command.GetValue(), "");
+
+            level.SetValue(1);
             interface.Command.SetValue(text);
             EXPECT_TRUE(command.newCommand.GetValue());
             EXPECT_EQ(command.commandId.GetValue(), 10);
             EXPECT_EQ(command.mPartCommand, partCommand);
             EXPECT_EQ(interface.Command.GetValue(), "");
+            command.mPartCommand = nullptr;
         }
     }
+    level.SetValue(0);
     EXPECT_FALSE(texts.empty());
     StopStores();
 }

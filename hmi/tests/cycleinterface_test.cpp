@@ -21,6 +21,7 @@
 #include "NBlockerCycleStatus.h"
 #include "NCycleMessage.h"
 #include "NCycleState.h"
+#include "NUserManagement.h"
 #include "NWClassID.h"
 #include "NWStringID.h"
 #include "CycleMessagePeers.h"
@@ -80,7 +81,10 @@ protected:
         mStatus->StopRequested.SetValue(false);
         mStatus->ResumeRequested.SetValue(false);
         mCycle->GetMessage().state.SetValue(0);
+        NUserManagement::GetInstance()->UserLevel.SetValue(1);
     }
+
+    void TearDown() override { NUserManagement::GetInstance()->UserLevel.SetValue(0); }
 
     // The command id handed to the cycle since the last call, -1 for none.
     int Taken()
@@ -162,6 +166,30 @@ TEST_F(CycleInterfaceTest, CommandTextsBecomeCycleCommandsAndRequests)
         EXPECT_EQ(Taken(), -1) << text;
         EXPECT_EQ(command.GetValue(), "") << text;
     }
+}
+
+TEST_F(CycleInterfaceTest, CalibrationsAndPartCommandsNeedATechnician)
+{
+    NStringParam& command = mInterface->Command;
+    NUIIntParam& level = NUserManagement::GetInstance()->UserLevel;
+    level.SetValue(0);
+    for (const char* text : {"CAMERA_CALIBRATION", "OVERLAY_ALIGN_CALIBRATION", "StartCalibration", "ExecutePartCommand"})
+    {
+        command.SetValue(text);
+        EXPECT_EQ(Taken(), -1) << text;
+        EXPECT_EQ(command.GetValue(), "") << text << ": refused and cleared, so a press after a log-in is a change";
+    }
+    EXPECT_FALSE(mStatus->CameraCalibration.GetValue());
+    EXPECT_FALSE(mStatus->CalibrateOverlay.GetValue());
+    // Other commands stay the operator's.
+    command.SetValue("StartProcess");
+    EXPECT_EQ(Taken(), 3);
+
+    level.SetValue(2);
+    command.SetValue("CAMERA_CALIBRATION");
+    EXPECT_TRUE(mStatus->CameraCalibration.GetValue());
+    EXPECT_EQ(Taken(), 6);
+    mStatus->CameraCalibration.SetValue(false);
 }
 
 TEST_F(CycleInterfaceTest, StopPressesCloserThanATenthOfASecondStopOnce)

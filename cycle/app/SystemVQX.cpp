@@ -26,17 +26,20 @@
 #include "NThread.h"
 #include "NTray.h"
 #include "NWException.h"
+#include "PageBackupRestore.h"
 #include "PageBirdView.h"
 #include "PageCalibration.h"
 #include "PageCounters.h"
 #include "PageCycleMessage.h"
 #include "PageCyclePreferences.h"
+#include "PageDiagnostics.h"
 #include "PageExit.h"
 #include "PageHome.h"
 #include "PageLogFiles.h"
 #include "PageMaintenance.h"
 #include "PageProduction.h"
 #include "PageSet.h"
+#include "PageSoftwareUpdate.h"
 #include "PageSupport.h"
 #include "ParamToHmiBroker.h"
 #include "StartupSteps.h"
@@ -155,10 +158,14 @@ void SystemVQX::CreateUI()
     production->Resume();
     auto* home = new PageHome(mMachine, mCycle);
     DebugPrint(4);
+    auto* diagnostics = new PageDiagnostics(mMachine, mCycle);
     auto* maintenance = new PageMaintenance();
     DebugPrint(5);
     std::printf("PageCounters\n");
     auto* counters = new PageCounters(mMachine);
+    std::printf("PageBackupRestore\n");
+    auto* backupRestore = new PageBackupRestore(mMachine, mCycleInterface);
+    DebugPrint(6);
     auto* calibration = new PageCalibration(mCycleInterface);
     auto* logFiles = new PageLogFiles();
     std::printf("CyclePreferences\n");
@@ -167,17 +174,14 @@ void SystemVQX::CreateUI()
     auto* exitPage = new PageExit(mMachine);
     auto* birdView = new PageBirdView(mCycleStatus);
     auto* support = new PageSupport();
-    // Pages still to come join here, in the panel's order, with what they are given:
-    // diagnostics (machine, cycle) after the home page; backup and restore (machine,
-    // cycle interface) after the counters page, printing "PageBackupRestore" before
-    // and mark 6 after it; software update (machine, cycle interface) last. Until
-    // then the publication leaves each of them out.
-    mPages = {cycleMessage, production, home,     maintenance, counters, calibration,
-              logFiles,     cyclePreferences, exitPage, birdView,    support};
+    auto* softwareUpdate = new PageSoftwareUpdate(mMachine, mCycleInterface);
+    mPages = {cycleMessage, production,       home,     diagnostics, maintenance, counters, backupRestore,
+              calibration,  logFiles,         cyclePreferences, exitPage, birdView, support, softwareUpdate};
     for (UxPage* page : mPages)
         pages.AddPage(page);
     pages.AddCommandValue(&production->GetCommandBinding());
     pages.AddCommandValue(&cycleMessage->GetResponseBinding());
+    pages.AddCommandValue(&backupRestore->GetCommandBinding());
     pages.AddCommandValue(&exitPage->GetCommandBinding());
     pages.AddCommandValue(&home->GetCommandBinding());
     pages.AddCommandValue(&cyclePreferences->GetCommandBinding());

@@ -549,9 +549,13 @@ TEST_F(UpdatePageTest, SignedBundleInstallsFromAPrivateFolderInItsOrderAndAsksTo
     EXPECT_EQ(folder.find("/tmp/kestova/packages"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder));
     for (const Program& run : world->tools.Runs())
+    {
         if (run[0] == "gpgv")
+        {
             EXPECT_EQ(run, (Program{"gpgv", "--keyring", world->keyring, "--", folder + "/bundle/bundle.zip.sig",
                                     folder + "/bundle/bundle.zip"}));
+        }
+    }
 }
 
 TEST_F(UpdatePageTest, UnsignedBadlySignedTamperedOrEscapingBundlesAreRefused)

@@ -8,6 +8,7 @@
 #include "CycleTestFolder.h"
 #include "NMachine.h"
 #include "NTray.h"
+#include "PageSet.h"
 #include "PanelPeerProcess.h"
 #include "StreamPortLock.h"
 #include "SystemVQX.h"
@@ -78,10 +79,9 @@ TEST_F(AssemblyTest, PublishesGlobalValuesThenThePagesInOrderThenStartsTheCycle)
     EXPECT_EQ(first["value"], "cyclemessage");
     EXPECT_EQ(mPeer->Next("publishString")["value_URI"], "amqp://system_Command_Value");
 
-    // The pages not built yet are left out; the others keep the panel's order.
-    const std::vector<std::string> pages{"home",        "production",       "cyclemessage", "maintenance",
-                                         "counters",    "calibration",      "logs",         "cyclepreferences",
-                                         "birdview",    "exit",             "support",      "connectionlost"};
+    // Every page in the panel's order, the connection-lost page last.
+    std::vector<std::string> pages = PageSet::kPublicationOrder;
+    pages.push_back("connectionlost");
     for (const std::string& id : pages)
         EXPECT_EQ(mPeer->Next("publishPage")["id"], id);
     EXPECT_EQ(mPeer->Next("publishPage", 1)["id"], "");

@@ -63,19 +63,8 @@ void ALIGNMENT_CALIBRATION::ExecuteState()
     }
 
     ShowScreen(SCREEN_CYCLE_MESSAGE);
-    const std::string text = GetTranslatedText("INSTRUCTIONS").GetText();
-    while (true) {
-        CALIBRATION_RUN::SendLiveFrame(*this, camera, text, false);
-        CALIBRATION_RUN::Pause(50);
-        if (mBlockerStatus->StopRequested.GetValue() || mBlockerStatus->ResumeRequested.GetValue()) {
-            mBlockerStatus->StopRequested.SetValue(false);
-            mBlockerStatus->ResumeRequested.SetValue(false);
-            return;
-        }
-        // The engine ends the cycle once the state is over.
-        if (mBlockerStatus->ExitRequested.GetValue())
-            return;
-    }
+    CALIBRATION_RUN::ShowLiveViewUntilDone(*this, *mBlockerStatus, camera,
+                                           GetTranslatedText("INSTRUCTIONS").GetText());
 }
 
 NCycleState* ALIGNMENT_CALIBRATION::GetNextState(NCycleCommand* command)

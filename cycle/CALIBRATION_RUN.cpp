@@ -88,4 +88,20 @@ void CALIBRATION_RUN::SendLiveFrame(NCycleState& state, NCamera* camera, const s
     frame.text.SetValue(text);
     state.SendCycleMessage(frame);
 }
+
+void CALIBRATION_RUN::ShowLiveViewUntilDone(NCycleState& state, NBlockerCycleStatus& status, NCamera* camera,
+                                            const std::string& text)
+{
+    while (true) {
+        SendLiveFrame(state, camera, text, false);
+        Pause(50);
+        if (status.StopRequested.GetValue() || status.ResumeRequested.GetValue()) {
+            status.StopRequested.SetValue(false);
+            status.ResumeRequested.SetValue(false);
+            return;
+        }
+        if (status.ExitRequested.GetValue())
+            return;
+    }
+}
 } // namespace NBlockerCycleStates

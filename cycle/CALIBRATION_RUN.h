@@ -46,6 +46,12 @@ public:
     // state.
     static void SendLiveFrame(NCycleState& state, NCamera* camera, const std::string& text, bool corrected);
 
+    // The live view of an adjustment aid: frames with the text until the operator
+    // stops or resumes (both requests are taken) or an exit is asked for (left for
+    // the engine, which ends the cycle once the state is over).
+    static void ShowLiveViewUntilDone(NCycleState& state, NBlockerCycleStatus& status, NCamera* camera,
+                                      const std::string& text);
+
     // The share of the calibrations' settling pauses that is slept; tests shorten them.
     static std::atomic<int> mPausePercent;
 };

@@ -2,26 +2,15 @@
 
 #include <algorithm>
 
+#include "NUxFields.h"
 #include "NBlockerCycleStatus.h"
 
 using NUxFields::Place;
 
 namespace
 {
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
-
+using NUxFields::Text;
+using NUxFields::Flag;
 UxCommand Button(const std::string& command, const std::string& uri, const std::string& normal,
                  const std::string& touched, const std::string& disabled)
 {

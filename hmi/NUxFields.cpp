@@ -22,6 +22,20 @@ void Update(Wrapper& field, const Value& value, const std::string& text)
 }
 } // namespace
 
+UxString Text(const std::string& value)
+{
+    UxString text;
+    text.value = value;
+    return text;
+}
+
+UxBool Flag(bool value)
+{
+    UxBool flag;
+    flag.value = value;
+    return flag;
+}
+
 std::string Prefix(const std::string& base, const NParam& param)
 {
     return base + "_" + param.GetName() + "_";

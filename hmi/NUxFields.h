@@ -17,6 +17,10 @@ namespace NUxFields
 // The URI prefix of a parameter's fields: base, "_", parameter name, "_".
 std::string Prefix(const std::string& base, const NParam& param);
 
+// A text or a flag with no URI of its own: labels, fixed texts and flags of a page.
+UxString Text(const std::string& value);
+UxBool Flag(bool value);
+
 template <class Wrapper, class Value>
 void Place(Wrapper& field, const Value& value, const std::string& uri)
 {

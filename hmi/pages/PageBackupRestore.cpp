@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "HmiTrace.h"
 #include "NBackup.h"
@@ -36,24 +37,12 @@ const char* const PageBackupRestore::kDefaultArchiveName = "VQX_Backup.zip";
 
 namespace
 {
+using NUxFields::Text;
+using NUxFields::Flag;
 const char* const kBackupText = "VQX";
 const char* const kBackupSuffix = ".zip";
 const char* const kButtons[] = {"CreateBackup", "DeleteBackup", "RestoreBackup", "DeleteAllBackups",
                                 "TransferBackup"};
-
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
 
 std::string FileNameOf(const std::string& path)
 {

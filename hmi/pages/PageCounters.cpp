@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "NUxFields.h"
 #include "NCounterTable.h"
 #include "NCounters.h"
 #include "NMachine.h"
@@ -17,20 +18,8 @@ const char* const PageCounters::kCommandBase = "amqp://backuprestore";
 
 namespace
 {
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
-
+using NUxFields::Text;
+using NUxFields::Flag;
 tableCell TextCell(const std::string& value)
 {
     UxDataString text;

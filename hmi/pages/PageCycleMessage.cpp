@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "MJPEGStreamer.h"
 #include "NBlockerCycle.h"
@@ -28,15 +29,9 @@ const char* const PageCycleMessage::kBaseUri = "amqp://page_cyclemessage";
 
 namespace
 {
+using NUxFields::Flag;
 const char* const kButtonBase = "amqp://page_cyclemessage_";
 const int kListEntries = 10;
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
 
 } // namespace
 

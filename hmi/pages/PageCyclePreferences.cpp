@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "NUxFields.h"
 #include "CONNECT_TO_HOST.h"
 #include "HmiCycleInterface.h"
 #include "NBlockerCycle.h"
@@ -25,6 +26,8 @@ const char* const PageCyclePreferences::kBaseUri = "amqp://page_cycle_preference
 
 namespace
 {
+using NUxFields::Text;
+using NUxFields::Flag;
 // The cycle command that carries the path of a saved job to view.
 constexpr int kViewJobCommand = 2;
 // Own parameters per column of a group's own tab, and per column of a sub-group's tab.
@@ -32,25 +35,11 @@ constexpr size_t kOwnColumnSize = 10;
 constexpr size_t kSubColumnSize = 5;
 const char* const kJobHistoryLabel = "Job History Settings";
 
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
 UxString ValueAt(const std::string& uri)
 {
     UxString text = Text("");
     text.__set_value_URI(uri);
     return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
 }
 
 std::string DisplayName(NUtils::NParamGroup* group)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NUxFields.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPart.h"
@@ -21,20 +22,8 @@ void PageDiagnostics_Language::DefineText() {}
 
 namespace
 {
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
-
+using NUxFields::Text;
+using NUxFields::Flag;
 std::string Translated(const NUtils::NWStringID& id)
 {
     NUtils::NWTranslator* translator = NUtils::NWTranslator::GetTranslator();

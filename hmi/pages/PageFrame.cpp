@@ -1,5 +1,6 @@
 #include "PageFrame.h"
 
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 
 namespace PageFrame
@@ -8,15 +9,7 @@ const char* const kSystemCommandUri = "amqp://system_Command_Value";
 const char* const kCurrentPageUri = "amqp://system_CurrentPage_Value";
 const char* const kTextModule = "VQX";
 
-namespace
-{
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-} // namespace
+using NUxFields::Text;
 
 void SetIcons(UxCommand& button, const std::string& file)
 {

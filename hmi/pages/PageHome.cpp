@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "NUxFields.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
 #include "NBlockerLanguage.h"
@@ -25,15 +26,7 @@ void PageHome_Language::DefineText()
     SetText("", "");
 }
 
-namespace
-{
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
-} // namespace
+using NUxFields::Flag;
 
 PageHome::PageHome(NMachine* machine, NBlockerCycle* cycle)
     : NWLanguage(PageFrame::LoadTexts<PageHome_Language>("PageHome")), mMachine(machine), mCycle(cycle)

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "LeftWidgetGroup.h"
 #include "MJPEGStreamer.h"
@@ -44,22 +45,10 @@ const char* const PageProduction::kBaseUri = "amqp://page_production";
 
 namespace
 {
+using NUxFields::Text;
+using NUxFields::Flag;
 const int kDownloadJob = 1;
 const char* const kJobFolder = "savedJobs";
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
-
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
 
 } // namespace
 

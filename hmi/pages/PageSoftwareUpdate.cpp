@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "NUxFields.h"
 #include "AppPackageVersionInfo.h"
 #include "AptPackage.h"
 #include "HmiCycleInterface.h"
@@ -39,23 +40,11 @@ const char* const PageSoftwareUpdate::kDefaultKeyring = "/usr/share/keyrings/vel
 
 namespace
 {
+using NUxFields::Text;
+using NUxFields::Flag;
 constexpr int kEntries = 10;
 constexpr int kTriggerDrives = 2;
 constexpr int kTriggerBundles = 3;
-
-UxString Text(const std::string& value)
-{
-    UxString text;
-    text.value = value;
-    return text;
-}
-
-UxBool Flag(bool value)
-{
-    UxBool flag;
-    flag.value = value;
-    return flag;
-}
 
 bool Contains(const std::string& text, const char* part)
 {

@@ -157,12 +157,12 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
         const char* groupUid;
         const char* base;
     } tabs[] = {{"1", "Local", "local", kLocalBase}, {"2", "USB", "usb", kUsbBase}};
-    for (const auto& spec : tabs)
+    for (const auto& layout : tabs)
     {
-        const std::string label = GetTranslatedText(spec.label).GetText();
+        const std::string label = GetTranslatedText(layout.label).GetText();
         UxDataTreeTab tab;
         tab.__set_tabIndex(static_cast<int16_t>(item.tabs.size() + 1));
-        tab.tabUid = spec.uid;
+        tab.tabUid = layout.uid;
         tab.__set_tabLabel(Text(label));
         tab.__set_tabEnabled(Flag(true));
         tab.__set_tabVisible(Flag(true));
@@ -171,10 +171,10 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
         group.__set_groupEnabled(Flag(true));
         group.__set_groupVisible(Flag(true));
         group.__set_groupLabel(Text(label));
-        group.groupUid = spec.groupUid;
-        ApplyBackupOptionsToGroup(group, spec.base);
+        group.groupUid = layout.groupUid;
+        ApplyBackupOptionsToGroup(group, layout.base);
         // The stick's controls show only while a stick is present.
-        if (std::string(spec.groupUid) == "usb")
+        if (std::string(layout.groupUid) == "usb")
             group.groupVisible = mHaveDriveBinding->currentValue;
         tab.groups.push_back(group);
         item.tabs.push_back(tab);

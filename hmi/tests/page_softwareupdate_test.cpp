@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "CycleMessagePeers.h"
 #include "HmiCycleInterface.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
 #include "NCycleMessage.h"
-#include "NCycleState.h"
 #include "NMachineParts.h"
 #include "NProgram.h"
 #include "PageSoftwareUpdate.h"
@@ -31,6 +31,7 @@
 #include "PanelTest.h"
 
 namespace fs = std::filesystem;
+using hmitest::IdleState;
 using hmitest::WaitUntil;
 using Program = std::vector<std::string>;
 
@@ -113,19 +114,6 @@ struct Tools
             n += run == program ? 1 : 0;
         return n;
     }
-};
-
-// A state that shows messages and does nothing else; the cycle's thread never runs.
-class IdleState : public NCycleState
-{
-public:
-    explicit IdleState(NCycleStatus* status) : NCycleState(status) {}
-    void ExecuteState() override {}
-    void HandleExit() override {}
-    NCycleState* HandleStop(bool) override { return nullptr; }
-    NCycleState* HandleError(std::string) override { return nullptr; }
-    NCycleState* GetNextState(NCycleCommand*) override { return nullptr; }
-    NMachine* GetMachinePointer() override { return nullptr; }
 };
 
 // The operator at the message page: notes every question shown and answers Cancel,

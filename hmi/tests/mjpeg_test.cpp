@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
@@ -270,7 +271,10 @@ TEST_F(MjpegTest, SlowClientGetsWholeFramesAfterPartialSends)
         const size_t payload = lengthEnd + 4;
         slow.ReadAtLeast(payload + 1000000, std::chrono::seconds(30));
         ASSERT_GE(received.size(), payload + 1000000);
-        EXPECT_EQ(received.find_first_not_of(received[payload], payload), payload + 1000000) << "part " << part;
+        // The reader may have caught up with the server and stopped right at the
+        // frame's end, so look only inside the frame.
+        const std::string_view frame(received.data() + payload, 1000000);
+        EXPECT_EQ(frame.find_first_not_of(frame.front()), std::string_view::npos) << "part " << part;
         at = payload + 1000000;
     }
     stop = true;

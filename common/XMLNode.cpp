@@ -1,7 +1,9 @@
 #include "XMLNode.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -50,6 +52,41 @@ public:
         return true;
     }
 };
+
+// The parser trims the texts itself, with two gaps the trimmer above fills: CDATA sections,
+// and blanks written as character references at a text's start. Neither can occur when the
+// bytes hold neither "<![CDATA[" nor "&#". Bytes with a zero in them may be UTF-16 or
+// UTF-32, where that search proves nothing.
+bool ParserTrimsEveryText(const char* bytes, size_t size)
+{
+    if (std::memchr(bytes, '\0', size) != nullptr)
+        return false;
+    const std::string_view text(bytes, size);
+    return text.find("&#") == std::string_view::npos && text.find("<![CDATA[") == std::string_view::npos;
+}
+
+// The whole file in a buffer from pugixml's allocator, for an in-place parse that takes it over.
+// nullptr (size untouched) when the file cannot be read.
+char* ReadForParser(const char* fileName, size_t& size)
+{
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr)
+        return nullptr;
+    char* buffer = nullptr;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        // One byte more than needed, so that an empty file still gets a buffer of its own.
+        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(static_cast<size_t>(length) + 1));
+        if (buffer != nullptr && std::fread(buffer, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+            pugi::get_memory_deallocation_function()(buffer);
+            buffer = nullptr;
+        }
+    }
+    std::fclose(file);
+    if (buffer != nullptr)
+        size = static_cast<size_t>(length);
+    return buffer;
+}
 
 // A fragment parse also accepts files that are no XML document at all (plain text, nothing);
 // those count as malformed: at least one element and no text outside the elements.
@@ -128,16 +165,23 @@ XMLNode XMLNode::load(const char* fileName, bool needDeclaration)
 {
     if (fileName == nullptr)
         return XMLNode();
+    size_t size = 0;
+    char* bytes = ReadForParser(fileName, size);
+    if (bytes == nullptr)
+        return XMLNode();
+    const bool trimmed = ParserTrimsEveryText(bytes, size);
     auto document = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result =
-        document->load_file(fileName, pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment);
+    const pugi::xml_parse_result result = document->load_buffer_inplace_own(
+        bytes, size, pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment | pugi::parse_trim_pcdata);
     if (!result || !HasElementsOnly(*document))
         return XMLNode();
     XMLNode node(document, *document);
     if (needDeclaration && !node.isDeclaration())
         return XMLNode();
-    TextTrimmer trimmer;
-    document->traverse(trimmer);
+    if (!trimmed) {
+        TextTrimmer trimmer;
+        document->traverse(trimmer);
+    }
     return node;
 }
 

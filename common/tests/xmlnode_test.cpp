@@ -103,6 +103,30 @@ TEST_F(XMLNodeTest, FindsNamesIgnoringCaseAndTrimsTexts)
     EXPECT_EQ(mixed.getText(3), nullptr);
 }
 
+TEST_F(XMLNodeTest, TextsAreTrimmedHoweverTheirBlanksAreWritten)
+{
+    // Each text alone in its file, as blanks, CDATA and character references change how
+    // the reader gets to the trimmed text.
+    const struct {
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"\n\t  42 mm/s \r\n  ", "42 mm/s"},
+        {"\r\n7\r", "7"},
+        {"&#32;&#9; x &#10;", "x"},
+        {" &#x20;&#13; ", ""},
+        {"a&#32;b", "a b"},
+        {"<![CDATA[  raw  ]]>", "raw"},
+        {"  &lt;a&gt;  ", "<a>"},
+    };
+    for (const auto& item : cases) {
+        WriteFile("text.xml", std::string("<?xml version=\"1.0\"?>\n<root><a>") + item.content + "</a></root>\n");
+        const XMLNode a = XMLNode::openFileHelper(Path("text.xml").c_str()).getChildNode("root").getChildNode("a");
+        ASSERT_NE(a.getText(), nullptr) << item.content;
+        EXPECT_STREQ(a.getText(), item.text) << item.content;
+    }
+}
+
 TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
 {
     WriteFile("walk.xml", "<?xml version=\"1.0\"?>\n"

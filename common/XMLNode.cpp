@@ -319,6 +319,21 @@ XMLNode::Element XMLNode::Element::getFirstChild() const
     return firstElementFrom(mNode.first_child());
 }
 
+XMLNode::Element XMLNode::Element::getFirstChild(const char*& text) const
+{
+    text = nullptr;
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_element) {
+            text = nullptr;
+            return Element(child);
+        }
+        if (text == nullptr && (type == pugi::node_pcdata || type == pugi::node_cdata))
+            text = child.value();
+    }
+    return Element();
+}
+
 XMLNode::Element XMLNode::Element::getNextSibling() const
 {
     return firstElementFrom(mNode.next_sibling());

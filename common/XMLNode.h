@@ -32,6 +32,9 @@ public:
         const char* getText() const;
         // The first child element, or the empty element.
         Element getFirstChild() const;
+        // The same, looking at each child once: when there is no child element, text is the
+        // element's first text as getText() gives it; otherwise it is nullptr.
+        Element getFirstChild(const char*& text) const;
         Element getNextSibling() const;
         bool hasChildNode() const { return !getFirstChild().isEmpty(); }
 

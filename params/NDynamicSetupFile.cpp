@@ -1,6 +1,7 @@
 #include "NDynamicSetupFile.h"
 
 #include <utility>
+#include <vector>
 
 #include "NIntParam.h"
 #include "NLog.h"
@@ -72,9 +73,10 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
     const XMLNode root = document.getChildNode("root");
     if (root.isEmpty())
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
-    // The depth is checked in the same walk that sums the checksum.
+    // One walk checks the depth, sums the checksum and lists what the import reads.
+    std::vector<FileEntry> entries;
     uint32_t sum = 0;
-    if (!GetCRCWithin(root, MAX_DEPTH, sum))
+    if (!ReadElements(root, MAX_DEPTH, entries, sum))
     {
         NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
                   MAX_DEPTH);
@@ -87,7 +89,7 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
         if (text == nullptr || static_cast<uint32_t>(NIntParam::ReadInt(text)) != sum)
             throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
     }
-    ImportFromXml(root, asDefault);
+    ImportElements(entries, asDefault);
 }
 
 void NDynamicSetupFile::Load()

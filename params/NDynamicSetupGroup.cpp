@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "NDynamicSetupData.h"
 #include "NParam.h"
@@ -30,40 +31,6 @@ uint64_t TextSum(const char* text)
         weight = weight == 20 ? 1 : weight + 1;
     }
     return sum;
-}
-
-// The sum over the elements from first on, its siblings and everything below them: a
-// group counts its name, any other element its name and its text. False when an element
-// lies deeper than maxDepth (first's level being 1).
-bool SumElements(XMLNode::Element first, unsigned maxDepth, uint64_t& sum)
-{
-    // The next sibling of each group being walked, to go on with once it is done.
-    std::vector<XMLNode::Element> resume;
-    unsigned depth = 1;
-    XMLNode::Element element = first;
-    while (!element.isEmpty())
-    {
-        if (depth > maxDepth)
-            return false;
-        const XMLNode::Element child = element.getFirstChild();
-        if (!child.isEmpty())
-        {
-            sum += TextSum(element.getName());
-            resume.push_back(element.getNextSibling());
-            element = child;
-            ++depth;
-            continue;
-        }
-        sum += TextSum(element.getText()) + TextSum(element.getName());
-        element = element.getNextSibling();
-        while (element.isEmpty() && !resume.empty())
-        {
-            element = resume.back();
-            resume.pop_back();
-            --depth;
-        }
-    }
-    return true;
 }
 
 // The text as the XML reader gives it back: line ends become "\n" and blanks at
@@ -241,16 +208,45 @@ bool NDynamicSetupGroup::HasChanged()
 
 uint32_t NDynamicSetupGroup::GetCRC(XMLNode const& element)
 {
+    std::vector<FileEntry> entries;
     uint32_t crc = 0;
-    GetCRCWithin(element, std::numeric_limits<unsigned>::max(), crc);
+    ReadElements(element, std::numeric_limits<unsigned>::max(), entries, crc);
     return crc;
 }
 
-bool NDynamicSetupGroup::GetCRCWithin(XMLNode const& element, unsigned maxDepth, uint32_t& crc)
+bool NDynamicSetupGroup::ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries,
+                                       uint32_t& crc)
 {
+    // A group counts its name, any other element its name and its text.
     uint64_t sum = TextSum(element.getName());
-    if (!SumElements(element.getChildNode(0).asElement(), maxDepth, sum))
-        return false;
+    // The groups being read, by position, with their elements.
+    std::vector<std::pair<uint32_t, XMLNode::Element>> open;
+    XMLNode::Element current = element.asElement().getFirstChild();
+    while (!current.isEmpty())
+    {
+        if (open.size() >= maxDepth)
+            return false;
+        const char* text = nullptr;
+        const XMLNode::Element child = current.getFirstChild(text);
+        const char* name = current.getName();
+        const uint32_t position = static_cast<uint32_t>(entries.size());
+        entries.push_back(FileEntry{name, text, position + 1});
+        sum += TextSum(name);
+        if (!child.isEmpty())
+        {
+            open.emplace_back(position, current);
+            current = child;
+            continue;
+        }
+        sum += TextSum(text);
+        current = current.getNextSibling();
+        while (current.isEmpty() && !open.empty())
+        {
+            entries[open.back().first].mEnd = static_cast<uint32_t>(entries.size());
+            current = open.back().second.getNextSibling();
+            open.pop_back();
+        }
+    }
     crc = static_cast<uint32_t>(sum % kCrcModulus);
     return true;
 }
@@ -274,47 +270,55 @@ void NDynamicSetupGroup::ExportToXml(XMLNode& element) const
 
 void NDynamicSetupGroup::ImportFromXml(XMLNode const& element, bool asDefault)
 {
-    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    ImportChildren(element.asElement(), asDefault);
+    std::vector<FileEntry> entries;
+    uint32_t crc = 0;
+    ReadElements(element, std::numeric_limits<unsigned>::max(), entries, crc);
+    ImportElements(entries, asDefault);
 }
 
-void NDynamicSetupGroup::ImportChildren(XMLNode::Element element, bool asDefault)
+void NDynamicSetupGroup::ImportElements(const std::vector<FileEntry>& entries, bool asDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
+    ImportEntries(entries, 0, static_cast<uint32_t>(entries.size()), asDefault);
+}
+
+void NDynamicSetupGroup::ImportEntries(const std::vector<FileEntry>& entries, uint32_t begin, uint32_t end,
+                                       bool asDefault)
 {
     // Same-named siblings, items and groups alike, are numbered in their order. Only
     // groups use their number, so the count starts at the first group child with the
     // siblings before it: a group holding items only keeps no count at all.
     std::unordered_map<std::string_view, unsigned> seen;
     bool counting = false;
-    unsigned position = 0;
     if (mData.empty())
     {
         // A group read for the first time: its items are appended without growing twice.
         std::size_t children = 0;
-        for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling())
+        for (uint32_t i = begin; i < end; i = entries[i].mEnd)
             ++children;
         ReserveData(children);
     }
-    for (XMLNode::Element child = element.getFirstChild(); !child.isEmpty(); child = child.getNextSibling(), ++position)
+    for (uint32_t i = begin; i < end; i = entries[i].mEnd)
     {
-        const std::string_view name = child.getName();
-        const bool group = child.hasChildNode();
+        const FileEntry& entry = entries[i];
+        const std::string_view name = entry.mName;
+        const bool group = entry.mEnd > i + 1;
         if (group && !counting)
         {
             counting = true;
-            XMLNode::Element earlier = element.getFirstChild();
-            for (unsigned i = 0; i < position; ++i, earlier = earlier.getNextSibling())
-                ++seen[earlier.getName()];
+            for (uint32_t earlier = begin; earlier < i; earlier = entries[earlier].mEnd)
+                ++seen[entries[earlier].mName];
         }
         const unsigned index = counting ? seen[name]++ : 0;
         if (!group)
         {
-            ImportData(name, child.getText(), asDefault);
+            ImportData(name, entry.mText, asDefault);
             continue;
         }
         NDynamicSetupGroup* target = FindGroup(name, index);
         if (target == nullptr)
             target = AddChild(name, index, nullptr);
-        target->ImportChildren(child, asDefault);
+        target->ImportEntries(entries, i + 1, entry.mEnd, asDefault);
     }
 }
 

@@ -48,9 +48,20 @@ public:
     // The weighted checksum of an element (modulo 2^30 - 1) over the names and
     // texts below it.
     static uint32_t GetCRC(XMLNode const& element);
-    // GetCRC of an element whose elements below are nested at most maxDepth deep;
-    // false (and crc untouched) for a deeper one. It walks without recursion.
-    static bool GetCRCWithin(XMLNode const& element, unsigned maxDepth, uint32_t& crc);
+    // One element below the one read by ReadElements, in document order: a group's own
+    // elements follow it, up to the position mEnd (the next position for an item).
+    struct FileEntry
+    {
+        const char* mName;
+        // An item's text; nullptr for a group or an item without text.
+        const char* mText;
+        uint32_t mEnd;
+    };
+    // Reads the elements below element in one walk without recursion: entries for
+    // ImportElements, crc with GetCRC(element). False (crc untouched) when they are
+    // nested more than maxDepth deep. The entries point into the element's document.
+    static bool ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries,
+                             uint32_t& crc);
 
     // Appends the items and child groups to the element, clearing the items'
     // changed flags. Texts are stored trimmed as a reader gives them back, so that
@@ -60,6 +71,8 @@ public:
     // their own are groups, the others items. Nothing is removed.
     void ImportFromXml(XMLNode const& element, bool asDefault);
     void ImportGroupFromXml(XMLNode const& element, unsigned index, bool asDefault);
+    // ImportFromXml of elements read by ReadElements.
+    void ImportElements(const std::vector<FileEntry>& entries, bool asDefault);
 
     std::string GetName() const;
     unsigned GetIndex() const;
@@ -89,8 +102,8 @@ private:
 
     NDynamicSetupGroup* FindGroup(std::string_view name, unsigned index) const;
     NDynamicSetupGroup* AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group);
-    // ImportFromXml with the tree lock already held.
-    void ImportChildren(XMLNode::Element element, bool asDefault);
+    // ImportElements of the entries from begin to end, the tree lock already held.
+    void ImportEntries(const std::vector<FileEntry>& entries, uint32_t begin, uint32_t end, bool asDefault);
 
     std::string mName;
     std::vector<NDynamicSetupGroup*> mGroups;

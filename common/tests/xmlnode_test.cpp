@@ -138,6 +138,13 @@ TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
         const char* text = child.getText();
         walked += std::string(child.getName()) + "=" + (text != nullptr ? text : "null") +
                   (child.hasChildNode() ? "+" : "") + " ";
+        // Looking at the children once gives the same first child, and the text only without one.
+        const char* onlyText = "unset";
+        const XMLNode::Element first = child.getFirstChild(onlyText);
+        EXPECT_EQ(first.isEmpty(), child.getFirstChild().isEmpty());
+        if (!first.isEmpty())
+            EXPECT_STREQ(first.getName(), child.getFirstChild().getName());
+        EXPECT_EQ(onlyText, first.isEmpty() ? text : nullptr);
     }
     // Comments, instructions and texts between elements are skipped; a text is the first one, trimmed.
     EXPECT_EQ(walked, "a=1 G=null+ d=x+ ");

@@ -1,7 +1,88 @@
 #include "NDynamicSetupData.h"
 
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "NParam.h"
 #include "NWException.h"
+
+namespace
+{
+// Room for items, taken from blocks of many and given back to a free list; the blocks
+// stay for the life of the program. Items are created and deleted on any thread.
+class ItemRoom
+{
+public:
+    void* Take()
+    {
+        std::lock_guard<NSpinLock> lock(mLock);
+        if (mFree == nullptr)
+            AddBlock();
+        Slot* slot = mFree;
+        mFree = slot->mNext;
+        return slot;
+    }
+
+    void Give(void* item)
+    {
+        Slot* slot = static_cast<Slot*>(item);
+        std::lock_guard<NSpinLock> lock(mLock);
+        slot->mNext = mFree;
+        mFree = slot;
+    }
+
+private:
+    union Slot
+    {
+        Slot* mNext;
+        alignas(NDynamicSetupData) unsigned char mItem[sizeof(NDynamicSetupData)];
+    };
+    static constexpr std::size_t kSlotsPerBlock = 256;
+
+    void AddBlock()
+    {
+        // Throws std::bad_alloc as a plain new does.
+        mBlocks.push_back(std::make_unique<Slot[]>(kSlotsPerBlock));
+        Slot* block = mBlocks.back().get();
+        for (std::size_t i = kSlotsPerBlock; i-- > 0;)
+        {
+            block[i].mNext = mFree;
+            mFree = &block[i];
+        }
+    }
+
+    NSpinLock mLock;
+    Slot* mFree = nullptr;
+    std::vector<std::unique_ptr<Slot[]>> mBlocks;
+};
+
+// Never destroyed: items in static objects may be deleted after any static would be.
+ItemRoom& Room()
+{
+    static ItemRoom* const room = new ItemRoom();
+    return *room;
+}
+} // namespace
+
+void* NDynamicSetupData::operator new(std::size_t size)
+{
+    // A class derived from this one is bigger than a slot.
+    if (size != sizeof(NDynamicSetupData))
+        return ::operator new(size);
+    return Room().Take();
+}
+
+void NDynamicSetupData::operator delete(void* item, std::size_t size)
+{
+    if (item == nullptr)
+        return;
+    if (size != sizeof(NDynamicSetupData))
+        ::operator delete(item);
+    else
+        Room().Give(item);
+}
 
 NDynamicSetupData::NDynamicSetupData(NParam* param)
     : mName(param->GetName()), mValue(), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
@@ -31,7 +112,7 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         std::string value;
         std::string defaultValue;
         {
-            std::lock_guard<std::mutex> lock(mTextLock);
+            std::lock_guard<NSpinLock> lock(mTextLock);
             value = mValue;
             defaultValue = mDefaultValue;
         }
@@ -61,13 +142,13 @@ std::string NDynamicSetupData::GetName() const
 
 std::string NDynamicSetupData::GetValue() const
 {
-    std::lock_guard<std::mutex> lock(mTextLock);
+    std::lock_guard<NSpinLock> lock(mTextLock);
     return mValue;
 }
 
 std::string NDynamicSetupData::GetDefaultValue() const
 {
-    std::lock_guard<std::mutex> lock(mTextLock);
+    std::lock_guard<NSpinLock> lock(mTextLock);
     return mDefaultValue;
 }
 
@@ -83,12 +164,12 @@ bool NDynamicSetupData::HasChanged() const
 
 void NDynamicSetupData::SetValue(std::string_view value)
 {
-    std::lock_guard<std::mutex> lock(mTextLock);
+    std::lock_guard<NSpinLock> lock(mTextLock);
     mValue.assign(value.data(), value.size());
 }
 
 void NDynamicSetupData::SetDefaultValue(std::string_view value)
 {
-    std::lock_guard<std::mutex> lock(mTextLock);
+    std::lock_guard<NSpinLock> lock(mTextLock);
     mDefaultValue.assign(value.data(), value.size());
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "NObserver.h"
+#include "NSpinLock.h"
 
 class NParam;
 
@@ -25,6 +26,11 @@ public:
 
     NDynamicSetupData(const NDynamicSetupData&) = delete;
     NDynamicSetupData& operator=(const NDynamicSetupData&) = delete;
+
+    // Items come and go by the thousand when a file is read and dropped: they are
+    // carved from large blocks, and the room of a deleted item serves the next one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item, std::size_t size);
 
     // Links the item to the parameter. With applyStored the parameter takes the
     // item's value and default texts; otherwise the item takes the parameter's.
@@ -54,5 +60,5 @@ private:
     std::atomic<bool> mChanged;
     // Raised while the structure is brought in line: a marked item is deleted.
     bool mMarked;
-    mutable std::mutex mTextLock;
+    mutable NSpinLock mTextLock;
 };

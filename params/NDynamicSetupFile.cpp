@@ -32,6 +32,12 @@ bool HoldsOnlyADeclaration(const std::string& path)
     return declaration;
 }
 
+// ReadElements' list, kept per thread between reads (files are read one after another at
+// start-up) rather than grown anew for each. A read nested in another (an observer of a
+// parameter reading a file) finds none kept and grows its own. Lists of huge files go.
+thread_local std::vector<NDynamicSetupGroup::FileEntry> tKeptEntries;
+constexpr std::size_t kMostEntriesKept = 1u << 16;
+
 std::string WithoutTmpEnding(std::string path)
 {
     const std::size_t tmp = path.find(".tmp.xml");
@@ -75,6 +81,8 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
         throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
     // One walk checks the depth, sums the checksum and lists what the import reads.
     std::vector<FileEntry> entries;
+    entries.swap(tKeptEntries);
+    entries.clear();
     uint32_t sum = 0;
     if (!ReadElements(root, MAX_DEPTH, entries, sum))
     {
@@ -90,6 +98,8 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
             throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
     }
     ImportElements(entries, asDefault);
+    if (entries.capacity() <= kMostEntriesKept)
+        tKeptEntries.swap(entries);
 }
 
 void NDynamicSetupFile::Load()

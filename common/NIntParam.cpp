@@ -162,6 +162,21 @@ void NIntParam::StaticSetMaxValue(NIntParam* param, std::string text)
 
 int NIntParam::ReadInt(const std::string& text)
 {
+    // Setup files hold thousands of plain numbers: those are read here, anything else
+    // (blanks first, more digits than fit for sure) by strtoll, with the same result.
+    const char* c = text.c_str();
+    const bool negative = *c == '-';
+    if (negative || *c == '+')
+        ++c;
+    if (*c >= '0' && *c <= '9')
+    {
+        long long value = 0;
+        int digits = 0;
+        for (; *c >= '0' && *c <= '9' && digits < 18; ++c, ++digits)
+            value = value * 10 + (*c - '0');
+        if (!(*c >= '0' && *c <= '9'))
+            return static_cast<int32_t>(static_cast<uint32_t>(negative ? -value : value));
+    }
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }

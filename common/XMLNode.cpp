@@ -61,8 +61,17 @@ bool ParserTrimsEveryText(const char* bytes, size_t size)
 {
     if (std::memchr(bytes, '\0', size) != nullptr)
         return false;
+    // Searched by their rarest byte, so that the many '<' cost nothing.
     const std::string_view text(bytes, size);
-    return text.find("&#") == std::string_view::npos && text.find("<![CDATA[") == std::string_view::npos;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        if (text.compare(at, 2, "&#") == 0)
+            return false;
+    }
+    for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+        if (at >= 2 && text.compare(at - 2, 9, "<![CDATA[") == 0)
+            return false;
+    }
+    return true;
 }
 
 // The whole file in a buffer from pugixml's allocator, for an in-place parse that takes it over.

@@ -1,6 +1,7 @@
 #include "NDynamicSetupVectorOfData.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "NDynamicSetupData.h"
 #include "NParam.h"
@@ -101,6 +102,27 @@ NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) co
     }
 }
 
+NDynamicSetupData* NDynamicSetupVectorOfData::FindOrAppendData(std::string_view name)
+{
+    // Room for one more first, so that the slot the search ends on can take it.
+    if ((mData.size() + 1) * 2 > mDataSlots.size())
+        RebuildIndex((mData.size() + 1) * 2);
+    const std::size_t mask = mDataSlots.size() - 1;
+    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
+    {
+        uint32_t& entry = mDataSlots[slot];
+        if (entry == 0)
+        {
+            auto data = std::make_unique<NDynamicSetupData>(std::string(name));
+            mData.push_back(data.get());
+            entry = static_cast<uint32_t>(mData.size());
+            return data.release();
+        }
+        if (mData[entry - 1]->mName == name)
+            return mData[entry - 1];
+    }
+}
+
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
@@ -114,7 +136,7 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
     for (std::size_t position = 0; position < group->mParameters.size(); ++position)
     {
         NParam* param = group->mParameters[position];
-        const std::string name = param->GetName();
+        const std::string& name = param->GetName();
         NDynamicSetupData* data = !mDuplicateNames && position < mData.size() && mData[position]->mName == name
                                       ? mData[position]
                                       : FindData(name);
@@ -139,12 +161,7 @@ void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsign
 
 void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, bool asDefault)
 {
-    NDynamicSetupData* data = FindData(name);
-    if (data == nullptr)
-    {
-        data = new NDynamicSetupData(std::string(name));
-        AppendData(data);
-    }
+    NDynamicSetupData* data = FindOrAppendData(name);
     if (text == nullptr)
         return;
     data->SetValue(text);

@@ -65,6 +65,8 @@ protected:
     explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
 
     NDynamicSetupData* FindData(std::string_view name) const;
+    // The first item of this name, appended unlinked when there is none, with one search.
+    NDynamicSetupData* FindOrAppendData(std::string_view name);
     // ImportDataFromXml with the element's name and text, the tree lock already held.
     void ImportData(std::string_view name, const char* text, bool asDefault);
     // Appends the item and lists it in the index by name.

@@ -165,6 +165,8 @@ int NIntParam::ReadInt(const std::string& text)
     // Setup files hold thousands of plain numbers: those are read here, anything else
     // (blanks first, more digits than fit for sure) by strtoll, with the same result.
     const char* c = text.c_str();
+    if (*c == '\0')
+        return 0;
     const bool negative = *c == '-';
     if (negative || *c == '+')
         ++c;

@@ -19,17 +19,21 @@ constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
 // Bytes weighted 1 to 20 by position, again from 1 at the 21st byte; not yet reduced
 // modulo kCrcModulus (the checksum is a plain sum, so one reduction at the end gives the
 // same result as reducing at every step).
-uint64_t TextSum(const char* text)
+// The text's length comes with it, as the walk goes over every byte anyway.
+uint64_t TextSum(const char* text, uint32_t& size)
 {
     uint64_t sum = 0;
+    size = 0;
     if (text == nullptr)
         return 0;
     uint32_t weight = 1;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; ++c)
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    for (; *c != '\0'; ++c)
     {
         sum += *c * weight;
         weight = weight == 20 ? 1 : weight + 1;
     }
+    size = static_cast<uint32_t>(c - reinterpret_cast<const unsigned char*>(text));
     return sum;
 }
 
@@ -218,7 +222,8 @@ bool NDynamicSetupGroup::ReadElements(XMLNode const& element, unsigned maxDepth,
                                        uint32_t& crc)
 {
     // A group counts its name, any other element its name and its text.
-    uint64_t sum = TextSum(element.getName());
+    uint32_t rootNameSize = 0;
+    uint64_t sum = TextSum(element.getName(), rootNameSize);
     // The groups being read, by position, with their elements.
     std::vector<std::pair<uint32_t, XMLNode::Element>> open;
     XMLNode::Element current = element.asElement().getFirstChild();
@@ -230,15 +235,15 @@ bool NDynamicSetupGroup::ReadElements(XMLNode const& element, unsigned maxDepth,
         const XMLNode::Element child = current.getFirstChild(text);
         const char* name = current.getName();
         const uint32_t position = static_cast<uint32_t>(entries.size());
-        entries.push_back(FileEntry{name, text, position + 1});
-        sum += TextSum(name);
+        FileEntry& entry = entries.emplace_back(FileEntry{name, text, 0, 0, position + 1});
+        sum += TextSum(name, entry.mNameSize);
         if (!child.isEmpty())
         {
             open.emplace_back(position, current);
             current = child;
             continue;
         }
-        sum += TextSum(text);
+        sum += TextSum(text, entry.mTextSize);
         current = current.getNextSibling();
         while (current.isEmpty() && !open.empty())
         {
@@ -301,18 +306,18 @@ void NDynamicSetupGroup::ImportEntries(const std::vector<FileEntry>& entries, ui
     for (uint32_t i = begin; i < end; i = entries[i].mEnd)
     {
         const FileEntry& entry = entries[i];
-        const std::string_view name = entry.mName;
+        const std::string_view name(entry.mName, entry.mNameSize);
         const bool group = entry.mEnd > i + 1;
         if (group && !counting)
         {
             counting = true;
             for (uint32_t earlier = begin; earlier < i; earlier = entries[earlier].mEnd)
-                ++seen[entries[earlier].mName];
+                ++seen[std::string_view(entries[earlier].mName, entries[earlier].mNameSize)];
         }
         const unsigned index = counting ? seen[name]++ : 0;
         if (!group)
         {
-            ImportData(name, entry.mText, asDefault);
+            ImportData(name, entry.mText, entry.mTextSize, asDefault);
             continue;
         }
         NDynamicSetupGroup* target = FindGroup(name, index);

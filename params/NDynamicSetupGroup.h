@@ -55,6 +55,8 @@ public:
         const char* mName;
         // An item's text; nullptr for a group or an item without text.
         const char* mText;
+        uint32_t mNameSize;
+        uint32_t mTextSize;
         uint32_t mEnd;
     };
     // Reads the elements below element in one walk without recursion: entries for

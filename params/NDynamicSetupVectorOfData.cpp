@@ -1,6 +1,7 @@
 #include "NDynamicSetupVectorOfData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "NDynamicSetupData.h"
@@ -156,20 +157,23 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
 void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsigned, bool asDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    ImportData(element.getName(), element.getText(), asDefault);
+    const char* text = element.getText();
+    ImportData(element.getName(), text, text != nullptr ? std::strlen(text) : 0, asDefault);
 }
 
-void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, bool asDefault)
+void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, std::size_t textSize,
+                                           bool asDefault)
 {
     NDynamicSetupData* data = FindOrAppendData(name);
     if (text == nullptr)
         return;
-    data->SetValue(text);
+    const std::string_view read(text, textSize);
+    data->SetValue(read);
     if (asDefault)
-        data->SetDefaultValue(text);
+        data->SetDefaultValue(read);
     if (data->mParam == nullptr)
         return;
-    const std::string value(text);
+    const std::string value(read);
     data->mParam->SetValueAsString(value, false, nullptr, true);
     if (asDefault)
         data->mParam->SetDefaultValueAsString(value);

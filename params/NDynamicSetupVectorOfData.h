@@ -67,8 +67,9 @@ protected:
     NDynamicSetupData* FindData(std::string_view name) const;
     // The first item of this name, appended unlinked when there is none, with one search.
     NDynamicSetupData* FindOrAppendData(std::string_view name);
-    // ImportDataFromXml with the element's name and text, the tree lock already held.
-    void ImportData(std::string_view name, const char* text, bool asDefault);
+    // ImportDataFromXml with the element's name and text (nullptr for none, else textSize
+    // bytes), the tree lock already held.
+    void ImportData(std::string_view name, const char* text, std::size_t textSize, bool asDefault);
     // Appends the item and lists it in the index by name.
     void AppendData(NDynamicSetupData* data);
     // Makes room for this many items in all, so that appending them allocates nothing.

@@ -180,6 +180,8 @@ TEST_F(XMLNodeTest, MissingOrMalformedFilesGiveTheEmptyNode)
         EXPECT_TRUE(XMLNode::openFileHelper(Path("case.xml").c_str()).isEmpty()) << c.name;
         EXPECT_TRUE(XMLNode::parseFile(Path("case.xml").c_str()).isEmpty()) << c.name;
     }
+    std::filesystem::create_directory(Path("folder.xml"));
+    EXPECT_TRUE(XMLNode::openFileHelper(Path("folder.xml").c_str()).isEmpty());
 }
 
 TEST_F(XMLNodeTest, DeclarationIsNeededByOpenFileHelperOnly)

@@ -10,6 +10,7 @@
 #include "NDynamicSetupGroup.h"
 #include "NDynamicSetupSystem.h"
 #include "NIntParam.h"
+#include "NObserver.h"
 #include "NParamGroup.h"
 #include "NStringParam.h"
 #include "NWException.h"
@@ -496,6 +497,47 @@ TEST_F(DynamicSetupTest, LargeFileMergesEveryGroupAndSavesItBack)
     EXPECT_EQ(reloaded.GetGroup("Material", kMaterials - 1, false)->GetData("count")->GetValue(), "999");
     EXPECT_EQ(reloaded.GetGroup("Big", 0, false)->GetData("v" + std::to_string(kItems - 1))->GetValue(), "7");
     EXPECT_EQ(reloaded.GetGroup("Big", 0, false)->GetData("v0")->GetValue(), "0");
+}
+
+// A parameter's observer may read another file while the first one is being imported:
+// each read keeps its own list of elements.
+TEST_F(DynamicSetupTest, AReadStartedByAnObserverLeavesTheOuterReadWhole)
+{
+    const std::string path = Path("example.xml");
+    {
+        NDynamicSetupFile file(path, "");
+        BuildExample(file);
+        file.Save(false);
+    }
+    std::string other = kHead + "<root>";
+    for (int i = 0; i < 200; ++i)
+        other += "<x" + std::to_string(i) + ">" + std::to_string(i) + "</x" + std::to_string(i) + ">";
+    WriteFile("other.xml", other + "</root>\n");
+
+    class ReadsAnotherFile : public NObserver
+    {
+    public:
+        explicit ReadsAnotherFile(std::string path) : mFile(std::move(path), "") {}
+        void UpdateObserver(NObservable*, void*) override
+        {
+            if (!mFile.IsFileLoaded())
+                mFile.Load();
+        }
+        NDynamicSetupFile mFile;
+    } reader(Path("other.xml"));
+
+    NDynamicSetupFile file(path, "");
+    BuildExample(file);
+    mA.SetValue("changed");
+    mB.SetValue(5);
+    mA.AddObserver(&reader);
+    ASSERT_EQ(LoadError(file, path), "loaded");
+    mA.RemoveObserver(&reader);
+    ASSERT_TRUE(reader.mFile.IsFileLoaded());
+    EXPECT_EQ(reader.mFile.GetData("x199")->GetValue(), "199");
+    EXPECT_EQ(mA.GetValue(), "abc");
+    // "b" comes after "a" in the file: it is read once the inner read is over.
+    EXPECT_EQ(mB.GetValue(), 1);
 }
 
 // Reading and checking a file walk its nesting; a file nested past the limit is

@@ -66,10 +66,23 @@ ItemRoom& Room()
 }
 } // namespace
 
+// Reused room would hide a use of a deleted item from the address sanitizer: its builds
+// give every item room of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define VQX_ITEMS_IN_OWN_ROOM 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQX_ITEMS_IN_OWN_ROOM 1
+#endif
+#endif
+#ifndef VQX_ITEMS_IN_OWN_ROOM
+#define VQX_ITEMS_IN_OWN_ROOM 0
+#endif
+
 void* NDynamicSetupData::operator new(std::size_t size)
 {
     // A class derived from this one is bigger than a slot.
-    if (size != sizeof(NDynamicSetupData))
+    if (VQX_ITEMS_IN_OWN_ROOM || size != sizeof(NDynamicSetupData))
         return ::operator new(size);
     return Room().Take();
 }
@@ -78,7 +91,7 @@ void NDynamicSetupData::operator delete(void* item, std::size_t size)
 {
     if (item == nullptr)
         return;
-    if (size != sizeof(NDynamicSetupData))
+    if (VQX_ITEMS_IN_OWN_ROOM || size != sizeof(NDynamicSetupData))
         ::operator delete(item);
     else
         Room().Give(item);

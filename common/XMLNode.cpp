@@ -1,9 +1,13 @@
 #include "XMLNode.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,25 +79,32 @@ bool ParserTrimsEveryText(const char* bytes, size_t size)
 }
 
 // The whole file in a buffer from pugixml's allocator, for an in-place parse that takes it over.
-// nullptr (size untouched) when the file cannot be read.
+// nullptr (size untouched) when it cannot be read or is no plain file (a folder, a device).
 char* ReadForParser(const char* fileName, size_t& size)
 {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr)
+    const int file = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return nullptr;
+    struct stat status {};
     char* buffer = nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        const size_t length = static_cast<size_t>(status.st_size);
         // One byte more than needed, so that an empty file still gets a buffer of its own.
-        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(static_cast<size_t>(length) + 1));
-        if (buffer != nullptr && std::fread(buffer, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
-            pugi::get_memory_deallocation_function()(buffer);
-            buffer = nullptr;
+        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(length + 1));
+        size_t done = 0;
+        while (buffer != nullptr && done < length) {
+            const ssize_t got = ::read(file, buffer + done, length - done);
+            if (got > 0) {
+                done += static_cast<size_t>(got);
+            } else if (got == 0 || errno != EINTR) {
+                pugi::get_memory_deallocation_function()(buffer);
+                buffer = nullptr;
+            }
         }
+        if (buffer != nullptr)
+            size = length;
     }
-    std::fclose(file);
-    if (buffer != nullptr)
-        size = static_cast<size_t>(length);
+    ::close(file);
     return buffer;
 }
 

@@ -318,11 +318,17 @@ XMLNode::Element XMLNode::asElement() const
     return Element(mNode);
 }
 
+// Walks tell the end by the type alone (an empty node is of no type): one call into the
+// parser's library per step instead of two.
 XMLNode::Element XMLNode::Element::firstElementFrom(pugi::xml_node node)
 {
-    while (node && node.type() != pugi::node_element)
-        node = node.next_sibling();
-    return Element(node);
+    for (;; node = node.next_sibling()) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element)
+            return Element(node);
+        if (type == pugi::node_null)
+            return Element();
+    }
 }
 
 const char* XMLNode::Element::getText() const
@@ -342,8 +348,10 @@ XMLNode::Element XMLNode::Element::getFirstChild() const
 XMLNode::Element XMLNode::Element::getFirstChild(const char*& text) const
 {
     text = nullptr;
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child();; child = child.next_sibling()) {
         const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_null)
+            return Element();
         if (type == pugi::node_element) {
             text = nullptr;
             return Element(child);
@@ -351,7 +359,6 @@ XMLNode::Element XMLNode::Element::getFirstChild(const char*& text) const
         if (text == nullptr && (type == pugi::node_pcdata || type == pugi::node_cdata))
             text = child.value();
     }
-    return Element();
 }
 
 XMLNode::Element XMLNode::Element::getNextSibling() const

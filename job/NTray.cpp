@@ -422,6 +422,11 @@ void NTray::UpdateResize(NLens* lens)
 void NTray::UpdateUserResize(NLens* lens, void*)
 {
     NShape& shape = lens->EdgeShape;
+    // As for the received size: a lens without a trace has nothing to resize.
+    // Resizing it would copy the eye's trace into it, so that clearing a job
+    // (lenses before eyes, user sizes back to 0) left the old trace on the lens.
+    if (shape.GetNumPoints() == 0)
+        return;
     const bool byCircumference = SizingMethod.GetId() == SIZING_CIRCUMFERENCE;
     const NSizingMethodType method = byCircumference ? SIZING_CIRCUMFERENCE : SIZING_BOX;
     const double received = (byCircumference ? lens->CircSize : lens->BoxSize).GetValue();

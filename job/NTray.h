@@ -56,7 +56,8 @@ public:
     // The received size change (BoxSize, CircSize) applied to the lens's edge shape.
     // Throws the shape's own error when the trace is unusable.
     void UpdateResize(NLens* lens);
-    // The operator's size adjustment on top of the received size.
+    // The operator's size adjustment on top of the received size, for a lens
+    // that has a trace.
     void UpdateUserResize(NLens* lens, void* data);
     // A right and a left value stay linked for editing exactly when they are equal.
     void UpdateLink(NParam* right, NParam* left);

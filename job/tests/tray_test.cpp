@@ -183,6 +183,38 @@ TEST_F(JobTray, UserSizeIsAddedToTheReceivedOne)
     EXPECT_NEAR(tray.RightLens.UserBoxSize.GetValue(), 6.0 / JobTest::PI, 0.01);
 }
 
+TEST_F(JobTray, ClearingAJobWithUserSizesLeavesNoTraceOnTheLenses)
+{
+    tray.GiveTraces(25.0);
+    CountingObserver circObserver;
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        lens->BoxSize.SetValue(2.0);
+        lens->UserBoxSize.SetValue(1.0);
+        ASSERT_GT(lens->EdgeShape.GetNumPoints(), 0);
+        ASSERT_NE(lens->UserCircSize.GetValue(), 0.0);
+    }
+    tray.RightLens.UserCircSize.AddObserver(&circObserver);
+
+    tray.ClearData(true);
+
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        EXPECT_EQ(lens->EdgeShape.GetNumPoints(), 0);
+        EXPECT_EQ(lens->EdgeShape.A.GetValue(), 0.0);
+        EXPECT_EQ(lens->EdgeShape.C.GetValue(), 0.0);
+        EXPECT_EQ(lens->UserCircSize.GetValue(), 0.0);
+    }
+    // The panel hears that the user circumference went back to 0.
+    EXPECT_GE(circObserver.mCount, 1);
+    tray.RightLens.UserCircSize.RemoveObserver(&circObserver);
+
+    // The next trace takes the user size as before.
+    tray.GiveTraces(25.0);
+    tray.RightLens.UserBoxSize.SetValue(1.0);
+    EXPECT_NEAR(tray.RightLens.EdgeShape.mBoxWidth, 51.0, 1e-6);
+}
+
 TEST_F(JobTray, AnUnusableTraceRefusesToBeResized)
 {
     tray.GiveTraces(25.0);

@@ -70,6 +70,12 @@ void NObservable::SetChanged(void* origin)
     mChangeOrigin = origin;
 }
 
+void NObservable::ClearChanged()
+{
+    mChanged = false;
+    mNotificationFilter = OBSERVER_TYPE_ALL;
+}
+
 bool NObservable::HasChanged() const
 {
     return mChanged;

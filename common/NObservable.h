@@ -47,6 +47,11 @@ public:
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
 
+protected:
+    // Ends a pending change as a notification does, telling nobody: for a
+    // subject whose only observer worked the change out itself.
+    void ClearChanged();
+
 private:
     bool mChanged;
     void* mChangeOrigin;

@@ -9,6 +9,7 @@
 #include "NObservable.h"
 #include "NObserver.h"
 #include "NSetupGroup.h"
+#include "NShapePointValues.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
@@ -57,6 +58,7 @@ public:
 
 private:
     friend class NShapePointPool;
+    friend class NShapePointValues;
 
     // A parameter's value, limits and name in a new point.
     struct FreshValue
@@ -72,6 +74,9 @@ private:
 
     // Parameters, their registration and checks as a new point has them.
     void Initialize();
+    // Nothing but the point hears its parameters' notifications, and no partner
+    // takes their values: their writes can be worked out on the side.
+    bool HeardOnlyByItself() const;
     // R and A from X and Y; X and Y back from them when A moved.
     void FollowCartesian();
     // X and Y from R and A, both without notification.
@@ -87,11 +92,7 @@ private:
     // its own doing and only record which one last notified.
     bool mUpdating;
     const NObservable* mNotified;
-    // cos and sin of the angle they were last taken of, so that a change of R
-    // alone does not take them again.
-    double mTrigAngle;
-    double mCos;
-    double mSin;
+    NAngleTrig mTrig;
 
 public:
     NDoubleParam R; // mm, -1 (unset) in 0..100

@@ -27,9 +27,12 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
-    std::size_t CountObservers() const;
+    std::size_t CountObservers() const { return mObservers.size(); }
     // True when the given observer is the only one.
-    bool IsObservedOnlyBy(const NObserver* observer) const;
+    bool IsObservedOnlyBy(const NObserver* observer) const
+    {
+        return mObservers.size() == 1 && mObservers.front() == observer;
+    }
 
     void NotifyObservers();
     void NotifyObservers(void* data);

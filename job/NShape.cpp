@@ -113,6 +113,13 @@ NShapePoint* NShape::NewPoint()
     return point;
 }
 
+NShapePoint* NShape::NewPointAt(double x, double y, double z)
+{
+    NShapePoint* point = NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, x, y, z);
+    point->AddObserver(this);
+    return point;
+}
+
 void NShape::RemovePointGroups()
 {
     std::vector<NSetupGroup*>& children = mGroup.mGroups;
@@ -470,8 +477,7 @@ void NShape::InsertPoint(unsigned int index, double x, double y, double z)
         Fail("ERR_SHAPE_POINT_CANT_INSERT");
     CheckPointCount(static_cast<long long>(count) + 1);
 
-    NShapePoint* point = NewPoint();
-    point->SetCartesian(x, y, z);
+    NShapePoint* point = NewPointAt(x, y, z);
     mPoints.insert(append ? mPoints.end() : mPoints.begin() + index, point);
     UpdateNumPoints(!append);
 }

@@ -150,6 +150,8 @@ private:
     // A new point named "Point<count>" in this trace's group and observed by it,
     // not yet in the list.
     NShapePoint* NewPoint();
+    // The same, set to x, y, z as SetCartesian sets a point.
+    NShapePoint* NewPointAt(double x, double y, double z);
     // Takes every point's group out of the trace's group in one pass.
     void RemovePointGroups();
     // Multiplies every radius (value as read) by ratio, notifying.

@@ -124,13 +124,23 @@ bool NShapePoint::Recycle()
             param->GetDefaultValue() != fresh[i].value || param->GetName() != *fresh[i].name)
             return false;
     }
+    return true;
+}
 
-    // The values a new point has, with no change pending; nobody hears of it.
-    for (const FreshValue& value : fresh)
-        value.param->StoreOutcome(value.value, true, false);
+void NShapePoint::Renew()
+{
+    NShapePointValues().RenewInto(*this);
     SetChanged(nullptr);
     NotifyObservers();
-    return true;
+}
+
+void NShapePoint::RenewAt(double x, double y, double z)
+{
+    NShapePointValues values;
+    values.SetCartesian(x, y, z);
+    values.RenewInto(*this);
+    SetChanged(nullptr);
+    NotifyObservers();
 }
 
 void NShapePoint::WriteCartesian()

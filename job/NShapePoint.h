@@ -81,9 +81,15 @@ private:
     void FollowCartesian();
     // X and Y from R and A, both without notification.
     void WriteCartesian();
-    // True, and the values back to a new point's, when nothing but this point
-    // and its trace ever listened to it: such a point can serve again.
+    // True when nothing but this point and its trace ever listened to it and
+    // nothing set from outside would outlast new values: such a point can serve
+    // again once renewed.
     bool Recycle();
+    // Only for a point Recycle accepted: back to a new point's values (Renew),
+    // or to those a new point has after SetCartesian(x, y, z) (RenewAt), each
+    // parameter stored once. Nobody hears of it.
+    void Renew();
+    void RenewAt(double x, double y, double z);
 
     NSetupGroup* mParentGroup;
     NJobValidCheck mValidCheck;

@@ -23,6 +23,14 @@ void Apply(const Value& value, NDoubleParam& param)
     if (value.stored)
         param.StoreOutcome(value.value, value.changed, value.pending);
 }
+
+// Made new, the parameter was marked changed and told; what the writes left
+// pending after that stays pending.
+template <class Value>
+void Renew(const Value& value, NDoubleParam& param)
+{
+    param.StoreOutcome(value.value, true, value.pending);
+}
 } // namespace
 
 void NAngleTrig::Take(double a)
@@ -100,6 +108,16 @@ void NShapePointValues::StoreInto(NShapePoint& point) const
     Apply(mX, point.X);
     Apply(mY, point.Y);
     Apply(mZ, point.Z);
+    point.mTrig = mTrig;
+}
+
+void NShapePointValues::RenewInto(NShapePoint& point) const
+{
+    Renew(mR, point.R);
+    Renew(mA, point.A);
+    Renew(mX, point.X);
+    Renew(mY, point.Y);
+    Renew(mZ, point.Z);
     point.mTrig = mTrig;
 }
 

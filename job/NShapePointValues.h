@@ -50,6 +50,11 @@ public:
     // Each parameter of the point that was written here takes its outcome: the
     // value and flags its setters would have left, telling nobody.
     void StoreInto(NShapePoint& point) const;
+    // Every parameter of the point takes its outcome as after a point made new
+    // (values as those of NShapePointValues(), no change pending) took the writes
+    // made here, telling nobody. Only for a point whose limits and defaults are a
+    // new point's.
+    void RenewInto(NShapePoint& point) const;
 
 private:
     struct Value

@@ -154,8 +154,9 @@ private:
     NShapePoint* NewPointAt(double x, double y, double z);
     // Takes every point's group out of the trace's group in one pass.
     void RemovePointGroups();
-    // Multiplies every radius (value as read) by ratio, notifying.
-    void ScaleRadii(double ratio);
+    // Multiplies every radius (value as read) by ratio, notifying. True when some
+    // radius reads differently afterwards.
+    bool ScaleRadii(double ratio);
     [[noreturn]] void Fail(const char* id) const;
 
     NSetupGroup* mParentGroup;

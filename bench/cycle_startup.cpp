@@ -1,13 +1,15 @@
 // Start-up of the machine application in simulation: from the start of the process
 // to the ready state of the cycle (the machine start-up state deletes the start-up
 // counter file when it has finished), with the panel published on the run's RabbitMQ
-// node. The start-up holds two fixed sleeps: 3 s before anything is built (it waits
-// for the services of the board) and the machine start-up state's 2 s pause before
-// it deletes the counter file. They are reported apart, and the target (under 1 s)
-// is for the rest: ready_minus_fixed_sleeps_ms. Beside it the reference: starting
-// and reaping /bin/true. Peak memory (VmHWM) of Velquo in that run, and of the I/O
-// controller's whole assembly on the simulated bus (vqx_plc_sim: nuvrel-plc itself
-// needs the machine's I2C bus) connected to the run's mosquitto.
+// node. The start-up holds three fixed sleeps on its way: 3 s before anything is
+// built (it waits for the services of the board), the 1 s pause of the first call
+// of the parameter-to-panel broker while the panel is built, and the machine
+// start-up state's 2 s pause before it deletes the counter file. They are reported
+// apart, and the target (under 1 s) is for the rest: ready_minus_fixed_sleeps_ms.
+// Beside it the reference: starting and reaping /bin/true. Peak memory (VmHWM) of
+// Velquo in that run, and of the I/O controller's whole assembly on the simulated
+// bus (vqx_plc_sim: nuvrel-plc itself needs the machine's I2C bus) connected to the
+// run's mosquitto.
 // Run: bash scripts/with-brokers.sh build/ci/bench/bench_cycle_startup
 
 #include <benchmark/benchmark.h>
@@ -37,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-const double kFixedSleepMs = 3000.0 + 2000.0;
+const double kFixedSleepMs = 3000.0 + 1000.0 + 2000.0;
 
 // A program started in the folder with its output thrown away.
 pid_t Spawn(const std::vector<std::string>& argv, const fs::path& folder, int input = -1)

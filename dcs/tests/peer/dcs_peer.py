@@ -72,6 +72,10 @@ class Line:
 
     def __init__(self, sock=None, fd=None):
         self.sock, self.fd, self.buffer = sock, fd, b""
+        if sock is not None:
+            # A lab host answers each frame with one byte: without this the byte
+            # waits for the machine's delayed acknowledgement.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def send(self, data):
         if self.sock is not None:

@@ -291,9 +291,10 @@ std::string NLog::GetCStyleSafeString(std::string text, bool /*keep*/)
         }
         else
         {
-            char hex[5];
-            std::snprintf(hex, sizeof(hex), "<%02X>", byte);
-            safe += hex;
+            // Binary trace records are mostly such bytes: no formatter per byte.
+            static const char DIGITS[] = "0123456789ABCDEF";
+            const char hex[4] = {'<', DIGITS[byte >> 4], DIGITS[byte & 0x0F], '>'};
+            safe.append(hex, sizeof(hex));
         }
     }
     return safe;

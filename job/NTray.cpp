@@ -401,38 +401,64 @@ void NTray::UpdateResize(NLens* lens)
     if (boxGiven && !circGiven)
     {
         const double before = received.mCircumference;
-        shape.Resize(boxValue, SIZING_BOX);
+        ResizeToReceived(*lens, boxValue, SIZING_BOX);
         SetQuietly(circ, shape.mCircumference - before);
     }
     else if (circGiven)
     {
         // The circumference wins when both are given.
         const double before = received.mBoxWidth;
-        shape.Resize(circValue, SIZING_CIRCUMFERENCE);
+        ResizeToReceived(*lens, circValue, SIZING_CIRCUMFERENCE);
         SetQuietly(box, shape.mBoxWidth - before);
     }
     else
     {
         SetQuietly(box, 0.0);
         SetQuietly(circ, 0.0);
-        shape.Resize(0.0, SIZING_BOX);
+        ResizeToReceived(*lens, 0.0, SIZING_BOX);
     }
 }
 
 void NTray::UpdateUserResize(NLens* lens, void*)
 {
     NShape& shape = lens->EdgeShape;
+    // As for the received size: a lens without a trace has nothing to resize.
+    // Resizing it would copy the eye's trace into it, so that clearing a job
+    // (lenses before eyes, user sizes back to 0) left the old trace on the lens.
+    if (shape.GetNumPoints() == 0)
+        return;
     const bool byCircumference = SizingMethod.GetId() == SIZING_CIRCUMFERENCE;
     const NSizingMethodType method = byCircumference ? SIZING_CIRCUMFERENCE : SIZING_BOX;
     const double received = (byCircumference ? lens->CircSize : lens->BoxSize).GetValue();
     const double adjustment = (byCircumference ? lens->UserCircSize : lens->UserBoxSize).GetValue();
-    shape.Resize(received, method);
+    if (ResizedToReceived(*lens).Holds(shape, received, method))
+    {
+        // Already the received size (the usual case right after the received
+        // size was applied); the derived values as a resize leaves them.
+        shape.mNeedsRecalculate = true;
+        shape.Recalculate();
+    }
+    else
+    {
+        shape.Resize(received, method);
+    }
     const double before = byCircumference ? shape.mBoxWidth : shape.mCircumference;
     // Without an adjustment the second resize would rebuild the same trace.
     if (adjustment != 0.0)
         shape.Resize(received + adjustment, method);
     const double after = byCircumference ? shape.mBoxWidth : shape.mCircumference;
     SetQuietly(byCircumference ? lens->UserBoxSize : lens->UserCircSize, after - before);
+}
+
+void NTray::ResizeToReceived(NLens& lens, double value, NSizingMethodType method)
+{
+    lens.EdgeShape.Resize(value, method);
+    ResizedToReceived(lens).Record(lens.EdgeShape, value, method);
+}
+
+NResizedTrace& NTray::ResizedToReceived(NLens& lens)
+{
+    return &lens == &LeftLens ? mLeftReceived : mRightReceived;
 }
 
 void NTray::UpdateDxDy()

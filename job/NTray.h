@@ -9,6 +9,7 @@
 #include "NJobValidCheck.h"
 #include "NLens.h"
 #include "NObserver.h"
+#include "NResizedTrace.h"
 #include "NSetupFile.h"
 #include "NStringParam.h"
 #include "NUIBoolParam.h"
@@ -56,7 +57,8 @@ public:
     // The received size change (BoxSize, CircSize) applied to the lens's edge shape.
     // Throws the shape's own error when the trace is unusable.
     void UpdateResize(NLens* lens);
-    // The operator's size adjustment on top of the received size.
+    // The operator's size adjustment on top of the received size, for a lens
+    // that has a trace.
     void UpdateUserResize(NLens* lens, void* data);
     // A right and a left value stay linked for editing exactly when they are equal.
     void UpdateLink(NParam* right, NParam* left);
@@ -84,9 +86,15 @@ private:
     static void SetQuietly(NDoubleParam& param, double value);
     // Every list of the job tree that a job file gives a count for.
     void AllocateStorage();
+    // The lens's edge shape resized to its received size, noted so that the
+    // operator's adjustment can start from it without resizing it again.
+    void ResizeToReceived(NLens& lens, double value, NSizingMethodType method);
+    NResizedTrace& ResizedToReceived(NLens& lens);
 
     NSetupFile mSetupFile;
     NJobValidCheck mJobChecks;
+    NResizedTrace mRightReceived;
+    NResizedTrace mLeftReceived;
 
 public:
     NFrame mFrame;

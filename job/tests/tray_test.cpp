@@ -183,6 +183,102 @@ TEST_F(JobTray, UserSizeIsAddedToTheReceivedOne)
     EXPECT_NEAR(tray.RightLens.UserBoxSize.GetValue(), 6.0 / JobTest::PI, 0.01);
 }
 
+TEST_F(JobTray, ClearingAJobWithUserSizesLeavesNoTraceOnTheLenses)
+{
+    tray.GiveTraces(25.0);
+    CountingObserver circObserver;
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        lens->BoxSize.SetValue(2.0);
+        lens->UserBoxSize.SetValue(1.0);
+        ASSERT_GT(lens->EdgeShape.GetNumPoints(), 0);
+        ASSERT_NE(lens->UserCircSize.GetValue(), 0.0);
+    }
+    tray.RightLens.UserCircSize.AddObserver(&circObserver);
+
+    tray.ClearData(true);
+
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        EXPECT_EQ(lens->EdgeShape.GetNumPoints(), 0);
+        EXPECT_EQ(lens->EdgeShape.A.GetValue(), 0.0);
+        EXPECT_EQ(lens->EdgeShape.C.GetValue(), 0.0);
+        EXPECT_EQ(lens->UserCircSize.GetValue(), 0.0);
+    }
+    // The panel hears that the user circumference went back to 0.
+    EXPECT_GE(circObserver.mCount, 1);
+    tray.RightLens.UserCircSize.RemoveObserver(&circObserver);
+
+    // The next trace takes the user size as before.
+    tray.GiveTraces(25.0);
+    tray.RightLens.UserBoxSize.SetValue(1.0);
+    EXPECT_NEAR(tray.RightLens.EdgeShape.mBoxWidth, 51.0, 1e-6);
+}
+
+// The user size starts from the received size; whatever changed the traces after
+// the received size was applied must show in the result, exactly as if the
+// change had come first.
+TEST(JobTraySizes, AChangeBetweenTheReceivedAndTheUserSizeIsTakenIntoAccount)
+{
+    const struct
+    {
+        const char* mWhat;
+        void (*mChange)(Tray&);
+    } cases[] = {
+        {"eye trace point moved", [](Tray& t) { t.mFrame.RightEye.EdgeTrace[5].R.SetValue(27.0); }},
+        {"eye trace point moved and recalculated",
+         [](Tray& t) {
+             t.mFrame.RightEye.EdgeTrace[7].R.SetValue(23.5);
+             t.mFrame.RightEye.EdgeTrace.Recalculate();
+         }},
+        {"eye trace point moved silently",
+         [](Tray& t) { t.mFrame.RightEye.EdgeTrace[9].R.SetValue(26.0, false, nullptr, false); }},
+        {"eye trace radius made invalid", [](Tray& t) { t.mFrame.RightEye.EdgeTrace[11].R.SetValid(false); }},
+        {"eye trace side letter", [](Tray& t) { t.mFrame.RightEye.EdgeTrace.mSide = 'L'; }},
+        {"lens trace point moved and recalculated",
+         [](Tray& t) {
+             t.RightLens.EdgeShape[3].R.SetValue(20.0);
+             t.RightLens.EdgeShape.Recalculate();
+         }},
+        {"lens trace marked moved", [](Tray& t) { t.RightLens.EdgeShape.mIsMoved = true; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        // The same steps with the change made before any size: the expected trace.
+        Tray expected;
+        expected.GiveTraces(25.0, 90);
+        c.mChange(expected);
+        expected.mFrame.RightEye.EdgeTrace.mNeedsRecalculate = true;
+        expected.RightLens.BoxSize.SetValue(2.0);
+        expected.RightLens.UserBoxSize.SetValue(1.0);
+
+        Tray changed;
+        changed.GiveTraces(25.0, 90);
+        changed.RightLens.BoxSize.SetValue(2.0);
+        c.mChange(changed);
+        changed.mFrame.RightEye.EdgeTrace.mNeedsRecalculate = true;
+        changed.RightLens.UserBoxSize.SetValue(1.0);
+
+        const NJob::NShape& want = expected.RightLens.EdgeShape;
+        const NJob::NShape& got = changed.RightLens.EdgeShape;
+        ASSERT_EQ(got.GetNumPoints(), want.GetNumPoints());
+        for (int i = 0; i < got.GetNumPoints(); ++i)
+        {
+            const NJob::NShapePoint& g = *got.mPoints[i];
+            const NJob::NShapePoint& w = *want.mPoints[i];
+            ASSERT_EQ(g.R.GetRawValue(), w.R.GetRawValue()) << i;
+            ASSERT_EQ(g.R.IsValid(), w.R.IsValid()) << i;
+            ASSERT_EQ(g.X.GetRawValue(), w.X.GetRawValue()) << i;
+            ASSERT_EQ(g.Y.GetRawValue(), w.Y.GetRawValue()) << i;
+        }
+        EXPECT_EQ(got.mSide, want.mSide);
+        EXPECT_EQ(got.mIsMoved, want.mIsMoved);
+        EXPECT_EQ(got.mCircumference, want.mCircumference);
+        EXPECT_EQ(changed.RightLens.UserCircSize.GetValue(), expected.RightLens.UserCircSize.GetValue());
+    }
+}
+
 TEST_F(JobTray, AnUnusableTraceRefusesToBeResized)
 {
     tray.GiveTraces(25.0);

@@ -6,16 +6,6 @@
 #include "NInputStream.h"
 #include "NOutputStream.h"
 
-namespace
-{
-// Moves of up to 1e-6 are noise, not changes. A move into or out of NaN always
-// counts, since no difference involving NaN compares greater than anything.
-bool IsChange(double from, double to)
-{
-    return std::fabs(to - from) > 1e-6 || std::isnan(from) != std::isnan(to);
-}
-} // namespace
-
 NDoubleParam::NDoubleParam(bool)
     : NParam(PARAM_DOUBLE, true), mValue(-2147483648.0), mMinValue(-2147483648.0), mMaxValue(2147483647.0),
       mDefaultValue(-2147483648.0)
@@ -49,6 +39,21 @@ bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
     return changed;
 }
 
+void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
+{
+    {
+        std::lock_guard<NSpinLock> lock(mStateLock);
+        mValue = value;
+        MarkStored();
+        mValid = mMinValue <= value && value <= mMaxValue;
+    }
+    if (!changed)
+        return;
+    SetChanged(nullptr);
+    if (!pending)
+        ClearChanged();
+}
+
 void NDoubleParam::SetValue(double value, bool, void* origin, bool notify, bool partner)
 {
     StoreValue(value, origin, notify);
@@ -59,26 +64,6 @@ void NDoubleParam::SetValue(double value, bool, void* origin, bool notify, bool 
 void NDoubleParam::SetThisValue(double value, bool, void* origin, bool notify)
 {
     StoreValue(value, origin, notify);
-}
-
-double NDoubleParam::GetRawValue() const
-{
-    return mValue;
-}
-
-double NDoubleParam::GetMinValue() const
-{
-    return mMinValue;
-}
-
-double NDoubleParam::GetMaxValue() const
-{
-    return mMaxValue;
-}
-
-double NDoubleParam::GetDefaultValue() const
-{
-    return mDefaultValue;
 }
 
 void NDoubleParam::SetValueAsString(const std::string& text, bool, void*, bool)

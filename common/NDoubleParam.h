@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "NParam.h"
@@ -22,6 +23,12 @@ public:
     // set, changed or not. The first flag has no effect.
     void SetValue(double value, bool flag = false, void* origin = nullptr, bool notify = true,
                   bool partner = true);
+    // The outcome of a run of SetValue calls that an owner observing this
+    // parameter alone (no partner) worked out itself, stored at once and telling
+    // nobody: the last value with the flags a store leaves, and with changed the
+    // change mark as the run leaves it: still pending when the last change was
+    // made without notification, otherwise cleared as by the notification.
+    void StoreOutcome(double value, bool changed, bool pending);
     // As SetValue, never passing the value to the partner.
     void SetThisValue(double value, bool flag = false, void* origin = nullptr, bool notify = true);
 
@@ -29,10 +36,16 @@ public:
     // traces read thousands of these per pass.
     double GetValue() const { return IsValid() ? mValue : mDefaultValue; }
     // The stored value, valid or not.
-    double GetRawValue() const;
-    double GetMinValue() const;
-    double GetMaxValue() const;
-    double GetDefaultValue() const;
+    double GetRawValue() const { return mValue; }
+    double GetMinValue() const { return mMinValue; }
+    double GetMaxValue() const { return mMaxValue; }
+    double GetDefaultValue() const { return mDefaultValue; }
+    // Whether storing to after from is a change: a move of more than 1e-6, or
+    // into or out of NaN (no difference involving NaN compares greater).
+    static bool IsChange(double from, double to)
+    {
+        return std::fabs(to - from) > 1e-6 || std::isnan(from) != std::isnan(to);
+    }
 
     bool IsValid() const final { return mValid; }
     void SetValueAsString(const std::string& text, bool flag, void* origin, bool notify) override;

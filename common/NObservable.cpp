@@ -27,16 +27,6 @@ void NObservable::RemoveObserver(NObserver* observer)
     mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
 }
 
-std::size_t NObservable::CountObservers() const
-{
-    return mObservers.size();
-}
-
-bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
-{
-    return mObservers.size() == 1 && mObservers.front() == observer;
-}
-
 void NObservable::NotifyObservers()
 {
     NotifyObservers(this, nullptr);
@@ -68,6 +58,12 @@ void NObservable::SetChanged(void* origin)
 {
     mChanged = true;
     mChangeOrigin = origin;
+}
+
+void NObservable::ClearChanged()
+{
+    mChanged = false;
+    mNotificationFilter = OBSERVER_TYPE_ALL;
 }
 
 bool NObservable::HasChanged() const

@@ -27,9 +27,12 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
-    std::size_t CountObservers() const;
+    std::size_t CountObservers() const { return mObservers.size(); }
     // True when the given observer is the only one.
-    bool IsObservedOnlyBy(const NObserver* observer) const;
+    bool IsObservedOnlyBy(const NObserver* observer) const
+    {
+        return mObservers.size() == 1 && mObservers.front() == observer;
+    }
 
     void NotifyObservers();
     void NotifyObservers(void* data);
@@ -46,6 +49,11 @@ public:
     ObserverType GetNotificationFilter() const;
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
+
+protected:
+    // Ends a pending change as a notification does, telling nobody: for a
+    // subject whose only observer worked the change out itself.
+    void ClearChanged();
 
 private:
     bool mChanged;

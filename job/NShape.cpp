@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -109,6 +110,13 @@ void NShape::UpdateObserver(NObservable*, void*)
 NShapePoint* NShape::NewPoint()
 {
     NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup);
+    point->AddObserver(this);
+    return point;
+}
+
+NShapePoint* NShape::NewPointAt(double x, double y, double z)
+{
+    NShapePoint* point = NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, x, y, z);
     point->AddObserver(this);
     return point;
 }
@@ -288,10 +296,17 @@ void NShape::FlipPoints(const NAngle& axis)
     UpdateNumPoints(true);
 }
 
-void NShape::ScaleRadii(double ratio)
+bool NShape::ScaleRadii(double ratio)
 {
+    bool moved = false;
     for (NShapePoint* point : mPoints)
-        point->R.SetValue(point->R.GetValue() * ratio);
+    {
+        const double before = point->R.GetValue();
+        point->R.SetValue(before * ratio);
+        const double after = point->R.GetValue();
+        moved = moved || std::memcmp(&before, &after, sizeof before) != 0;
+    }
+    return moved;
 }
 
 void NShape::Resize(double value, NSizingMethodType method)
@@ -318,8 +333,12 @@ void NShape::Resize(double value, NSizingMethodType method)
         else
             ratio = (reference + value) / reference;
     }
-    ScaleRadii(ratio);
-    mNeedsRecalculate = true;
+    // Derived values are current here. A radius that moves by no more than the
+    // change threshold, or only in validity, tells nobody, so any radius that
+    // reads differently asks for them again; a scale by one usually leaves all
+    // alone (a fitted circumference) and needs no further pass.
+    if (ScaleRadii(ratio))
+        mNeedsRecalculate = true;
     mResizeRatio = ratio;
     Recalculate();
 }
@@ -470,8 +489,7 @@ void NShape::InsertPoint(unsigned int index, double x, double y, double z)
         Fail("ERR_SHAPE_POINT_CANT_INSERT");
     CheckPointCount(static_cast<long long>(count) + 1);
 
-    NShapePoint* point = NewPoint();
-    point->SetCartesian(x, y, z);
+    NShapePoint* point = NewPointAt(x, y, z);
     mPoints.insert(append ? mPoints.end() : mPoints.begin() + index, point);
     UpdateNumPoints(!append);
 }

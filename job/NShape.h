@@ -150,10 +150,13 @@ private:
     // A new point named "Point<count>" in this trace's group and observed by it,
     // not yet in the list.
     NShapePoint* NewPoint();
+    // The same, set to x, y, z as SetCartesian sets a point.
+    NShapePoint* NewPointAt(double x, double y, double z);
     // Takes every point's group out of the trace's group in one pass.
     void RemovePointGroups();
-    // Multiplies every radius (value as read) by ratio, notifying.
-    void ScaleRadii(double ratio);
+    // Multiplies every radius (value as read) by ratio, notifying. True when some
+    // radius reads differently afterwards.
+    bool ScaleRadii(double ratio);
     [[noreturn]] void Fail(const char* id) const;
 
     NSetupGroup* mParentGroup;

@@ -24,12 +24,6 @@ public:
 private:
     bool& mFlag;
 };
-
-// Equal and of the same sign, so that a cached sine of +0 never serves -0.
-bool SameAngle(double a, double b)
-{
-    return a == b && std::signbit(a) == std::signbit(b);
-}
 } // namespace
 
 NShapePoint_Language::NShapePoint_Language() : NWLanguageDefinition("NJob", "NShapePoint") {}
@@ -45,7 +39,7 @@ void NShapePoint_Language::DefineText()
 
 NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(parent), mGroup(name), mUpdating(false),
-      mNotified(nullptr), mTrigAngle(0.0), mCos(1.0), mSin(0.0)
+      mNotified(nullptr)
 {
     if (mParentGroup != nullptr)
         mParentGroup->mGroups.push_back(&mGroup);
@@ -54,8 +48,7 @@ NShapePoint::NShapePoint(const char* name, NSetupGroup* parent)
 
 NShapePoint::NShapePoint(const NShapePoint& other)
     : NObservable(), NObserver(), NWLanguage(NUtils::NWClassID("NJob", "NShapePoint")), mParentGroup(nullptr),
-      mGroup(other.mGroup.GetName()), mUpdating(false), mNotified(nullptr), mTrigAngle(0.0), mCos(1.0),
-      mSin(0.0)
+      mGroup(other.mGroup.GetName()), mUpdating(false), mNotified(nullptr)
 {
     Initialize();
     *this = other;
@@ -131,34 +124,42 @@ bool NShapePoint::Recycle()
             param->GetDefaultValue() != fresh[i].value || param->GetName() != *fresh[i].name)
             return false;
     }
+    return true;
+}
 
-    // The values a new point has, with no change pending; nobody hears of it.
-    {
-        const Updating updating(mUpdating);
-        for (const FreshValue& value : fresh)
-        {
-            value.param->SetValue(value.value, false, nullptr, false, false);
-            value.param->SetChanged(nullptr);
-            value.param->NotifyObservers();
-        }
-    }
+void NShapePoint::Renew()
+{
+    NShapePointValues().RenewInto(*this);
     SetChanged(nullptr);
     NotifyObservers();
-    return true;
+}
+
+void NShapePoint::RenewAt(double x, double y, double z)
+{
+    NShapePointValues values;
+    values.SetCartesian(x, y, z);
+    values.RenewInto(*this);
+    SetChanged(nullptr);
+    NotifyObservers();
 }
 
 void NShapePoint::WriteCartesian()
 {
     const double r = R.GetValue();
-    const double a = A.GetValue();
-    if (!SameAngle(a, mTrigAngle))
+    mTrig.Take(A.GetValue());
+    X.SetValue(r * mTrig.cos, false, nullptr, false);
+    Y.SetValue(r * mTrig.sin, false, nullptr, false);
+}
+
+bool NShapePoint::HeardOnlyByItself() const
+{
+    for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
     {
-        mCos = std::cos(a);
-        mSin = std::sin(a);
-        mTrigAngle = a;
+        if (!param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
+            param->GetNotificationFilter() != OBSERVER_TYPE_ALL)
+            return false;
     }
-    X.SetValue(r * mCos, false, nullptr, false);
-    Y.SetValue(r * mSin, false, nullptr, false);
+    return true;
 }
 
 void NShapePoint::FollowCartesian()
@@ -193,6 +194,15 @@ void NShapePoint::UpdateObserver(NObservable* subject, void*)
 
 void NShapePoint::SetCartesian(double x, double y, double z)
 {
+    if (HeardOnlyByItself())
+    {
+        // Every notification on the way would only come back here: the values
+        // are worked out with the same arithmetic and stored once each.
+        NShapePointValues values(*this);
+        values.SetCartesian(x, y, z);
+        values.StoreInto(*this);
+    }
+    else
     {
         const Updating updating(mUpdating);
         mNotified = nullptr;

@@ -9,6 +9,7 @@
 #include "NObservable.h"
 #include "NObserver.h"
 #include "NSetupGroup.h"
+#include "NShapePointValues.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
@@ -57,6 +58,7 @@ public:
 
 private:
     friend class NShapePointPool;
+    friend class NShapePointValues;
 
     // A parameter's value, limits and name in a new point.
     struct FreshValue
@@ -72,13 +74,22 @@ private:
 
     // Parameters, their registration and checks as a new point has them.
     void Initialize();
+    // Nothing but the point hears its parameters' notifications, and no partner
+    // takes their values: their writes can be worked out on the side.
+    bool HeardOnlyByItself() const;
     // R and A from X and Y; X and Y back from them when A moved.
     void FollowCartesian();
     // X and Y from R and A, both without notification.
     void WriteCartesian();
-    // True, and the values back to a new point's, when nothing but this point
-    // and its trace ever listened to it: such a point can serve again.
+    // True when nothing but this point and its trace ever listened to it and
+    // nothing set from outside would outlast new values: such a point can serve
+    // again once renewed.
     bool Recycle();
+    // Only for a point Recycle accepted: back to a new point's values (Renew),
+    // or to those a new point has after SetCartesian(x, y, z) (RenewAt), each
+    // parameter stored once. Nobody hears of it.
+    void Renew();
+    void RenewAt(double x, double y, double z);
 
     NSetupGroup* mParentGroup;
     NJobValidCheck mValidCheck;
@@ -87,11 +98,7 @@ private:
     // its own doing and only record which one last notified.
     bool mUpdating;
     const NObservable* mNotified;
-    // cos and sin of the angle they were last taken of, so that a change of R
-    // alone does not take them again.
-    double mTrigAngle;
-    double mCos;
-    double mSin;
+    NAngleTrig mTrig;
 
 public:
     NDoubleParam R; // mm, -1 (unset) in 0..100

@@ -14,6 +14,28 @@ NShapePointPool& NShapePointPool::Instance()
 
 NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent)
 {
+    NShapePoint* point = TakeSpare(name, parent);
+    if (point == nullptr)
+        return new NShapePoint(name, parent);
+    point->Renew();
+    return point;
+}
+
+NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, double x, double y, double z)
+{
+    NShapePoint* point = TakeSpare(name, parent);
+    if (point == nullptr)
+    {
+        point = new NShapePoint(name, parent);
+        point->SetCartesian(x, y, z);
+        return point;
+    }
+    point->RenewAt(x, y, z);
+    return point;
+}
+
+NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent)
+{
     NShapePointPool& pool = Instance();
     NShapePoint* point = nullptr;
     {
@@ -25,7 +47,7 @@ NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent)
         }
     }
     if (point == nullptr)
-        return new NShapePoint(name, parent);
+        return nullptr;
     point->mGroup.SetName(name);
     point->mParentGroup = parent;
     if (parent != nullptr)

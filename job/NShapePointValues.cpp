@@ -2,55 +2,123 @@
 
 #include <cmath>
 
+#include "NDoubleParam.h"
 #include "NJobAngles.h"
+#include "NShapePoint.h"
 
 namespace NJob
 {
-
-bool NShapePointValues::Value::Store(double v)
+namespace
 {
-    const bool changed = std::fabs(v - value) > 1e-6 || std::isnan(value) != std::isnan(v);
+template <class Value>
+Value ValueOf(const NDoubleParam& param)
+{
+    return Value{param.GetRawValue(), param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue(),
+                 param.IsValid(), false, false, false};
+}
+
+template <class Value>
+void Apply(const Value& value, NDoubleParam& param)
+{
+    if (value.stored)
+        param.StoreOutcome(value.value, value.changed, value.pending);
+}
+
+// Made new, the parameter was marked changed and told; what the writes left
+// pending after that stays pending.
+template <class Value>
+void Renew(const Value& value, NDoubleParam& param)
+{
+    param.StoreOutcome(value.value, true, value.pending);
+}
+} // namespace
+
+void NAngleTrig::Take(double a)
+{
+    if (a == angle && std::signbit(a) == std::signbit(angle))
+        return;
+    cos = std::cos(a);
+    sin = std::sin(a);
+    angle = a;
+}
+
+bool NShapePointValues::Value::Store(double v, bool notify)
+{
+    const bool change = NDoubleParam::IsChange(value, v);
     value = v;
     valid = min <= v && v <= max;
-    return changed;
+    stored = true;
+    if (change)
+    {
+        changed = true;
+        pending = !notify;
+    }
+    return change;
 }
 
 NShapePointValues::NShapePointValues()
-    : mR{-1.0, 0.0, 100.0, -1.0, false}, mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true}, mX{0.0, -100.0, 100.0, 0.0, true},
-      mY{0.0, -100.0, 100.0, 0.0, true}, mZ{0.0, -50.0, 50.0, 0.0, true}
+    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false}, mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false},
+      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false}, mY{0.0, -100.0, 100.0, 0.0, true, false, false, false},
+      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false}
+{
+}
+
+NShapePointValues::NShapePointValues(const NShapePoint& point)
+    : mR(ValueOf<Value>(point.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
+      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig)
 {
 }
 
 void NShapePointValues::WriteCartesian()
 {
     const double r = mR.Get();
-    const double a = mA.Get();
-    mX.Store(r * std::cos(a));
-    mY.Store(r * std::sin(a));
+    mTrig.Take(mA.Get());
+    mX.Store(r * mTrig.cos, false);
+    mY.Store(r * mTrig.sin, false);
 }
 
 void NShapePointValues::FollowCartesian()
 {
     const double x = mX.Get();
     const double y = mY.Get();
-    mR.Store(std::hypot(x, y));
-    if (mA.Store(std::atan2(y, x)))
+    mR.Store(std::hypot(x, y), false);
+    if (mA.Store(std::atan2(y, x), true))
         WriteCartesian();
 }
 
 void NShapePointValues::SetCartesian(double x, double y, double z)
 {
-    if (mX.Store(x))
+    if (mX.Store(x, true))
         FollowCartesian();
-    if (mY.Store(y))
+    if (mY.Store(y, true))
         FollowCartesian();
-    mZ.Store(z);
+    mZ.Store(z, true);
 }
 
 void NShapePointValues::SetRadians(double a)
 {
-    if (mA.Store(a))
+    if (mA.Store(a, true))
         WriteCartesian();
+}
+
+void NShapePointValues::StoreInto(NShapePoint& point) const
+{
+    Apply(mR, point.R);
+    Apply(mA, point.A);
+    Apply(mX, point.X);
+    Apply(mY, point.Y);
+    Apply(mZ, point.Z);
+    point.mTrig = mTrig;
+}
+
+void NShapePointValues::RenewInto(NShapePoint& point) const
+{
+    Renew(mR, point.R);
+    Renew(mA, point.A);
+    Renew(mX, point.X);
+    Renew(mY, point.Y);
+    Renew(mZ, point.Z);
+    point.mTrig = mTrig;
 }
 
 } // namespace NJob

@@ -3,17 +3,37 @@
 namespace NJob
 {
 
+class NShapePoint;
+
+// cos and sin of the angle they were last taken of, so that writing a radius
+// alone does not take them again.
+struct NAngleTrig
+{
+    double angle = 0.0;
+    double cos = 1.0;
+    double sin = 0.0;
+
+    // Takes them when a differs from the angle they are of (an angle of +0
+    // never serves -0, nor NaN anything).
+    void Take(double a);
+};
+
 // A trace point as plain numbers, following the rules a new NShapePoint's
 // parameters follow: their limits and defaults (a value outside its limits reads
 // as the default), the 1e-6 below which a write is no change, and R and A kept
 // in step with X and Y. Work traces that are built, read and thrown away use it
 // instead of points with parameters, groups and observers; the values read the
 // same, bit for bit.
+//
+// A point that nobody but itself listens to works its writes out here too and
+// stores the outcome once (NShapePoint::SetCartesian).
 class NShapePointValues
 {
 public:
     // The values of a new point.
     NShapePointValues();
+    // The values of the point's parameters as they stand.
+    explicit NShapePointValues(const NShapePoint& point);
 
     // As NShapePoint::SetCartesian.
     void SetCartesian(double x, double y, double z);
@@ -27,6 +47,15 @@ public:
     double Y() const { return mY.Get(); }
     double Z() const { return mZ.Get(); }
 
+    // Each parameter of the point that was written here takes its outcome: the
+    // value and flags its setters would have left, telling nobody.
+    void StoreInto(NShapePoint& point) const;
+    // Every parameter of the point takes its outcome as after a point made new
+    // (values as those of NShapePointValues(), no change pending) took the writes
+    // made here, telling nobody. Only for a point whose limits and defaults are a
+    // new point's.
+    void RenewInto(NShapePoint& point) const;
+
 private:
     struct Value
     {
@@ -35,9 +64,14 @@ private:
         double max;
         double fallback;
         bool valid;
+        // What the writes did: any store, any change, and a change still pending
+        // (the last change was made without notification).
+        bool stored;
+        bool changed;
+        bool pending;
 
         // Stores like a double parameter; true for a change.
-        bool Store(double v);
+        bool Store(double v, bool notify);
         double Get() const { return valid ? value : fallback; }
     };
 
@@ -49,6 +83,7 @@ private:
     Value mX;
     Value mY;
     Value mZ;
+    NAngleTrig mTrig;
 };
 
 } // namespace NJob

@@ -282,6 +282,20 @@ TEST_F(ResizeTest, EllipseConvergesOverSeveralRounds)
     EXPECT_NEAR(shape.mBoxWidth / shape.mBoxHeight, 2.0, 1e-9);
 }
 
+// A scale by one stores every radius again, which can change how one reads
+// without anyone hearing of it (a value outside its limits marked valid): the
+// derived values then follow the radii as they read afterwards.
+TEST_F(ResizeTest, ScaleByOneThatChangesHowARadiusReadsDerivesAgain)
+{
+    AddCircle(source, 20.0, 36);
+    source[0].R.SetValue(150.0, false, nullptr, false, false);
+    source[0].R.SetValid(true);
+    shape.Resize(0.0, NJob::SIZING_BOX);
+    EXPECT_DOUBLE_EQ(shape.mResizeRatio, 1.0);
+    EXPECT_FALSE(shape[0].R.IsValid());
+    EXPECT_NEAR(shape.mMaxDiameter, 40.0, 1e-9);
+}
+
 TEST_F(ResizeTest, TargetBeyondANinetyMillimetreCircleLeavesTheSource)
 {
     AddCircle(source, 20.0, 90);

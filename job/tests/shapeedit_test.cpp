@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <limits>
 #include <string>
@@ -260,6 +261,43 @@ TEST_F(ShapeEditTest, PointsOfAClearedTraceComeBackAsNew)
         EXPECT_TRUE(other.mNeedsRecalculate);
     }
     EXPECT_EQ(listener.mCount, 0);
+}
+
+// A spare point inserted at a position ends as a new point set there ends,
+// flags and pending changes included, whatever it held before.
+TEST_F(ShapeEditTest, PointsInsertedFromTheSparesEndAsNewPointsDo)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::array<double, 3>> at = {
+        {25.0, 10.0, 0.0}, {-30.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, {-0.0, -0.0, 0.0},
+        {5e-7, 5e-7, 0.0}, {150.0, 10.0, 0.0}, {nan, 10.0, 0.0}, {-30.0, -5e-7, 60.0}};
+    Fill(static_cast<int>(at.size()));
+    shape[1].R.SetValue(250.0, false, nullptr, false, false); // out of range, pending
+    shape[2].A.Clear();
+    shape[3].Z.SetValue(-1.0);
+    const std::set<NShapePoint*> spare(shape.mPoints.begin(), shape.mPoints.end());
+    shape.ClearPoints();
+
+    for (const std::array<double, 3>& p : at)
+        shape.InsertPoint(NShape::APPEND_INDEX, p[0], p[1], p[2]);
+    EXPECT_EQ(std::set<NShapePoint*>(shape.mPoints.begin(), shape.mPoints.end()), spare);
+    for (std::size_t i = 0; i < at.size(); ++i)
+    {
+        NShapePoint fresh("Fresh", nullptr);
+        fresh.SetCartesian(at[i][0], at[i][1], at[i][2]);
+        const auto mine = Params(*shape.mPoints[i]);
+        const auto theirs = Params(fresh);
+        for (std::size_t k = 0; k < mine.size(); ++k)
+        {
+            const double a = mine[k]->GetRawValue();
+            const double b = theirs[k]->GetRawValue();
+            EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << i << mine[k]->GetName() << ": " << a << " vs " << b;
+            EXPECT_EQ(mine[k]->IsValid(), theirs[k]->IsValid()) << i << mine[k]->GetName();
+            EXPECT_EQ(mine[k]->IsEmpty(), theirs[k]->IsEmpty()) << i << mine[k]->GetName();
+            EXPECT_EQ(mine[k]->HasChanged(), theirs[k]->HasChanged()) << i << mine[k]->GetName();
+        }
+        EXPECT_FALSE(shape.mPoints[i]->HasChanged());
+    }
 }
 
 TEST_F(ShapeEditTest, ReaderAllocatesNamedBlankPoints)

@@ -186,8 +186,8 @@ struct World
         Gpg({"--output", keyring, "--export", "update@example.org"});
         WriteFile(root + "/zip.py", "import sys, zipfile\n"
                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    for spec in sys.argv[2:]:\n"
-                                    "        name, content, *link = spec.split('=')\n"
+                                    "    for entry in sys.argv[2:]:\n"
+                                    "        name, content, *link = entry.split('=')\n"
                                     "        i = zipfile.ZipInfo(name)\n"
                                     "        if link:\n"
                                     "            i.create_system = 3\n"

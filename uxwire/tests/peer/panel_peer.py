@@ -140,12 +140,12 @@ class PanelPeer:
 def flatten(value, prefix, out):
     """Thrift struct -> [(dotted name, text)] of every field that is set."""
     if hasattr(value, "thrift_spec"):
-        for spec in value.thrift_spec:
-            if spec is None:
+        for described in value.thrift_spec:
+            if described is None:
                 continue
-            field = getattr(value, spec[2])
+            field = getattr(value, described[2])
             if field is not None:
-                flatten(field, prefix + spec[2] + ".", out)
+                flatten(field, prefix + described[2] + ".", out)
     elif isinstance(value, (list, tuple)):
         out.append((prefix + "len", str(len(value))))
         for i, item in enumerate(value):

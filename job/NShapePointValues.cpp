@@ -101,24 +101,25 @@ void NShapePointValues::SetRadians(double a)
         WriteCartesian();
 }
 
+template <class Write>
+void NShapePointValues::WriteInto(NShapePoint& point, Write write) const
+{
+    write(mR, point.R);
+    write(mA, point.A);
+    write(mX, point.X);
+    write(mY, point.Y);
+    write(mZ, point.Z);
+    point.mTrig = mTrig;
+}
+
 void NShapePointValues::StoreInto(NShapePoint& point) const
 {
-    Apply(mR, point.R);
-    Apply(mA, point.A);
-    Apply(mX, point.X);
-    Apply(mY, point.Y);
-    Apply(mZ, point.Z);
-    point.mTrig = mTrig;
+    WriteInto(point, [](const auto& value, NDoubleParam& param) { Apply(value, param); });
 }
 
 void NShapePointValues::RenewInto(NShapePoint& point) const
 {
-    Renew(mR, point.R);
-    Renew(mA, point.A);
-    Renew(mX, point.X);
-    Renew(mY, point.Y);
-    Renew(mZ, point.Z);
-    point.mTrig = mTrig;
+    WriteInto(point, [](const auto& value, NDoubleParam& param) { Renew(value, param); });
 }
 
 } // namespace NJob

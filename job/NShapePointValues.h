@@ -77,6 +77,10 @@ private:
 
     void FollowCartesian();
     void WriteCartesian();
+    // write(value, parameter) for each value and the point's parameter it stands
+    // for, then the point takes the cached cos and sin.
+    template <class Write>
+    void WriteInto(NShapePoint& point, Write write) const;
 
     Value mR;
     Value mA;

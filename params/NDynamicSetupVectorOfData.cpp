@@ -50,22 +50,20 @@ void NDynamicSetupVectorOfData::ReserveData(std::size_t count)
 
 void NDynamicSetupVectorOfData::IndexData(std::size_t position)
 {
-    const std::string_view name = mData[position]->mName;
+    uint32_t& entry = mDataSlots[SlotOf(mData[position]->mName)];
+    if (entry == 0)
+        entry = static_cast<uint32_t>(position + 1);
+    else
+        mDuplicateNames = true;
+}
+
+std::size_t NDynamicSetupVectorOfData::SlotOf(std::string_view name) const
+{
     const std::size_t mask = mDataSlots.size() - 1;
-    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
-    {
-        uint32_t& entry = mDataSlots[slot];
-        if (entry == 0)
-        {
-            entry = static_cast<uint32_t>(position + 1);
-            return;
-        }
-        if (mData[entry - 1]->mName == name)
-        {
-            mDuplicateNames = true;
-            return;
-        }
-    }
+    std::size_t slot = NameHash()(name) & mask;
+    while (mDataSlots[slot] != 0 && mData[mDataSlots[slot] - 1]->mName != name)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
@@ -92,15 +90,8 @@ NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) co
 {
     if (mDataSlots.empty())
         return nullptr;
-    const std::size_t mask = mDataSlots.size() - 1;
-    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
-    {
-        const uint32_t entry = mDataSlots[slot];
-        if (entry == 0)
-            return nullptr;
-        if (mData[entry - 1]->mName == name)
-            return mData[entry - 1];
-    }
+    const uint32_t entry = mDataSlots[SlotOf(name)];
+    return entry == 0 ? nullptr : mData[entry - 1];
 }
 
 NDynamicSetupData* NDynamicSetupVectorOfData::FindOrAppendData(std::string_view name)
@@ -108,20 +99,13 @@ NDynamicSetupData* NDynamicSetupVectorOfData::FindOrAppendData(std::string_view 
     // Room for one more first, so that the slot the search ends on can take it.
     if ((mData.size() + 1) * 2 > mDataSlots.size())
         RebuildIndex((mData.size() + 1) * 2);
-    const std::size_t mask = mDataSlots.size() - 1;
-    for (std::size_t slot = NameHash()(name) & mask;; slot = (slot + 1) & mask)
-    {
-        uint32_t& entry = mDataSlots[slot];
-        if (entry == 0)
-        {
-            auto data = std::make_unique<NDynamicSetupData>(std::string(name));
-            mData.push_back(data.get());
-            entry = static_cast<uint32_t>(mData.size());
-            return data.release();
-        }
-        if (mData[entry - 1]->mName == name)
-            return mData[entry - 1];
-    }
+    uint32_t& entry = mDataSlots[SlotOf(name)];
+    if (entry != 0)
+        return mData[entry - 1];
+    auto data = std::make_unique<NDynamicSetupData>(std::string(name));
+    mData.push_back(data.get());
+    entry = static_cast<uint32_t>(mData.size());
+    return data.release();
 }
 
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)

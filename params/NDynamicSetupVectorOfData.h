@@ -90,4 +90,7 @@ private:
     void IndexData(std::size_t position);
     // Lists every item again in a table for at least minimumItems items.
     void RebuildIndex(std::size_t minimumItems);
+    // The slot of the first item of this name, or the free slot where it would go.
+    // The table must not be empty.
+    std::size_t SlotOf(std::string_view name) const;
 };

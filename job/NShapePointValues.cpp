@@ -14,13 +14,16 @@ template <class Value>
 Value ValueOf(const NDoubleParam& param)
 {
     return Value{param.GetRawValue(), param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue(),
-                 param.IsValid(), false, false, false};
+                 param.IsValid(),         param.IsEmpty(),     false,  false, false, false};
 }
 
 template <class Value>
 void Apply(const Value& value, NDoubleParam& param)
 {
-    if (value.stored)
+    if (value.copied)
+        param.StoreCopyOutcome(value.value, value.min, value.max, value.fallback, value.valid, value.empty,
+                               value.pending);
+    else if (value.stored)
         param.StoreOutcome(value.value, value.changed, value.pending);
 }
 
@@ -47,6 +50,7 @@ bool NShapePointValues::Value::Store(double v, bool notify)
     const bool change = NDoubleParam::IsChange(value, v);
     value = v;
     valid = min <= v && v <= max;
+    empty = false;
     stored = true;
     if (change)
     {
@@ -57,9 +61,11 @@ bool NShapePointValues::Value::Store(double v, bool notify)
 }
 
 NShapePointValues::NShapePointValues()
-    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false}, mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false},
-      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false}, mY{0.0, -100.0, 100.0, 0.0, true, false, false, false},
-      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false}
+    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
+      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false},
+      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
+      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
+      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false, false, false}
 {
 }
 
@@ -93,12 +99,37 @@ void NShapePointValues::SetCartesian(double x, double y, double z)
     if (mY.Store(y, true))
         FollowCartesian();
     mZ.Store(z, true);
+    mTells = true;
 }
 
 void NShapePointValues::SetRadians(double a)
 {
-    if (mA.Store(a, true))
-        WriteCartesian();
+    if (!mA.Store(a, true))
+        return;
+    WriteCartesian();
+    mTells = true;
+}
+
+bool NShapePointValues::SetRadius(double r)
+{
+    if (!mR.Store(r, true))
+        return false;
+    WriteCartesian();
+    mTells = true;
+    return true;
+}
+
+void NShapePointValues::Assign(const NShapePoint& source)
+{
+    // The copy of R is announced, so nothing of it stays pending.
+    mR = ValueOf<Value>(source.R);
+    mR.copied = true;
+    mR.changed = true;
+    mA.Store(source.A.GetValue(), true);
+    mX.Store(source.X.GetValue(), false);
+    mY.Store(source.Y.GetValue(), false);
+    mZ.Store(source.Z.GetValue(), false);
+    mTells = true;
 }
 
 template <class Write>

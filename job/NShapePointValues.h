@@ -26,7 +26,7 @@ struct NAngleTrig
 // same, bit for bit.
 //
 // A point that nobody but itself listens to works its writes out here too and
-// stores the outcome once (NShapePoint::SetCartesian).
+// stores the outcome once (NShapePoint::SetCartesian, NShape::Resize).
 class NShapePointValues
 {
 public:
@@ -39,6 +39,15 @@ public:
     void SetCartesian(double x, double y, double z);
     // As writing A with notification: X and Y follow a change.
     void SetRadians(double a);
+    // As writing R with notification: X and Y follow a change. True for a
+    // change, which the point passes on to its observers.
+    bool SetRadius(double r);
+    // As NShapePoint::operator= from source: R as stored in the source, limits
+    // and flags included, then A with notification, X, Y and Z without.
+    void Assign(const NShapePoint& source);
+
+    // Whether the point would have told its observers of the writes made here.
+    bool Tells() const { return mTells; }
 
     // As GetValue of each parameter.
     double R() const { return mR.Get(); }
@@ -48,7 +57,8 @@ public:
     double Z() const { return mZ.Get(); }
 
     // Each parameter of the point that was written here takes its outcome: the
-    // value and flags its setters would have left, telling nobody.
+    // value, flags (and for a copy limits and default) its setters would have
+    // left, telling nobody.
     void StoreInto(NShapePoint& point) const;
     // Every parameter of the point takes its outcome as after a point made new
     // (values as those of NShapePointValues(), no change pending) took the writes
@@ -64,8 +74,11 @@ private:
         double max;
         double fallback;
         bool valid;
-        // What the writes did: any store, any change, and a change still pending
-        // (the last change was made without notification).
+        bool empty;
+        // What the writes did: a copy from another parameter, any store, any
+        // change, and a change still pending (the last change was made without
+        // notification).
+        bool copied;
         bool stored;
         bool changed;
         bool pending;
@@ -88,6 +101,7 @@ private:
     Value mY;
     Value mZ;
     NAngleTrig mTrig;
+    bool mTells = false;
 };
 
 } // namespace NJob

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "NJobAngles.h"
 #include "NJobList.h"
@@ -27,11 +28,17 @@ const double LARGEST_CIRCUMFERENCE = 282.7433388230814;
 const double FIT_TOLERANCE = 0.005;
 const double INTERSECT_TOLERANCE = 1e-7;
 
+// "Point<index>", written into name; returns its length.
+std::size_t FormatPointName(std::size_t index, char (&name)[32])
+{
+    std::memcpy(name, "Point", 5);
+    return static_cast<std::size_t>(std::to_chars(name + 5, name + sizeof(name), index).ptr - name);
+}
+
 std::string PointName(std::size_t index)
 {
-    char name[32] = "Point";
-    const std::to_chars_result end = std::to_chars(name + 5, name + sizeof(name), index);
-    return std::string(name, end.ptr);
+    char name[32];
+    return std::string(name, FormatPointName(index, name));
 }
 
 // Asks for the point's memory ahead of its turn: the points of a trace lie
@@ -328,10 +335,27 @@ void NShape::UpdateNumPoints(bool rename)
     mNeedsRecalculate = true;
     if (!rename)
         return;
+    std::vector<NSetupGroup*>& children = mGroup.mGroups;
+    // Usually the point groups are the children already, in list order: only
+    // names that differ are written then.
+    bool inOrder = children.size() == mPoints.size();
+    for (std::size_t j = 0; inOrder && j < children.size(); ++j)
+        inOrder = children[j] == mPoints[j]->GetGroup();
+    if (inOrder)
+    {
+        char name[32];
+        for (std::size_t j = 0; j < mPoints.size(); ++j)
+        {
+            const std::string_view wanted(name, FormatPointName(j, name));
+            NSetupGroup* group = children[j];
+            if (group->GetName() != wanted)
+                group->SetName(std::string(wanted));
+        }
+        return;
+    }
     // All point groups leave the trace's group at once, then come back in list
     // order under their new names.
     RemovePointGroups();
-    std::vector<NSetupGroup*>& children = mGroup.mGroups;
     children.reserve(children.size() + mPoints.size());
     for (std::size_t j = 0; j < mPoints.size(); ++j)
     {

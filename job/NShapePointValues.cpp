@@ -36,30 +36,6 @@ void Renew(const Value& value, NDoubleParam& param)
 }
 } // namespace
 
-void NAngleTrig::Take(double a)
-{
-    if (a == angle && std::signbit(a) == std::signbit(angle))
-        return;
-    cos = std::cos(a);
-    sin = std::sin(a);
-    angle = a;
-}
-
-bool NShapePointValues::Value::Store(double v, bool notify)
-{
-    const bool change = NDoubleParam::IsChange(value, v);
-    value = v;
-    valid = min <= v && v <= max;
-    empty = false;
-    stored = true;
-    if (change)
-    {
-        changed = true;
-        pending = !notify;
-    }
-    return change;
-}
-
 NShapePointValues::NShapePointValues()
     : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
       mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false},
@@ -73,14 +49,6 @@ NShapePointValues::NShapePointValues(const NShapePoint& point)
     : mR(ValueOf<Value>(point.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
       mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig)
 {
-}
-
-void NShapePointValues::WriteCartesian()
-{
-    const double r = mR.Get();
-    mTrig.Take(mA.Get());
-    mX.Store(r * mTrig.cos, false);
-    mY.Store(r * mTrig.sin, false);
 }
 
 void NShapePointValues::FollowCartesian()
@@ -108,15 +76,6 @@ void NShapePointValues::SetRadians(double a)
         return;
     WriteCartesian();
     mTells = true;
-}
-
-bool NShapePointValues::SetRadius(double r)
-{
-    if (!mR.Store(r, true))
-        return false;
-    WriteCartesian();
-    mTells = true;
-    return true;
 }
 
 void NShapePointValues::Assign(const NShapePoint& source)

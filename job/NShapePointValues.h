@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+
+#include "NDoubleParam.h"
+
 namespace NJob
 {
 
@@ -15,7 +19,14 @@ struct NAngleTrig
 
     // Takes them when a differs from the angle they are of (an angle of +0
     // never serves -0, nor NaN anything).
-    void Take(double a);
+    void Take(double a)
+    {
+        if (a == angle && std::signbit(a) == std::signbit(angle))
+            return;
+        cos = std::cos(a);
+        sin = std::sin(a);
+        angle = a;
+    }
 };
 
 // A trace point as plain numbers, following the rules a new NShapePoint's
@@ -41,7 +52,14 @@ public:
     void SetRadians(double a);
     // As writing R with notification: X and Y follow a change. True for a
     // change, which the point passes on to its observers.
-    bool SetRadius(double r);
+    bool SetRadius(double r)
+    {
+        if (!mR.Store(r, true))
+            return false;
+        WriteCartesian();
+        mTells = true;
+        return true;
+    }
     // As NShapePoint::operator= from source: R as stored in the source, limits
     // and flags included, then A with notification, X, Y and Z without.
     void Assign(const NShapePoint& source);
@@ -84,12 +102,31 @@ private:
         bool pending;
 
         // Stores like a double parameter; true for a change.
-        bool Store(double v, bool notify);
+        bool Store(double v, bool notify)
+        {
+            const bool change = NDoubleParam::IsChange(value, v);
+            value = v;
+            valid = min <= v && v <= max;
+            empty = false;
+            stored = true;
+            if (change)
+            {
+                changed = true;
+                pending = !notify;
+            }
+            return change;
+        }
         double Get() const { return valid ? value : fallback; }
     };
 
     void FollowCartesian();
-    void WriteCartesian();
+    void WriteCartesian()
+    {
+        const double r = mR.Get();
+        mTrig.Take(mA.Get());
+        mX.Store(r * mTrig.cos, false);
+        mY.Store(r * mTrig.sin, false);
+    }
     // write(value, parameter) for each value and the point's parameter it stands
     // for, then the point takes the cached cos and sin.
     template <class Write>

@@ -41,20 +41,6 @@ std::string PointName(std::size_t index)
     return std::string(name, FormatPointName(index, name));
 }
 
-// Asks for the point's memory ahead of its turn: the points of a trace lie
-// apart on the heap, where the processor does not look ahead by itself.
-void PrefetchPoint(const NShapePoint* point, bool toWrite = false)
-{
-    const char* bytes = reinterpret_cast<const char*>(point);
-    for (std::size_t offset = 0; offset < sizeof(NShapePoint); offset += 64)
-    {
-        if (toWrite)
-            __builtin_prefetch(bytes + offset, 1);
-        else
-            __builtin_prefetch(bytes + offset);
-    }
-}
-
 // Point p lies on segment 1-2 (tested with squared lengths).
 bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
 {
@@ -217,15 +203,8 @@ public:
         const std::vector<NShapePoint*>& points = mShape.mPoints;
         mValues.clear();
         mValues.reserve(points.size());
-        const std::size_t ahead = 4;
         for (std::size_t i = 0; i < points.size(); ++i)
         {
-            if (i + ahead < points.size())
-            {
-                PrefetchPoint(points[i + ahead]);
-                if (source != nullptr)
-                    PrefetchPoint(source->mPoints[i + ahead]);
-            }
             const NShapePoint& point = *points[i];
             if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
                 !point.HeardOnlyByItself())
@@ -266,11 +245,8 @@ public:
 
     void Store()
     {
-        const std::size_t ahead = 4;
         for (std::size_t i = 0; i < mValues.size(); ++i)
         {
-            if (i + ahead < mValues.size())
-                PrefetchPoint(mShape.mPoints[i + ahead], true);
             NShapePoint& point = *mShape.mPoints[i];
             mValues[i].StoreInto(point);
             if (mValues[i].Tells())

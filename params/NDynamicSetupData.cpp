@@ -100,11 +100,11 @@ void NDynamicSetupData::operator delete(void* item, std::size_t size)
 NDynamicSetupData::NDynamicSetupData(NParam* param)
     : mName(param->GetName()), mValue(), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
 {
-    LinkParam(param, false);
+    Link(param, false);
 }
 
-NDynamicSetupData::NDynamicSetupData(std::string name)
-    : mName(std::move(name)), mValue(), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
+NDynamicSetupData::NDynamicSetupData(std::string_view name, std::string_view value, std::string_view defaultValue)
+    : mName(name), mValue(value), mDefaultValue(defaultValue), mParam(nullptr), mChanged(false), mMarked(false)
 {
 }
 
@@ -120,6 +120,11 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         throw NUtils::NWException("NDynamicSetupData already linked.");
     if (param->GetName() != mName)
         throw NUtils::NWException("NDynamicSetupData::LinkParam: Param name doesn't match");
+    Link(param, applyStored);
+}
+
+void NDynamicSetupData::Link(NParam* param, bool applyStored)
+{
     if (applyStored)
     {
         std::string value;

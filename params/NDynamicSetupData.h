@@ -54,6 +54,9 @@ private:
     // LinkParam once the caller has made sure that the item is unlinked and named
     // after the parameter.
     void Link(NParam* param, bool applyStored);
+    // Link with applyStored, the tree lock held: the texts of an unlinked item change only
+    // under it, so the parameter reads them in place.
+    void LinkStored(NParam* param);
     void SetValue(std::string_view value);
     void SetDefaultValue(std::string_view value);
 

@@ -119,7 +119,7 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
         data->mMarked = false;
         // Found by the parameter's name: only the link itself is left to do.
         if (data->mParam == nullptr)
-            data->Link(param, true);
+            data->LinkStored(param);
     }
     if (sweep)
         DeleteMarkedData();

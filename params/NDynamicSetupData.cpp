@@ -100,12 +100,15 @@ void NDynamicSetupData::operator delete(void* item, std::size_t size)
 NDynamicSetupData::NDynamicSetupData(NParam* param)
     : mName(param->GetName()), mValue(), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
 {
-    LinkParam(param, false);
+    Link(param, false);
 }
 
-NDynamicSetupData::NDynamicSetupData(std::string name)
-    : mName(std::move(name)), mValue(), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
+NDynamicSetupData::NDynamicSetupData(std::string_view name, std::string_view value, std::string_view defaultValue)
+    : mName(name), mValue(value), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
 {
+    // Most items are read without a default.
+    if (!defaultValue.empty())
+        mDefaultValue.assign(defaultValue.data(), defaultValue.size());
 }
 
 NDynamicSetupData::~NDynamicSetupData()
@@ -120,6 +123,11 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         throw NUtils::NWException("NDynamicSetupData already linked.");
     if (param->GetName() != mName)
         throw NUtils::NWException("NDynamicSetupData::LinkParam: Param name doesn't match");
+    Link(param, applyStored);
+}
+
+void NDynamicSetupData::Link(NParam* param, bool applyStored)
+{
     if (applyStored)
     {
         std::string value;
@@ -137,6 +145,14 @@ void NDynamicSetupData::LinkParam(NParam* param, bool applyStored)
         SetValue(param->ToString());
         SetDefaultValue(param->GetDefaultToString());
     }
+    mParam = param;
+    param->AddObserver(this, OBSERVER_TYPE_ALL);
+}
+
+void NDynamicSetupData::LinkStored(NParam* param)
+{
+    param->SetValueAsString(mValue, false, nullptr, true);
+    param->SetDefaultValueAsString(mDefaultValue);
     mParam = param;
     param->AddObserver(this, OBSERVER_TYPE_ALL);
 }

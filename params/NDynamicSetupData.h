@@ -19,8 +19,9 @@ class NDynamicSetupData : public NObserver
 public:
     // An item named after the parameter and linked to it, holding its texts.
     explicit NDynamicSetupData(NParam* param);
-    // An unlinked item with empty texts, as read from a file.
-    explicit NDynamicSetupData(std::string name);
+    // An unlinked item with the value and default texts read from a file (empty by default).
+    explicit NDynamicSetupData(std::string_view name, std::string_view value = std::string_view(),
+                               std::string_view defaultValue = std::string_view());
     // Leaves the parameter's observer list when linked.
     ~NDynamicSetupData() override;
 
@@ -50,6 +51,12 @@ private:
     friend class NDynamicSetupVectorOfData;
     friend class NDynamicSetupGroup;
 
+    // LinkParam once the caller has made sure that the item is unlinked and named
+    // after the parameter.
+    void Link(NParam* param, bool applyStored);
+    // Link with applyStored, the tree lock held: the texts of an unlinked item change only
+    // under it, so the parameter reads them in place.
+    void LinkStored(NParam* param);
     void SetValue(std::string_view value);
     void SetDefaultValue(std::string_view value);
 

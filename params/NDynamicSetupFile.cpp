@@ -1,5 +1,7 @@
 #include "NDynamicSetupFile.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -121,20 +123,26 @@ void NDynamicSetupFile::Load()
         }
     }
     const std::string copy = mPath + ".tmp";
-    try
+    mFileLoaded = false;
+    // There is rarely a copy: a missing one is passed over without the cost of a failed read.
+    std::error_code noCopy;
+    if (std::filesystem::exists(copy, noCopy))
     {
-        LoadFile(copy, false);
-        mFileLoaded = true;
-        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, "Temporary file loaded: %s", copy.c_str());
-        // The copy is complete and newer than the file (a save was cut off before
-        // its rename): it takes the file's place rather than being thrown away.
-        std::string error;
-        if (!NSetupFileReplace::Commit(mPath, error))
-            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s", error.c_str());
-    }
-    catch (...)
-    {
-        mFileLoaded = false;
+        try
+        {
+            LoadFile(copy, false);
+            mFileLoaded = true;
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_DEBUG, "Temporary file loaded: %s", copy.c_str());
+            // The copy is complete and newer than the file (a save was cut off before
+            // its rename): it takes the file's place rather than being thrown away.
+            std::string error;
+            if (!NSetupFileReplace::Commit(mPath, error))
+                NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s", error.c_str());
+        }
+        catch (...)
+        {
+            mFileLoaded = false;
+        }
     }
     if (mFileLoaded)
         return;

@@ -94,20 +94,6 @@ NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) co
     return entry == 0 ? nullptr : mData[entry - 1];
 }
 
-NDynamicSetupData* NDynamicSetupVectorOfData::FindOrAppendData(std::string_view name)
-{
-    // Room for one more first, so that the slot the search ends on can take it.
-    if ((mData.size() + 1) * 2 > mDataSlots.size())
-        RebuildIndex((mData.size() + 1) * 2);
-    uint32_t& entry = mDataSlots[SlotOf(name)];
-    if (entry != 0)
-        return mData[entry - 1];
-    auto data = std::make_unique<NDynamicSetupData>(std::string(name));
-    mData.push_back(data.get());
-    entry = static_cast<uint32_t>(mData.size());
-    return data.release();
-}
-
 void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
@@ -131,8 +117,9 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
             continue;
         }
         data->mMarked = false;
+        // Found by the parameter's name: only the link itself is left to do.
         if (data->mParam == nullptr)
-            data->LinkParam(param, true);
+            data->LinkStored(param);
     }
     if (sweep)
         DeleteMarkedData();
@@ -148,10 +135,23 @@ void NDynamicSetupVectorOfData::ImportDataFromXml(XMLNode const& element, unsign
 void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* text, std::size_t textSize,
                                            bool asDefault)
 {
-    NDynamicSetupData* data = FindOrAppendData(name);
+    // Room for one more first, so that the slot the search ends on can take a new item.
+    if ((mData.size() + 1) * 2 > mDataSlots.size())
+        RebuildIndex((mData.size() + 1) * 2);
+    uint32_t& entry = mDataSlots[SlotOf(name)];
+    const std::string_view read = text != nullptr ? std::string_view(text, textSize) : std::string_view();
+    if (entry == 0)
+    {
+        // A new item is seen by nobody else yet: it is built with its texts, without its lock.
+        auto data = std::make_unique<NDynamicSetupData>(name, read, asDefault ? read : std::string_view());
+        mData.push_back(data.get());
+        entry = static_cast<uint32_t>(mData.size());
+        data.release();
+        return;
+    }
+    NDynamicSetupData* data = mData[entry - 1];
     if (text == nullptr)
         return;
-    const std::string_view read(text, textSize);
     data->SetValue(read);
     if (asDefault)
         data->SetDefaultValue(read);

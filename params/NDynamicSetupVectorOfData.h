@@ -65,10 +65,8 @@ protected:
     explicit NDynamicSetupVectorOfData(std::shared_ptr<std::recursive_mutex> treeLock);
 
     NDynamicSetupData* FindData(std::string_view name) const;
-    // The first item of this name, appended unlinked when there is none, with one search.
-    NDynamicSetupData* FindOrAppendData(std::string_view name);
     // ImportDataFromXml with the element's name and text (nullptr for none, else textSize
-    // bytes), the tree lock already held.
+    // bytes), the tree lock already held. The item is found or appended with one search.
     void ImportData(std::string_view name, const char* text, std::size_t textSize, bool asDefault);
     // Appends the item and lists it in the index by name.
     void AppendData(NDynamicSetupData* data);

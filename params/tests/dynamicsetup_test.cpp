@@ -362,6 +362,30 @@ TEST_F(DynamicSetupTest, MergeLinksStoredValuesAndSaveSweepsUnclaimedItems)
     EXPECT_FALSE(Exists("materials.xml"));
 }
 
+TEST_F(DynamicSetupTest, MergedParametersTakeTheFilesValuesAndTheFactoryDefaults)
+{
+    WriteFile("defaults/materials.xml", kHead + "<root><Material><name>Factory</name><count>5</count></Material></root>");
+    WriteFile("materials.xml", kHead + "<root><Material><name>Stored</name><count>7</count></Material></root>");
+    NParamGroup library("root", nullptr, 0);
+    Material material(&library, "built");
+    NDynamicSetupFile file(Path("materials.xml"), Path("defaults/materials.xml"));
+    file.Load();
+    file.Merge(&material);
+    EXPECT_EQ(material.mName.GetValue(), "Stored");
+    EXPECT_EQ(material.mName.GetDefaultValue(), "Factory");
+    EXPECT_EQ(material.mCount.GetValue(), 7);
+    EXPECT_EQ(material.mCount.GetDefaultValue(), 5);
+
+    // A file read again reaches the linked parameters; a change of theirs reaches the items.
+    WriteFile("again.xml", kHead + "<root><Material><count>9</count></Material></root>");
+    file.LoadFile(Path("again.xml"), false);
+    EXPECT_EQ(material.mCount.GetValue(), 9);
+    EXPECT_EQ(material.mCount.GetDefaultValue(), 5);
+    material.mName.SetValue("renamed");
+    EXPECT_EQ(file.GetGroup("Material", 0, false)->GetData("name")->GetValue(), "renamed");
+    EXPECT_EQ(file.GetGroup("Material", 0, false)->GetData("count")->GetValue(), "9");
+}
+
 TEST_F(DynamicSetupTest, LinkingAndDefaults)
 {
     NIntParam param;

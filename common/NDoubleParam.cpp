@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "NInputStream.h"
 #include "NOutputStream.h"
@@ -39,16 +40,50 @@ bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
     return changed;
 }
 
+bool NDoubleParam::Holds(double value, bool valid, bool empty) const
+{
+    // Only the owner writes these; a save may clear the set flag at any time,
+    // after which it has written this very value, so none is lost by not
+    // raising the flag again.
+    return mSet.load(std::memory_order_relaxed) && mEmpty == empty && mValid == valid &&
+           std::memcmp(&mValue, &value, sizeof value) == 0;
+}
+
 void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
 {
+    const bool valid = mMinValue <= value && value <= mMaxValue;
+    // A store of what the parameter holds changes nothing: the lock, a full
+    // fence on every store, is skipped.
+    if (changed || !Holds(value, valid, false))
     {
         std::lock_guard<NSpinLock> lock(mStateLock);
         mValue = value;
         MarkStored();
-        mValid = mMinValue <= value && value <= mMaxValue;
+        mValid = valid;
     }
     if (!changed)
         return;
+    SetChanged(nullptr);
+    if (!pending)
+        ClearChanged();
+}
+
+void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double defaultValue, bool valid,
+                                     bool empty, bool pending)
+{
+    const auto same = [](const double& a, const double& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!Holds(value, valid, empty) || !same(mMinValue, min) || !same(mMaxValue, max) ||
+        !same(mDefaultValue, defaultValue))
+    {
+        std::lock_guard<NSpinLock> lock(mStateLock);
+        mValue = value;
+        mMinValue = min;
+        mMaxValue = max;
+        mDefaultValue = defaultValue;
+        MarkStored();
+        mEmpty = empty;
+        mValid = valid;
+    }
     SetChanged(nullptr);
     if (!pending)
         ClearChanged();

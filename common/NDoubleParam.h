@@ -29,6 +29,11 @@ public:
     // change mark as the run leaves it: still pending when the last change was
     // made without notification, otherwise cleared as by the notification.
     void StoreOutcome(double value, bool changed, bool pending);
+    // The same for a run that starts with a copy (operator=) from a parameter:
+    // limits, default, value and both flags as the copy and the stores after it
+    // leave them, the copy's change notified.
+    void StoreCopyOutcome(double value, double min, double max, double defaultValue, bool valid, bool empty,
+                          bool pending);
     // As SetValue, never passing the value to the partner.
     void SetThisValue(double value, bool flag = false, void* origin = nullptr, bool notify = true);
 
@@ -74,6 +79,8 @@ public:
 protected:
     // Store frame without the partner step; true when the value changed.
     bool StoreValue(double value, void* origin, bool notify);
+    // Already set, with this very value (bit for bit) and these flags.
+    bool Holds(double value, bool valid, bool empty) const;
 
     double mValue;
     double mMinValue;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "NJobAngles.h"
 #include "NJobList.h"
@@ -27,11 +28,17 @@ const double LARGEST_CIRCUMFERENCE = 282.7433388230814;
 const double FIT_TOLERANCE = 0.005;
 const double INTERSECT_TOLERANCE = 1e-7;
 
+// "Point<index>", written into name; returns its length.
+std::size_t FormatPointName(std::size_t index, char (&name)[32])
+{
+    std::memcpy(name, "Point", 5);
+    return static_cast<std::size_t>(std::to_chars(name + 5, name + sizeof(name), index).ptr - name);
+}
+
 std::string PointName(std::size_t index)
 {
-    char name[32] = "Point";
-    const std::to_chars_result end = std::to_chars(name + 5, name + sizeof(name), index);
-    return std::string(name, end.ptr);
+    char name[32];
+    return std::string(name, FormatPointName(index, name));
 }
 
 // Point p lies on segment 1-2 (tested with squared lengths).
@@ -157,6 +164,106 @@ void NShape::Fail(const char* id) const
     throw NUtils::NWException(this, id);
 }
 
+// The trace's own points, written through their parameters: the trace hears of
+// every change as it happens.
+class NShape::OnPoints
+{
+public:
+    explicit OnPoints(NShape& shape) : mShape(shape) {}
+
+    std::size_t Count() const { return mShape.mPoints.size(); }
+    double R(std::size_t i) const { return mShape.mPoints[i]->R.GetValue(); }
+    double A(std::size_t i) const { return mShape.mPoints[i]->A.GetValue(); }
+    double X(std::size_t i) const { return mShape.mPoints[i]->X.GetValue(); }
+    double Y(std::size_t i) const { return mShape.mPoints[i]->Y.GetValue(); }
+    double Z(std::size_t i) const { return mShape.mPoints[i]->Z.GetValue(); }
+    void SetRadius(std::size_t i, double r) { mShape.mPoints[i]->R.SetValue(r); }
+    // Whether the derived values are due, which they are no longer afterwards.
+    bool TakeDue() { return mShape.mNeedsRecalculate.exchange(false); }
+    void MakeDue() { mShape.mNeedsRecalculate = true; }
+
+private:
+    NShape& mShape;
+};
+
+// The values of the trace's points, worked out on the side with a due mark of
+// their own; Store gives each point its outcome, tells each point's trace once,
+// and leaves the trace's mark as the writes would have left it.
+class NShape::OnValues
+{
+public:
+    explicit OnValues(NShape& shape) : mShape(shape), mValues(shape.mResizeValues), mDue(false) {}
+
+    // Takes the points' values, and with a source (as many points) the values
+    // of a copy from its points, as operator= makes it. False when a point is
+    // heard by more than itself and this trace, or the trace is told of more
+    // than a change: then every write must be made as it comes.
+    bool Load(const NShape* source)
+    {
+        const std::vector<NShapePoint*>& points = mShape.mPoints;
+        mValues.clear();
+        mValues.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            const NShapePoint& point = *points[i];
+            if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
+                !point.HeardOnlyByItself())
+                return false;
+            mValues.emplace_back(point);
+            if (source != nullptr)
+                mValues.back().Assign(*source->mPoints[i]);
+        }
+        if (source != nullptr)
+        {
+            mShape.mSide = source->mSide;
+            mShape.UpdateNumPoints(true);
+        }
+        mDue = mShape.mNeedsRecalculate.load();
+        return true;
+    }
+
+    std::size_t Count() const { return mValues.size(); }
+    double R(std::size_t i) const { return mValues[i].R(); }
+    double A(std::size_t i) const { return mValues[i].A(); }
+    double X(std::size_t i) const { return mValues[i].X(); }
+    double Y(std::size_t i) const { return mValues[i].Y(); }
+    double Z(std::size_t i) const { return mValues[i].Z(); }
+    void SetRadius(std::size_t i, double r)
+    {
+        // The point would tell its trace, which would only note that its
+        // derived values are due.
+        if (mValues[i].SetRadius(r))
+            mDue = true;
+    }
+    bool TakeDue()
+    {
+        const bool due = mDue;
+        mDue = false;
+        return due;
+    }
+    void MakeDue() { mDue = true; }
+
+    void Store()
+    {
+        for (std::size_t i = 0; i < mValues.size(); ++i)
+        {
+            NShapePoint& point = *mShape.mPoints[i];
+            mValues[i].StoreInto(point);
+            if (mValues[i].Tells())
+            {
+                point.SetChanged();
+                point.NotifyObservers();
+            }
+        }
+        mShape.mNeedsRecalculate.store(mDue);
+    }
+
+private:
+    NShape& mShape;
+    std::vector<NShapePointValues>& mValues;
+    bool mDue;
+};
+
 NShape& NShape::operator=(const NShape& other)
 {
     if (&other == this)
@@ -204,10 +311,27 @@ void NShape::UpdateNumPoints(bool rename)
     mNeedsRecalculate = true;
     if (!rename)
         return;
+    std::vector<NSetupGroup*>& children = mGroup.mGroups;
+    // Usually the point groups are the children already, in list order: only
+    // names that differ are written then.
+    bool inOrder = children.size() == mPoints.size();
+    for (std::size_t j = 0; inOrder && j < children.size(); ++j)
+        inOrder = children[j] == mPoints[j]->GetGroup();
+    if (inOrder)
+    {
+        char name[32];
+        for (std::size_t j = 0; j < mPoints.size(); ++j)
+        {
+            const std::string_view wanted(name, FormatPointName(j, name));
+            NSetupGroup* group = children[j];
+            if (group->GetName() != wanted)
+                group->SetName(std::string(wanted));
+        }
+        return;
+    }
     // All point groups leave the trace's group at once, then come back in list
     // order under their new names.
     RemovePointGroups();
-    std::vector<NSetupGroup*>& children = mGroup.mGroups;
     children.reserve(children.size() + mPoints.size());
     for (std::size_t j = 0; j < mPoints.size(); ++j)
     {
@@ -230,23 +354,31 @@ void NShape::ClearPoints()
 
 void NShape::Recalculate()
 {
-    if (!mNeedsRecalculate.exchange(false))
+    OnPoints points(*this);
+    RecalculateOn(points);
+}
+
+template <class Points>
+void NShape::RecalculateOn(Points& points)
+{
+    if (!points.TakeDue())
         return;
-    if (mPoints.empty())
+    const std::size_t count = points.Count();
+    if (count == 0)
         return;
 
     // The extremes start at 0, so the box always contains the origin.
     mMaxX = mMinX = mMaxY = mMinY = 0.0;
     mCircumference = mCircumference3D = mMaxDiameter = 0.0;
     // Each point's values are read once; the predecessor's are kept.
-    double previousX = mPoints.back()->X.GetValue();
-    double previousY = mPoints.back()->Y.GetValue();
-    double previousZ = mPoints.back()->Z.GetValue();
-    for (const NShapePoint* point : mPoints)
+    double previousX = points.X(count - 1);
+    double previousY = points.Y(count - 1);
+    double previousZ = points.Z(count - 1);
+    for (std::size_t i = 0; i < count; ++i)
     {
-        const double x = point->X.GetValue();
-        const double y = point->Y.GetValue();
-        const double z = point->Z.GetValue();
+        const double x = points.X(i);
+        const double y = points.Y(i);
+        const double z = points.Z(i);
         mMaxX = std::max(mMaxX, x);
         mMinX = std::min(mMinX, x);
         mMaxY = std::max(mMaxY, y);
@@ -256,11 +388,11 @@ void NShape::Recalculate()
         // A flat step is exactly its plan length: hypot(s, 0) is |s|, and s >= 0.
         const double rise = z - previousZ;
         mCircumference3D += rise == 0.0 ? step : std::hypot(step, rise);
-        const double diameter = 2.0 * point->R.GetValue();
+        const double diameter = 2.0 * points.R(i);
         if (diameter > mMaxDiameter)
         {
             mMaxDiameter = diameter;
-            mMaxRadiusAngle.SetRadians(point->A.GetValue());
+            mMaxRadiusAngle.SetRadians(points.A(i));
         }
         previousX = x;
         previousY = y;
@@ -296,14 +428,15 @@ void NShape::FlipPoints(const NAngle& axis)
     UpdateNumPoints(true);
 }
 
-bool NShape::ScaleRadii(double ratio)
+template <class Points>
+bool NShape::ScaleRadiiOn(Points& points, double ratio)
 {
     bool moved = false;
-    for (NShapePoint* point : mPoints)
+    for (std::size_t i = 0; i < points.Count(); ++i)
     {
-        const double before = point->R.GetValue();
-        point->R.SetValue(before * ratio);
-        const double after = point->R.GetValue();
+        const double before = points.R(i);
+        points.SetRadius(i, before * ratio);
+        const double after = points.R(i);
         moved = moved || std::memcmp(&before, &after, sizeof before) != 0;
     }
     return moved;
@@ -311,14 +444,61 @@ bool NShape::ScaleRadii(double ratio)
 
 void NShape::Resize(double value, NSizingMethodType method)
 {
-    if (mSourceShape != nullptr)
+    const NShape* source = mSourceShape;
+    bool copied = false;
+    // Copying into as many points can be worked out on values; any other copy
+    // changes the list of points first.
+    if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {
-        *this = *mSourceShape;
-        mNeedsRecalculate = true;
-        Recalculate();
+        *this = *source;
+        source = nullptr;
+        copied = true;
+    }
+    OnValues values(*this);
+    if (values.Load(source))
+    {
+        ResizeOnValues(values, value, method, source != nullptr || copied);
+        return;
+    }
+    if (source != nullptr)
+    {
+        *this = *source;
+        copied = true;
+    }
+    OnPoints points(*this);
+    if (copied)
+    {
+        points.MakeDue();
+        RecalculateOn(points);
         mIsMoved = false;
     }
-    Recalculate();
+    ResizeCopiedOn(points, value, method);
+}
+
+void NShape::ResizeOnValues(OnValues& points, double value, NSizingMethodType method, bool copied)
+{
+    if (copied)
+    {
+        points.MakeDue();
+        RecalculateOn(points);
+        mIsMoved = false;
+    }
+    try
+    {
+        ResizeCopiedOn(points, value, method);
+    }
+    catch (...)
+    {
+        points.Store();
+        throw;
+    }
+    points.Store();
+}
+
+template <class Points>
+void NShape::ResizeCopiedOn(Points& points, double value, NSizingMethodType method)
+{
+    RecalculateOn(points);
     double reference = 0.0;
     if (mBoxWidth >= mBoxHeight && mBoxWidth > 0.0)
         reference = mBoxWidth;
@@ -329,7 +509,7 @@ void NShape::Resize(double value, NSizingMethodType method)
     if (reference > 0.0)
     {
         if (value > ABSOLUTE_CIRCUMFERENCE || method == SIZING_CIRCUMFERENCE)
-            FindResizeRatio(value);
+            FindResizeRatioOn(points, value);
         else
             ratio = (reference + value) / reference;
     }
@@ -337,15 +517,22 @@ void NShape::Resize(double value, NSizingMethodType method)
     // change threshold, or only in validity, tells nobody, so any radius that
     // reads differently asks for them again; a scale by one usually leaves all
     // alone (a fitted circumference) and needs no further pass.
-    if (ScaleRadii(ratio))
-        mNeedsRecalculate = true;
+    if (ScaleRadiiOn(points, ratio))
+        points.MakeDue();
     mResizeRatio = ratio;
-    Recalculate();
+    RecalculateOn(points);
 }
 
 void NShape::FindResizeRatio(double target)
 {
-    Recalculate();
+    OnPoints points(*this);
+    FindResizeRatioOn(points, target);
+}
+
+template <class Points>
+void NShape::FindResizeRatioOn(Points& points, double target)
+{
+    RecalculateOn(points);
     if (target < ABSOLUTE_CIRCUMFERENCE)
         target = mCircumference + target;
 
@@ -356,29 +543,29 @@ void NShape::FindResizeRatio(double target)
     double lastError = std::numeric_limits<double>::infinity();
     for (int round = 0;; ++round)
     {
-        Recalculate();
+        RecalculateOn(points);
         const double error = std::fabs(target - mCircumference);
         if (error <= FIT_TOLERANCE)
             return;
-        if (mBoxWidth == 0.0 || mPoints.empty() || target > LARGEST_CIRCUMFERENCE)
+        if (mBoxWidth == 0.0 || points.Count() == 0 || target > LARGEST_CIRCUMFERENCE)
             return;
         const double ratio = ((target - mCircumference) / PI + mBoxWidth) / mBoxWidth;
         if (round == MAX_FIT_ROUNDS || !(error < lastError) || !(ratio > 0.0) || !std::isfinite(ratio))
         {
             for (std::size_t i = 0; i < radii.size(); ++i)
-                mPoints[i]->R.SetValue(radii[i]);
-            mNeedsRecalculate = true;
-            Recalculate();
+                points.SetRadius(i, radii[i]);
+            points.MakeDue();
+            RecalculateOn(points);
             Fail("ERR_SHAPE_CIRCUM_NO_FIT");
         }
         if (radii.empty())
         {
-            radii.reserve(mPoints.size());
-            for (const NShapePoint* point : mPoints)
-                radii.push_back(point->R.GetValue());
+            radii.reserve(points.Count());
+            for (std::size_t i = 0; i < points.Count(); ++i)
+                radii.push_back(points.R(i));
         }
-        ScaleRadii(ratio);
-        mNeedsRecalculate = true;
+        ScaleRadiiOn(points, ratio);
+        points.MakeDue();
         lastError = error;
     }
 }

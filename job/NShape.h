@@ -11,6 +11,7 @@
 #include "NObserver.h"
 #include "NSetupGroup.h"
 #include "NShapePoint.h"
+#include "NShapePointValues.h"
 #include "NUIDoubleParam.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
@@ -154,13 +155,31 @@ private:
     NShapePoint* NewPointAt(double x, double y, double z);
     // Takes every point's group out of the trace's group in one pass.
     void RemovePointGroups();
+    [[noreturn]] void Fail(const char* id) const;
+
+    // The points as resizing reads and writes them: the trace's own points, or
+    // their values worked out on the side (defined with the trace's code).
+    class OnPoints;
+    class OnValues;
+    // Resize on the points' loaded values (after a copy when copied).
+    void ResizeOnValues(OnValues& points, double value, NSizingMethodType method, bool copied);
+    template <class Points>
+    void RecalculateOn(Points& points);
     // Multiplies every radius (value as read) by ratio, notifying. True when some
     // radius reads differently afterwards.
-    bool ScaleRadii(double ratio);
-    [[noreturn]] void Fail(const char* id) const;
+    template <class Points>
+    bool ScaleRadiiOn(Points& points, double ratio);
+    template <class Points>
+    void FindResizeRatioOn(Points& points, double target);
+    // What Resize does once the points hold the source's values.
+    template <class Points>
+    void ResizeCopiedOn(Points& points, double value, NSizingMethodType method);
 
     NSetupGroup* mParentGroup;
     NSetupGroup mGroup;
+    // Working values of the points while a resize runs on them; kept between
+    // resizes for their room.
+    std::vector<NShapePointValues> mResizeValues;
 
 public:
     NShape* mSourceShape;

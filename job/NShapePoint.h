@@ -56,6 +56,10 @@ public:
     // point's observers hear of it once.
     void SetCartesian(double x, double y, double z);
 
+    // Nothing but the point hears its parameters' notifications, and no partner
+    // takes their values: their writes can be worked out on the side.
+    bool HeardOnlyByItself() const;
+
 private:
     friend class NShapePointPool;
     friend class NShapePointValues;
@@ -74,9 +78,6 @@ private:
 
     // Parameters, their registration and checks as a new point has them.
     void Initialize();
-    // Nothing but the point hears its parameters' notifications, and no partner
-    // takes their values: their writes can be worked out on the side.
-    bool HeardOnlyByItself() const;
     // R and A from X and Y; X and Y back from them when A moved.
     void FollowCartesian();
     // X and Y from R and A, both without notification.

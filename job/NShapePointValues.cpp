@@ -14,13 +14,16 @@ template <class Value>
 Value ValueOf(const NDoubleParam& param)
 {
     return Value{param.GetRawValue(), param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue(),
-                 param.IsValid(), false, false, false};
+                 param.IsValid(),         param.IsEmpty(),     false,  false, false, false};
 }
 
 template <class Value>
 void Apply(const Value& value, NDoubleParam& param)
 {
-    if (value.stored)
+    if (value.copied)
+        param.StoreCopyOutcome(value.value, value.min, value.max, value.fallback, value.valid, value.empty,
+                               value.pending);
+    else if (value.stored)
         param.StoreOutcome(value.value, value.changed, value.pending);
 }
 
@@ -33,33 +36,12 @@ void Renew(const Value& value, NDoubleParam& param)
 }
 } // namespace
 
-void NAngleTrig::Take(double a)
-{
-    if (a == angle && std::signbit(a) == std::signbit(angle))
-        return;
-    cos = std::cos(a);
-    sin = std::sin(a);
-    angle = a;
-}
-
-bool NShapePointValues::Value::Store(double v, bool notify)
-{
-    const bool change = NDoubleParam::IsChange(value, v);
-    value = v;
-    valid = min <= v && v <= max;
-    stored = true;
-    if (change)
-    {
-        changed = true;
-        pending = !notify;
-    }
-    return change;
-}
-
 NShapePointValues::NShapePointValues()
-    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false}, mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false},
-      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false}, mY{0.0, -100.0, 100.0, 0.0, true, false, false, false},
-      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false}
+    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
+      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false},
+      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
+      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
+      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false, false, false}
 {
 }
 
@@ -67,14 +49,6 @@ NShapePointValues::NShapePointValues(const NShapePoint& point)
     : mR(ValueOf<Value>(point.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
       mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig)
 {
-}
-
-void NShapePointValues::WriteCartesian()
-{
-    const double r = mR.Get();
-    mTrig.Take(mA.Get());
-    mX.Store(r * mTrig.cos, false);
-    mY.Store(r * mTrig.sin, false);
 }
 
 void NShapePointValues::FollowCartesian()
@@ -93,12 +67,28 @@ void NShapePointValues::SetCartesian(double x, double y, double z)
     if (mY.Store(y, true))
         FollowCartesian();
     mZ.Store(z, true);
+    mTells = true;
 }
 
 void NShapePointValues::SetRadians(double a)
 {
-    if (mA.Store(a, true))
-        WriteCartesian();
+    if (!mA.Store(a, true))
+        return;
+    WriteCartesian();
+    mTells = true;
+}
+
+void NShapePointValues::Assign(const NShapePoint& source)
+{
+    // The copy of R is announced, so nothing of it stays pending.
+    mR = ValueOf<Value>(source.R);
+    mR.copied = true;
+    mR.changed = true;
+    mA.Store(source.A.GetValue(), true);
+    mX.Store(source.X.GetValue(), false);
+    mY.Store(source.Y.GetValue(), false);
+    mZ.Store(source.Z.GetValue(), false);
+    mTells = true;
 }
 
 template <class Write>

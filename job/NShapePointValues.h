@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+
+#include "NDoubleParam.h"
+
 namespace NJob
 {
 
@@ -15,7 +19,14 @@ struct NAngleTrig
 
     // Takes them when a differs from the angle they are of (an angle of +0
     // never serves -0, nor NaN anything).
-    void Take(double a);
+    void Take(double a)
+    {
+        if (a == angle && std::signbit(a) == std::signbit(angle))
+            return;
+        cos = std::cos(a);
+        sin = std::sin(a);
+        angle = a;
+    }
 };
 
 // A trace point as plain numbers, following the rules a new NShapePoint's
@@ -26,7 +37,7 @@ struct NAngleTrig
 // same, bit for bit.
 //
 // A point that nobody but itself listens to works its writes out here too and
-// stores the outcome once (NShapePoint::SetCartesian).
+// stores the outcome once (NShapePoint::SetCartesian, NShape::Resize).
 class NShapePointValues
 {
 public:
@@ -39,6 +50,22 @@ public:
     void SetCartesian(double x, double y, double z);
     // As writing A with notification: X and Y follow a change.
     void SetRadians(double a);
+    // As writing R with notification: X and Y follow a change. True for a
+    // change, which the point passes on to its observers.
+    bool SetRadius(double r)
+    {
+        if (!mR.Store(r, true))
+            return false;
+        WriteCartesian();
+        mTells = true;
+        return true;
+    }
+    // As NShapePoint::operator= from source: R as stored in the source, limits
+    // and flags included, then A with notification, X, Y and Z without.
+    void Assign(const NShapePoint& source);
+
+    // Whether the point would have told its observers of the writes made here.
+    bool Tells() const { return mTells; }
 
     // As GetValue of each parameter.
     double R() const { return mR.Get(); }
@@ -48,7 +75,8 @@ public:
     double Z() const { return mZ.Get(); }
 
     // Each parameter of the point that was written here takes its outcome: the
-    // value and flags its setters would have left, telling nobody.
+    // value, flags (and for a copy limits and default) its setters would have
+    // left, telling nobody.
     void StoreInto(NShapePoint& point) const;
     // Every parameter of the point takes its outcome as after a point made new
     // (values as those of NShapePointValues(), no change pending) took the writes
@@ -64,19 +92,41 @@ private:
         double max;
         double fallback;
         bool valid;
-        // What the writes did: any store, any change, and a change still pending
-        // (the last change was made without notification).
+        bool empty;
+        // What the writes did: a copy from another parameter, any store, any
+        // change, and a change still pending (the last change was made without
+        // notification).
+        bool copied;
         bool stored;
         bool changed;
         bool pending;
 
         // Stores like a double parameter; true for a change.
-        bool Store(double v, bool notify);
+        bool Store(double v, bool notify)
+        {
+            const bool change = NDoubleParam::IsChange(value, v);
+            value = v;
+            valid = min <= v && v <= max;
+            empty = false;
+            stored = true;
+            if (change)
+            {
+                changed = true;
+                pending = !notify;
+            }
+            return change;
+        }
         double Get() const { return valid ? value : fallback; }
     };
 
     void FollowCartesian();
-    void WriteCartesian();
+    void WriteCartesian()
+    {
+        const double r = mR.Get();
+        mTrig.Take(mA.Get());
+        mX.Store(r * mTrig.cos, false);
+        mY.Store(r * mTrig.sin, false);
+    }
     // write(value, parameter) for each value and the point's parameter it stands
     // for, then the point takes the cached cos and sin.
     template <class Write>
@@ -88,6 +138,7 @@ private:
     Value mY;
     Value mZ;
     NAngleTrig mTrig;
+    bool mTells = false;
 };
 
 } // namespace NJob

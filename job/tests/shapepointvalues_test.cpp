@@ -11,9 +11,12 @@
 
 #include "JobTestSupport.h"
 #include "NJobAngles.h"
+#include "NSetupGroup.h"
+#include "NShape.h"
 #include "NShapePoint.h"
 #include "NShapePointValues.h"
 
+using NJob::NShape;
 using NJob::NShapePoint;
 using NJob::NShapePointValues;
 
@@ -128,6 +131,173 @@ TEST(ShapePointValuesTest, PointHeardOnlyByItselfEndsAsAPointHeardByOthers)
             heard.R.SetValue(7.5);
             EXPECT_TRUE(SameBits(quiet.X.GetRawValue(), heard.X.GetRawValue()));
             EXPECT_TRUE(SameBits(quiet.Y.GetRawValue(), heard.Y.GetRawValue()));
+        }
+    }
+}
+
+// Hears the trace's panel values and point count: which one told, and what it held.
+class Recorder : public NObserver
+{
+public:
+    void UpdateObserver(NObservable* subject, void*) override
+    {
+        const NParam* param = static_cast<NParam*>(subject);
+        mHeard.push_back(param->GetName() + "=" + param->ToString());
+    }
+    std::vector<std::string> mHeard;
+};
+
+// A lens trace resized from its eye's trace, and what is heard of it.
+struct Rig
+{
+    explicit Rig(const char* name) : lens(name)
+    {
+        for (NParam* param : std::initializer_list<NParam*>{&shape.A, &shape.B, &shape.C, &shape.NumPoints})
+            param->AddObserver(&recorder);
+    }
+    // Outlives the trace, which tells its point count on the way out.
+    Recorder recorder;
+    NSetupGroup lens;
+    NShape shape{"EdgeShape", &lens};
+};
+
+void ExpectSameParam(const NDoubleParam& a, const NDoubleParam& b, const std::string& at)
+{
+    EXPECT_TRUE(SameBits(a.GetRawValue(), b.GetRawValue())) << at << a.GetRawValue() << " vs " << b.GetRawValue();
+    EXPECT_TRUE(SameBits(a.GetMinValue(), b.GetMinValue())) << at;
+    EXPECT_TRUE(SameBits(a.GetMaxValue(), b.GetMaxValue())) << at;
+    EXPECT_TRUE(SameBits(a.GetDefaultValue(), b.GetDefaultValue())) << at;
+    EXPECT_EQ(a.IsValid(), b.IsValid()) << at;
+    EXPECT_EQ(a.IsEmpty(), b.IsEmpty()) << at;
+    EXPECT_EQ(a.IsSet(), b.IsSet()) << at;
+    EXPECT_EQ(a.HasChanged(), b.HasChanged()) << at;
+    EXPECT_EQ(a.GetChangeOrigin(), b.GetChangeOrigin()) << at;
+}
+
+void ExpectSameTrace(const Rig& fast, const Rig& heard, const std::string& at)
+{
+    const NShape& a = fast.shape;
+    const NShape& b = heard.shape;
+    const double derived[][2] = {{a.mBoxWidth, b.mBoxWidth},
+                                 {a.mBoxHeight, b.mBoxHeight},
+                                 {a.mMaxX, b.mMaxX},
+                                 {a.mMinX, b.mMinX},
+                                 {a.mMaxY, b.mMaxY},
+                                 {a.mMinY, b.mMinY},
+                                 {a.mCircumference, b.mCircumference},
+                                 {a.mCircumference3D, b.mCircumference3D},
+                                 {a.mMaxDiameter, b.mMaxDiameter},
+                                 {a.mMaxRadiusAngle.GetRadians(), b.mMaxRadiusAngle.GetRadians()},
+                                 {a.mCenterX, b.mCenterX},
+                                 {a.mCenterY, b.mCenterY},
+                                 {a.mResizeRatio, b.mResizeRatio}};
+    for (std::size_t k = 0; k < sizeof derived / sizeof derived[0]; ++k)
+        EXPECT_TRUE(SameBits(derived[k][0], derived[k][1])) << at << "derived value " << k;
+    EXPECT_EQ(a.mNeedsRecalculate.load(), b.mNeedsRecalculate.load()) << at;
+    EXPECT_EQ(a.mIsMoved, b.mIsMoved) << at;
+    EXPECT_EQ(a.mSide, b.mSide) << at;
+    EXPECT_EQ(a.NumPoints.GetValue(), b.NumPoints.GetValue()) << at;
+    ExpectSameParam(a.A, b.A, at + "A ");
+    ExpectSameParam(a.B, b.B, at + "B ");
+    ExpectSameParam(a.C, b.C, at + "C ");
+    EXPECT_EQ(fast.recorder.mHeard, heard.recorder.mHeard) << at;
+    EXPECT_EQ(JobTest::ChildNames(*a.GetGroup()), JobTest::ChildNames(*b.GetGroup())) << at;
+    ASSERT_EQ(a.mPoints.size(), b.mPoints.size()) << at;
+    for (std::size_t i = 0; i < a.mPoints.size(); ++i)
+    {
+        const NShapePoint& p = *a.mPoints[i];
+        const NShapePoint& q = *b.mPoints[i];
+        const std::string point = at + "point " + std::to_string(i) + " ";
+        ExpectSameParam(p.R, q.R, point + "R ");
+        ExpectSameParam(p.A, q.A, point + "A ");
+        ExpectSameParam(p.X, q.X, point + "X ");
+        ExpectSameParam(p.Y, q.Y, point + "Y ");
+        ExpectSameParam(p.Z, q.Z, point + "Z ");
+        EXPECT_EQ(p.HasChanged(), q.HasChanged()) << point;
+    }
+}
+
+// A resize whose points only the trace hears works on plain values and stores
+// each point once; it must end exactly as the resize that writes every point
+// through its parameters (forced here by one more listener on a point): every
+// value and flag, the derived values, what the panel values tell, and the error.
+TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
+{
+    const std::vector<std::pair<std::string, std::function<void(NShape&)>>> traces = {
+        {"lens outline", [](NShape& s) {
+             for (int i = 0; i < 1000; ++i)
+             {
+                 const double t = 2.0 * NJob::PI * i / 1000;
+                 const double ripple = 1.0 + 0.01 * std::sin(5.0 * t);
+                 s.InsertPoint(NShape::APPEND_INDEX, 28.0 * ripple * std::cos(t), 19.0 * ripple * std::sin(t), 0.0);
+             }
+         }},
+        {"circle", [](NShape& s) { JobTest::AddCircle(s, 20.0, 36); }},
+        {"narrow", [](NShape& s) {
+             for (int i = 0; i < 72; ++i)
+             {
+                 const double t = 2.0 * NJob::PI * i / 72;
+                 s.InsertPoint(NShape::APPEND_INDEX, 2.0 * std::cos(t), 30.0 * std::sin(t), 0.0);
+             }
+         }},
+        // Radii out of their limits but marked valid, emptied, unset, with other
+        // limits; a raised point; changes left pending.
+        {"odd flags", [](NShape& s) {
+             JobTest::AddCircle(s, 25.0, 40);
+             s[1].R.SetValue(150.0, false, nullptr, false, false);
+             s[1].R.SetValid(true);
+             s[2].R.Clear();
+             s[3].R.Init(-1.0, 0.0, 100.0, "R");
+             NDoubleParam::StaticSetMaxValue(&s[4].R, "25.5");
+             s[5].Z.SetValue(2.0);
+             s[6].X.SetValue(24.0, false, nullptr, false, false);
+             s[7].A.SetRadians(7.0);
+             s[8].A.Clear();
+             s.mSide = 'L';
+         }},
+        {"at the origin", [](NShape& s) {
+             for (int i = 0; i < 10; ++i)
+                 s.InsertPoint(NShape::APPEND_INDEX, 0.0, 0.0, 0.0);
+         }},
+    };
+    const std::pair<NJob::NSizingMethodType, double> sizes[] = {
+        {NJob::SIZING_BOX, 2.0},           {NJob::SIZING_BOX, -3.0},          {NJob::SIZING_BOX, 0.0},
+        {NJob::SIZING_BOX, 160.0},         {NJob::SIZING_CIRCUMFERENCE, -1.5}, {NJob::SIZING_CIRCUMFERENCE, 150.0},
+        {NJob::SIZING_CIRCUMFERENCE, -500.0}, {NJob::SIZING_CIRCUMFERENCE, 282.75},
+    };
+    for (const auto& trace : traces)
+    {
+        NSetupGroup eye("RightEye");
+        NShape source("EdgeTrace", &eye);
+        trace.second(source);
+        for (const auto& size : sizes)
+        {
+            JobTest::CountingObserver listener;
+            Rig fast("RightLens");
+            Rig heard("RightLens");
+            // From the source into a new trace, again into as many points, then
+            // without a source.
+            for (int step = 0; step < 3; ++step)
+            {
+                const std::string at = trace.first + ", method " + std::to_string(size.first) + " to " +
+                                       std::to_string(size.second) + ", step " + std::to_string(step) + ": ";
+                fast.shape.mSourceShape = step < 2 ? &source : nullptr;
+                heard.shape.mSourceShape = fast.shape.mSourceShape;
+                if (heard.shape.GetNumPoints() != source.GetNumPoints())
+                {
+                    // What a copy into other points does, so that the listener
+                    // can be on a point before the resize.
+                    heard.shape = source;
+                    heard.shape[0].AddObserver(&listener);
+                }
+                fast.shape.mIsMoved = true;
+                heard.shape.mIsMoved = true;
+                const std::string fastError = JobTest::ThrownId([&] { fast.shape.Resize(size.second, size.first); });
+                const std::string heardError =
+                    JobTest::ThrownId([&] { heard.shape.Resize(size.second, size.first); });
+                EXPECT_EQ(fastError, heardError) << at;
+                ExpectSameTrace(fast, heard, at);
+            }
         }
     }
 }

@@ -457,7 +457,17 @@ void NShape::Resize(double value, NSizingMethodType method)
     OnValues values(*this);
     if (values.Load(source))
     {
-        ResizeOnValues(values, value, method, source != nullptr || copied);
+        // The points take what was worked out, also when the fit fails.
+        try
+        {
+            ResizeOn(values, value, method, source != nullptr || copied);
+        }
+        catch (...)
+        {
+            values.Store();
+            throw;
+        }
+        values.Store();
         return;
     }
     if (source != nullptr)
@@ -466,38 +476,18 @@ void NShape::Resize(double value, NSizingMethodType method)
         copied = true;
     }
     OnPoints points(*this);
-    if (copied)
-    {
-        points.MakeDue();
-        RecalculateOn(points);
-        mIsMoved = false;
-    }
-    ResizeCopiedOn(points, value, method);
-}
-
-void NShape::ResizeOnValues(OnValues& points, double value, NSizingMethodType method, bool copied)
-{
-    if (copied)
-    {
-        points.MakeDue();
-        RecalculateOn(points);
-        mIsMoved = false;
-    }
-    try
-    {
-        ResizeCopiedOn(points, value, method);
-    }
-    catch (...)
-    {
-        points.Store();
-        throw;
-    }
-    points.Store();
+    ResizeOn(points, value, method, copied);
 }
 
 template <class Points>
-void NShape::ResizeCopiedOn(Points& points, double value, NSizingMethodType method)
+void NShape::ResizeOn(Points& points, double value, NSizingMethodType method, bool copied)
 {
+    if (copied)
+    {
+        points.MakeDue();
+        RecalculateOn(points);
+        mIsMoved = false;
+    }
     RecalculateOn(points);
     double reference = 0.0;
     if (mBoxWidth >= mBoxHeight && mBoxWidth > 0.0)

@@ -161,8 +161,6 @@ private:
     // their values worked out on the side (defined with the trace's code).
     class OnPoints;
     class OnValues;
-    // Resize on the points' loaded values (after a copy when copied).
-    void ResizeOnValues(OnValues& points, double value, NSizingMethodType method, bool copied);
     template <class Points>
     void RecalculateOn(Points& points);
     // Multiplies every radius (value as read) by ratio, notifying. True when some
@@ -171,9 +169,10 @@ private:
     bool ScaleRadiiOn(Points& points, double ratio);
     template <class Points>
     void FindResizeRatioOn(Points& points, double target);
-    // What Resize does once the points hold the source's values.
+    // What Resize does once the points hold the source's values (just copied
+    // when copied).
     template <class Points>
-    void ResizeCopiedOn(Points& points, double value, NSizingMethodType method);
+    void ResizeOn(Points& points, double value, NSizingMethodType method, bool copied);
 
     NSetupGroup* mParentGroup;
     NSetupGroup mGroup;

@@ -401,21 +401,21 @@ void NTray::UpdateResize(NLens* lens)
     if (boxGiven && !circGiven)
     {
         const double before = received.mCircumference;
-        ResizeToReceived(*lens, boxValue, SIZING_BOX);
+        shape.Resize(boxValue, SIZING_BOX);
         SetQuietly(circ, shape.mCircumference - before);
     }
     else if (circGiven)
     {
         // The circumference wins when both are given.
         const double before = received.mBoxWidth;
-        ResizeToReceived(*lens, circValue, SIZING_CIRCUMFERENCE);
+        shape.Resize(circValue, SIZING_CIRCUMFERENCE);
         SetQuietly(box, shape.mBoxWidth - before);
     }
     else
     {
         SetQuietly(box, 0.0);
         SetQuietly(circ, 0.0);
-        ResizeToReceived(*lens, 0.0, SIZING_BOX);
+        shape.Resize(0.0, SIZING_BOX);
     }
 }
 
@@ -431,34 +431,13 @@ void NTray::UpdateUserResize(NLens* lens, void*)
     const NSizingMethodType method = byCircumference ? SIZING_CIRCUMFERENCE : SIZING_BOX;
     const double received = (byCircumference ? lens->CircSize : lens->BoxSize).GetValue();
     const double adjustment = (byCircumference ? lens->UserCircSize : lens->UserBoxSize).GetValue();
-    if (ResizedToReceived(*lens).Holds(shape, received, method))
-    {
-        // Already the received size (the usual case right after the received
-        // size was applied); the derived values as a resize leaves them.
-        shape.mNeedsRecalculate = true;
-        shape.Recalculate();
-    }
-    else
-    {
-        shape.Resize(received, method);
-    }
+    shape.Resize(received, method);
     const double before = byCircumference ? shape.mBoxWidth : shape.mCircumference;
     // Without an adjustment the second resize would rebuild the same trace.
     if (adjustment != 0.0)
         shape.Resize(received + adjustment, method);
     const double after = byCircumference ? shape.mBoxWidth : shape.mCircumference;
     SetQuietly(byCircumference ? lens->UserBoxSize : lens->UserCircSize, after - before);
-}
-
-void NTray::ResizeToReceived(NLens& lens, double value, NSizingMethodType method)
-{
-    lens.EdgeShape.Resize(value, method);
-    ResizedToReceived(lens).Record(lens.EdgeShape, value, method);
-}
-
-NResizedTrace& NTray::ResizedToReceived(NLens& lens)
-{
-    return &lens == &LeftLens ? mLeftReceived : mRightReceived;
 }
 
 void NTray::UpdateDxDy()

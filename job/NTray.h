@@ -9,7 +9,6 @@
 #include "NJobValidCheck.h"
 #include "NLens.h"
 #include "NObserver.h"
-#include "NResizedTrace.h"
 #include "NSetupFile.h"
 #include "NStringParam.h"
 #include "NUIBoolParam.h"
@@ -86,15 +85,9 @@ private:
     static void SetQuietly(NDoubleParam& param, double value);
     // Every list of the job tree that a job file gives a count for.
     void AllocateStorage();
-    // The lens's edge shape resized to its received size, noted so that the
-    // operator's adjustment can start from it without resizing it again.
-    void ResizeToReceived(NLens& lens, double value, NSizingMethodType method);
-    NResizedTrace& ResizedToReceived(NLens& lens);
 
     NSetupFile mSetupFile;
     NJobValidCheck mJobChecks;
-    NResizedTrace mRightReceived;
-    NResizedTrace mLeftReceived;
 
 public:
     NFrame mFrame;

@@ -1,5 +1,11 @@
 #include "NDynamicSetupFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -39,6 +45,35 @@ bool HoldsOnlyADeclaration(const std::string& path)
 // parameter reading a file) finds none kept and grows its own. Lists of huge files go.
 thread_local std::vector<NDynamicSetupGroup::FileEntry> tKeptEntries;
 constexpr std::size_t kMostEntriesKept = 1u << 16;
+// The same for the bytes of the files read.
+thread_local std::string tKeptBytes;
+constexpr std::size_t kMostBytesKept = 1u << 22;
+
+// The whole of a plain file; false when it cannot be read or is no plain file (a
+// folder, a device).
+bool ReadBytes(const std::string& path, std::string& bytes)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat status {};
+    bool read = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    if (read)
+    {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (read && done < bytes.size())
+        {
+            const ssize_t got = ::read(file, bytes.data() + done, bytes.size() - done);
+            if (got > 0)
+                done += static_cast<std::size_t>(got);
+            else
+                read = got < 0 && errno == EINTR;
+        }
+    }
+    ::close(file);
+    return read;
+}
 
 std::string WithoutTmpEnding(std::string path)
 {
@@ -73,35 +108,47 @@ NDynamicSetupFile::~NDynamicSetupFile() = default;
 
 void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
 {
-    const XMLNode document = XMLNode::openFileHelper(path.c_str());
     const NUtils::NWStringVar fileName("FILE_NAME", path);
-    if (document.isEmpty())
-        throw NUtils::NWException(
-            NUtils::NWStringID(&GetOwner(), HoldsOnlyADeclaration(path) ? "ERR_DATA" : "ERR_OPEN"), fileName);
-    const XMLNode root = document.getChildNode("root");
-    if (root.isEmpty())
-        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
-    // One walk checks the depth, sums the checksum and lists what the import reads.
     std::vector<FileEntry> entries;
     entries.swap(tKeptEntries);
     entries.clear();
+    std::string bytes;
+    bytes.swap(tKeptBytes);
     uint32_t sum = 0;
-    if (!ReadElements(root, MAX_DEPTH, entries, sum))
+    FileCheck check{};
+    // Files the store wrote itself are read straight from their bytes; any other file
+    // (and one that could not be read) goes through the XML parser, which keeps the
+    // document its entries point into.
+    XMLNode document;
+    if (!ReadBytes(path, bytes) || !ScanElements(bytes.data(), bytes.size(), MAX_DEPTH, entries, sum, check))
     {
-        NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
-                  MAX_DEPTH);
-        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
-    }
-    const XMLNode crc = document.getChildNode("crc");
-    if (!crc.isEmpty())
-    {
+        entries.clear();
+        document = XMLNode::openFileHelper(path.c_str());
+        if (document.isEmpty())
+            throw NUtils::NWException(
+                NUtils::NWStringID(&GetOwner(), HoldsOnlyADeclaration(path) ? "ERR_DATA" : "ERR_OPEN"), fileName);
+        const XMLNode root = document.getChildNode("root");
+        if (root.isEmpty())
+            throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+        // One walk checks the depth, sums the checksum and lists what the import reads.
+        if (!ReadElements(root, MAX_DEPTH, entries, sum))
+        {
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.",
+                      path.c_str(), MAX_DEPTH);
+            throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
+        }
+        const XMLNode crc = document.getChildNode("crc");
         const char* text = crc.getText();
-        if (text == nullptr || static_cast<uint32_t>(NIntParam::ReadInt(text)) != sum)
-            throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
+        check = FileCheck{!crc.isEmpty(), text, text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0u};
     }
+    if (check.mPresent && (check.mText == nullptr ||
+                           static_cast<uint32_t>(NIntParam::ReadInt(std::string(check.mText, check.mTextSize))) != sum))
+        throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_CRC"), fileName);
     ImportElements(entries, asDefault);
     if (entries.capacity() <= kMostEntriesKept)
         tKeptEntries.swap(entries);
+    if (bytes.capacity() <= kMostBytesKept)
+        tKeptBytes.swap(bytes);
 }
 
 void NDynamicSetupFile::Load()

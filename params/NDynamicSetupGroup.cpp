@@ -1,6 +1,8 @@
 #include "NDynamicSetupGroup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <unordered_map>
@@ -36,6 +38,80 @@ uint64_t TextSum(const char* text, uint32_t& size)
     size = static_cast<uint32_t>(c - reinterpret_cast<const unsigned char*>(text));
     return sum;
 }
+
+// TextSum of a text of known size.
+uint64_t SizedSum(const char* text, std::size_t size)
+{
+    uint64_t sum = 0;
+    uint32_t weight = 1;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        sum += c[i] * weight;
+        weight = weight == 20 ? 1 : weight + 1;
+    }
+    return sum;
+}
+
+// What a byte is to the reading of a plain file, looked up in one table.
+enum PlainByte : uint8_t
+{
+    // Ends a text: '<', and '&', CR and NUL, which send the file to the parser.
+    kEndsText = 1,
+    // Blanks a plain file may hold around texts (a CR sends the file to the parser,
+    // which turns line ends into LF first).
+    kBlank = 2,
+    // May start a name (ASCII letters and '_'), or continue it (also digits, '-', '.').
+    kStartsName = 4,
+    kInName = 8,
+};
+
+constexpr std::array<uint8_t, 256> PlainBytes()
+{
+    std::array<uint8_t, 256> bytes{};
+    for (const char c : {'<', '&', '\r', '\0'})
+        bytes[static_cast<unsigned char>(c)] |= kEndsText;
+    for (const char c : {' ', '\t', '\n'})
+        bytes[static_cast<unsigned char>(c)] |= kBlank;
+    for (int c = 0; c < 256; ++c)
+    {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (letter)
+            bytes[c] |= kStartsName | kInName;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            bytes[c] |= kInName;
+    }
+    return bytes;
+}
+
+constexpr std::array<uint8_t, 256> kPlainBytes = PlainBytes();
+
+bool Is(char c, PlainByte kind)
+{
+    return (kPlainBytes[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
+// A name equal to a lower-case ASCII word ignoring case, as XMLNode looks names up.
+bool IsNamed(const char* name, std::size_t size, std::string_view word)
+{
+    if (size != word.size())
+        return false;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+// The declarations a plain file may start with (after a byte-order mark): the store
+// writes the first; the others say the same.
+constexpr std::string_view kPlainDeclarations[] = {
+    "<?xml version=\"1.0\"?>",
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+};
 
 // The text as the XML reader gives it back: line ends become "\n" and blanks at
 // both ends go. Writing it so keeps the file's checksum true after reading.
@@ -252,6 +328,177 @@ bool NDynamicSetupGroup::ReadElements(XMLNode const& element, unsigned maxDepth,
             open.pop_back();
         }
     }
+    crc = static_cast<uint32_t>(sum % kCrcModulus);
+    return true;
+}
+
+bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsigned maxDepth,
+                                      std::vector<FileEntry>& entries, uint32_t& crc, FileCheck& check)
+{
+    const char* p = bytes;
+    const char* const end = bytes + size;
+    if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    bool declared = false;
+    for (const std::string_view declaration : kPlainDeclarations)
+    {
+        if (static_cast<std::size_t>(end - p) >= declaration.size() &&
+            std::memcmp(p, declaration.data(), declaration.size()) == 0)
+        {
+            p += declaration.size();
+            declared = true;
+            break;
+        }
+    }
+    if (!declared)
+        return false;
+
+    // The elements being read, outermost (a top-level one) first.
+    struct Open
+    {
+        const char* mName;
+        uint32_t mNameSize;
+        // The element's entry; unused outside "root".
+        uint32_t mPosition;
+        bool mHasChild;
+        // The first text, before any child element.
+        const char* mText;
+        uint32_t mTextSize;
+    };
+    std::vector<Open> open;
+    open.reserve(8);
+    enum class TopLevel
+    {
+        Root,
+        Check,
+        Other
+    } topLevel = TopLevel::Other;
+    bool rootRead = false;
+    bool checkRead = false;
+    check = FileCheck{false, nullptr, 0};
+    uint64_t sum = 0;
+    for (;;)
+    {
+        const char* const text = p;
+        // The NUL after the bytes ends the last text.
+        while (!Is(*p, kEndsText))
+            ++p;
+        if (*p != '<' && p != end)
+            return false;
+        const char* first = text;
+        const char* last = p;
+        while (first < last && Is(*first, kBlank))
+            ++first;
+        while (last > first && Is(last[-1], kBlank))
+            --last;
+        if (first != last)
+        {
+            if (open.empty())
+                return false;
+            Open& element = open.back();
+            if (!element.mHasChild && element.mText == nullptr)
+            {
+                element.mText = first;
+                element.mTextSize = static_cast<uint32_t>(last - first);
+            }
+        }
+        if (p == end)
+            break;
+        if (++p == end)
+            return false;
+        if (*p == '/')
+        {
+            // An end tag: the name of the open element, right before '>'.
+            if (open.empty())
+                return false;
+            const Open element = open.back();
+            ++p;
+            if (static_cast<std::size_t>(end - p) <= element.mNameSize ||
+                std::memcmp(p, element.mName, element.mNameSize) != 0 || p[element.mNameSize] != '>')
+                return false;
+            p += element.mNameSize + 1;
+            open.pop_back();
+            if (open.empty())
+            {
+                if (topLevel == TopLevel::Check)
+                    check = FileCheck{true, element.mText, element.mTextSize};
+                continue;
+            }
+            if (topLevel != TopLevel::Root)
+                continue;
+            FileEntry& entry = entries[element.mPosition];
+            if (element.mHasChild)
+            {
+                entry.mEnd = static_cast<uint32_t>(entries.size());
+            }
+            else if (element.mText != nullptr)
+            {
+                entry.mText = element.mText;
+                entry.mTextSize = element.mTextSize;
+                sum += SizedSum(element.mText, element.mTextSize);
+            }
+            continue;
+        }
+        // A start tag: a name, then '>' or "/>" (anything else, an attribute too, is
+        // left to the parser).
+        if (!Is(*p, kStartsName))
+            return false;
+        const char* const name = p;
+        while (Is(*p, kInName))
+            ++p;
+        const uint32_t nameSize = static_cast<uint32_t>(p - name);
+        bool closed = false;
+        if (p < end && *p == '>')
+        {
+            ++p;
+        }
+        else if (end - p >= 2 && p[0] == '/' && p[1] == '>')
+        {
+            p += 2;
+            closed = true;
+        }
+        else
+        {
+            return false;
+        }
+        uint32_t position = 0;
+        if (open.empty())
+        {
+            topLevel = TopLevel::Other;
+            if (!rootRead && IsNamed(name, nameSize, "root"))
+            {
+                topLevel = TopLevel::Root;
+                rootRead = true;
+                sum += SizedSum(name, nameSize);
+            }
+            else if (!checkRead && IsNamed(name, nameSize, "crc"))
+            {
+                topLevel = TopLevel::Check;
+                checkRead = true;
+                if (closed)
+                    check = FileCheck{true, nullptr, 0};
+            }
+        }
+        else
+        {
+            // The check's text is read by the parser when the element holds others.
+            if (topLevel == TopLevel::Check)
+                return false;
+            open.back().mHasChild = true;
+            if (topLevel == TopLevel::Root)
+            {
+                if (open.size() - 1 >= maxDepth)
+                    return false;
+                position = static_cast<uint32_t>(entries.size());
+                entries.push_back(FileEntry{name, nullptr, nameSize, 0, position + 1});
+                sum += SizedSum(name, nameSize);
+            }
+        }
+        if (!closed)
+            open.push_back(Open{name, nameSize, position, false, nullptr, 0});
+    }
+    if (!open.empty() || !rootRead)
+        return false;
     crc = static_cast<uint32_t>(sum % kCrcModulus);
     return true;
 }

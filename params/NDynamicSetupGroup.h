@@ -64,6 +64,24 @@ public:
     // nested more than maxDepth deep. The entries point into the element's document.
     static bool ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries,
                              uint32_t& crc);
+    // The first top-level "crc" element of a file: mText is its text (mTextSize bytes),
+    // nullptr when it has none.
+    struct FileCheck
+    {
+        bool mPresent;
+        const char* mText;
+        uint32_t mTextSize;
+    };
+    // ReadElements of the first top-level "root" element straight from a file's bytes,
+    // with its "crc" element, for a file in the plain form the store writes: UTF-8, an
+    // XML declaration of version 1.0 first, elements without attributes whose names are
+    // ASCII letters, digits, '_', '-' and '.', and texts without '&', CR or NUL. For
+    // every other file, and for one nested maxDepth deep or deeper, it returns false and
+    // the file is to be read by the XML parser (which then tells malformed files apart).
+    // A file it reads gives the entries, sum and check the parser's reading gives; the
+    // entries point into the bytes. bytes[size] must be readable and NUL (as in a string).
+    static bool ScanElements(const char* bytes, std::size_t size, unsigned maxDepth,
+                             std::vector<FileEntry>& entries, uint32_t& crc, FileCheck& check);
 
     // Appends the items and child groups to the element, clearing the items'
     // changed flags. Texts are stored trimmed as a reader gives them back, so that

@@ -600,3 +600,123 @@ TEST_F(DynamicSetupTest, NestingBeyondTheLimitIsRefused)
     }
     EXPECT_TRUE(LogHas("is nested deeper than " + std::to_string(NDynamicSetupFile::MAX_DEPTH) + " levels."));
 }
+
+namespace
+{
+// What a reading of a file gives the import and the check, in plain values.
+struct Reading
+{
+    bool read = false;
+    std::vector<std::string> entries;
+    uint32_t sum = 0;
+    std::string check;
+};
+
+std::string Describe(const NDynamicSetupGroup::FileEntry& entry)
+{
+    return std::string(entry.mName, entry.mNameSize) + "=" +
+           (entry.mText != nullptr ? "'" + std::string(entry.mText, entry.mTextSize) + "'" : "none") + "/" +
+           std::to_string(entry.mEnd);
+}
+
+Reading ParserReading(const std::string& path, unsigned maxDepth)
+{
+    Reading reading;
+    const XMLNode document = XMLNode::openFileHelper(path.c_str());
+    const XMLNode root = document.getChildNode("root");
+    std::vector<NDynamicSetupGroup::FileEntry> entries;
+    if (root.isEmpty() || !NDynamicSetupGroup::ReadElements(root, maxDepth, entries, reading.sum))
+        return reading;
+    reading.read = true;
+    for (const auto& entry : entries)
+        reading.entries.push_back(Describe(entry));
+    const XMLNode crc = document.getChildNode("crc");
+    const char* text = crc.getText();
+    reading.check = crc.isEmpty() ? "absent" : text == nullptr ? "empty" : text;
+    return reading;
+}
+
+Reading ScanReading(const std::string& bytes, unsigned maxDepth)
+{
+    Reading reading;
+    std::vector<NDynamicSetupGroup::FileEntry> entries;
+    NDynamicSetupGroup::FileCheck check{};
+    reading.read = NDynamicSetupGroup::ScanElements(bytes.data(), bytes.size(), maxDepth, entries, reading.sum, check);
+    if (!reading.read)
+        return Reading();
+    for (const auto& entry : entries)
+        reading.entries.push_back(Describe(entry));
+    reading.check = !check.mPresent ? "absent" : check.mText == nullptr ? "empty" : std::string(check.mText, check.mTextSize);
+    return reading;
+}
+} // namespace
+
+// Files in the store's own form are read from their bytes without the XML parser; they must
+// give what the parser's reading gives, and every other file is left to the parser.
+TEST_F(DynamicSetupTest, PlainFilesReadFromTheirBytesAsTheParserReadsThem)
+{
+    const std::string noBom = "<?xml version=\"1.0\"?>";
+    const struct
+    {
+        std::string content;
+        bool plain;
+    } cases[] = {
+        {kExample, true},
+        {kHead + "<root><a/><b></b><c> \t\n </c><d>  two\nlines\t</d><e>\xC3\xA9t\xC3\xA9</e></root>", true},
+        {kHead + "<ROOT><g><h>1</h><j>x</j></g><g><i>2</i></g><v-1.x_y>3</v-1.x_y></ROOT>\n<CRC> 77 </CRC>", true},
+        {kHead + "<g>text<b>1</b>more</g>", false},
+        {kHead + "<root><g>text<b>1</b>more</g></root><crc/>", true},
+        {kHead + "<x><root><a>1</a></root></x><crc>5</crc><root><a>2</a></root><crc>6</crc>", true},
+        {kHead + "<crc>9</crc>\n\n<root>\n<a>1</a>\n</root>\n", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><a>1</a></root>", true},
+        {noBom + "<root><a>1</a></root>", true},
+        {kHead + "<root><a>x &amp; y</a></root>", false},
+        {kHead + "<root><a>1</a>\r\n</root>", false},
+        {kHead + "<root><!-- note --><a>1</a></root>", false},
+        {kHead + "<root><a><![CDATA[1]]></a></root>", false},
+        {kHead + "<root><a id=\"1\">1</a></root>", false},
+        {kHead + "<root><a>1</a ></root>", false},
+        {kHead + "<root><a>1</b></root>", false},
+        {kHead + "<root><a>1</a>", false},
+        {kHead + "<root><a>1</a></root>tail", false},
+        {kHead + "<root><ns:a>1</ns:a></root>", false},
+        {kHead + "<root><\xC3\xA9>1</\xC3\xA9></root>", false},
+        {kHead + "<root><a>1</a></root><crc>1<x/></crc>", false},
+        {kHead + std::string("<root><a>1\0</a></root>", 22), false},
+        {kHead + "<other/>", false},
+        {"<root><a>1</a></root>", false},
+        {"<?xml version=\"1.0\" encoding=\"latin1\"?><root><a>\xE9</a></root>", false},
+        {kHead + "<root><g><g><g>1</g></g></g></root>", false},
+        {kHead + "<root><g><g>1</g></g></root>", true},
+    };
+    // Nesting of three groups is past this limit; two are within it.
+    const unsigned maxDepth = 2;
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        const std::string name = "plain" + std::to_string(number++) + ".xml";
+        WriteFile(name, c.content);
+        const Reading scanned = ScanReading(c.content, maxDepth);
+        EXPECT_EQ(scanned.read, c.plain);
+        if (!scanned.read)
+            continue;
+        const Reading parsed = ParserReading(Path(name), maxDepth);
+        ASSERT_TRUE(parsed.read);
+        EXPECT_EQ(scanned.entries, parsed.entries);
+        EXPECT_EQ(scanned.sum, parsed.sum);
+        EXPECT_EQ(scanned.check, parsed.check);
+    }
+}
+
+// Files left to the parser load as before: the same values as the plain form of the same content.
+TEST_F(DynamicSetupTest, FilesOutsideThePlainFormLoadThroughTheParser)
+{
+    const uint32_t crc = Crc({{"a", "x & y"}, {"b", "1"}});
+    WriteFile("other.xml", kHead + "<!-- kept by hand -->\r\n<root>\r\n<a>x &amp; y</a>\r\n<b id=\"7\">1</b></root><crc>" +
+                               std::to_string(crc) + "</crc>");
+    NDynamicSetupFile file(Path("other.xml"), "");
+    EXPECT_EQ(LoadError(file, Path("other.xml")), "loaded");
+    EXPECT_EQ(file.GetData("a")->GetValue(), "x & y");
+    EXPECT_EQ(file.GetData("b")->GetValue(), "1");
+}

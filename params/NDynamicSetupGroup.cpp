@@ -411,32 +411,32 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
             // An end tag: the name of the open element, right before '>'.
             if (open.empty())
                 return false;
-            const Open element = open.back();
+            const Open& element = open.back();
             ++p;
             if (static_cast<std::size_t>(end - p) <= element.mNameSize ||
                 std::memcmp(p, element.mName, element.mNameSize) != 0 || p[element.mNameSize] != '>')
                 return false;
             p += element.mNameSize + 1;
-            open.pop_back();
-            if (open.empty())
+            if (open.size() == 1)
             {
                 if (topLevel == TopLevel::Check)
                     check = FileCheck{true, element.mText, element.mTextSize};
-                continue;
             }
-            if (topLevel != TopLevel::Root)
-                continue;
-            FileEntry& entry = entries[element.mPosition];
-            if (element.mHasChild)
+            else if (topLevel == TopLevel::Root)
             {
-                entry.mEnd = static_cast<uint32_t>(entries.size());
+                FileEntry& entry = entries[element.mPosition];
+                if (element.mHasChild)
+                {
+                    entry.mEnd = static_cast<uint32_t>(entries.size());
+                }
+                else if (element.mText != nullptr)
+                {
+                    entry.mText = element.mText;
+                    entry.mTextSize = element.mTextSize;
+                    sum += SizedSum(element.mText, element.mTextSize);
+                }
             }
-            else if (element.mText != nullptr)
-            {
-                entry.mText = element.mText;
-                entry.mTextSize = element.mTextSize;
-                sum += SizedSum(element.mText, element.mTextSize);
-            }
+            open.pop_back();
             continue;
         }
         // A start tag: a name, then '>' or "/>" (anything else, an attribute too, is
@@ -490,12 +490,22 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
                 if (open.size() - 1 >= maxDepth)
                     return false;
                 position = static_cast<uint32_t>(entries.size());
-                entries.push_back(FileEntry{name, nullptr, nameSize, 0, position + 1});
+                // Stored field by field rather than copied whole from a temporary: the
+                // copy would wait for the temporary's narrower stores.
+                FileEntry& entry = entries.emplace_back();
+                entry.mName = name;
+                entry.mNameSize = nameSize;
+                entry.mEnd = position + 1;
                 sum += SizedSum(name, nameSize);
             }
         }
         if (!closed)
-            open.push_back(Open{name, nameSize, position, false, nullptr, 0});
+        {
+            Open& element = open.emplace_back();
+            element.mName = name;
+            element.mNameSize = nameSize;
+            element.mPosition = position;
+        }
     }
     if (!open.empty() || !rootRead)
         return false;

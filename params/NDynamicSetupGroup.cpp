@@ -135,14 +135,14 @@ std::string StoredText(const std::string& value)
 } // namespace
 
 NDynamicSetupGroup::NDynamicSetupGroup(NUtils::NParamGroup* group)
-    : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mGroupsByKey(), mParamGroup(group),
+    : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mGroupSlots(), mParamGroup(group),
       mIndex(group->GetIndex()),
       mMarked(false)
 {
 }
 
 NDynamicSetupGroup::NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock)
-    : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mGroupsByKey(),
+    : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mGroupSlots(),
       mParamGroup(nullptr),
       mIndex(index), mMarked(false)
 {
@@ -156,16 +156,53 @@ NDynamicSetupGroup::~NDynamicSetupGroup()
 
 NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigned index) const
 {
-    const auto found = mGroupsByKey.find(GroupKey{name, index});
-    return found == mGroupsByKey.end() ? nullptr : found->second;
+    if (mGroupSlots.empty())
+        return nullptr;
+    const uint32_t entry = mGroupSlots[GroupSlotOf(name, index)];
+    return entry == 0 ? nullptr : mGroups[entry - 1];
+}
+
+std::size_t NDynamicSetupGroup::GroupSlotOf(std::string_view name, unsigned index) const
+{
+    const std::size_t mask = mGroupSlots.size() - 1;
+    std::size_t slot = (NameHash()(name) * 31u + index) & mask;
+    for (uint32_t entry = mGroupSlots[slot]; entry != 0; entry = mGroupSlots[slot])
+    {
+        const NDynamicSetupGroup* group = mGroups[entry - 1];
+        if (group->mIndex == index && group->mName == name)
+            break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void NDynamicSetupGroup::RebuildGroupIndex(std::size_t minimumGroups)
+{
+    std::size_t size = 8;
+    while (size < minimumGroups * 2)
+        size *= 2;
+    mGroupSlots.assign(size, 0);
+    for (std::size_t position = 0; position < mGroups.size(); ++position)
+    {
+        uint32_t& entry = mGroupSlots[GroupSlotOf(mGroups[position]->mName, mGroups[position]->mIndex)];
+        if (entry == 0)
+            entry = static_cast<uint32_t>(position + 1);
+    }
 }
 
 NDynamicSetupGroup* NDynamicSetupGroup::AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group)
 {
+    // Everything that may fail comes before the child is listed.
+    if (mGroups.size() == mGroups.capacity())
+        mGroups.reserve(std::max<std::size_t>(4, mGroups.size() * 2));
+    if ((mGroups.size() + 1) * 2 > mGroupSlots.size())
+        RebuildGroupIndex(mGroups.size() + 1);
     NDynamicSetupGroup* child = new NDynamicSetupGroup(std::string(name), index, mTreeLock);
     child->mParamGroup = group;
+    uint32_t& entry = mGroupSlots[GroupSlotOf(name, index)];
     mGroups.push_back(child);
-    mGroupsByKey.emplace(GroupKey{child->mName, index}, child);
+    if (entry == 0)
+        entry = static_cast<uint32_t>(mGroups.size());
     return child;
 }
 
@@ -241,9 +278,7 @@ void NDynamicSetupGroup::UpdateParamGroupStructure(bool sweep)
             for (auto marked = kept; marked != mGroups.end(); ++marked)
                 delete *marked;
             mGroups.erase(kept, mGroups.end());
-            mGroupsByKey.clear();
-            for (NDynamicSetupGroup* group : mGroups)
-                mGroupsByKey.emplace(GroupKey{group->mName, group->mIndex}, group);
+            RebuildGroupIndex(mGroups.size());
         }
     }
 }

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "NDynamicSetupVectorOfData.h"
@@ -105,30 +104,22 @@ protected:
     NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock);
 
 private:
-    // The name views the child's own name, which never changes.
-    struct GroupKey
-    {
-        std::string_view mName;
-        unsigned mIndex;
-        bool operator==(const GroupKey& other) const { return mIndex == other.mIndex && mName == other.mName; }
-    };
-    struct GroupKeyHash
-    {
-        std::size_t operator()(const GroupKey& key) const
-        {
-            return NameHash()(key.mName) * 31u + key.mIndex;
-        }
-    };
-
     NDynamicSetupGroup* FindGroup(std::string_view name, unsigned index) const;
     NDynamicSetupGroup* AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group);
+    // The slot of the first child of this name and index, or the free slot where it would go.
+    // The table must not be empty.
+    std::size_t GroupSlotOf(std::string_view name, unsigned index) const;
+    // Lists every child again in a table for at least minimumGroups children.
+    void RebuildGroupIndex(std::size_t minimumGroups);
     // ImportElements of the entries from begin to end, the tree lock already held.
     void ImportEntries(const std::vector<FileEntry>& entries, uint32_t begin, uint32_t end, bool asDefault);
 
     std::string mName;
     std::vector<NDynamicSetupGroup*> mGroups;
-    // The first child of each name and index, so that a look-up costs the same in any group size.
-    std::unordered_map<GroupKey, NDynamicSetupGroup*, GroupKeyHash> mGroupsByKey;
+    // The first child of each name and index, so that a look-up costs the same in any group size:
+    // open addressing over the children's positions (position + 1, 0 for a free slot), at most
+    // half full, one allocation per doubling instead of one per child.
+    std::vector<uint32_t> mGroupSlots;
     NUtils::NParamGroup* mParamGroup;
     uint32_t mIndex;
     bool mMarked;

@@ -33,6 +33,18 @@ public:
         mFree = slot;
     }
 
+    // Give for every item of the list (already destroyed), under one lock.
+    void GiveAll(const std::vector<NDynamicSetupData*>& items)
+    {
+        std::lock_guard<NSpinLock> lock(mLock);
+        for (NDynamicSetupData* item : items)
+        {
+            Slot* slot = reinterpret_cast<Slot*>(item);
+            slot->mNext = mFree;
+            mFree = slot;
+        }
+    }
+
 private:
     union Slot
     {
@@ -95,6 +107,20 @@ void NDynamicSetupData::operator delete(void* item, std::size_t size)
         ::operator delete(item);
     else
         Room().Give(item);
+}
+
+void NDynamicSetupData::DeleteItems(const std::vector<NDynamicSetupData*>& items)
+{
+    if (VQX_ITEMS_IN_OWN_ROOM)
+    {
+        for (NDynamicSetupData* item : items)
+            delete item;
+        return;
+    }
+    // No class derives from this one: every item has a slot of the room.
+    for (NDynamicSetupData* item : items)
+        item->~NDynamicSetupData();
+    Room().GiveAll(items);
 }
 
 NDynamicSetupData::NDynamicSetupData(NParam* param)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "NObserver.h"
 #include "NSpinLock.h"
@@ -14,7 +15,7 @@ class NParam;
 // it observes it and takes the parameter's text form at every change; the texts
 // are guarded by a lock of their own because parameters change on any thread
 // while the save thread writes the item out.
-class NDynamicSetupData : public NObserver
+class NDynamicSetupData final : public NObserver
 {
 public:
     // An item named after the parameter and linked to it, holding its texts.
@@ -32,6 +33,8 @@ public:
     // carved from large blocks, and the room of a deleted item serves the next one.
     static void* operator new(std::size_t size);
     static void operator delete(void* item, std::size_t size);
+    // Deletes every item of the list, giving their room back in one step.
+    static void DeleteItems(const std::vector<NDynamicSetupData*>& items);
 
     // Links the item to the parameter. With applyStored the parameter takes the
     // item's value and default texts; otherwise the item takes the parameter's.

@@ -22,8 +22,7 @@ NDynamicSetupVectorOfData::NDynamicSetupVectorOfData(std::shared_ptr<std::recurs
 
 NDynamicSetupVectorOfData::~NDynamicSetupVectorOfData()
 {
-    for (NDynamicSetupData* data : mData)
-        delete data;
+    NDynamicSetupData::DeleteItems(mData);
 }
 
 void NDynamicSetupVectorOfData::AddParam(NParam* param)

@@ -41,6 +41,14 @@ void BuildTrace(NJob::NShape& shape)
     }
 }
 
+// The length of the step from a to b, as the trace takes it.
+double Step(const Plain& a, const Plain& b)
+{
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 // Box and circumference, as the trace derives them.
 double Derive(const std::vector<Plain>& points)
 {
@@ -52,7 +60,7 @@ double Derive(const std::vector<Plain>& points)
         minX = std::min(minX, p.x);
         maxY = std::max(maxY, p.y);
         minY = std::min(minY, p.y);
-        circumference += std::hypot(p.x - previous->x, p.y - previous->y);
+        circumference += Step(*previous, p);
         previous = &p;
     }
     return circumference + (maxX - minX) + (maxY - minY);
@@ -193,7 +201,7 @@ void ReferenceResizePlainTrace(benchmark::State& state)
             {
                 minX = std::min(minX, p.x);
                 maxX = std::max(maxX, p.x);
-                circumference += std::hypot(p.x - previous->x, p.y - previous->y);
+                circumference += Step(*previous, p);
                 previous = &p;
             }
         };

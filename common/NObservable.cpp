@@ -81,11 +81,6 @@ void NObservable::SetNotificationFilter(ObserverType filter)
     mNotificationFilter = filter;
 }
 
-ObserverType NObservable::GetNotificationFilter() const
-{
-    return mNotificationFilter;
-}
-
 bool NObservable::HasObservers() const
 {
     return !mObservers.empty();

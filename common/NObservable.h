@@ -46,7 +46,7 @@ public:
     void* GetChangeOrigin() const;
 
     void SetNotificationFilter(ObserverType filter);
-    ObserverType GetNotificationFilter() const;
+    ObserverType GetNotificationFilter() const { return mNotificationFilter; }
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
 

@@ -54,11 +54,6 @@ int NParam::GetType() const
     return mType;
 }
 
-bool NParam::IsEmpty() const
-{
-    return mEmpty;
-}
-
 bool NParam::IsEmptyMeansInvalid() const
 {
     return mEmptyMeansInvalid;
@@ -81,11 +76,6 @@ void NParam::TakeSavedState(std::string& text, bool& valid, bool& empty)
     text = ToString();
     valid = IsValid();
     empty = IsEmpty();
-}
-
-NParam* NParam::GetPartner() const
-{
-    return mPartner;
 }
 
 bool NParam::IsLinkEnabled() const

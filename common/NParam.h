@@ -71,7 +71,7 @@ public:
     void SetName(const std::string& name);
     int GetType() const;
 
-    bool IsEmpty() const;
+    bool IsEmpty() const { return mEmpty; }
     bool IsEmptyMeansInvalid() const;
     // The set flag: raised by every value setter, cleared by the setup store
     // when it writes the parameter. Read and cleared from the save thread.
@@ -83,7 +83,7 @@ public:
     // after it, so that a later save writes the change.
     void TakeSavedState(std::string& text, bool& valid, bool& empty);
 
-    NParam* GetPartner() const;
+    NParam* GetPartner() const { return mPartner; }
     bool IsLinkEnabled() const;
 
     // Empties the parameter (and a sharing partner) and notifies both; the stored

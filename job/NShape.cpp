@@ -54,6 +54,81 @@ bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
     return point2 - segment2 <= INTERSECT_TOLERANCE && dot >= 0.0 &&
            std::fabs(dot * dot - segment2 * point2) <= INTERSECT_TOLERANCE;
 }
+
+// A trace's derived values, taken point by point in list order. The extremes
+// start at 0, so the box always contains the origin; each point's step is from
+// the point before it, the first point's from the last.
+class Derivation
+{
+public:
+    Derivation(double lastX, double lastY, double lastZ) : mPreviousX(lastX), mPreviousY(lastY), mPreviousZ(lastZ)
+    {
+    }
+
+    // angle() is read only when r is the largest radius so far.
+    template <class Angle>
+    void Add(double x, double y, double z, double r, Angle angle)
+    {
+        mMaxX = std::max(mMaxX, x);
+        mMinX = std::min(mMinX, x);
+        mMaxY = std::max(mMaxY, y);
+        mMinY = std::min(mMinY, y);
+        // Coordinates stay within 100 mm, far from where hypot's care for
+        // overflow would matter, and the plain root costs a fraction.
+        const double dx = x - mPreviousX;
+        const double dy = y - mPreviousY;
+        const double step = std::sqrt(dx * dx + dy * dy);
+        mCircumference += step;
+        // A flat step is exactly its plan length: hypot(s, 0) is |s|, and s >= 0.
+        const double rise = z - mPreviousZ;
+        mCircumference3D += rise == 0.0 ? step : std::hypot(step, rise);
+        const double diameter = 2.0 * r;
+        if (diameter > mMaxDiameter)
+        {
+            mMaxDiameter = diameter;
+            mMaxRadiusAngle = angle();
+            mNewAngle = true;
+        }
+        mPreviousX = x;
+        mPreviousY = y;
+        mPreviousZ = z;
+    }
+
+    // The trace takes the values; A, B and C are told.
+    void Into(NShape& shape) const
+    {
+        shape.mMaxX = mMaxX;
+        shape.mMinX = mMinX;
+        shape.mMaxY = mMaxY;
+        shape.mMinY = mMinY;
+        shape.mCircumference = mCircumference;
+        shape.mCircumference3D = mCircumference3D;
+        shape.mMaxDiameter = mMaxDiameter;
+        if (mNewAngle)
+            shape.mMaxRadiusAngle.SetRadians(mMaxRadiusAngle);
+        shape.mBoxWidth = mMaxX - mMinX;
+        shape.mBoxHeight = mMaxY - mMinY;
+        shape.A.SetValue(shape.mBoxWidth);
+        shape.B.SetValue(shape.mBoxHeight);
+        shape.C.SetValue(mCircumference);
+        shape.mCenterX = (mMaxX + mMinX) * 0.5;
+        shape.mCenterY = (mMaxY + mMinY) * 0.5;
+    }
+
+private:
+    double mMaxX = 0.0;
+    double mMinX = 0.0;
+    double mMaxY = 0.0;
+    double mMinY = 0.0;
+    double mCircumference = 0.0;
+    double mCircumference3D = 0.0;
+    double mMaxDiameter = 0.0;
+    double mMaxRadiusAngle = 0.0;
+    bool mNewAngle = false;
+    double mPreviousX;
+    double mPreviousY;
+    double mPreviousZ;
+};
 } // namespace
 
 NShape_Language::NShape_Language() : NWLanguageDefinition("NJob", "NShape") {}
@@ -181,6 +256,13 @@ public:
     // Whether the derived values are due, which they are no longer afterwards.
     bool TakeDue() { return mShape.mNeedsRecalculate.exchange(false); }
     void MakeDue() { mShape.mNeedsRecalculate = true; }
+    // Every radius times ratio, then the derived values worked out again.
+    void ScaleRadiiThenRecalculate(double ratio)
+    {
+        mShape.ScaleRadiiOn(*this, ratio);
+        MakeDue();
+        mShape.RecalculateOn(*this);
+    }
 
 private:
     NShape& mShape;
@@ -242,6 +324,26 @@ public:
         return due;
     }
     void MakeDue() { mDue = true; }
+    // As OnPoints does it, in one pass: nobody hears of the values before Store,
+    // so the last point is scaled first to start the steps from.
+    void ScaleRadiiThenRecalculate(double ratio)
+    {
+        mDue = false;
+        const std::size_t count = mValues.size();
+        if (count == 0)
+            return;
+        NShapePointValues& last = mValues[count - 1];
+        last.SetRadius(last.R() * ratio);
+        Derivation derivation(last.X(), last.Y(), last.Z());
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            NShapePointValues& point = mValues[i];
+            if (i + 1 < count)
+                point.SetRadius(point.R() * ratio);
+            derivation.Add(point.X(), point.Y(), point.Z(), point.R(), [&point] { return point.A(); });
+        }
+        derivation.Into(mShape);
+    }
 
     void Store()
     {
@@ -366,45 +468,10 @@ void NShape::RecalculateOn(Points& points)
     const std::size_t count = points.Count();
     if (count == 0)
         return;
-
-    // The extremes start at 0, so the box always contains the origin.
-    mMaxX = mMinX = mMaxY = mMinY = 0.0;
-    mCircumference = mCircumference3D = mMaxDiameter = 0.0;
-    // Each point's values are read once; the predecessor's are kept.
-    double previousX = points.X(count - 1);
-    double previousY = points.Y(count - 1);
-    double previousZ = points.Z(count - 1);
+    Derivation derivation(points.X(count - 1), points.Y(count - 1), points.Z(count - 1));
     for (std::size_t i = 0; i < count; ++i)
-    {
-        const double x = points.X(i);
-        const double y = points.Y(i);
-        const double z = points.Z(i);
-        mMaxX = std::max(mMaxX, x);
-        mMinX = std::min(mMinX, x);
-        mMaxY = std::max(mMaxY, y);
-        mMinY = std::min(mMinY, y);
-        const double step = std::hypot(x - previousX, y - previousY);
-        mCircumference += step;
-        // A flat step is exactly its plan length: hypot(s, 0) is |s|, and s >= 0.
-        const double rise = z - previousZ;
-        mCircumference3D += rise == 0.0 ? step : std::hypot(step, rise);
-        const double diameter = 2.0 * points.R(i);
-        if (diameter > mMaxDiameter)
-        {
-            mMaxDiameter = diameter;
-            mMaxRadiusAngle.SetRadians(points.A(i));
-        }
-        previousX = x;
-        previousY = y;
-        previousZ = z;
-    }
-    mBoxWidth = mMaxX - mMinX;
-    mBoxHeight = mMaxY - mMinY;
-    A.SetValue(mBoxWidth);
-    B.SetValue(mBoxHeight);
-    C.SetValue(mCircumference);
-    mCenterX = (mMaxX + mMinX) * 0.5;
-    mCenterY = (mMaxY + mMinY) * 0.5;
+        derivation.Add(points.X(i), points.Y(i), points.Z(i), points.R(i), [&points, i] { return points.A(i); });
+    derivation.Into(*this);
 }
 
 void NShape::NormalizePoints()
@@ -554,8 +621,7 @@ void NShape::FindResizeRatioOn(Points& points, double target)
             for (std::size_t i = 0; i < points.Count(); ++i)
                 radii.push_back(points.R(i));
         }
-        ScaleRadiiOn(points, ratio);
-        points.MakeDue();
+        points.ScaleRadiiThenRecalculate(ratio);
         lastError = error;
     }
 }

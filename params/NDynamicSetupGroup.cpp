@@ -156,7 +156,7 @@ NDynamicSetupGroup::~NDynamicSetupGroup()
 
 NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigned index) const
 {
-    if (mGroupSlots.empty())
+    if (mGroupSlots.Empty())
         return nullptr;
     const uint32_t entry = mGroupSlots[GroupSlotOf(name, index)];
     return entry == 0 ? nullptr : mGroups[entry - 1];
@@ -164,24 +164,15 @@ NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigne
 
 std::size_t NDynamicSetupGroup::GroupSlotOf(std::string_view name, unsigned index) const
 {
-    const std::size_t mask = mGroupSlots.size() - 1;
-    std::size_t slot = (NameHash()(name) * 31u + index) & mask;
-    for (uint32_t entry = mGroupSlots[slot]; entry != 0; entry = mGroupSlots[slot])
-    {
-        const NDynamicSetupGroup* group = mGroups[entry - 1];
-        if (group->mIndex == index && group->mName == name)
-            break;
-        slot = (slot + 1) & mask;
-    }
-    return slot;
+    return mGroupSlots.SlotOf(NameHash()(name) * 31u + index, [this, name, index](uint32_t position) {
+        const NDynamicSetupGroup* group = mGroups[position];
+        return group->mIndex == index && group->mName == name;
+    });
 }
 
 void NDynamicSetupGroup::RebuildGroupIndex(std::size_t minimumGroups)
 {
-    std::size_t size = 8;
-    while (size < minimumGroups * 2)
-        size *= 2;
-    mGroupSlots.assign(size, 0);
+    mGroupSlots.Reset(minimumGroups);
     for (std::size_t position = 0; position < mGroups.size(); ++position)
     {
         uint32_t& entry = mGroupSlots[GroupSlotOf(mGroups[position]->mName, mGroups[position]->mIndex)];
@@ -195,7 +186,7 @@ NDynamicSetupGroup* NDynamicSetupGroup::AddChild(std::string_view name, unsigned
     // Everything that may fail comes before the child is listed.
     if (mGroups.size() == mGroups.capacity())
         mGroups.reserve(std::max<std::size_t>(4, mGroups.size() * 2));
-    if ((mGroups.size() + 1) * 2 > mGroupSlots.size())
+    if (!mGroupSlots.Holds(mGroups.size() + 1))
         RebuildGroupIndex(mGroups.size() + 1);
     NDynamicSetupGroup* child = new NDynamicSetupGroup(std::string(name), index, mTreeLock);
     child->mParamGroup = group;

@@ -116,10 +116,9 @@ private:
 
     std::string mName;
     std::vector<NDynamicSetupGroup*> mGroups;
-    // The first child of each name and index, so that a look-up costs the same in any group size:
-    // open addressing over the children's positions (position + 1, 0 for a free slot), at most
-    // half full, one allocation per doubling instead of one per child.
-    std::vector<uint32_t> mGroupSlots;
+    // The first child of each name and index, so that a look-up costs the same in any group
+    // size, with one allocation per doubling instead of one per child.
+    NSlotIndex mGroupSlots;
     NUtils::NParamGroup* mParamGroup;
     uint32_t mIndex;
     bool mMarked;

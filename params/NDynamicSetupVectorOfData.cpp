@@ -34,7 +34,7 @@ void NDynamicSetupVectorOfData::AddParam(NParam* param)
 void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 {
     mData.push_back(data);
-    if (mData.size() * 2 > mDataSlots.size())
+    if (!mDataSlots.Holds(mData.size()))
         RebuildIndex(mData.size() * 2);
     else
         IndexData(mData.size() - 1);
@@ -43,7 +43,7 @@ void NDynamicSetupVectorOfData::AppendData(NDynamicSetupData* data)
 void NDynamicSetupVectorOfData::ReserveData(std::size_t count)
 {
     mData.reserve(count);
-    if (count * 2 > mDataSlots.size())
+    if (!mDataSlots.Holds(count))
         RebuildIndex(count);
 }
 
@@ -58,19 +58,13 @@ void NDynamicSetupVectorOfData::IndexData(std::size_t position)
 
 std::size_t NDynamicSetupVectorOfData::SlotOf(std::string_view name) const
 {
-    const std::size_t mask = mDataSlots.size() - 1;
-    std::size_t slot = NameHash()(name) & mask;
-    while (mDataSlots[slot] != 0 && mData[mDataSlots[slot] - 1]->mName != name)
-        slot = (slot + 1) & mask;
-    return slot;
+    return mDataSlots.SlotOf(NameHash()(name),
+                             [this, name](uint32_t position) { return mData[position]->mName == name; });
 }
 
 void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
 {
-    std::size_t size = 8;
-    while (size < minimumItems * 2)
-        size *= 2;
-    mDataSlots.assign(size, 0);
+    mDataSlots.Reset(minimumItems);
     mDuplicateNames = false;
     for (std::size_t position = 0; position < mData.size(); ++position)
         IndexData(position);
@@ -87,7 +81,7 @@ NDynamicSetupData* NDynamicSetupVectorOfData::GetData(std::string name)
 
 NDynamicSetupData* NDynamicSetupVectorOfData::FindData(std::string_view name) const
 {
-    if (mDataSlots.empty())
+    if (mDataSlots.Empty())
         return nullptr;
     const uint32_t entry = mDataSlots[SlotOf(name)];
     return entry == 0 ? nullptr : mData[entry - 1];
@@ -135,7 +129,7 @@ void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* te
                                            bool asDefault)
 {
     // Room for one more first, so that the slot the search ends on can take a new item.
-    if ((mData.size() + 1) * 2 > mDataSlots.size())
+    if (!mDataSlots.Holds(mData.size() + 1))
         RebuildIndex((mData.size() + 1) * 2);
     uint32_t& entry = mDataSlots[SlotOf(name)];
     const std::string_view read = text != nullptr ? std::string_view(text, textSize) : std::string_view();

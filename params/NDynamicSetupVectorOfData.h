@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "NSlotIndex.h"
+
 class NDynamicSetupData;
 class NParam;
 class XMLNode;
@@ -74,10 +76,8 @@ protected:
     void ReserveData(std::size_t count);
 
     std::vector<NDynamicSetupData*> mData;
-    // The first item of each name, so that a look-up costs the same in any group size:
-    // open addressing over the items' positions (position + 1, 0 for a free slot), at
-    // most half full, one allocation per doubling instead of one per item.
-    std::vector<uint32_t> mDataSlots;
+    // The first item of each name, so that a look-up costs the same in any group size.
+    NSlotIndex mDataSlots;
     // Two items share a name: the item at a parameter's position may then not be the
     // first of its name.
     bool mDuplicateNames = false;

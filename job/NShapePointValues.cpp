@@ -14,7 +14,7 @@ template <class Value>
 Value ValueOf(const NDoubleParam& param)
 {
     return Value{param.GetRawValue(), param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue(),
-                 param.IsValid(),         param.IsEmpty(),     false,  false, false, false};
+                 param.IsValid(), param.IsEmpty(), false, false, false, false};
 }
 
 template <class Value>

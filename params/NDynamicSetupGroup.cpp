@@ -21,25 +21,6 @@ constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
 // Bytes weighted 1 to 20 by position, again from 1 at the 21st byte; not yet reduced
 // modulo kCrcModulus (the checksum is a plain sum, so one reduction at the end gives the
 // same result as reducing at every step).
-// The text's length comes with it, as the walk goes over every byte anyway.
-uint64_t TextSum(const char* text, uint32_t& size)
-{
-    uint64_t sum = 0;
-    size = 0;
-    if (text == nullptr)
-        return 0;
-    uint32_t weight = 1;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    for (; *c != '\0'; ++c)
-    {
-        sum += *c * weight;
-        weight = weight == 20 ? 1 : weight + 1;
-    }
-    size = static_cast<uint32_t>(c - reinterpret_cast<const unsigned char*>(text));
-    return sum;
-}
-
-// TextSum of a text of known size.
 uint64_t SizedSum(const char* text, std::size_t size)
 {
     uint64_t sum = 0;
@@ -51,6 +32,13 @@ uint64_t SizedSum(const char* text, std::size_t size)
         weight = weight == 20 ? 1 : weight + 1;
     }
     return sum;
+}
+
+// SizedSum of a NUL-ended text (none for null), giving its length as well.
+uint64_t TextSum(const char* text, uint32_t& size)
+{
+    size = text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0u;
+    return SizedSum(text, size);
 }
 
 // What a byte is to the reading of a plain file, looked up in one table.

@@ -186,6 +186,15 @@ TEST_F(CycleMessageTest, TheImageIsHalvedAboveFiveHundredRowsAndReachesALateView
                    cv::imdecode(std::vector<unsigned char>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR).rows ==
                        streamed;
         }));
+        // The stream takes a new picture on its next pass, up to 50 ms after the
+        // page made it; until then a viewer finds no stream or the picture before.
+        ASSERT_TRUE(hmitest::WaitUntil([&] {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            const auto first = hmitest::FetchMjpeg(PageCycleMessage::kStreamPort, "/bgr", 1, folder);
+            return first.status == 200 && first.frames.size() == 1u &&
+                   cv::imread(first.frames.front(), cv::IMREAD_COLOR).rows == streamed;
+        }));
         // The viewer connects after the picture was made and still gets it, frame
         // after frame.
         std::filesystem::remove_all(folder);

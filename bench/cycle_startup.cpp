@@ -131,7 +131,7 @@ struct Folder
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
-    const std::string velquo = VQX_BINARY_DIR "/cycle/app/Velquo";
+    const std::string velquo = VQX_BINARY_DIR "/app/Velquo";
     fs::path path;
 };
 

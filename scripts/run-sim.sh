@@ -26,7 +26,7 @@ if [ "${1:-}" != "--inside-brokers" ]; then
     printf '\xEF\xBB\xBF<?xml version="1.0"?>\n<root><hardware><SimulationMode valid="yes" empty="no">true</SimulationMode></hardware></root>\n' \
       >"$work/setup/machine.xml"
   fi
-  export VQX_SIM_VELQUO="$build/cycle/app/Velquo" VQX_SIM_DIR="$work"
+  export VQX_SIM_VELQUO="$build/app/Velquo" VQX_SIM_DIR="$work"
   # The broker script stops both brokers by their PIDs when this ends.
   exec bash "$here/with-brokers.sh" bash "$0" --inside-brokers
 fi

@@ -29,10 +29,36 @@ void NSemaphore::V() const
     sem_post(&mSemaphore);
 }
 
+namespace
+{
+// ThreadSanitizer models sem_timedwait but not sem_clockwait: under it the wait
+// takes the wall clock's deadline, so the sanitizer sees the semaphore's order.
+#if defined(__SANITIZE_THREAD__)
+#define VQX_SEMAPHORE_WALL_CLOCK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VQX_SEMAPHORE_WALL_CLOCK 1
+#endif
+#endif
+#ifdef VQX_SEMAPHORE_WALL_CLOCK
+constexpr clockid_t kDeadlineClock = CLOCK_REALTIME;
+int WaitUntil(sem_t* semaphore, const timespec* deadline)
+{
+    return sem_timedwait(semaphore, deadline);
+}
+#else
+constexpr clockid_t kDeadlineClock = CLOCK_MONOTONIC;
+int WaitUntil(sem_t* semaphore, const timespec* deadline)
+{
+    return sem_clockwait(semaphore, CLOCK_MONOTONIC, deadline);
+}
+#endif
+}  // namespace
+
 bool NSemaphore::TimedP(int timeoutMs) const
 {
     timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(kDeadlineClock, &deadline);
     const long ms = timeoutMs < 0 ? 0 : timeoutMs;
     deadline.tv_sec += ms / 1000;
     deadline.tv_nsec += (ms % 1000) * 1000000L;
@@ -43,7 +69,7 @@ bool NSemaphore::TimedP(int timeoutMs) const
     }
     for (;;)
     {
-        if (sem_clockwait(&mSemaphore, CLOCK_MONOTONIC, &deadline) == 0)
+        if (WaitUntil(&mSemaphore, &deadline) == 0)
             return true;
         if (errno != EINTR)
             return false;

@@ -70,9 +70,7 @@ NSerialPort::~NSerialPort()
     // touch a number the system has given to another file meanwhile.
     if (IsResumed())
     {
-        while (IsRunning())
-        {
-        }
+        WaitUntilEnded();
     }
     const int descriptor = mFileDescriptor.exchange(0);
     if (descriptor > 0)

@@ -60,9 +60,7 @@ void NTcpServer::EndListening()
         shutdown(listening, SHUT_RDWR);
     if (IsResumed())
     {
-        while (IsRunning())
-        {
-        }
+        WaitUntilEnded();
     }
 }
 

@@ -115,6 +115,13 @@ bool NThread::IsRunning()
     return false;
 }
 
+void NThread::WaitUntilEnded()
+{
+    mSemaEnd.P();
+    // Given back, so that IsRunning and later waits see the end too.
+    mSemaEnd.V();
+}
+
 std::uint64_t NThread::GetTickMs()
 {
     std::int64_t origin = g_TimePoint.load();

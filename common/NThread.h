@@ -52,6 +52,9 @@ public:
 
     // True while Execute has not returned; the answer takes up to 100 ms.
     bool IsRunning();
+    // Blocks on the end signal until Execute has returned. Only for a thread that
+    // was resumed (or will be): one never started never ends.
+    void WaitUntilEnded();
 
     // Milliseconds since program start on the monotonic clock, so that setting the
     // wall clock back never makes it jump.

@@ -92,8 +92,7 @@ void NCycle::EndCycle()
         if (mCurrentState != nullptr)
             mStatus->ExitRequested.SetValue(true);
     }
-    while (IsRunning()) {
-    }
+    WaitUntilEnded();
     mEnded = true;
 }
 

@@ -32,12 +32,9 @@ NDynamicSetupSystem::~NDynamicSetupSystem()
 {
     mStop = true;
     // The loop must have ended before the members go, also when the thread was
-    // never resumed (it then runs just long enough to see the flag). Each look
-    // waits up to 100 ms on the thread base's end signal.
+    // never resumed (it then runs just long enough to see the flag).
     Resume();
-    while (IsRunning())
-    {
-    }
+    WaitUntilEnded();
 }
 
 NDynamicSetupSystem* NDynamicSetupSystem::GetSetup()

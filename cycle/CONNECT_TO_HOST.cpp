@@ -1,5 +1,6 @@
 #include "CONNECT_TO_HOST.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "NDcsFile.h"
 #include "NDcsOptions.h"
 #include "NDcsParser.h"
+#include "NLog.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPreferences.h"
@@ -109,6 +111,25 @@ void CONNECT_TO_HOST::ConfigureEnvironment(NDcsEnvironment* env, NMachine*, NDcs
         env->mDefLabels.push_back(label);
 }
 
+void CONNECT_TO_HOST::LogFailure(const NDcsEnvironment& env, const char* link) const
+{
+    std::string cause = "an unknown error";
+    try {
+        throw;
+    } catch (const NUtils::NWException& e) {
+        cause = e.ToString();
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+    }
+    std::replace(cause.begin(), cause.end(), '\n', ' ');
+    const std::string line = std::string("Connection to the ") + link + " host " + env.mAddress +
+                             (env.mPort.empty() ? "" : ":" + env.mPort) +
+                             " failed: " + NLog::GetCStyleSafeString(cause);
+    NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_WARNING, "%s", line.c_str());
+    NLog::Log(mLogSource, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
+}
+
 void CONNECT_TO_HOST::ConnectToHost()
 {
     NCycleMessage progress;
@@ -173,6 +194,10 @@ void CONNECT_TO_HOST::ConnectToHost()
         std::printf("End of connecttohost\n");
     } catch (...) {
         slot->reset();
+        LogFailure(env, slot == &mBlockerStatus->mFirstHostConnection ? "serial" : "Ethernet");
+        // As after a connection: the progress text does not outlive the attempt.
+        NCycleMessage blank;
+        SendCycleMessage(blank);
     }
 }
 } // namespace NBlockerCycleStates

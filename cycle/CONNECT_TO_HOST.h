@@ -43,5 +43,10 @@ public:
 
     NBlockerCycleState* mReturnState;
     NDcsOptions* mOptions;
+
+private:
+    // Called while the failure is being handled: writes its cause to the cycle's and
+    // the DCS log.
+    void LogFailure(const NDcsEnvironment& env, const char* link) const;
 };
 } // namespace NBlockerCycleStates

@@ -36,6 +36,20 @@ namespace
 constexpr int kTrcNumPtsBoth = 3;
 constexpr int kTrcAngleAll = 4;
 constexpr int kBaud9600 = 0;
+
+// The exception being handled, as the logs write it.
+std::string CurrentCause()
+{
+    try {
+        throw;
+    } catch (const NUtils::NWException& e) {
+        return e.ToString();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
 } // namespace
 
 CONNECT_TO_HOST::CONNECT_TO_HOST(NBlockerCycleStatus* status, NMachine* machine, NBlockerCycleState* returnState,
@@ -111,23 +125,18 @@ void CONNECT_TO_HOST::ConfigureEnvironment(NDcsEnvironment* env, NMachine*, NDcs
         env->mDefLabels.push_back(label);
 }
 
-void CONNECT_TO_HOST::LogFailure(const NDcsEnvironment& env, const char* link) const
+std::string CONNECT_TO_HOST::HostName(const char* link, const NDcsEnvironment& env)
 {
-    std::string cause = "an unknown error";
-    try {
-        throw;
-    } catch (const NUtils::NWException& e) {
-        cause = e.ToString();
-    } catch (const std::exception& e) {
-        cause = e.what();
-    } catch (...) {
-    }
-    std::replace(cause.begin(), cause.end(), '\n', ' ');
-    const std::string line = std::string("Connection to the ") + link + " host " + env.mAddress +
-                             (env.mPort.empty() ? "" : ":" + env.mPort) +
-                             " failed: " + NLog::GetCStyleSafeString(cause);
-    NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_WARNING, "%s", line.c_str());
-    NLog::Log(mLogSource, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
+    return std::string("the ") + link + " host " + env.mAddress + (env.mPort.empty() ? "" : ":" + env.mPort);
+}
+
+void CONNECT_TO_HOST::LogFailure(const NLogSource* log, const std::string& what, const std::string& cause)
+{
+    std::string line = what + ": " + cause;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line = NLog::GetCStyleSafeString(line);
+    NLog::Log(log, NLog::LOG_CYCLE, NLog::LOG_WARNING, "%s", line.c_str());
+    NLog::Log(log, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
 }
 
 void CONNECT_TO_HOST::ConnectToHost()
@@ -194,7 +203,10 @@ void CONNECT_TO_HOST::ConnectToHost()
         std::printf("End of connecttohost\n");
     } catch (...) {
         slot->reset();
-        LogFailure(env, slot == &mBlockerStatus->mFirstHostConnection ? "serial" : "Ethernet");
+        LogFailure(mLogSource,
+                   "Connection to " + HostName(slot == &mBlockerStatus->mFirstHostConnection ? "serial" : "Ethernet", env) +
+                       " failed",
+                   CurrentCause());
         // As after a connection: the progress text does not outlive the attempt.
         NCycleMessage blank;
         SendCycleMessage(blank);

@@ -1,6 +1,5 @@
 #include "DOWNLOAD_JOB.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -17,7 +16,6 @@
 #include "NCycleStopException.h"
 #include "NDcsConnectionToHost.h"
 #include "NDcsConnectionToLocalFile.h"
-#include "NDcsEnvironment.h"
 #include "NDcsIo.h"
 #include "NDcsJobFilePath.h"
 #include "NDcsOptions.h"
@@ -26,7 +24,6 @@
 #include "NFolder.h"
 #include "NJobStoragePreferences.h"
 #include "NLensToolSelection.h"
-#include "NLog.h"
 #include "NMachine.h"
 #include "NMachineInitException.h"
 #include "NPreferences.h"
@@ -231,26 +228,6 @@ bool IsControl(const NUtils::NWException& e)
            dynamic_cast<const NMachineInitException*>(&e) != nullptr ||
            dynamic_cast<const NCycleExitException*>(&e) != nullptr;
 }
-
-// The operator's message stays general; the cycle's and the DCS log get one line per
-// source that did not deliver, with the whole cause (ids, texts, the host's status).
-void LogFailedSource(const NLogSource* log, const std::string& job, const std::string& source,
-                     const NUtils::NWException& e)
-{
-    std::string cause = e.ToString();
-    std::replace(cause.begin(), cause.end(), '\n', ' ');
-    // Job numbers and host texts come from outside: no control bytes reach the logs.
-    const std::string line = "Job '" + NLog::GetCStyleSafeString(job) + "' not retrieved from " + source + ": " +
-                             NLog::GetCStyleSafeString(cause);
-    NLog::Log(log, NLog::LOG_CYCLE, NLog::LOG_WARNING, "%s", line.c_str());
-    NLog::Log(log, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
-}
-
-std::string HostSource(const char* link, const NDcsConnectionToHost& host)
-{
-    const NDcsEnvironment& env = host.GetEnvironment();
-    return std::string("the ") + link + " host " + env.mAddress + (env.mPort.empty() ? "" : ":" + env.mPort);
-}
 } // namespace
 
 DOWNLOAD_JOB::DOWNLOAD_JOB(NBlockerCycleStatus* status, NMachine* machine, std::string jobNumber)
@@ -370,7 +347,11 @@ void DOWNLOAD_JOB::DownloadJob()
                 std::printf("Error getting job from serial %s\n", e.ToString().c_str());
             else
                 std::printf("error getting job from ethernet \n");
-            LogFailedSource(mLogSource, mJobNumber, HostSource(host.second, *host.first), e);
+            // The operator's message stays general; the logs say why, source by source.
+            CONNECT_TO_HOST::LogFailure(mLogSource,
+                                        "Job '" + mJobNumber + "' not retrieved from " +
+                                            CONNECT_TO_HOST::HostName(host.second, host.first->GetEnvironment()),
+                                        e.ToString());
             HandleTraceError();
         }
     }
@@ -383,8 +364,10 @@ void DOWNLOAD_JOB::DownloadJob()
         } catch (const NUtils::NWException& e) {
             if (IsControl(e))
                 PassOnControl(e);
-            LogFailedSource(mLogSource, mJobNumber,
-                            "the job files in " + mBlockerStatus->mLocalJobSource->GetEnvironment().mJobFolder, e);
+            CONNECT_TO_HOST::LogFailure(mLogSource,
+                                        "Job '" + mJobNumber + "' not retrieved from the job files in " +
+                                            mBlockerStatus->mLocalJobSource->GetEnvironment().mJobFolder,
+                                        e.ToString());
             HandleTraceError();
             throw NUtils::NWException(std::string("Unable to retrieve job from host or local file"));
         }

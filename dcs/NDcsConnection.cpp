@@ -313,9 +313,9 @@ void NDcsConnection::SendPacketAndGetAck(NDcsPacket* packet)
             if (confirmation != NAK)
                 throw Error("ERR_UNRECOGNIZED_CONFIRMATION");
             // A NAK counts as any other byte, but the logs name it.
+            const NUtils::NWStringID unrecognized(&GetOwner(), "ERR_UNRECOGNIZED_CONFIRMATION");
             throw NUtils::NWException(Error("ERR_RECEIVED_NAK_FROM_HOST"),
-                                      NUtils::NWStringIdVar(NUtils::NWStringID(&GetOwner(), "ERR_UNRECOGNIZED_CONFIRMATION"),
-                                                            NUtils::NWStringVar()));
+                                      NUtils::NWStringIdVar(unrecognized, NUtils::NWStringVar()));
         }
     }
 }

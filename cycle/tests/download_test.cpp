@@ -164,6 +164,11 @@ struct FailedHostCase
     const char* localCause;
 };
 
+void PrintTo(const FailedHostCase& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
 class FailedHostDownloadTest : public DownloadTest, public ::testing::WithParamInterface<FailedHostCase>
 {
 protected:

@@ -1,5 +1,6 @@
 #include "CONNECT_TO_HOST.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "NDcsFile.h"
 #include "NDcsOptions.h"
 #include "NDcsParser.h"
+#include "NLog.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPreferences.h"
@@ -34,6 +36,20 @@ namespace
 constexpr int kTrcNumPtsBoth = 3;
 constexpr int kTrcAngleAll = 4;
 constexpr int kBaud9600 = 0;
+
+// The exception being handled, as the logs write it.
+std::string CurrentCause()
+{
+    try {
+        throw;
+    } catch (const NUtils::NWException& e) {
+        return e.ToString();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
 } // namespace
 
 CONNECT_TO_HOST::CONNECT_TO_HOST(NBlockerCycleStatus* status, NMachine* machine, NBlockerCycleState* returnState,
@@ -109,6 +125,20 @@ void CONNECT_TO_HOST::ConfigureEnvironment(NDcsEnvironment* env, NMachine*, NDcs
         env->mDefLabels.push_back(label);
 }
 
+std::string CONNECT_TO_HOST::HostName(const char* link, const NDcsEnvironment& env)
+{
+    return std::string("the ") + link + " host " + env.mAddress + (env.mPort.empty() ? "" : ":" + env.mPort);
+}
+
+void CONNECT_TO_HOST::LogFailure(const NLogSource* log, const std::string& what, const std::string& cause)
+{
+    std::string line = what + ": " + cause;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line = NLog::GetCStyleSafeString(line);
+    NLog::Log(log, NLog::LOG_CYCLE, NLog::LOG_WARNING, "%s", line.c_str());
+    NLog::Log(log, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
+}
+
 void CONNECT_TO_HOST::ConnectToHost()
 {
     NCycleMessage progress;
@@ -173,6 +203,13 @@ void CONNECT_TO_HOST::ConnectToHost()
         std::printf("End of connecttohost\n");
     } catch (...) {
         slot->reset();
+        LogFailure(mLogSource,
+                   "Connection to " + HostName(slot == &mBlockerStatus->mFirstHostConnection ? "serial" : "Ethernet", env) +
+                       " failed",
+                   CurrentCause());
+        // As after a connection: the progress text does not outlive the attempt.
+        NCycleMessage blank;
+        SendCycleMessage(blank);
     }
 }
 } // namespace NBlockerCycleStates

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "NBlockerCycleState.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
 class NDcsEnvironment;
 class NDcsOptions;
+class NLogSource;
 
 class CONNECT_TO_HOST_Language : public NUtils::NWLanguageDefinition
 {
@@ -40,6 +43,12 @@ public:
     // Opens and initialises the host connection of the options and stores it in
     // the status (the serial or the Ethernet slot); a failure empties the slot.
     void ConnectToHost();
+
+    // How the logs name the lab host of an environment ("the Ethernet host 127.0.0.1:33512").
+    static std::string HostName(const char* link, const NDcsEnvironment& env);
+    // One line in the cycle's and the DCS log: what failed and its cause, made one
+    // printable line (job numbers and host texts come from outside).
+    static void LogFailure(const NLogSource* log, const std::string& what, const std::string& cause);
 
     NBlockerCycleState* mReturnState;
     NDcsOptions* mOptions;

@@ -328,7 +328,7 @@ void DOWNLOAD_JOB::DownloadJob()
     const bool store = mMachine->mPreferences->mJobStoragePreferences->StoreDownloaded.GetValue();
     bool delivered = false;
     const std::pair<std::shared_ptr<NDcsConnectionToHost>, const char*> hosts[] = {
-        {mBlockerStatus->mFirstHostConnection, "serial"}, {mBlockerStatus->mSecondHostConnection, "ethernet"}};
+        {mBlockerStatus->mFirstHostConnection, "serial"}, {mBlockerStatus->mSecondHostConnection, "Ethernet"}};
     for (const auto& host : hosts) {
         if (delivered || !host.first)
             continue;
@@ -347,6 +347,11 @@ void DOWNLOAD_JOB::DownloadJob()
                 std::printf("Error getting job from serial %s\n", e.ToString().c_str());
             else
                 std::printf("error getting job from ethernet \n");
+            // The operator's message stays general; the logs say why, source by source.
+            CONNECT_TO_HOST::LogFailure(mLogSource,
+                                        "Job '" + mJobNumber + "' not retrieved from " +
+                                            CONNECT_TO_HOST::HostName(host.second, host.first->GetEnvironment()),
+                                        e.ToString());
             HandleTraceError();
         }
     }
@@ -359,6 +364,10 @@ void DOWNLOAD_JOB::DownloadJob()
         } catch (const NUtils::NWException& e) {
             if (IsControl(e))
                 PassOnControl(e);
+            CONNECT_TO_HOST::LogFailure(mLogSource,
+                                        "Job '" + mJobNumber + "' not retrieved from the job files in " +
+                                            mBlockerStatus->mLocalJobSource->GetEnvironment().mJobFolder,
+                                        e.ToString());
             HandleTraceError();
             throw NUtils::NWException(std::string("Unable to retrieve job from host or local file"));
         }

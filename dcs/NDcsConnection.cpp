@@ -309,7 +309,14 @@ void NDcsConnection::SendPacketAndGetAck(NDcsPacket* packet)
         if (confirmation == ACK)
             return;
         if (attempt == mEnvironment.mRetries)
-            throw Error("ERR_UNRECOGNIZED_CONFIRMATION");
+        {
+            if (confirmation != NAK)
+                throw Error("ERR_UNRECOGNIZED_CONFIRMATION");
+            // A NAK counts as any other byte, but the logs name it.
+            const NUtils::NWStringID unrecognized(&GetOwner(), "ERR_UNRECOGNIZED_CONFIRMATION");
+            throw NUtils::NWException(Error("ERR_RECEIVED_NAK_FROM_HOST"),
+                                      NUtils::NWStringIdVar(unrecognized, NUtils::NWStringVar()));
+        }
     }
 }
 

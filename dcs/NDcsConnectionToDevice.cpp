@@ -255,10 +255,23 @@ void NDcsConnectionToDevice::HandleTraceUpload(NDcsPacket* packet)
         std::printf("Not a valid job upload packet\n");
         throw Rejection("ERR_NOT_TRACE_UPLOAD");
     }
-    // The name is checked before anything is answered, so that a refused upload
-    // leaves the tracer without the go-ahead.
-    const std::string path =
-        NDcsJobFilePath::Resolve(mEnvironment.mJobFolder, WithoutQuotes(job), "." + mEnvironment.mJobExtension);
+    // The name is checked before anything is answered: a refused upload gets a
+    // status that names the refusal instead of the go-ahead.
+    std::string path;
+    try
+    {
+        path = NDcsJobFilePath::Resolve(mEnvironment.mJobFolder, WithoutQuotes(job), "." + mEnvironment.mJobExtension);
+    }
+    catch (const NUtils::NWException& e)
+    {
+        NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_WARNING, "Refused the job name of an upload: %s",
+                  e.ToString().c_str());
+        NDcsPacket refusal;
+        refusal.addRecord(new NDcsRecord("ANS=" + req));
+        refusal.addRecord(new NDcsRecord("STATUS=6;\"JOB NAME REFUSED\""));
+        SendPacketAndGetAck(&refusal);
+        return;
+    }
 
     NDcsPacket answer;
     answer.addRecord(new NDcsRecord("ANS=" + req));

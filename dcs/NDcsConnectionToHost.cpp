@@ -64,7 +64,12 @@ void NDcsConnectionToHost::CheckStatus(const NDcsPacket& reply) const
     if (status == nullptr || status->GetValueCount() == 0 || status->GetValue(0)->GetInt() != 0)
     {
         std::printf("Invalid status in response\n");
-        throw Error("ERR_NON_ZERO_STATUS");
+        // The host's own words go with the error, for the logs of whoever catches it.
+        NUtils::NWStringVar variables;
+        variables.Set("STRING_A", status == nullptr ? std::string("missing") : status->ToString());
+        throw NUtils::NWException(NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_STATUS"), variables),
+                                  NUtils::NWStringIdVar(NUtils::NWStringID(&GetOwner(), "ERR_NON_ZERO_STATUS"),
+                                                        NUtils::NWStringVar()));
     }
 }
 

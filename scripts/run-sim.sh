@@ -3,7 +3,8 @@
 # prepares a working folder from install/ with the factory set and "SimulationMode"
 # on (kept between runs, so settings and saved jobs stay), starts a private
 # mosquitto and RabbitMQ on loopback, runs Velquo there and stops all of it at the
-# end. Prints where a panel service or a viewer connects.
+# end. Prints where a panel service or a viewer connects. Every step first checks
+# whether it has anything to do, so a second start from a built tree takes seconds.
 #
 #   bash scripts/run-sim.sh            (as root on a fresh Debian 12 machine)
 #
@@ -16,7 +17,13 @@ work=${VQX_SIM_DIR:-$root/build/sim-work}
 
 if [ "${1:-}" != "--inside-brokers" ]; then
   bash "$here/setup.sh"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  if [ -f "$build/build.ninja" ]; then
+    # Ninja runs CMake again by itself when a CMake file has changed.
+    echo "run-sim: $build is configured"
+  else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  # Builds what changed since the last build, nothing when Velquo is up to date.
   cmake --build "$build" -j "$(nproc)" --target Velquo
 
   if [ ! -d "$work/setup" ]; then

@@ -37,11 +37,14 @@ PACKAGES=(
   dpkg-dev lintian
 )
 
+# One query for all packages: the check is what a start from a set-up machine pays.
+declare -A installed=()
+while read -r status package; do
+  [ "$status" = installed ] && installed[$package]=1
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -14,6 +14,7 @@
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
 #include "PanelPeerProcess.h"
+#include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
 
@@ -88,15 +89,13 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
                        {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions", "3"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);
-    // The lab host on the Ethernet set, the blocker as its device.
-    mFolder.Write("setup/commPreferences.xml",
-                  "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><Ethernet>"
-                  "<PortEnabled valid=\"yes\" empty=\"no\">true</PortEnabled>"
-                  "<DcsRoleType valid=\"yes\" empty=\"no\">0</DcsRoleType>"
-                  "<Connection valid=\"yes\" empty=\"no\">5</Connection>"
-                  "<IpAddress valid=\"yes\" empty=\"no\">127.0.0.1</IpAddress>"
-                  "<Port valid=\"yes\" empty=\"no\">" +
-                      std::to_string(port) + "</Port></Ethernet></root>\n");
+    // The lab host on the Ethernet set, the blocker as its device: the README's example,
+    // on the port the scripted host took.
+    std::string settings = velquotest::ReadmeBlock("<Connection valid=\"yes\" empty=\"no\">5</Connection>");
+    const std::string readmePort = ">33512</Port>";
+    ASSERT_NE(settings.find(readmePort), std::string::npos) << settings;
+    settings.replace(settings.find(readmePort), readmePort.size(), ">" + std::to_string(port) + "</Port>");
+    mFolder.Write("setup/commPreferences.xml", settings);
 
     std::string timeoutUri;
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,5 +153,87 @@ TEST_F(DownloadTest, AJobFromTheLabHostOverEthernet)
     EXPECT_TRUE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(host.WaitFor("SENT ANS="));
 }
+
+struct FailedHostCase
+{
+    const char* name;
+    std::vector<std::string> hostArgs;
+    const char* job;
+    // What the host's log line names, and the local file's.
+    const char* hostCause;
+    const char* localCause;
+};
+
+void PrintTo(const FailedHostCase& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class FailedHostDownloadTest : public DownloadTest, public ::testing::WithParamInterface<FailedHostCase>
+{
+protected:
+    // The lines of one log file that report a source of the job.
+    std::vector<std::string> SourceLines(const std::string& log)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(log));
+        const std::string marker = std::string("Job '") + GetParam().job + "' not retrieved from ";
+        for (std::string line; std::getline(in, line);)
+            if (line.find(marker) != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_P(FailedHostDownloadTest, EachSourceTriedLeavesItsCauseInTheLogs)
+{
+    std::filesystem::create_directories(Path("hostjobs"));
+    std::vector<std::string> args{"--listen", "0", "--jobs", Path("hostjobs")};
+    args.insert(args.end(), GetParam().hostArgs.begin(), GetParam().hostArgs.end());
+    DcsPeer::Peer host("host", args);
+    const unsigned short port = host.ListeningPort();
+    ASSERT_NE(port, 0);
+
+    StartReady();
+    NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
+    ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
+    ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
+    ethernet->Initialization.GoToID(NDcsOptions::INIT_NONE, NListParam::CHANGE_SELECTED);
+    ethernet->IpAddress.SetValue("127.0.0.1");
+    ethernet->Port.SetValue(port);
+    ethernet->PortEnabled.SetValue(true);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Download(GetParam().job);
+
+    // The operator's text stays the general one.
+    ASSERT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_EQ(mPanel->Questions()[0], kUnable);
+    const std::string hostSource = "from the Ethernet host 127.0.0.1:" + std::to_string(port) + ": ";
+    for (const std::string log : {"logs/cycle.log", "logs/dcs.log"}) {
+        ASSERT_TRUE(Eventually([&] { return SourceLines(log).size() >= 2; })) << ReadFile(log);
+        const std::vector<std::string> lines = SourceLines(log);
+        ASSERT_EQ(lines.size(), 2u) << ReadFile(log);
+        EXPECT_NE(lines[0].find(hostSource), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(GetParam().hostCause), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("from the job files in savedJobs: "), std::string::npos) << lines[1];
+        EXPECT_NE(lines[1].find(GetParam().localCause), std::string::npos) << lines[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedHostDownloadTest,
+    ::testing::Values(
+        FailedHostCase{"nak", {"--nak", "1"}, "4711",
+                       "ERR_UNRECOGNIZED_CONFIRMATION : An unrecognized confirmation was received from the host. "
+                       ">>>NDcs_NDcsConnection_ERR_RECEIVED_NAK_FROM_HOST : A NAK was received from the host.",
+                       "ERR_NO_LOCAL_FILE"},
+        FailedHostCase{"error_status", {}, "4711",
+                       "ERR_NON_ZERO_STATUS : The response status returned from the host is non-zero. >>>"
+                       "NDcs_NDcsConnection_ERR_STATUS : The response status returned from the host is "
+                       "STATUS=1;\"JOB NOT FOUND\"",
+                       "ERR_NO_LOCAL_FILE"},
+        FailedHostCase{"time_out", {"--silent"}, "4711", "ERR_NO_RESPONSE_FROM_HOST", "ERR_NO_LOCAL_FILE"},
+        FailedHostCase{"refused_number", {}, "../x", "ERR_INVALID_JOB_NAME", "ERR_INVALID_JOB_NAME"}),
+    [](const ::testing::TestParamInfo<FailedHostCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,11 @@
 #include "CYCLE_READY.h"
 #include "CycleMachine.h"
 #include "DOWNLOAD_JOB.h"
+#include "DcsSessionSupport.h"
 #include "MACHINE_STARTUP.h"
+#include "NCommPreferences.h"
+#include "NDcsOptions.h"
+#include "NPreferences.h"
 #include "NCounters.h"
 #include "NMaterialCounter.h"
 #include "NUserManagement.h"
@@ -83,6 +87,36 @@ TEST_F(StatesTest, RepeatedFailedStartUpsAreReportedFirst)
     ASSERT_EQ(mPanel->Questions().size(), 2u);
     EXPECT_EQ(mPanel->Questions()[0], "Error Starting Software, factory defaults restored");
     EXPECT_FALSE(Exists("logs/StartupLog.log"));
+}
+
+TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsTheCause)
+{
+    Build(Startup);
+    // A lab host that is not there: nothing listens on the port.
+    const int port = DcsSession::FreePort();
+    NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
+    ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
+    ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
+    ethernet->IpAddress.SetValue("127.0.0.1");
+    ethernet->Port.SetValue(port);
+    ethernet->PortEnabled.SetValue(true);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+    ASSERT_TRUE(InState("READY"));
+
+    EXPECT_FALSE(mStatus->mSecondHostConnection);
+    const std::vector<CyclePanel::Shown> shown = mPanel->Messages();
+    std::size_t at = 0;
+    while (at < shown.size() && shown[at].text != "Connecting to host...")
+        ++at;
+    ASSERT_LT(at + 1, shown.size());
+    EXPECT_EQ(shown[at + 1].buttons, NCycleMessage::MSG_BUTTONS_NONE);
+    EXPECT_EQ(shown[at + 1].text, "");
+    EXPECT_TRUE(Eventually([&] {
+        return ReadFile("logs/cycle.log").find("Connection to the Ethernet host 127.0.0.1:" + std::to_string(port) +
+                                               " failed: NUtils_NTcpConnection_ETH_SOCKET_CONNECT_FAILED") !=
+               std::string::npos;
+    })) << ReadFile("logs/cycle.log");
 }
 
 TEST_F(StatesTest, ANewRealMachineGoesThroughSetupAndResetToReady)

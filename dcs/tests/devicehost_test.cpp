@@ -85,4 +85,23 @@ TEST(HostRole, TracerUploadsAreStoredWhole)
     for (const auto& entry : std::filesystem::directory_iterator("savedJobs"))
         EXPECT_EQ(entry.path().extension(), ".job") << entry.path();
 }
+
+TEST(HostRole, AnUploadNamingARefusedJobIsAnsweredAndLogged)
+{
+    std::filesystem::create_directories("logs");
+    std::filesystem::create_directories("savedJobs");
+    WriteLines("trace3.txt", {"JOB=57", "DBL=18"});
+    HostRole role({"upload:../../../x:trace3.txt", "upload:57:trace3.txt"});
+
+    // The tracer learns at once why its upload is not taken, and the link serves on.
+    EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|STATUS=6;\"JOB NAME REFUSED\"");
+    EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=57|STATUS=0");
+    EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=57|STATUS=0");
+    ASSERT_TRUE(role.device->WaitFor("DONE"));
+    EXPECT_EQ(nettest::ReadFile("savedJobs/57.job"), "JOB=57\nDBL=18\nDO=B\n");
+    EXPECT_FALSE(std::filesystem::exists("../../x.job"));
+    EXPECT_TRUE(nettest::LogContains("dcs.log", "Refused the job name of an upload: "
+                                                "NDcs_NDcsJobFilePath_ERR_INVALID_JOB_NAME"))
+        << nettest::ReadFile("logs/dcs.log");
+}
 } // namespace

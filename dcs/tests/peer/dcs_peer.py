@@ -30,7 +30,8 @@ Edger or tracer (the blocker is the host):
   Steps, run in order:
     ini[:DEF]             REQ=INI, then ANS=INI with DEV=EDG and DEF when given
     request:JOB[:REQ]     REQ=<REQ, default the granted id>, JOB=<JOB>; prints the answer
-    upload:JOB:FILE       REQ=TRC, JOB=<JOB>; then the records of FILE as the trace
+    upload:JOB:FILE       REQ=TRC, JOB=<JOB>; then, when the answer's STATUS is 0,
+                          the records of FILE as the trace
 """
 
 import os
@@ -287,7 +288,9 @@ def run_device(args):
             peer.receive()
         elif parts[0] == "upload":
             peer.send(["REQ=TRC", "JOB=" + parts[1]])
-            peer.receive()
+            # A refused upload (a STATUS other than 0) ends the step: no trace follows.
+            if field(peer.receive() or [], "STATUS") != "0":
+                continue
             with open(parts[2], encoding="latin-1") as f:
                 peer.send([l.rstrip("\r\n") for l in f if l.strip()])
             peer.receive()

@@ -177,6 +177,31 @@ void BM_ResizeTrace(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
 
+// The same resize on a new job: the working trace was cleared with the old job,
+// so the copy finds no points of its own. Only the resize is timed.
+void BM_ResizeTraceNewJob(benchmark::State& state)
+{
+    const auto method = static_cast<NJob::NSizingMethodType>(state.range(0));
+    const double value = method == NJob::SIZING_BOX ? 2.0 : 160.0;
+    NSetupGroup eye("RightEye");
+    NSetupGroup lens("RightLens");
+    NJob::NShape source("EdgeTrace", &eye);
+    NJob::NShape shape("EdgeShape", &lens);
+    BuildTrace(source);
+    shape.mSourceShape = &source;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape.ClearPoints();
+        state.ResumeTiming();
+        shape.Resize(value, method);
+        benchmark::DoNotOptimize(shape.mCircumference);
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("target < 200 us");
+}
+BENCHMARK(BM_ResizeTraceNewJob)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
+
 // The resize on plain vectors: copy, derive, scale by the box ratio or repeat
 // the circumference fit's rounds, derive again.
 void ReferenceResizePlainTrace(benchmark::State& state)

@@ -174,7 +174,14 @@ void NIoStream::ClearWakeUpWhenEmpty()
 
 bool NIoStream::Holds(char byte) const
 {
-    return std::find(mBytes.begin() + static_cast<std::ptrdiff_t>(mHead), mBytes.end(), byte) != mBytes.end();
+    return Find(byte) < GetSize();
+}
+
+std::size_t NIoStream::Find(char byte) const
+{
+    const char* first = mBytes.data() + mHead;
+    const void* found = IsEmpty() ? nullptr : std::memchr(first, byte, GetSize());
+    return found == nullptr ? GetSize() : static_cast<std::size_t>(static_cast<const char*>(found) - first);
 }
 
 void NIoStream::WriteBinaryString(const std::string& text)

@@ -81,6 +81,9 @@ public:
     void PopFront();
     // Whether the byte is waiting in the queue.
     bool Holds(char byte) const;
+    // The position of the first waiting byte of that value from the front; the
+    // size of the queue when none waits.
+    std::size_t Find(char byte) const;
     // The byte appended last, whether or not it was taken since; 0 before the first.
     char GetLastByte() const { return mLastByte; }
 

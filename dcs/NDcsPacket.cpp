@@ -244,14 +244,10 @@ void NDcsPacket::RecvPacket(std::shared_ptr<NUtils::NInputStream> input)
         NSemaphoreLock lock(*input);
         while (input->Front() != mStartOfMessage)
             input->PopFront();
-        while (!input->IsEmpty())
-        {
-            const char byte = input->Front();
-            input->PopFront();
-            raw.push_back(byte);
-            if (byte == mEndOfMessage)
-                break;
-        }
+        // Through the first end of message, or all that waits when none came.
+        const std::size_t end = input->Find(mEndOfMessage);
+        raw.resize(end < input->GetSize() ? end + 1 : input->GetSize());
+        input->Read(raw.data(), raw.size());
     }
     mRawText = raw;
     DecodePacket(RemoveSpecialChars(raw));

@@ -362,6 +362,21 @@ TEST(IoStreamTest, WakeUpHandleIsReadableWhileBytesWait)
     EXPECT_TRUE(readable(handle));
 }
 
+// Positions count from the front of what still waits, past bytes already taken.
+TEST(IoStreamTest, FindAndHoldsLookAtTheWaitingBytesOnly)
+{
+    NInputStream stream;
+    EXPECT_EQ(stream.Find('x'), 0u);
+    EXPECT_FALSE(stream.Holds('x'));
+    stream.Write("x-ab-", 5);
+    stream.PopFront();
+    EXPECT_EQ(stream.Find('-'), 0u);
+    EXPECT_EQ(stream.Find('b'), 2u);
+    EXPECT_EQ(stream.Find('x'), 4u) << "taken already";
+    EXPECT_FALSE(stream.Holds('x'));
+    EXPECT_TRUE(stream.Holds('a'));
+}
+
 TEST(IoStreamTest, DrainedHandleIsReadableWhileNoByteWaits)
 {
     auto readable = [](int fd) {

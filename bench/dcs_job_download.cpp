@@ -76,7 +76,8 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
         const std::size_t end = bytes.rfind(NDcsElement::mCRC);
         const std::size_t crc = bytes.find("CRC=", end);
         if (start == std::string::npos || end == std::string::npos || crc == std::string::npos ||
-            NDcsPacket::Crc16(bytes.substr(start + 1, end - start)) != std::strtoul(bytes.c_str() + crc + 4, nullptr, 10))
+            NDcsPacket::Crc16(bytes.substr(start + 1, end - start)) !=
+                std::strtoul(bytes.c_str() + crc + 4, nullptr, 10))
             state.SkipWithError("CRC mismatch");
         lines.clear();
         int points = 0;
@@ -91,7 +92,8 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
             at = stop + 2;
             const std::size_t equals = line.find('=');
             const std::string_view name = line.substr(0, equals);
-            const std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+            const std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
             if (name == "TRCFMT")
                 points = std::atoi(std::string(value.substr(value.find(';') + 1)).c_str());
             else if ((name == "R" || name == "A") && trace < 4)

@@ -186,7 +186,8 @@ public:
         connect.onSuccess = [](void* context, MQTTAsync_successData*) {
             static_cast<BarePaho*>(context)->mConnected = true;
         };
-        if (MQTTAsync_connect(mHandle, &connect) != MQTTASYNC_SUCCESS || !SpinUntil([this] { return mConnected.load(); }, timeout))
+        if (MQTTAsync_connect(mHandle, &connect) != MQTTASYNC_SUCCESS ||
+            !SpinUntil([this] { return mConnected.load(); }, timeout))
             return false;
         MQTTAsync_responseOptions subscribe = MQTTAsync_responseOptions_initializer;
         subscribe.context = this;
@@ -218,7 +219,8 @@ private:
     static int Arrived(void* context, char* topic, int, MQTTAsync_message* message)
     {
         auto* self = static_cast<BarePaho*>(context);
-        const std::string text(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+        const std::string text(static_cast<const char*>(message->payload),
+                               static_cast<std::size_t>(message->payloadlen));
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
         if (!self->mRelayTo.empty())

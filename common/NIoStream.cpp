@@ -27,7 +27,8 @@ void NIoStream_Language::DefineText()
 
 NIoStream::NIoStream()
     : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mHead(0), mWakeUp(-1),
-      mWakeUpRaised(false), mDrained(-1), mDrainedRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0), mGuardEnabled(false), mLastByte(0)
+      mWakeUpRaised(false), mDrained(-1), mDrainedRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0),
+      mGuardEnabled(false), mLastByte(0)
 {
     NIoStream_Language texts;
     texts.LoadText();

@@ -31,6 +31,7 @@ inline std::size_t WaitingBytes(const NIoStream& stream)
     NSemaphoreLock lock(stream);
     return stream.GetSize();
 }
+
 // Waits up to timeoutMs (less when a signal ends the wait early) until the
 // transport has taken every waiting byte; true when none waits.
 inline bool WaitForDrain(NIoStream& stream, int timeoutMs)

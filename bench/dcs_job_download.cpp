@@ -2,16 +2,23 @@
 // left 1,000-point packed trace, drills, bevels, lens data, materials and tool
 // requests, received from a byte stream, its CRC checked, the tray cleared and
 // the job downloaded (target: under 5 ms); then the same tray uploaded into a
-// packet and framed. The reference rows do the floor under each: receiving the
-// frame and reading the two traces through the trace records alone, and writing
-// the two traces alone.
+// packet and framed. The reference rows do the floor under each: for the download
+// the same bytes taken from the stream, their CRC checked and their records
+// decoded plainly (lines split into name and value, the two traces' binary radii
+// and angles into plain vectors); for the upload writing the two traces alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "DcsBenchSupport.h"
 #include "DcsHostJob.h"
+#include "NDcsBinaryTrace.h"
+#include "NDcsElement.h"
 #include "NDcsPacket.h"
 #include "NDcsParser.h"
 #include "NDcsRecordTRCFMT.h"
@@ -54,25 +61,53 @@ void ReceiveCheckClearDownload(benchmark::State& state)
 }
 BENCHMARK(ReceiveCheckClearDownload)->Unit(benchmark::kMicrosecond);
 
-void ReferenceReceiveAndReadTraces(benchmark::State& state)
+void ReferencePlainCrcAndDecode(benchmark::State& state)
 {
-    DcsBench::LogFolder logs;
-    DcsBench::QuietStdout quiet;
     const std::string frame = DcsHostJob::Frame(POINTS);
-    NJob::NTray tray;
-    NJob::NShape& right = tray.mFrame.RightEye.EdgeTrace;
-    NJob::NShape& left = tray.mFrame.LeftEye.EdgeTrace;
+    NDcsBinaryTrace binary;
+    std::vector<std::pair<std::string_view, std::string_view>> lines;
+    std::vector<double> traces[4]; // radii and angles, right then left
     for (auto _ : state)
     {
-        NDcsPacket received;
-        received.RecvPacket(StreamOf(frame));
-        if (!received.IsValid())
+        const auto stream = StreamOf(frame);
+        std::string bytes(frame.size(), '\0');
+        bytes.resize(NUtils::TakeFromStream(*stream, bytes.data(), bytes.size()));
+        const std::size_t start = bytes.find(NDcsElement::mStartOfMessage);
+        const std::size_t end = bytes.rfind(NDcsElement::mCRC);
+        const std::size_t crc = bytes.find("CRC=", end);
+        if (start == std::string::npos || end == std::string::npos || crc == std::string::npos ||
+            NDcsPacket::Crc16(bytes.substr(start + 1, end - start)) !=
+                std::strtoul(bytes.c_str() + crc + 4, nullptr, 10))
             state.SkipWithError("CRC mismatch");
-        NDcsRecordTRCFMT("TRCFMT").Parse(&received, &right, &left, nullptr, nullptr);
+        lines.clear();
+        int points = 0;
+        int trace = 0;
+        const std::string_view records(bytes.data() + start + 1, end - start - 1);
+        for (std::size_t at = 0; at < records.size();)
+        {
+            std::size_t stop = records.find("\r\n", at);
+            if (stop == std::string_view::npos)
+                stop = records.size();
+            const std::string_view line = records.substr(at, stop - at);
+            at = stop + 2;
+            const std::size_t equals = line.find('=');
+            const std::string_view name = line.substr(0, equals);
+            const std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+            if (name == "TRCFMT")
+                points = std::atoi(std::string(value.substr(value.find(';') + 1)).c_str());
+            else if ((name == "R" || name == "A") && trace < 4)
+                traces[trace++] = binary.Decode(std::string(value), NDcsBinaryTrace::FORMAT_PACKED, points);
+            else
+                lines.emplace_back(name, value);
+        }
+        benchmark::DoNotOptimize(lines.data());
     }
+    if (traces[3].size() != static_cast<std::size_t>(POINTS))
+        state.SkipWithError("traces not decoded");
     state.SetLabel("floor of the download");
 }
-BENCHMARK(ReferenceReceiveAndReadTraces)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferencePlainCrcAndDecode)->Unit(benchmark::kMicrosecond);
 
 void UploadAndFrame(benchmark::State& state)
 {

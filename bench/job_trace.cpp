@@ -1,6 +1,7 @@
 // Trace costs, each beside its floor: the same arithmetic on plain vectors of
 // numbers, measured in the same run. Targets: a 1,000-point trace built through
-// InsertPoint under 500 us, a resize under 200 us.
+// InsertPoint under 500 us, a resize under 200 us (also into a trace cleared for
+// a new job).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -88,8 +89,10 @@ void ScalePlain(std::vector<Plain>& points, double ratio)
 }
 } // namespace
 
-// The DCS reader's path: a new trace filled through InsertPoint, then recalculated.
-void BM_BuildTraceByInsertPoint(benchmark::State& state)
+// A new trace filled point by point through InsertPoint, then recalculated, as an
+// editor or a program builds one (the DCS reader allocates its points first and
+// sets their values after).
+void BM_BuildTraceThroughInsertPoint(benchmark::State& state)
 {
     NSetupGroup eye("RightEye");
     for (auto _ : state)
@@ -102,7 +105,7 @@ void BM_BuildTraceByInsertPoint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * POINTS);
     state.SetLabel("target < 500 us");
 }
-BENCHMARK(BM_BuildTraceByInsertPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTraceThroughInsertPoint)->Unit(benchmark::kMicrosecond);
 
 void ReferenceBuildPlainTrace(benchmark::State& state)
 {
@@ -176,6 +179,31 @@ void BM_ResizeTrace(benchmark::State& state)
     state.SetLabel("target < 200 us");
 }
 BENCHMARK(BM_ResizeTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
+
+// The same resize on a new job: the working trace was cleared with the old job,
+// so the copy finds no points of its own. Only the resize is timed.
+void BM_ResizeTraceNewJob(benchmark::State& state)
+{
+    const auto method = static_cast<NJob::NSizingMethodType>(state.range(0));
+    const double value = method == NJob::SIZING_BOX ? 2.0 : 160.0;
+    NSetupGroup eye("RightEye");
+    NSetupGroup lens("RightLens");
+    NJob::NShape source("EdgeTrace", &eye);
+    NJob::NShape shape("EdgeShape", &lens);
+    BuildTrace(source);
+    shape.mSourceShape = &source;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape.ClearPoints();
+        state.ResumeTiming();
+        shape.Resize(value, method);
+        benchmark::DoNotOptimize(shape.mCircumference);
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetLabel("target < 200 us");
+}
+BENCHMARK(BM_ResizeTraceNewJob)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
 
 // The resize on plain vectors: copy, derive, scale by the box ratio or repeat
 // the circumference fit's rounds, derive again.

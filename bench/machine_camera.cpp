@@ -6,8 +6,9 @@
 // come from the synthetic camera of the tests (machine/tests/SyntheticCamera.h),
 // which keeps the frame observer busy at its own rate meanwhile.
 //
-// Beside it, the floor of the library: the same copy, OpenCV's undistortion of
-// the whole frame and the crop with plain OpenCV calls, as a capture would cost
+// Beside it, the floor: the same work done plainly with OpenCV calls, i.e. the
+// copy of the frame and the correction of the crop alone through maps built once
+// (fixed-point, bilinear, black outside the picture), as a capture would cost
 // without the camera part. Both print the target: under 5 ms per frame, so that
 // 30 frames per second leave most of a core free.
 //
@@ -121,20 +122,20 @@ void BM_CaptureUndistortCrop(benchmark::State& state)
 }
 BENCHMARK(BM_CaptureUndistortCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenCvCopyUndistortCropFloor(benchmark::State& state)
+void BM_OpenCvCopyRemapCropFloor(benchmark::State& state)
 {
     const cv::Mat frame = Scene();
-    const cv::Mat cameraMatrix = CameraMatrix();
-    const cv::Mat distortion = Distortion();
+    cv::Mat mapX, mapY;
+    cv::initUndistortRectifyMap(CameraMatrix(), Distortion(), cv::Mat(), CameraMatrix(), kFrame, CV_16SC2, mapX,
+                                mapY);
     for (auto _ : state)
     {
         const cv::Mat copy = frame.clone();
-        cv::Mat corrected;
-        cv::undistort(copy, corrected, cameraMatrix, distortion);
-        const cv::Mat cropped = corrected(kCrop).clone();
+        cv::Mat cropped;
+        cv::remap(copy, cropped, mapX(kCrop), mapY(kCrop), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(cropped.data);
     }
     Report(state);
 }
-BENCHMARK(BM_OpenCvCopyUndistortCropFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvCopyRemapCropFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

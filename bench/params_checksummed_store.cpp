@@ -89,6 +89,29 @@ void BM_LoadAndMerge(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAndMerge)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The same with the owners' groups built inside the timing, as the program loads a
+// store it has not read before: groups, parameters and their links made, the file
+// loaded and merged into them.
+void BM_BuildLoadAndMerge(benchmark::State& state)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/store.xml";
+    WriteFile(path, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        Library library(static_cast<int>(state.range(0)));
+        NDynamicSetupFile file(path, "");
+        file.Load();
+        for (auto& entry : library.mEntries)
+            file.Merge(entry.get());
+        benchmark::DoNotOptimize(file.IsFileLoaded());
+    }
+    state.SetLabel("target <= 4 x the pugixml parse");
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_BuildLoadAndMerge)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 void BM_ParseWithPugixmlOnly(benchmark::State& state)
 {
     const std::string folder = TempFolder();

@@ -1,7 +1,10 @@
 // Round trip of one value change over the MQTT broker: tree A writes a value,
 // its client publishes it, tree B's client stores it; B answers with a value of
-// its own that travels back to A. Next to it, mosquitto_pub and mosquitto_sub
-// carry the same two hops. Both report the median round trip in microseconds.
+// its own that travels back to A. Next to it, the floor: two bare Paho clients
+// (the library the value tree uses, with TCP_NODELAY as the tree sets it), one
+// relaying each ping as a pong from its message handler; and for comparison
+// mosquitto_pub and mosquitto_sub carrying the same two hops. All report the
+// median round trip in microseconds.
 //
 // The broker comes from VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT, as in the tests:
 //   bash scripts/with-brokers.sh build-plc/bench/bench_plc_mqtt_roundtrip
@@ -18,9 +21,12 @@
 
 #include "MqttPeers.h"
 
+#include <MQTTAsync.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
@@ -141,6 +147,143 @@ void BM_ValueTreeRoundTrip(benchmark::State& state)
     ReportRounds(state, roundsUs);
 }
 BENCHMARK(BM_ValueTreeRoundTrip)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
+
+// A Paho client as plain as it comes: connects, subscribes to one topic and
+// keeps the last text received on it; with a relay topic it publishes every text
+// it receives there at once. Publications are retained with QoS 1, as the tree's.
+class BarePaho
+{
+public:
+    BarePaho(const std::string& uri, const std::string& id, std::string topic, std::string relayTo)
+        : mTopic(std::move(topic)), mRelayTo(std::move(relayTo))
+    {
+        if (MQTTAsync_create(&mHandle, uri.c_str(), id.c_str(), MQTTCLIENT_PERSISTENCE_NONE, nullptr) !=
+            MQTTASYNC_SUCCESS)
+            mHandle = nullptr;
+        else
+            MQTTAsync_setCallbacks(mHandle, this, nullptr, &BarePaho::Arrived, nullptr);
+    }
+    ~BarePaho()
+    {
+        if (mHandle == nullptr)
+            return;
+        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+        options.timeout = 1000;
+        MQTTAsync_disconnect(mHandle, &options);
+        SpinUntil([this] { return MQTTAsync_isConnected(mHandle) == 0; }, 2s);
+        MQTTAsync_destroy(&mHandle);
+    }
+
+    // Connected and subscribed within the time.
+    bool Start(std::chrono::milliseconds timeout)
+    {
+        if (mHandle == nullptr)
+            return false;
+        MQTTAsync_connectOptions connect = MQTTAsync_connectOptions_initializer;
+        connect.cleansession = 1;
+        connect.keepAliveInterval = 20;
+        connect.context = this;
+        connect.onSuccess = [](void* context, MQTTAsync_successData*) {
+            static_cast<BarePaho*>(context)->mConnected = true;
+        };
+        if (MQTTAsync_connect(mHandle, &connect) != MQTTASYNC_SUCCESS ||
+            !SpinUntil([this] { return mConnected.load(); }, timeout))
+            return false;
+        MQTTAsync_responseOptions subscribe = MQTTAsync_responseOptions_initializer;
+        subscribe.context = this;
+        subscribe.onSuccess = [](void* context, MQTTAsync_successData*) {
+            static_cast<BarePaho*>(context)->mSubscribed = true;
+        };
+        return MQTTAsync_subscribe(mHandle, mTopic.c_str(), 1, &subscribe) == MQTTASYNC_SUCCESS &&
+               SpinUntil([this] { return mSubscribed.load(); }, timeout);
+    }
+
+    void Publish(const std::string& topic, const std::string& text)
+    {
+        MQTTAsync_message message = MQTTAsync_message_initializer;
+        message.payload = const_cast<char*>(text.data());
+        message.payloadlen = static_cast<int>(text.size());
+        message.qos = 1;
+        message.retained = 1;
+        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+        MQTTAsync_sendMessage(mHandle, topic.c_str(), &message, &options);
+    }
+
+    bool Received(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mLast == text;
+    }
+
+private:
+    static int Arrived(void* context, char* topic, int, MQTTAsync_message* message)
+    {
+        auto* self = static_cast<BarePaho*>(context);
+        const std::string text(static_cast<const char*>(message->payload),
+                               static_cast<std::size_t>(message->payloadlen));
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topic);
+        if (!self->mRelayTo.empty())
+            self->Publish(self->mRelayTo, text);
+        std::lock_guard<std::mutex> lock(self->mLock);
+        self->mLast = text;
+        return 1;
+    }
+
+    MQTTAsync mHandle = nullptr;
+    std::string mTopic;
+    std::string mRelayTo;
+    std::atomic<bool> mConnected{false};
+    std::atomic<bool> mSubscribed{false};
+    std::mutex mLock;
+    std::string mLast;
+};
+
+void BM_BarePahoRoundTrip(benchmark::State& state)
+{
+    const auto broker = BrokerFromEnvironment();
+    if (!broker)
+    {
+        state.SkipWithError(kNoBroker);
+        return;
+    }
+    const std::string prefix = "vqx/benchpaho_" + std::to_string(getpid()) + "/";
+    std::vector<double> roundsUs;
+    {
+        BarePaho sender(broker->GetConnectionString(), "benchpaho_a_" + std::to_string(getpid()), prefix + "pong", "");
+        BarePaho relay(broker->GetConnectionString(), "benchpaho_b_" + std::to_string(getpid()), prefix + "ping",
+                       prefix + "pong");
+        const bool warm = sender.Start(kWarmUpTimeout) && relay.Start(kWarmUpTimeout);
+        MqttClient::SendWithoutDelay(broker->mPort);
+        if (warm)
+            sender.Publish(prefix + "ping", "warm-up");
+        if (!warm || !SpinUntil([&] { return sender.Received("warm-up"); }, kWarmUpTimeout))
+            state.SkipWithError("the two Paho clients did not connect and exchange a first value");
+        int token = 0;
+        for (auto _ : state)
+        {
+            if (!warm)
+                break;
+            std::this_thread::sleep_for(kGap);
+            const std::string text = std::to_string(++token);
+            const auto start = Clock::now();
+            sender.Publish(prefix + "ping", text);
+            if (!SpinUntil([&] { return sender.Received(text); }))
+            {
+                state.SkipWithError("no answer through the Paho relay");
+                break;
+            }
+            const std::chrono::duration<double> elapsed = Clock::now() - start;
+            state.SetIterationTime(elapsed.count());
+            roundsUs.push_back(elapsed.count() * 1e6);
+        }
+        // Leave no retained copies behind.
+        sender.Publish(prefix + "ping", "");
+        sender.Publish(prefix + "pong", "");
+    }
+    ReportRounds(state, roundsUs);
+}
+BENCHMARK(BM_BarePahoRoundTrip)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
 
 // sender -> ping -> relay (sub | pub) -> pong -> receiver. The sender reads its
 // lines from `senderInput`; the rounds write them to `toSender`.

@@ -27,7 +27,8 @@ void NIoStream_Language::DefineText()
 
 NIoStream::NIoStream()
     : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mHead(0), mWakeUp(-1),
-      mWakeUpRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0), mGuardEnabled(false), mLastByte(0)
+      mWakeUpRaised(false), mDrained(-1), mDrainedRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0),
+      mGuardEnabled(false), mLastByte(0)
 {
     NIoStream_Language texts;
     texts.LoadText();
@@ -37,6 +38,8 @@ NIoStream::~NIoStream()
 {
     if (mWakeUp >= 0)
         close(mWakeUp);
+    if (mDrained >= 0)
+        close(mDrained);
 }
 
 void NIoStream::SetTerminator(char terminator, bool enabled)
@@ -88,6 +91,7 @@ void NIoStream::Append(const char* data, std::size_t size)
 {
     mBytes.insert(mBytes.end(), data, data + size);
     RaiseWakeUp();
+    FollowDrained();
 }
 
 std::size_t NIoStream::Read(char* buffer, std::size_t capacity)
@@ -113,6 +117,7 @@ void NIoStream::Consume(std::size_t count)
         mHead = 0;
     }
     ClearWakeUpWhenEmpty();
+    FollowDrained();
 }
 
 int NIoStream::GetWakeUpHandle()
@@ -125,6 +130,31 @@ int NIoStream::GetWakeUpHandle()
             RaiseWakeUp();
     }
     return mWakeUp;
+}
+
+int NIoStream::GetDrainedHandle()
+{
+    if (mDrained < 0)
+    {
+        mDrained = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        mDrainedRaised = false;
+        FollowDrained();
+    }
+    return mDrained;
+}
+
+void NIoStream::FollowDrained()
+{
+    if (mDrained < 0 || mDrainedRaised == IsEmpty())
+        return;
+    if (mDrainedRaised)
+    {
+        eventfd_t ignored = 0;
+        eventfd_read(mDrained, &ignored);
+        mDrainedRaised = false;
+        return;
+    }
+    mDrainedRaised = eventfd_write(mDrained, 1) == 0;
 }
 
 void NIoStream::RaiseWakeUp()
@@ -145,7 +175,14 @@ void NIoStream::ClearWakeUpWhenEmpty()
 
 bool NIoStream::Holds(char byte) const
 {
-    return std::find(mBytes.begin() + static_cast<std::ptrdiff_t>(mHead), mBytes.end(), byte) != mBytes.end();
+    return Find(byte) < GetSize();
+}
+
+std::size_t NIoStream::Find(char byte) const
+{
+    const char* first = mBytes.data() + mHead;
+    const void* found = IsEmpty() ? nullptr : std::memchr(first, byte, GetSize());
+    return found == nullptr ? GetSize() : static_cast<std::size_t>(static_cast<const char*>(found) - first);
 }
 
 void NIoStream::WriteBinaryString(const std::string& text)

@@ -34,7 +34,9 @@ public:
 //
 // A transport thread that waits for bytes to send asks for the stream's wake-up
 // handle: it is readable whenever bytes wait, so the thread can poll it beside
-// its socket or line instead of sleeping.
+// its socket or line instead of sleeping. A user that waits for the transport
+// to take everything asks for the drained handle: it is readable whenever no
+// byte waits.
 //
 // Binary form: numbers little-endian, flags 0xFF/0x00, texts NUL-terminated.
 // Reads fail with NWUtilsException "IO_STREAM_EMPTY" when the bytes run out and
@@ -79,18 +81,26 @@ public:
     void PopFront();
     // Whether the byte is waiting in the queue.
     bool Holds(char byte) const;
+    // The position of the first waiting byte of that value from the front; the
+    // size of the queue when none waits.
+    std::size_t Find(char byte) const;
     // The byte appended last, whether or not it was taken since; 0 before the first.
     char GetLastByte() const { return mLastByte; }
 
     // A descriptor (eventfd) that polls readable while bytes wait; created on the
     // first call, owned by the stream. Called with the stream's lock held.
     int GetWakeUpHandle();
+    // A descriptor (eventfd) that polls readable while no byte waits; created on
+    // the first call, owned by the stream. Called with the stream's lock held.
+    int GetDrainedHandle();
 
 private:
     void Append(const char* data, std::size_t size);
     void Consume(std::size_t count);
     void RaiseWakeUp();
     void ClearWakeUpWhenEmpty();
+    // Raises the drained handle when the queue is empty, clears it otherwise.
+    void FollowDrained();
 
     // The waiting bytes are mBytes[mHead, mBytes.size()); consumed space at the front
     // is reclaimed once it outweighs the bytes still waiting.
@@ -98,6 +108,8 @@ private:
     std::size_t mHead;
     int mWakeUp;
     bool mWakeUpRaised;
+    int mDrained;
+    bool mDrainedRaised;
     char mTerminator;
     bool mTerminatorEnabled;
     char mGuard;

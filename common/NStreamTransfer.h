@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 
 #include "NIoStream.h"
@@ -28,5 +30,21 @@ inline std::size_t WaitingBytes(const NIoStream& stream)
 {
     NSemaphoreLock lock(stream);
     return stream.GetSize();
+}
+
+// Waits up to timeoutMs (less when a signal ends the wait early) until the
+// transport has taken every waiting byte; true when none waits.
+inline bool WaitForDrain(NIoStream& stream, int timeoutMs)
+{
+    int handle = -1;
+    {
+        NSemaphoreLock lock(stream);
+        if (stream.IsEmpty())
+            return true;
+        handle = stream.GetDrainedHandle();
+    }
+    pollfd drained{handle, POLLIN, 0};
+    poll(&drained, 1, timeoutMs);
+    return WaitingBytes(stream) == 0;
 }
 } // namespace NUtils

@@ -2,9 +2,7 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "NDcsFile.h"
 #include "NDcsOptions.h"
@@ -392,7 +390,9 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
     NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO, "write acknowledgement");
     NUtils::PutIntoStream(*output, &ACK, 1);
     const uint64_t ackMs = NThread::GetTickMs();
-    while (NUtils::WaitingBytes(*output) > 0)
+    // The stream's drained handle ends each wait as soon as the transport took the
+    // byte; the slices keep the time-out and a shutdown in sight.
+    while (!NUtils::WaitForDrain(*output, 10))
     {
         if (mShutdown)
             ThrowShutdown();
@@ -409,7 +409,6 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
                       static_cast<int>(mEnvironment.mAckTimeoutMs));
             throw Error("ERR_ACK_NOT_SENT");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::printf("Took %llu mSec for acknlowledgement to be read\n",
                 static_cast<unsigned long long>(NThread::GetTickMs() - ackMs));

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "NDcsBinaryTrace.h"
 #include "NDcsJobFilePath.h"
@@ -246,14 +244,10 @@ void NDcsPacket::RecvPacket(std::shared_ptr<NUtils::NInputStream> input)
         NSemaphoreLock lock(*input);
         while (input->Front() != mStartOfMessage)
             input->PopFront();
-        while (!input->IsEmpty())
-        {
-            const char byte = input->Front();
-            input->PopFront();
-            raw.push_back(byte);
-            if (byte == mEndOfMessage)
-                break;
-        }
+        // Through the first end of message, or all that waits when none came.
+        const std::size_t end = input->Find(mEndOfMessage);
+        raw.resize(end < input->GetSize() ? end + 1 : input->GetSize());
+        input->Read(raw.data(), raw.size());
     }
     mRawText = raw;
     DecodePacket(RemoveSpecialChars(raw));
@@ -281,20 +275,12 @@ void NDcsPacket::SendPacket(std::shared_ptr<NUtils::NOutputStream> output) const
     std::printf("Send Packet at %llu\n", static_cast<unsigned long long>(NThread::GetTickMs()));
     NUtils::PutIntoStream(*output, frame.data(), frame.size());
 
-    // The transport empties the stream as it sends; the pause after the last look
-    // gives it the time to pass the last bytes on.
+    // The transport empties the stream as it sends; the stream's drained handle
+    // ends the wait as soon as it took the last byte.
     const std::uint64_t startMs = NThread::GetTickMs();
     bool drained = false;
-    while (NThread::GetTickMs() - startMs < SEND_DRAIN_TIMEOUT_MS)
-    {
-        const bool empty = NUtils::WaitingBytes(*output) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (empty)
-        {
-            drained = true;
-            break;
-        }
-    }
+    for (std::uint64_t waited = 0; !drained && waited < SEND_DRAIN_TIMEOUT_MS; waited = NThread::GetTickMs() - startMs)
+        drained = NUtils::WaitForDrain(*output, static_cast<int>(SEND_DRAIN_TIMEOUT_MS - waited));
     std::printf("End Send Packet at %llu\n", static_cast<unsigned long long>(NThread::GetTickMs()));
     if (!drained)
     {

@@ -160,6 +160,7 @@ NShape::NShape(const char* name, NSetupGroup* parent)
 NShape::~NShape()
 {
     ClearPoints();
+    NShapePointPool::Give(mSparePoints);
     // By address: a sibling trace may carry the same name.
     if (mParentGroup != nullptr)
     {
@@ -191,14 +192,14 @@ void NShape::UpdateObserver(NObservable*, void*)
 
 NShapePoint* NShape::NewPoint()
 {
-    NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup);
+    NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints);
     point->AddObserver(this);
     return point;
 }
 
 NShapePoint* NShape::NewPointAt(double x, double y, double z)
 {
-    NShapePoint* point = NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, x, y, z);
+    NShapePoint* point = NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, x, y, z);
     point->AddObserver(this);
     return point;
 }
@@ -448,7 +449,7 @@ void NShape::ClearPoints()
     RemovePointGroups();
     for (NShapePoint* point : mPoints)
         point->RemoveObserver(this);
-    NShapePointPool::Give(mPoints);
+    NShapePointPool::Keep(mPoints, mSparePoints);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;
@@ -514,7 +515,17 @@ void NShape::Resize(double value, NSizingMethodType method)
     const NShape* source = mSourceShape;
     bool copied = false;
     // Copying into as many points can be worked out on values; any other copy
-    // changes the list of points first.
+    // changes the list of points first. A trace with enough spare points (a new
+    // job's, cleared with the last one) takes them back for that.
+    if (source != nullptr && source != this && source->mPoints.size() != mPoints.size() &&
+        source->mPoints.size() > 1 && mPoints.size() + mSparePoints.size() >= source->mPoints.size())
+    {
+        ClearPoints();
+        if (mSparePoints.size() >= source->mPoints.size())
+            NShapePointPool::Restore(mSparePoints, source->mPoints.size(), &mGroup, mPoints);
+        for (NShapePoint* point : mPoints)
+            point->AddObserver(this);
+    }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {
         *this = *source;

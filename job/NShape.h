@@ -11,6 +11,7 @@
 #include "NObserver.h"
 #include "NSetupGroup.h"
 #include "NShapePoint.h"
+#include "NShapePointPool.h"
 #include "NShapePointValues.h"
 #include "NUIDoubleParam.h"
 #include "NWLanguage.h"
@@ -75,6 +76,8 @@ public:
     // NumPoints := number of points; with rename the point groups are named
     // Point0, Point1, ... in list order again.
     void UpdateNumPoints(bool rename);
+    // The points leave the trace; those that may serve again stay with it as its
+    // spare points for its next job.
     void ClearPoints();
     void Recalculate();
     // Angles into [0, 2 pi), counterclockwise order, smallest angle first.
@@ -179,6 +182,9 @@ private:
     // Working values of the points while a resize runs on them; kept between
     // resizes for their room.
     std::vector<NShapePointValues> mResizeValues;
+    // Points the trace cleared, out of its group and unobserved; given to the
+    // shared spare points when the trace goes.
+    NShapePointPool::Own mSparePoints;
 
 public:
     NShape* mSourceShape;

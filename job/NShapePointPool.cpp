@@ -12,18 +12,18 @@ NShapePointPool& NShapePointPool::Instance()
     return *pool;
 }
 
-NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent)
+NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent, Own& own)
 {
-    NShapePoint* point = TakeSpare(name, parent);
+    NShapePoint* point = TakeSpare(name, parent, own);
     if (point == nullptr)
         return new NShapePoint(name, parent);
     point->Renew();
     return point;
 }
 
-NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, double x, double y, double z)
+NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own& own, double x, double y, double z)
 {
-    NShapePoint* point = TakeSpare(name, parent);
+    NShapePoint* point = TakeSpare(name, parent, own);
     if (point == nullptr)
     {
         point = new NShapePoint(name, parent);
@@ -34,11 +34,17 @@ NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, doub
     return point;
 }
 
-NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent)
+NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, Own& own)
 {
-    NShapePointPool& pool = Instance();
     NShapePoint* point = nullptr;
+    if (!own.empty())
     {
+        point = own.back();
+        own.pop_back();
+    }
+    else
+    {
+        NShapePointPool& pool = Instance();
         std::lock_guard<std::mutex> lock(pool.mLock);
         if (!pool.mSpare.empty())
         {
@@ -49,13 +55,31 @@ NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent)
     if (point == nullptr)
         return nullptr;
     point->mGroup.SetName(name);
-    point->mParentGroup = parent;
-    if (parent != nullptr)
-        parent->mGroups.push_back(&point->mGroup);
+    Place(point, parent);
     return point;
 }
 
-void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
+void NShapePointPool::Place(NShapePoint* point, NSetupGroup* parent)
+{
+    point->mParentGroup = parent;
+    if (parent != nullptr)
+        parent->mGroups.push_back(&point->mGroup);
+}
+
+void NShapePointPool::Restore(Own& own, std::size_t count, NSetupGroup* parent, std::vector<NShapePoint*>& points)
+{
+    if (parent != nullptr)
+        parent->mGroups.reserve(parent->mGroups.size() + count);
+    points.reserve(points.size() + count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Place(own[i], parent);
+        points.push_back(own[i]);
+    }
+    own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<NShapePoint*> NShapePointPool::Reusable(const std::vector<NShapePoint*>& points)
 {
     std::vector<NShapePoint*> reusable;
     reusable.reserve(points.size());
@@ -67,6 +91,18 @@ void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
         else
             delete point;
     }
+    return reusable;
+}
+
+void NShapePointPool::Keep(const std::vector<NShapePoint*>& points, Own& own)
+{
+    const std::vector<NShapePoint*> reusable = Reusable(points);
+    own.insert(own.end(), reusable.begin(), reusable.end());
+}
+
+void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
+{
+    const std::vector<NShapePoint*> reusable = Reusable(points);
     NShapePointPool& pool = Instance();
     std::size_t kept = 0;
     {

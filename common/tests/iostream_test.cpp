@@ -16,12 +16,16 @@
 #include "NIntParam.h"
 #include "NListParam.h"
 #include "NOutputStream.h"
+#include "NStreamTransfer.h"
 #include "NStringParam.h"
 #include "NWUtilsException.h"
 #include "ParamTestObserver.h"
 
 using NUtils::NInputStream;
 using NUtils::NOutputStream;
+using NUtils::PutIntoStream;
+using NUtils::TakeFromStream;
+using NUtils::WaitForDrain;
 using Bytes = std::vector<unsigned char>;
 
 namespace
@@ -356,6 +360,68 @@ TEST(IoStreamTest, WakeUpHandleIsReadableWhileBytesWait)
     EXPECT_FALSE(readable(handle));
     stream.WriteInt32(5);
     EXPECT_TRUE(readable(handle));
+}
+
+// Positions count from the front of what still waits, past bytes already taken.
+TEST(IoStreamTest, FindAndHoldsLookAtTheWaitingBytesOnly)
+{
+    NInputStream stream;
+    EXPECT_EQ(stream.Find('x'), 0u);
+    EXPECT_FALSE(stream.Holds('x'));
+    stream.Write("x-ab-", 5);
+    stream.PopFront();
+    EXPECT_EQ(stream.Find('-'), 0u);
+    EXPECT_EQ(stream.Find('b'), 2u);
+    EXPECT_EQ(stream.Find('x'), 4u) << "taken already";
+    EXPECT_FALSE(stream.Holds('x'));
+    EXPECT_TRUE(stream.Holds('a'));
+}
+
+TEST(IoStreamTest, DrainedHandleIsReadableWhileNoByteWaits)
+{
+    auto readable = [](int fd) {
+        pollfd watched{fd, POLLIN, 0};
+        return poll(&watched, 1, 0) == 1;
+    };
+    NOutputStream stream;
+    stream.Write('x');
+    const int handle = stream.GetDrainedHandle();
+    ASSERT_GE(handle, 0);
+    EXPECT_NE(handle, stream.GetWakeUpHandle());
+    EXPECT_EQ(stream.GetDrainedHandle(), handle);
+    EXPECT_FALSE(readable(handle)) << "a byte written before the handle existed";
+    stream.PopFront();
+    EXPECT_TRUE(readable(handle));
+    char buffer[4];
+    stream.Write("abc", 3);
+    EXPECT_FALSE(readable(handle));
+    EXPECT_EQ(stream.Read(buffer, 2), 2u);
+    EXPECT_FALSE(readable(handle)) << "one byte still waits";
+    EXPECT_EQ(stream.Read(buffer, 2), 1u);
+    EXPECT_TRUE(readable(handle));
+    EXPECT_TRUE(readable(handle)) << "looking does not take the state";
+    stream.WriteBinaryString("t");
+    EXPECT_FALSE(readable(handle));
+    EXPECT_EQ(stream.ReadBinaryString(), "t");
+    EXPECT_TRUE(readable(handle));
+}
+
+// The wait ends when a transport takes the last byte, and reports bytes nobody
+// took once its time is up.
+TEST(IoStreamTest, WaitForDrainFollowsTheTransport)
+{
+    NOutputStream stream;
+    EXPECT_TRUE(WaitForDrain(stream, 0));
+    PutIntoStream(stream, "abc", 3);
+    EXPECT_FALSE(WaitForDrain(stream, 20));
+    std::thread transport([&stream] {
+        char buffer[2];
+        while (TakeFromStream(stream, buffer, 1) == 1)
+            ;
+    });
+    EXPECT_TRUE(WaitForDrain(stream, 10000));
+    transport.join();
+    EXPECT_TRUE(stream.IsEmpty());
 }
 
 // ---- binary forms of the parameters ----

@@ -220,6 +220,63 @@ TEST_F(ShapeEditTest, CopyOntoAsManyPointsReusesThemWithTheSameResult)
     }
 }
 
+// A trace cleared for a new job and resized from the new job's trace takes its
+// own points back (all but one someone else listened to); the result is the one
+// a trace that never had points gets, derived values included.
+TEST_F(ShapeEditTest, ResizeOfAClearedTraceTakesItsPointsBackWithTheSameResult)
+{
+    NShape source("EdgeTrace", &lens);
+    AddCircle(source, 20.0, 36);
+    source[3].R.SetValue(150.0); // out of range: stays invalid in the copy
+    source[4].Z.SetValue(2.0);
+    shape.mSourceShape = &source;
+    shape.Resize(1.0, NJob::SIZING_BOX);
+    JobTest::CountingObserver listener;
+    shape[7].X.AddObserver(&listener);
+    const std::vector<NShapePoint*> before = shape.mPoints;
+    shape.ClearPoints();
+    source.ClearPoints();
+    AddCircle(source, 25.0, 30);
+    source[2].R.SetValue(150.0);
+
+    for (const NJob::NSizingMethodType method : {NJob::SIZING_BOX, NJob::SIZING_CIRCUMFERENCE})
+    {
+        const double value = method == NJob::SIZING_BOX ? 2.0 : 150.0;
+        shape.ClearPoints();
+        shape.Resize(value, method);
+        NShape fresh("Fresh", &lens);
+        fresh.mSourceShape = &source;
+        fresh.Resize(value, method);
+
+        ASSERT_EQ(shape.GetNumPoints(), 30);
+        EXPECT_EQ(shape.NumPoints.GetValue(), 30);
+        for (const NShapePoint* point : shape.mPoints)
+            EXPECT_TRUE(point != before[7] && std::count(before.begin(), before.end(), point) == 1);
+        EXPECT_EQ(ChildNames(*shape.GetGroup()), ChildNames(*fresh.GetGroup()));
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto got = Params(shape[i]);
+            const auto want = Params(fresh[i]);
+            for (std::size_t k = 0; k < got.size(); ++k)
+            {
+                const double a = got[k]->GetRawValue();
+                const double b = want[k]->GetRawValue();
+                EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << i << got[k]->GetName() << ": " << a << " vs " << b;
+                EXPECT_EQ(got[k]->IsValid(), want[k]->IsValid()) << i << got[k]->GetName();
+            }
+            EXPECT_EQ(shape[i].GetGroup(), shape.GetGroup()->mGroups[i]);
+        }
+        EXPECT_EQ(shape.mCircumference, fresh.mCircumference);
+        EXPECT_EQ(shape.mBoxWidth, fresh.mBoxWidth);
+        EXPECT_EQ(shape.mResizeRatio, fresh.mResizeRatio);
+        EXPECT_EQ(shape.C.GetValue(), fresh.C.GetValue());
+        // The trace hears of its points again.
+        shape[0].R.SetValue(10.0);
+        EXPECT_TRUE(shape.mNeedsRecalculate);
+    }
+    EXPECT_EQ(listener.mCount, 0);
+}
+
 // Points of a cleared trace serve later traces, but only as new points: one that
 // someone else listened to is not handed out again.
 TEST_F(ShapeEditTest, PointsOfAClearedTraceComeBackAsNew)

@@ -337,7 +337,7 @@ std::string MqttClient::GetTopicFromLink(const std::string& linkedTopic)
 
 void MqttClient::OnConnect(MQTTAsync_successData*)
 {
-    SendWithoutDelay();
+    SendWithoutDelay(mBrokerPort);
     mIsConnected = true;
     if (mIsConnectedTopic.size() > 2)
         SendMessage(mIsConnectedTopic, mIsConnectedPayload, 1, 1);
@@ -453,7 +453,7 @@ void MqttClient::WakeWaiters()
     mWaitSignal.notify_all();
 }
 
-void MqttClient::SendWithoutDelay()
+void MqttClient::SendWithoutDelay(unsigned int brokerPort)
 {
     // The library leaves Nagle's algorithm on, so a publication that follows a
     // small acknowledgement waits for the broker's delayed ACK, about 40 ms per
@@ -482,7 +482,7 @@ void MqttClient::SendWithoutDelay()
             port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
         else if (peer.ss_family == AF_INET6)
             port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
-        if (port != mBrokerPort)
+        if (port != brokerPort)
             continue;
         const int on = 1;
         setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

@@ -41,6 +41,10 @@ public:
     void SetLastWill(std::string topic, std::string payload);
     void SetIsConnectedMessage(std::string topic, std::string payload);
 
+    // The library leaves Nagle's algorithm on: switches it off on every TCP
+    // connection of the process to the broker's port.
+    static void SendWithoutDelay(unsigned int brokerPort);
+
 private:
     void Run();
     void Connect();
@@ -79,7 +83,6 @@ private:
     void WakeWaiters();
     bool OnClientThread() const;
     void DestroyHandle();
-    void SendWithoutDelay();
 
     DataGroup* mRoot;
     std::string mConnectionString;

@@ -125,61 +125,66 @@ void NDcsConnection::ObserveActiveLink()
     input->SetGuard(ESC, true);
 }
 
-void NDcsConnection::InitIOForConnectionToHost()
+NDcsConnection::SharedIo NDcsConnection::InitSharedIo(const char* role, const char* source)
 {
-    std::printf("NDcsConnection::InitIOForConnectionToHost\n");
+    std::printf("NDcsConnection::InitIOForConnectionTo%s\n", role);
     std::printf("Options ptr is %p type is %d\n", static_cast<void*>(mOptions), static_cast<int>(mConnType));
     if (mOptions == nullptr)
-        return;
-    const char* source = "DcsConnectionToHost";
+        return SharedIo::NoOptions;
     if (mEnvironment.mConnectionType == 1 && mConnType == DCS_CONN_LOCAL_FILE)
     {
         SetFileIo(new NDcsFile(mEnvironment));
         NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "File DCS IO Created");
+        return SharedIo::Done;
     }
-    else
+    switch (mOptions->ConnectionPortType.GetId())
     {
-        switch (mOptions->ConnectionPortType.GetId())
+    case NDcsOptions::PORT_SERIAL:
+        mSerialIo = new NDcsSerial(mEnvironment);
+        NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "Serial DCS IO Created");
+        return SharedIo::Done;
+    case NDcsOptions::PORT_ETHERNET:
+        return SharedIo::Ethernet;
+    default:
+        std::printf("no dcs io created\n");
+        return SharedIo::Done;
+    }
+}
+
+void NDcsConnection::InitIOForConnectionToHost()
+{
+    const SharedIo shared = InitSharedIo("Host", "DcsConnectionToHost");
+    if (shared == SharedIo::NoOptions)
+        return;
+    if (shared == SharedIo::Ethernet)
+    {
+        mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
+        mUdpIo = new NDcsUdp(mEnvironment);
+        if (mUdpIo->GetClient())
         {
-        case NDcsOptions::PORT_SERIAL:
-            mSerialIo = new NDcsSerial(mEnvironment);
-            NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "Serial DCS IO Created");
-            break;
-        case NDcsOptions::PORT_ETHERNET:
-        {
-            mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
-            mUdpIo = new NDcsUdp(mEnvironment);
-            if (mUdpIo->GetClient())
-            {
-                mEnvironment.mAddress = OwnIpAddress();
-                mUdpIo->SetAddress(mEnvironment.mAddress);
-            }
-            mTcpIo = new NDcsTcp(mEnvironment);
-            if (mUdpIo->GetClient())
-            {
-                const NDcsEnvironment& link = mUdpIo->GetEnvironment();
-                std::string address = link.mAddress;
-                if (address.empty() || address == "127.0.0.1")
-                    address = OwnIpAddress();
-                NDcsPacket announcement;
-                announcement.addRecord(new NDcsRecord("REQ=CON"));
-                announcement.addRecord(new NDcsRecord("IP=" + address));
-                announcement.addRecord(new NDcsRecord("PORT=" + link.mPort));
-                const std::pair<const char*, const std::string*> optional[] = {
-                    {"DEV", &link.mDev},     {"VEN", &link.mVen},        {"MODEL", &link.mModel},
-                    {"MNAME", &link.mModelName}, {"SN", &link.mSerialNumber}};
-                for (const auto& entry : optional)
-                {
-                    if (!entry.second->empty())
-                        announcement.addRecord(new NDcsRecord(std::string(entry.first) + "=" + *entry.second));
-                }
-                announcement.SendPacket(mUdpIo->GetOutputStream());
-            }
-            break;
+            mEnvironment.mAddress = OwnIpAddress();
+            mUdpIo->SetAddress(mEnvironment.mAddress);
         }
-        default:
-            std::printf("no dcs io created\n");
-            break;
+        mTcpIo = new NDcsTcp(mEnvironment);
+        if (mUdpIo->GetClient())
+        {
+            const NDcsEnvironment& link = mUdpIo->GetEnvironment();
+            std::string address = link.mAddress;
+            if (address.empty() || address == "127.0.0.1")
+                address = OwnIpAddress();
+            NDcsPacket announcement;
+            announcement.addRecord(new NDcsRecord("REQ=CON"));
+            announcement.addRecord(new NDcsRecord("IP=" + address));
+            announcement.addRecord(new NDcsRecord("PORT=" + link.mPort));
+            const std::pair<const char*, const std::string*> optional[] = {
+                {"DEV", &link.mDev},     {"VEN", &link.mVen},        {"MODEL", &link.mModel},
+                {"MNAME", &link.mModelName}, {"SN", &link.mSerialNumber}};
+            for (const auto& entry : optional)
+            {
+                if (!entry.second->empty())
+                    announcement.addRecord(new NDcsRecord(std::string(entry.first) + "=" + *entry.second));
+            }
+            announcement.SendPacket(mUdpIo->GetOutputStream());
         }
     }
     ObserveActiveLink();
@@ -187,48 +192,25 @@ void NDcsConnection::InitIOForConnectionToHost()
 
 void NDcsConnection::InitIOForConnectionToDevice()
 {
-    std::printf("NDcsConnection::InitIOForConnectionToDevice\n");
-    std::printf("Options ptr is %p type is %d\n", static_cast<void*>(mOptions), static_cast<int>(mConnType));
-    if (mOptions == nullptr)
+    if (InitSharedIo("Device", "DcsConnectionToDevice") != SharedIo::Ethernet)
         return;
-    const char* source = "DcsConnectionToDevice";
-    if (mEnvironment.mConnectionType == 1 && mConnType == DCS_CONN_LOCAL_FILE)
+    // A device that announced itself named its own port: the settings' port is
+    // only the default of a link configured by hand.
+    if (mEnvironment.mPort.empty())
+        mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
+    if (mEnvironment.mAddress.empty())
     {
-        SetFileIo(new NDcsFile(mEnvironment));
-        NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "File DCS IO Created");
-        return;
-    }
-    switch (mOptions->ConnectionPortType.GetId())
-    {
-    case NDcsOptions::PORT_SERIAL:
-        mSerialIo = new NDcsSerial(mEnvironment);
-        NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "Serial DCS IO Created");
-        break;
-    case NDcsOptions::PORT_ETHERNET:
-    {
-        // A device that announced itself named its own port: the settings' port is
-        // only the default of a link configured by hand.
-        if (mEnvironment.mPort.empty())
-            mEnvironment.mPort = std::to_string(mOptions->Port.GetValue());
+        mEnvironment.mAddress = OwnIpAddress();
+        std::printf("StrAddr = %s\n", mEnvironment.mAddress.c_str());
         if (mEnvironment.mAddress.empty())
-        {
-            mEnvironment.mAddress = OwnIpAddress();
-            std::printf("StrAddr = %s\n", mEnvironment.mAddress.c_str());
-            if (mEnvironment.mAddress.empty())
-                mEnvironment.mAddress = "127.0.0.1";
-        }
-        mUdpIo = new NDcsUdp(mEnvironment);
-        const bool tcp = mOptions->Connection.GetId() != NDcsOptions::CONNECTION_AUTO;
-        if (tcp)
-            mTcpIo = new NDcsTcp(mEnvironment);
-        NLog::Log(source, NLog::LOG_DCS, NLog::LOG_INFO, "Ethernet DCS IO Created");
-        std::printf(tcp ? "Created UDP & TCP for dcs\n" : "Created only UDP for dcs\n");
-        break;
+            mEnvironment.mAddress = "127.0.0.1";
     }
-    default:
-        std::printf("no dcs io created\n");
-        break;
-    }
+    mUdpIo = new NDcsUdp(mEnvironment);
+    const bool tcp = mOptions->Connection.GetId() != NDcsOptions::CONNECTION_AUTO;
+    if (tcp)
+        mTcpIo = new NDcsTcp(mEnvironment);
+    NLog::Log("DcsConnectionToDevice", NLog::LOG_DCS, NLog::LOG_INFO, "Ethernet DCS IO Created");
+    std::printf(tcp ? "Created UDP & TCP for dcs\n" : "Created only UDP for dcs\n");
 }
 
 NDcsIo* NDcsConnection::GetActiveConnection(bool required)

@@ -422,14 +422,22 @@ void NLens::UpdateObserver(NObservable* subject, void*)
         return;
     if (subject == &DownloadingFromJob)
     {
+        // The derived values follow the downloaded fields, but the offsets are
+        // still to be decided: the tray derives them from the job's labels once
+        // the job is complete (UpdateDxDy), so the given flags stay as they were.
+        const bool dxGiven = Decentration.mDxGiven;
+        const bool dyGiven = Decentration.mDyGiven;
         NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib};
         for (NParam* param : derivedFrom)
         {
             param->SetChanged(nullptr);
             param->NotifyObservers();
         }
+        Decentration.mDxGiven = dxGiven;
+        Decentration.mDyGiven = dyGiven;
+        return;
     }
-    else if (subject == &Crib)
+    if (subject == &Crib)
     {
         ApplyCrib();
         return;

@@ -259,8 +259,9 @@ public:
     NLensDecentration Decentration;
     NUIIntParam FittingCrossHeight;
 
-private:
-    // Panel flags kept while the clip data is shown; named like the flags they keep.
+    // The plain flags, named like the panel flags, not shown: they keep the panel
+    // flags while the clip data is shown, and a job download raises each one whose
+    // panel flag the job turned on.
     NBoolParam mBackupPolish;
     NBoolParam mBackupFrontSB;
     NBoolParam mBackupBackSB;

@@ -422,22 +422,14 @@ void NLens::UpdateObserver(NObservable* subject, void*)
         return;
     if (subject == &DownloadingFromJob)
     {
-        // The derived values follow the downloaded fields, but the offsets are
-        // still to be decided: the tray derives them from the job's labels once
-        // the job is complete (UpdateDxDy), so the given flags stay as they were.
-        const bool dxGiven = Decentration.mDxGiven;
-        const bool dyGiven = Decentration.mDyGiven;
         NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib};
         for (NParam* param : derivedFrom)
         {
             param->SetChanged(nullptr);
             param->NotifyObservers();
         }
-        Decentration.mDxGiven = dxGiven;
-        Decentration.mDyGiven = dyGiven;
-        return;
     }
-    if (subject == &Crib)
+    else if (subject == &Crib)
     {
         ApplyCrib();
         return;
@@ -474,8 +466,13 @@ void NLens::SelectDCSLType()
 
 void NLens::UpdateDerivedValues(NObservable* subject)
 {
-    Decentration.mDxGiven = true;
-    Decentration.mDyGiven = true;
+    // A job being loaded leaves its offsets to the tray, which derives them from
+    // the job's labels once the job is complete.
+    if (!Decentration.mAwaitingLabels)
+    {
+        Decentration.mDxGiven = true;
+        Decentration.mDyGiven = true;
+    }
     if (subject == &FCOCIN || subject == &BCOCIN)
     {
         const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
@@ -536,6 +533,7 @@ void NLens::SetDecentrationInvalid()
     Decentration.UpDown.SetValue(0.0);
     Decentration.mDxGiven = false;
     Decentration.mDyGiven = false;
+    Decentration.mAwaitingLabels = true;
 }
 
 void NLens::ApplyFixedRule(NEdgeAngle& angle)

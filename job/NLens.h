@@ -86,7 +86,8 @@ public:
     void SetFrameToBlockX(double value);
     void SetFrameToBlockY(double value);
     // Forgets the DCS decentration labels (emptied, no notification) and the
-    // decentration entry; the offsets are no longer decided.
+    // decentration entry; the offsets are no longer decided, and loading the next
+    // job decides nothing until the tray has (NTray::UpdateDxDy).
     void SetDecentrationInvalid();
     // Shows and hides the bevel and groove fields for an edge style of the eye.
     void UpdateFieldVisibility(int edgeStyle);

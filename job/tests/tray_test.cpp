@@ -422,19 +422,32 @@ TEST_F(JobTray, DecentrationIsDecidedOnce)
     EXPECT_DOUBLE_EQ(tray.RightLens.BlankToBlockX.GetValue(), 2.0);
 }
 
-// An operator's change of an observed value outside a download decides the offsets.
-TEST_F(JobTray, AnEditOutsideADownloadSettlesTheOffsets)
+// Loading the job after the download (its traces copied into the lenses) decides
+// nothing; once the tray has decided, the operator's changes decide again.
+TEST_F(JobTray, TheOperatorDecidesOnceTheTrayHas)
 {
+    // A lens that awaits no job: the operator's change decides its offsets.
+    NJob::NLens& left = tray.LeftLens;
+    left.FBOCIN.SetValue(0.5);
+    EXPECT_TRUE(left.Decentration.mDxGiven);
+    EXPECT_TRUE(left.Decentration.mDyGiven);
+
     NJob::NLens& lens = tray.RightLens;
     lens.SetDecentrationInvalid();
     lens.Type.SetValue(1);
-    lens.FBOCIN.SetValue(1.0);
-    EXPECT_TRUE(lens.Decentration.mDxGiven);
-    EXPECT_TRUE(lens.Decentration.mDyGiven);
     lens.BCOCIN.SetValue(3.0);
-    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 3.0);
+    lens.FBOCIN.SetValue(1.0);
+    lens.EdgeShape.B.SetValue(40.0);
+    EXPECT_FALSE(lens.Decentration.mDxGiven);
+    EXPECT_FALSE(lens.Decentration.mDyGiven);
     tray.UpdateDxDy();
-    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 3.0);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 2.0);
+
+    // The operator's frame-centre entry moves the block, and stays.
+    lens.FCOCIN.SetValue(-1.5);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
+    tray.UpdateDxDy();
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
 }
 
 TEST_F(JobTray, EqualSidesStayLinked)

@@ -333,9 +333,8 @@ void DOWNLOAD_JOB::DownloadJob()
         if (delivered || !host.first)
             continue;
         try {
-            // The machine object keeps no frame or drill store yet: nothing is merged.
-            host.first->DownloadJob(mJobNumber, tray, nullptr, nullptr, &mMachine->mDcsInterpreter, store,
-                                    "savedJobs");
+            host.first->DownloadJob(mJobNumber, tray, &mMachine->mFrameDatabase, &mMachine->mDrillDatabase,
+                                    &mMachine->mDcsInterpreter, store, "savedJobs");
             std::printf(host.first == mBlockerStatus->mFirstHostConnection ? "GotJob from Serial \n"
                                                                              : "Got job from ethernet \n");
             tray->Source.GoToID(1, NListParam::CHANGE_SELECTED);
@@ -448,6 +447,13 @@ void DOWNLOAD_JOB::PostDownloadSteps()
             lens->Type.SetValue(1);
     const std::string sides = tray->DO.GetValue();
     mBlockerStatus->ActiveEye.SetValue(sides == "R" || sides == "B" ? 'R' : 'L');
+    // A flag the job turned on reaches the plain flag; an off one leaves it.
+    for (NJob::NLens* lens : lenses)
+        for (auto [panel, plain] : {std::make_pair(&lens->FrontSB, &lens->mBackupFrontSB),
+                                    std::make_pair(&lens->BackSB, &lens->mBackupBackSB),
+                                    std::make_pair(&lens->Polish, &lens->mBackupPolish)})
+            if (panel->GetValue())
+                plain->SetValue(true);
 
     NProcessData& process = mMachine->mProcessData;
     process.CheckHasBeenLoaded();
@@ -538,6 +544,11 @@ void DOWNLOAD_JOB::PostDownloadSteps()
                     left->Linked.SetValue(true);
                 }
     }
+
+    // From here on a change of material or frame type on the panel rebuilds the eye's tool lists.
+    for (NJob::NEye* eye : eyes)
+        if (eye->GetToolSelection() != nullptr)
+            eye->GetToolSelection()->ObserveLists();
 
     tray->JobDataReady.SetValue(true);
     for (NJob::NLens* lens : lenses) {

@@ -284,10 +284,10 @@ void NDcsConnectionToDevice::HandleTraceUpload(NDcsPacket* packet)
     NDcsRecord* done = trace.findRecord("DO");
     if (done == nullptr)
         trace.addRecord(new NDcsRecord("DO=B"));
-    else if (done->GetValueCount() == 0)
+    else if (done->GetValueCount() == 0 || done->GetValue(0)->Get().empty())
     {
-        trace.RemoveRecord(done);
-        trace.addRecord(new NDcsRecord("DO=B"));
+        // A record without a field keeps its place and gets the field.
+        done->SetValues("B");
     }
     else
     {

@@ -213,6 +213,8 @@ void NDcsConnectionToHost::DownloadJob(const std::string& jobNumber, NJob::NTray
 
 void NDcsConnectionToHost::SendJobPacket(std::string jobNumber, NDcsPacket* packet)
 {
+    // A line end or a separator in the number would add records to the request.
+    NDcsJobFilePath::CheckName(jobNumber);
     const int format = (mTraceFormat >= 2 && mTraceFormat <= 4) ? mTraceFormat : 1;
     NDcsPacket request;
     request.addRecord(new NDcsRecord(RequestText()));

@@ -31,6 +31,7 @@ public:
     // The job number goes through the job-file path check before anything is sent.
     void DownloadJob(const std::string& jobNumber, NJob::NTray* tray, NDcsFrameDatabase* frames,
                      NDcsDrillDatabase* drills, NDcsInterpreter* interpreter, bool keepCopy, std::string folder);
+    // Refuses, before anything is sent, a job number that fails the job-name check.
     void SendJobPacket(std::string jobNumber, NDcsPacket* packet);
 
     int32_t GetTraceFormat() const { return mTraceFormat; }

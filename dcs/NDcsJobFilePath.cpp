@@ -54,11 +54,16 @@ bool NDcsJobFilePath::IsValidName(const std::string& name)
     return true;
 }
 
-std::string NDcsJobFilePath::Resolve(const std::string& folder, const std::string& name,
-                                     const std::string& suffix)
+void NDcsJobFilePath::CheckName(const std::string& name)
 {
     if (!IsValidName(name))
         throw Refusal("ERR_INVALID_JOB_NAME", name);
+}
+
+std::string NDcsJobFilePath::Resolve(const std::string& folder, const std::string& name,
+                                     const std::string& suffix)
+{
+    CheckName(name);
     const std::string folderPath = NToForwardSlashes(folder);
     const std::string path = (folderPath.empty() ? std::string(".") : folderPath) + "/" + name + suffix;
     // A link inside the folder could still lead elsewhere.

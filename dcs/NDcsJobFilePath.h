@@ -23,6 +23,9 @@ public:
 
     // 1 to 32 letters, digits, '-', '_' and '.', not starting with '.'.
     static bool IsValidName(const std::string& name);
+    // Throws NUtils::NWException "ERR_INVALID_JOB_NAME" (variable NAME) unless
+    // IsValidName: also for a number that goes into a request to the host.
+    static void CheckName(const std::string& name);
 
     // folder + "/" + name + suffix, once the name passed IsValidName and the path,
     // with links resolved, still lies directly in the folder. Throws

@@ -441,6 +441,9 @@ void NDcsParser::Parse(const std::string& label, NParam* right, NParam* left, st
     case CODE_INDEX:
         NDcsRecordINDEX(LineOf(*record)).Read(right, left);
         break;
+    case CODE_EDGE_ANGLE:
+        NDcsRecordBEVA(LineOf(*record)).Read(right, left);
+        break;
     default:
         break;
     }
@@ -782,6 +785,13 @@ void NDcsParser::Parse(const std::string& label, const NParam* right, const NPar
     case CODE_INDEX:
     {
         auto record = std::make_unique<NDcsRecordINDEX>(label);
+        record->Parse(right, left);
+        mPacket->addRecord(record.release());
+        break;
+    }
+    case CODE_EDGE_ANGLE:
+    {
+        auto record = std::make_unique<NDcsRecordBEVA>(label);
         record->Parse(right, left);
         mPacket->addRecord(record.release());
         break;

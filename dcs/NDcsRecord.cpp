@@ -98,6 +98,13 @@ void NDcsRecord::SetBinaryValue(const std::string& bytes)
     mRawLine = ToString();
 }
 
+void NDcsRecord::SetValues(const std::string& text)
+{
+    mValues.clear();
+    DecodeLine(mLabel->Get() + "=" + text);
+    mRawLine = ToString();
+}
+
 std::string NDcsRecord::GetBinaryValue() const
 {
     const std::string line = mRawLine.empty() ? ToString() : mRawLine;

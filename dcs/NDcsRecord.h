@@ -50,6 +50,9 @@ public:
     void DecodeLine(const std::string& line);
     // Replaces the values by the one binary text and sets the raw line to match.
     void SetBinaryValue(const std::string& bytes);
+    // Replaces the values by those of the value text (the part after "=") and sets
+    // the raw line to match.
+    void SetValues(const std::string& text);
     // The bytes after the first "=" of the raw line (of the regenerated line when
     // there is no raw line), unchanged: how a binary trace text is read.
     std::string GetBinaryValue() const;

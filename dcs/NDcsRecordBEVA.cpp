@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "NAngleParam.h"
 #include "NDcsPacket.h"
 #include "NEdgeAngle.h"
+#include "NListParam.h"
 
 NDcsRecordBEVA::NDcsRecordBEVA(const std::string& line, bool singleValueForBoth)
     : NDcsRecordNonChiral(line, singleValueForBoth)
@@ -50,5 +52,33 @@ void NDcsRecordBEVA::Read(NJob::NEdgeAngle* right, NJob::NEdgeAngle* left) const
                                NListParam::CHANGE_SELECTED);
         if (HasValue(1))
             angle->Modifier.SetDegrees(mValues[1]->GetFloat());
+    }
+}
+
+void NDcsRecordBEVA::Parse(const NParam* right, const NParam* left)
+{
+    auto text = [](const NParam* param) {
+        const auto* list = dynamic_cast<const NListParam*>(param);
+        return list != nullptr ? list->ToChar() : std::string();
+    };
+    const std::string line = mLabel->Get() + "=" + text(right) + ";" + text(left);
+    mRawLine += line;
+    DecodeLine(line);
+}
+
+void NDcsRecordBEVA::Read(NParam* right, NParam* left) const
+{
+    for (NParam* param : {right, left})
+    {
+        if (auto* type = dynamic_cast<NListParam*>(param))
+        {
+            if (HasValue(0))
+                type->GoToID(mValues[0]->GetChar(), NListParam::CHANGE_SELECTED);
+        }
+        else if (auto* modifier = dynamic_cast<NAngleParam*>(param))
+        {
+            if (HasValue(1))
+                modifier->SetDegrees(mValues[1]->GetFloat());
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "NDcsRecordNonChiral.h"
 
 class NDcsPacket;
+class NParam;
 
 namespace NJob
 {
@@ -26,4 +27,11 @@ public:
     // Gives both edge angles the record's type (fixed for "F", dynamic for any other
     // value) and angle; a missing or unknown value leaves that part as it is.
     void Read(NJob::NEdgeAngle* right, NJob::NEdgeAngle* left) const;
+
+    // The record of two list parameters: their selected ids, one character each.
+    void Parse(const NParam* right, const NParam* left);
+    // Parameters of an edge angle, each side on its own: a list parameter (the
+    // angle's type) selects the id of field 0's character, an angle parameter (its
+    // modifier) takes field 1 in degrees; other kinds and missing values are skipped.
+    void Read(NParam* right, NParam* left) const;
 };

@@ -466,8 +466,13 @@ void NLens::SelectDCSLType()
 
 void NLens::UpdateDerivedValues(NObservable* subject)
 {
-    Decentration.mDxGiven = true;
-    Decentration.mDyGiven = true;
+    // A job being loaded leaves its offsets to the tray, which derives them from
+    // the job's labels once the job is complete.
+    if (!Decentration.mAwaitingLabels)
+    {
+        Decentration.mDxGiven = true;
+        Decentration.mDyGiven = true;
+    }
     if (subject == &FCOCIN || subject == &BCOCIN)
     {
         const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
@@ -528,6 +533,7 @@ void NLens::SetDecentrationInvalid()
     Decentration.UpDown.SetValue(0.0);
     Decentration.mDxGiven = false;
     Decentration.mDyGiven = false;
+    Decentration.mAwaitingLabels = true;
 }
 
 void NLens::ApplyFixedRule(NEdgeAngle& angle)

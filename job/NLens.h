@@ -86,7 +86,8 @@ public:
     void SetFrameToBlockX(double value);
     void SetFrameToBlockY(double value);
     // Forgets the DCS decentration labels (emptied, no notification) and the
-    // decentration entry; the offsets are no longer decided.
+    // decentration entry; the offsets are no longer decided, and loading the next
+    // job decides nothing until the tray has (NTray::UpdateDxDy).
     void SetDecentrationInvalid();
     // Shows and hides the bevel and groove fields for an edge style of the eye.
     void UpdateFieldVisibility(int edgeStyle);
@@ -259,8 +260,9 @@ public:
     NLensDecentration Decentration;
     NUIIntParam FittingCrossHeight;
 
-private:
-    // Panel flags kept while the clip data is shown; named like the flags they keep.
+    // The plain flags, named like the panel flags, not shown: they keep the panel
+    // flags while the clip data is shown, and a job download raises each one whose
+    // panel flag the job turned on.
     NBoolParam mBackupPolish;
     NBoolParam mBackupFrontSB;
     NBoolParam mBackupBackSB;

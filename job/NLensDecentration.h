@@ -43,6 +43,10 @@ public:
     // The offset is decided: the label-based setters leave it alone.
     bool mDxGiven;
     bool mDyGiven;
+    // From the lens forgetting its decentration for a new job until the tray has
+    // decided the offsets from the job's labels: what loading the job changes
+    // meanwhile (clearing, parsing, copying the traces) decides nothing.
+    bool mAwaitingLabels = false;
 
     // The lens's values (and the frame's DBL), filled by the lens.
     NDoubleParam* mBlankToBlockX;

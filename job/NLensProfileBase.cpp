@@ -5,6 +5,7 @@
 #include "NLens.h"
 #include "NTool.h"
 #include "NToolStoreLocation.h"
+#include "NWException.h"
 
 namespace NEdgeProfile
 {
@@ -66,6 +67,8 @@ std::unique_ptr<NLensProfileSegment> NLensProfileBase::GetEdgeProfile(double)
 
 void NLensProfileBase::TiltProfile(NLensProfileSegment* segment, double position)
 {
+    if (mTool == nullptr)
+        throw NUtils::NWException(std::string("No tool is set for tilting the edge profile."));
     if (!mTool->GetLocation()->canDoFourAxes.GetValue())
         return;
     const NLensProfileReference reference = GetRefPoint(position);

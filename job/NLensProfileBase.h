@@ -31,8 +31,9 @@ public:
 
     // Rotates the segment's points in the plane of radius and height about the
     // reference point of the position, by its tilt. Nothing changes when the
-    // tool's location cannot do four axes; a tool must be set, and one that is
-    // not installed throws "Tool not installed".
+    // tool's location cannot do four axes. Without a tool it throws
+    // NUtils::NWException "No tool is set for tilting the edge profile."; a tool
+    // that is not installed throws "Tool not installed".
     virtual void TiltProfile(NLensProfileSegment* segment, double position);
     virtual ~NLensProfileBase();
     virtual void SetOptions(NLensProfileOptions* options);

@@ -449,6 +449,7 @@ void NTray::UpdateDxDy()
         lens->Decentration.SetBlankToBlockY(0.0, singleVision);
         lens->Decentration.mDxGiven = true;
         lens->Decentration.mDyGiven = true;
+        lens->Decentration.mAwaitingLabels = false;
     }
 }
 

@@ -51,7 +51,8 @@ public:
 
     // Resets the job for a new download (keepNumber) or a new manual job.
     void ClearData(bool keepNumber);
-    // Decides the blank-to-block offsets of both lenses once the job data is complete.
+    // Decides the blank-to-block offsets of both lenses once the job data is
+    // complete; from then on the operator's changes decide them again.
     void UpdateDxDy();
     // The received size change (BoxSize, CircSize) applied to the lens's edge shape.
     // Throws the shape's own error when the trace is unusable.

@@ -86,6 +86,18 @@ NCamera::~NCamera()
 
 void NCamera::StopPart() {}
 
+void NCamera::ResetPart() {}
+
+void NCamera::Resume() {}
+
+void NCamera::Terminate() {}
+
+void NCamera::Execute() {}
+
+void NCamera::StartContinuousCapture() {}
+
+void NCamera::StopContinuousCapture() {}
+
 bool NCamera::IsCameraConnected()
 {
     return true;

@@ -36,6 +36,9 @@ public:
 
     virtual void StartPart() = 0;
     virtual void StopPart();
+    // Six operations of the camera interface that no camera of this machine needs:
+    // nothing calls them and they do nothing.
+    virtual void ResetPart();
     // The nominal frame size of the camera, whatever the zoom.
     virtual int GetImageWidth() = 0;
     virtual int GetImageHeight() = 0;
@@ -55,7 +58,12 @@ public:
     virtual void SetFeatureEnum(std::string name, std::string value);
     virtual void SetFeatureFloat(std::string name, double value);
     virtual void SetFeatureInteger(std::string name, long value);
+    virtual void Resume();
+    virtual void Terminate();
     virtual bool IsASync();
+    virtual void Execute();
+    virtual void StartContinuousCapture();
+    virtual void StopContinuousCapture();
 
     // The operator's adjustments; the simulated camera ignores them.
     virtual void ResetFocus();

@@ -42,12 +42,15 @@ void NSimulator::Execute()
         // The first entry due, past any that are not: a later entry with a shorter
         // delay may go first.
         NSimulatorCommand* due = nullptr;
+        bool run = false;
         {
             NSemaphoreLock lock(mListLock);
             const std::uint64_t now = NThread::GetTickMs();
             for (NSimulatorCommand* command : mEntries)
             {
-                if (command->IsDue(now))
+                // A finished entry goes without being run.
+                run = !command->IsFinished() && command->IsDue(now);
+                if (run || command->IsFinished())
                 {
                     due = command;
                     break;
@@ -60,7 +63,8 @@ void NSimulator::Execute()
             continue;
         }
         // Run outside the lock: the entry's observers may schedule further entries.
-        due->Execute();
+        if (run)
+            due->Execute();
         NSemaphoreLock lock(mListLock);
         mEntries.remove(due);
         delete due;

@@ -21,6 +21,12 @@ public:
     bool IsDue(std::uint64_t tick) const { return mCreationTick + mDelayMs < tick; }
     unsigned int GetDelayMs() const { return mDelayMs; }
     const std::string& GetName() const { return mName; }
+    // A finished entry is removed without being run.
+    bool IsFinished() const { return mFinished; }
+
+protected:
+    // Set by an entry that has nothing left to do.
+    bool mFinished = false;
 
 private:
     std::uint64_t mCreationTick;

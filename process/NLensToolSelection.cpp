@@ -139,6 +139,13 @@ void NLensToolSelection::UpdateLists()
     SelectFirstEnabled(BackSafetyBevelling);
 }
 
+void NLensToolSelection::ObserveLists()
+{
+    for (NListParam* list : {mMaterialList, mFrameTypeList})
+        if (list != nullptr)
+            list->AddObserver(this);
+}
+
 void NLensToolSelection::UpdateObserver(NObservable* subject, void* data)
 {
     if (subject == mMaterialList && data == NListParam::ChangeData(NListParam::CHANGE_CLEARED))

@@ -20,7 +20,8 @@ public:
     static constexpr int ID_NONE = -2;
     static constexpr int ID_UNKNOWN_REQUESTED_TOOL = -1;
 
-    // The lists hold their fixed items; nothing is registered with the two lists.
+    // The lists hold their fixed items; nothing is registered with the two lists
+    // until ObserveLists.
     NLensToolSelection(NToolStore* toolStore, NListParam* materialList, NListParam* frameTypeList);
     NLensToolSelection(const NLensToolSelection&) = delete;
     NLensToolSelection& operator=(const NLensToolSelection&) = delete;
@@ -38,6 +39,9 @@ public:
     // Rebuilds the lists for the current material and frame type and chooses a
     // tool per list.
     void UpdateLists();
+    // Observes the material and frame-type lists it was built with; a second call
+    // changes nothing.
+    void ObserveLists();
     // A change of the material or frame-type list rebuilds the lists; the
     // clearing of the material list and item changes of the frame-type list do not.
     void UpdateObserver(NObservable* subject, void* data) override;

@@ -26,6 +26,8 @@
 #include "NStringParam.h"
 #include "NSystemTime.h"
 
+std::string gName;
+
 namespace
 {
 const NLogSource gLogSource("NBackup");

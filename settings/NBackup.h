@@ -8,6 +8,9 @@
 class NDoubleParam;
 class NStringParam;
 
+// Program-wide name kept for the restore of backups; empty before main runs.
+extern std::string gName;
+
 // Writes the machine's data into one dated zip archive and prunes the backup
 // folder: the setup, process and tool store files, the logs and error history,
 // the temporary folder, the exported jobs and the frames. Entries are named by

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "CycleMachine.h"
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
+#include "N2DGraphics.h"
 #include "NCommPreferences.h"
+#include "NConfig.h"
 #include "NDcsOptions.h"
+#include "NDcsParser.h"
+#include "NLensToolSelection.h"
 #include "NPreferences.h"
+#include "NProcessData.h"
+#include "NToolStore.h"
+#include "OverlayPixels.h"
 #include "READY.h"
 
 using namespace NBlockerCycleStates;
@@ -29,6 +39,17 @@ protected:
         });
         Start();
         ASSERT_TRUE(InState("READY"));
+    }
+
+    // The lab host on the Ethernet set, the blocker as its device.
+    void UseLabHost(unsigned short port)
+    {
+        NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
+        ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
+        ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
+        ethernet->IpAddress.SetValue("127.0.0.1");
+        ethernet->Port.SetValue(port);
+        ethernet->PortEnabled.SetValue(true);
     }
 
     // Asks for a job as the panel does and waits until the cycle is back in READY.
@@ -57,6 +78,10 @@ TEST_F(DownloadTest, ASavedJobFileFillsTheTray)
     EXPECT_EQ(ReadFile("temp/LastJobDownload.job"), file);
     EXPECT_NE(ReadFile("temp/LastJob.job").find("DO=B"), std::string::npos);
     EXPECT_EQ(mStatus->ActiveEye.GetValue(), 'R');
+    // The job's safety bevels and polish reach the lenses' plain flags.
+    for (NJob::NLens* lens : {&mTray->RightLens, &mTray->LeftLens})
+        for (const NBoolParam* plain : {&lens->mBackupFrontSB, &lens->mBackupBackSB, &lens->mBackupPolish})
+            EXPECT_TRUE(plain->GetValue()) << (lens == &mTray->RightLens ? "right " : "left ") << plain->GetName();
     EXPECT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
     EXPECT_EQ(mPanel->Screens().back(), SCREEN_PRODUCTION);
 }
@@ -139,18 +164,13 @@ TEST_F(DownloadTest, AJobFromTheLabHostOverEthernet)
     ASSERT_NE(port, 0);
 
     StartReady();
-    NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
-    ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
-    ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
-    ethernet->IpAddress.SetValue("127.0.0.1");
-    ethernet->Port.SetValue(port);
-    ethernet->PortEnabled.SetValue(true);
+    UseLabHost(port);
     Download("4711");
 
     EXPECT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
     EXPECT_TRUE(mTray->JobDataReady.GetValue());
     EXPECT_EQ(mTray->Source.GetId(), 1);
-    EXPECT_TRUE(ethernet->ConnectedToHost.GetValue());
+    EXPECT_TRUE(mMachine->mPreferences->mCommPreferences->mEthernetOptions->ConnectedToHost.GetValue());
     EXPECT_TRUE(host.WaitFor("SENT ANS="));
 }
 
@@ -235,5 +255,208 @@ INSTANTIATE_TEST_SUITE_P(
         FailedHostCase{"time_out", {"--silent"}, "4711", "ERR_NO_RESPONSE_FROM_HOST", "ERR_NO_LOCAL_FILE"},
         FailedHostCase{"refused_number", {}, "../x", "ERR_INVALID_JOB_NAME", "ERR_INVALID_JOB_NAME"}),
     [](const ::testing::TestParamInfo<FailedHostCase>& info) { return std::string(info.param.name); });
+
+// The lab host's whole job with its own number, without the records of the
+// dropped labels and of the labels the extra lines bring, which follow at the end.
+void WriteHostJob(const std::string& path, const std::string& number, const std::set<std::string>& dropped,
+                  const std::vector<std::string>& extra)
+{
+    std::set<std::string> replaced = dropped;
+    for (const std::string& line : extra)
+        replaced.insert(line.substr(0, line.find('=')));
+    replaced.insert("JOB");
+    std::unique_ptr<NDcsPacket> whole = DcsHostJob::Packet(400);
+    NDcsPacket job;
+    job.addRecord(new NDcsRecord("JOB=" + number));
+    for (std::size_t i = 0; i < whole->GetRecordCount(); ++i)
+        if (replaced.count(whole->GetRecord(i)->GetLabel()->Get()) == 0)
+            job.addRecord(whole->GetRecord(i)->PlainCopy());
+    for (const std::string& line : extra)
+        job.addRecord(new NDcsRecord(line));
+    job.WritePacket(path, false);
+}
+
+// The labels of the lenses' decentration, and those from which the tray works out
+// the frame centre instead (pupil distances and bridge, heights), which then decides.
+const std::set<std::string> kDecentrationLabels = {"LTYPE",  "BCOCIN", "BCOCUP", "FBOCIN", "FBOCUP", "BCSGIN",
+                                                   "BCSGUP", "FBSGIN", "FBSGUP", "FCOCIN", "FCOCUP", "IPD",
+                                                   "NPD",    "DBL",    "OCHT",   "SEGHT"};
+
+// Jobs from the lab host keep their decentration through the cycle's download: the
+// lenses' blank-to-block offsets follow the job's labels, and the overlay draws the
+// block where the offsets put it.
+TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        double rightX, leftX, rightY, leftY;
+    };
+    const std::vector<Case> cases = {
+        {"single vision",
+         {"LTYPE=SV;SV", "BCOCIN=3;3", "FBOCIN=1;1", "BCOCUP=2;2", "FBOCUP=0.5;0.5"},
+         2.0, -2.0, 1.5, 1.5},
+        {"progressive with its segment labels",
+         {"LTYPE=PR;PR", "BCSGIN=4;2", "FBSGIN=1;0.5", "BCSGUP=3;2.5", "FBSGUP=1;0.5", "BCOCIN=9;9", "FBOCIN=0;0"},
+         3.0, -1.5, 2.0, 2.0},
+        {"progressive with the optical-centre labels only",
+         {"LTYPE=PR;PR", "BCOCIN=2.5;1", "FBOCIN=0.5;0.5", "BCOCUP=1;-1", "FBOCUP=0;0"},
+         2.0, -0.5, 1.0, -1.0},
+    };
+    std::filesystem::create_directories(Path("hostjobs"));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        WriteHostJob(Path("hostjobs/" + std::to_string(800 + i) + ".job"), std::to_string(800 + i),
+                     kDecentrationLabels, cases[i].lines);
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "3"});
+    const unsigned short port = host.ListeningPort();
+    ASSERT_NE(port, 0);
+    StartReady();
+    UseLabHost(port);
+    NConfig config;
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Download(std::to_string(800 + i));
+        ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
+        ASSERT_EQ(mTray->Source.GetId(), 1);
+        EXPECT_DOUBLE_EQ(mTray->RightLens.BlankToBlockX.GetValue(), c.rightX);
+        EXPECT_DOUBLE_EQ(mTray->LeftLens.BlankToBlockX.GetValue(), c.leftX);
+        EXPECT_DOUBLE_EQ(mTray->RightLens.BlankToBlockY.GetValue(), c.rightY);
+        EXPECT_DOUBLE_EQ(mTray->LeftLens.BlankToBlockY.GetValue(), c.leftY);
+
+        // The block pattern's arms reach 10 mm right and left of the block centre,
+        // which the offsets move away from the lens centre.
+        for (const auto& [eye, x, y] : {std::make_tuple('R', c.rightX, c.rightY),
+                                        std::make_tuple('L', c.leftX, c.leftY)}) {
+            N2DGraphics overlay(mTray.get(), eye, &config);
+            overlay.HandleRedraw();
+            const cv::Mat image = overlay.GetOverlayImage();
+            for (const double side : {10.0, -10.0}) {
+                const cv::Point arm = OverlayPixels::At(side + x, 0.5 + y);
+                EXPECT_TRUE(OverlayPixels::Near(image, arm, OverlayPixels::kMark))
+                    << eye << " " << OverlayPixels::Describe(image, arm);
+            }
+        }
+    }
+}
+
+// A job that names a stored frame and brings no trace gets the stored records; one
+// whose frame only the drill store knows gets the stored drills; one without a
+// frame maker is downloaded as it came.
+TEST_F(DownloadTest, StoredFramesAndDrillsJoinTheJobsFromTheLabHost)
+{
+    // The stored trace: a whole job's right trace and drills, written as a lab
+    // files a frame, in the text trace format.
+    std::unique_ptr<NDcsPacket> whole = DcsHostJob::Packet(400);
+    NJob::NTray source;
+    source.ClearData(true);
+    whole->Parse(&source, nullptr);
+    NDcsPacket uploaded;
+    NDcsParser(&uploaded, 1).Parse(source, false);
+    const std::set<std::string> frameLabels = {"TRCFMT", "R", "A", "DRILLE"};
+    std::string frame = "FMFR=ACME\nFRAM=Aviator\nEYESIZ=52\n";
+    for (std::size_t i = 0; i < uploaded.GetRecordCount(); ++i)
+        if (frameLabels.count(uploaded.GetRecord(i)->GetLabel()->Get()) != 0)
+            frame += uploaded.GetRecord(i)->ToString() + "\n";
+    WriteFile("Frames/ACME/Aviator-52.frame", frame);
+    WriteFile("Drill/ACME/Pilot-54.drill", "FMFR=ACME\nFRAM=Pilot\nEYESIZ=54\nDRILLE=B;C;-12;5;1.8;-14;5;-0.8;2;B;0;;;;;;0\n");
+
+    const std::set<std::string> traceAndDrills = {"TRCFMT", "R", "A", "DRILLE", "FMFR", "FRAM", "EYESIZ"};
+    std::filesystem::create_directories(Path("hostjobs"));
+    WriteHostJob(Path("hostjobs/901.job"), "901", traceAndDrills,
+                 {"FMFR=\"Acme\"", "FRAM=\"Aviator\"", "EYESIZ=52"});
+    WriteHostJob(Path("hostjobs/902.job"), "902", {"DRILLE", "FMFR", "FRAM", "EYESIZ"},
+                 {"FMFR=\"Acme\"", "FRAM=\"Pilot\"", "EYESIZ=54"});
+    WriteHostJob(Path("hostjobs/903.job"), "903", {"FMFR"}, {});
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "3"});
+    const unsigned short port = host.ListeningPort();
+    ASSERT_NE(port, 0);
+    StartReady();
+    ASSERT_TRUE(Eventually([&] { return mMachine->mFrameDatabase.IsLoaded() && mMachine->mDrillDatabase.IsLoaded(); }));
+    UseLabHost(port);
+
+    Download("901");
+    ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
+    EXPECT_EQ(mTray->Number.GetValue(), "901 (ACME Aviator 52)");
+    EXPECT_TRUE(mTray->MergedWithFrameFile.GetValue());
+    for (NJob::NEye* eye : {&mTray->mFrame.RightEye, &mTray->mFrame.LeftEye}) {
+        NJob::NEye& stored = eye == &mTray->mFrame.RightEye ? source.mFrame.RightEye : source.mFrame.LeftEye;
+        ASSERT_EQ(eye->EdgeTrace.GetNumPoints(), stored.EdgeTrace.GetNumPoints());
+        EXPECT_NEAR(eye->EdgeTrace.mBoxWidth, stored.EdgeTrace.mBoxWidth, 0.01);
+        EXPECT_EQ(eye->mDrill.mFeatures.size(), stored.mDrill.mFeatures.size());
+    }
+    EXPECT_EQ(mTray->mFrame.RightEye.mDrill.mFeatures.size(), 2u);
+
+    Download("902");
+    ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
+    EXPECT_EQ(mTray->Number.GetValue(), "902 (ACME Pilot 54)");
+    EXPECT_FALSE(mTray->MergedWithFrameFile.GetValue());
+    EXPECT_EQ(mTray->mFrame.RightEye.EdgeTrace.GetNumPoints(), 400);
+    ASSERT_EQ(mTray->mFrame.LeftEye.mDrill.mFeatures.size(), 1u);
+    EXPECT_DOUBLE_EQ(mTray->mFrame.LeftEye.mDrill.mFeatures[0]->Diameter.GetValue(), 1.8);
+
+    // Without the frame maker the stores are not asked; the job is taken as it is.
+    Download("903");
+    ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
+    EXPECT_EQ(mTray->Number.GetValue(), "903");
+    EXPECT_FALSE(mTray->MergedWithFrameFile.GetValue());
+    EXPECT_TRUE(mTray->JobDataReady.GetValue());
+    EXPECT_EQ(mTray->mFrame.RightEye.EdgeTrace.GetNumPoints(), 400);
+}
+
+// After a download each eye's tool lists follow a material chosen on the panel.
+TEST_F(DownloadTest, AMaterialChosenAfterTheDownloadRebuildsThatEyesToolLists)
+{
+    WriteFile("savedJobs/123.job", DcsHostJob::Frame(400));
+    Build([](NBlockerCycleStatus* status, NMachine* machine) -> NCycleState* {
+        return new READY(status, machine, false);
+    });
+    NToolStore* tools = mMachine->mProcessData.GetToolStore();
+    NLensToolSelection right(tools, &mTray->RightLens.Material, &mTray->mFrame.RightEye.mEdgeStyle.Type);
+    NLensToolSelection left(tools, &mTray->LeftLens.Material, &mTray->mFrame.LeftEye.mEdgeStyle.Type);
+    mTray->mFrame.RightEye.SetToolSelection(&right);
+    mTray->mFrame.LeftEye.SetToolSelection(&left);
+    struct Detach
+    {
+        NJob::NTray* tray;
+        ~Detach()
+        {
+            tray->mFrame.RightEye.SetToolSelection(nullptr);
+            tray->mFrame.LeftEye.SetToolSelection(nullptr);
+        }
+    } detach{mTray.get()};
+    Start();
+    ASSERT_TRUE(InState("READY"));
+    Download("123");
+    ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
+
+    auto labels = [](const NListParam& list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list.GetNumberOfItems(); ++i)
+            texts.push_back(list.GetListItem(i)->GetLabel());
+        return texts;
+    };
+    // Both eyes back to their fixed items: only a rebuild fills them again.
+    right.ResetLists();
+    left.ResetLists();
+    const std::vector<std::string> fixedItems = labels(left.Roughing);
+    const int before = mTray->RightLens.Material.GetId();
+    int other = before;
+    for (int i = 0; i < mTray->RightLens.Material.GetNumberOfItems() && other == before; ++i)
+        if (mTray->RightLens.Material.GetListItem(i)->IsEnabled())
+            other = mTray->RightLens.Material.GetListItem(i)->GetId();
+    ASSERT_NE(other, before);
+    mTray->RightLens.Material.GoToID(other, NListParam::CHANGE_SELECTED);
+
+    // What the tool store offers for the new material is what the right lists hold.
+    NListParam expected;
+    right.InitializeList(expected, false);
+    tools->GetListOfTool(&expected, mTray->RightLens.Material.GetLabel(), "Roughing", true, true);
+    ASSERT_GT(expected.GetNumberOfItems(), 1);
+    EXPECT_EQ(labels(right.Roughing), labels(expected));
+    EXPECT_EQ(labels(left.Roughing), fixedItems);
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "NBackup.h"
 #include "NBase64.h"
 #include "NLog.h"
 #include "NWTranslator.h"
@@ -17,6 +18,7 @@ TEST(StaticSetupTest, TablesAreInPlaceBeforeAnythingIsBuilt)
     const char* const codes[] = {"en", "fr", "de", "it", "es", "pt", "zh", "ko", "el", "jp"};
     for (int i = 0; i < NUtils::NWTranslator::LANG_COUNT; ++i)
         EXPECT_STREQ(NUtils::NWTranslator::mLanguageID[i], codes[i]);
+    EXPECT_TRUE(gName.empty());
     EXPECT_STREQ(NUtils::base64_chars, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 }
 } // namespace

@@ -70,17 +70,22 @@ TEST(HostRole, TracerUploadsAreStoredWhole)
 {
     WriteLines("trace1.txt", {"JOB=55", "TRCFMT=1;4;E;R", "R=2500;2600;2500;2400", "A=0;9000;18000;27000"});
     WriteLines("trace2.txt", {"JOB=56", "DO=X", "DBL=18"});
+    WriteLines("trace3.txt", {"JOB=57", "DO=", "DBL=18"});
     WriteLines("savedJobs/55.job", {"JOB=55", "OLD=1"});
-    HostRole role({"upload:\"55\":trace1.txt", "upload:56:trace2.txt"});
+    HostRole role({"upload:\"55\":trace1.txt", "upload:56:trace2.txt", "upload:57:trace3.txt"});
 
     EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=\"55\"|STATUS=0");
     EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=\"55\"|STATUS=0");
     EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=56|STATUS=0");
     EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=56|STATUS=0");
+    EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=57|STATUS=0");
+    EXPECT_EQ(role.device->WaitFor("RECV "), "ANS=TRC|JOB=57|STATUS=0");
     ASSERT_TRUE(role.device->WaitFor("DONE"));
     EXPECT_EQ(nettest::ReadFile("savedJobs/55.job"),
               "JOB=55\nTRCFMT=1;4;E;R\nR=2500;2600;2500;2400\nA=0;9000;18000;27000\nDO=B\n");
     EXPECT_EQ(nettest::ReadFile("savedJobs/56.job"), "JOB=56\nDBL=18\nDO=B\n");
+    // A DO record without a field gets it where it stands.
+    EXPECT_EQ(nettest::ReadFile("savedJobs/57.job"), "JOB=57\nDO=B\nDBL=18\n");
     // No copy is left beside the job files.
     for (const auto& entry : std::filesystem::directory_iterator("savedJobs"))
         EXPECT_EQ(entry.path().extension(), ".job") << entry.path();

@@ -123,6 +123,12 @@ TEST(LabHostSession, InitialiseDownloadWithFrameMergeAndUpload)
     NDcsPacket job;
     for (const char* line : {"JOB=123", "STATUS=5", "DO=B"})
         job.addRecord(new NDcsRecord(line));
+    // A number that could add records to the request, or that names no job, is
+    // refused before anything is sent: the host's next request is the good one.
+    for (const char* number : {"123\r\nREQ=INI", "123;1", "12\x1c" "3", "", ".123", "123 (Acme XY12 52)"})
+        EXPECT_EQ(ThrownId([&] { host.SendJobPacket(number, &job); }), "NDcsJobFilePath/ERR_INVALID_JOB_NAME")
+            << number;
+    EXPECT_EQ(job.GetRecordCount(), 3u);
     host.SendJobPacket("123", &job);
     EXPECT_EQ(session.host->WaitFor("RECV REQ=417|"), "JOB=123|VEN=KVZ|MODEL=VQX|TRCFMT=1;400;E");
     ASSERT_TRUE(session.host->WaitFor("SENT ANS=417|STATUS=0"));

@@ -463,6 +463,41 @@ TEST_F(JobUpload, ConditionalLabels)
     EXPECT_TRUE(Has(labels, "PINB")) << "the left back safety bevel is on";
 }
 
+// The edge-angle labels also go through the value path: a list parameter carries
+// the angle's type as a character, an angle parameter its modifier in degrees.
+TEST(EdgeAngleValues, TypesAsCharactersAndTheModifierInDegrees)
+{
+    NTray tray;
+    NJob::NEdgeAngle& bevel = tray.RightLens.BevelPosition.EdgeAngle;
+    NJob::NEdgeAngle& groove = tray.RightLens.GrooveAngle;
+
+    NDcsPacket sent;
+    NDcsParser(&sent, 1).Parse("_KVZ_BEVA", &bevel.Type, &groove.Type);
+    ASSERT_EQ(sent.GetRecordCount(), 1u);
+    EXPECT_EQ(sent.GetRecord(0)->ToString(), "_KVZ_BEVA=F;D");
+
+    const struct
+    {
+        const char* mLine;
+        int mType;
+        double mDegrees;
+    } cases[] = {
+        {"_KVZ_GRVA=F;12.5", NJob::NEdgeAngle::TYPE_FIXED, 12.5},
+        {"_KVZ_GRVA=D", NJob::NEdgeAngle::TYPE_DYNAMIC, 12.5},
+        // A side without a value is left as it is.
+        {"_KVZ_GRVA=;20", NJob::NEdgeAngle::TYPE_DYNAMIC, 20.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mLine);
+        NDcsPacket packet;
+        packet.addRecord(new NDcsRecord(c.mLine));
+        packet.Parse("_KVZ_GRVA", &groove.Type, &groove.Modifier, "");
+        EXPECT_EQ(groove.Type.GetId(), c.mType);
+        EXPECT_NEAR(groove.Modifier.GetDegrees(), c.mDegrees, 1e-9);
+    }
+}
+
 TEST(BlockerDefinition, TheLabelsAHostIsAskedFor)
 {
     const std::vector<std::string> labels = NDcsParser::BlockerDefRecords();

@@ -371,6 +371,10 @@ void PageBackupRestore::HandleCommand(const std::string& command)
             return;
         if (Contains(command, "Export"))
         {
+            // The export reads the frame store afresh: files added since the first
+            // look-up join its tree.
+            if (mMachine != nullptr)
+                mMachine->mFrameDatabase.RebuildTree();
             std::string report;
             ExportFolder("./jobs/", drive + "/jobs/", ".job", report);
         }

@@ -20,8 +20,13 @@
 #include "CycleMessagePeers.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
+#include "NDcsDBMfr.h"
+#include "NDcsDBModel.h"
+#include "NDcsFrameDatabase.h"
 #include "NListItem.h"
+#include "NMachine.h"
 #include "NProgram.h"
+#include "NSemaphoreLock.h"
 #include "PageBackupRestore.h"
 #include "PageTestMachine.h"
 #include "PanelTest.h"
@@ -380,9 +385,25 @@ TEST_F(BackupPageTest, StickCommandsTouchOnlyBackupsAndJobFiles)
     WriteFile("jobs/1.job", "one");
     WriteFile("jobs/old/2.JOB", "two");
     WriteFile("jobs/notes.txt", "no");
+    // The export reads the frame store afresh: a model filed since the first
+    // look-up joins its manufacturer.
+    NDcsFrameDatabase& frames = pagetest::Machine().machine->mFrameDatabase;
+    ASSERT_TRUE(WaitUntil([&] { return frames.IsLoaded(); }, kMonitorWait));
+    WriteFile("Frames/ACME/Aviator-52.frame", "FRAM=Aviator\nEYESIZ=52\n");
+    NDcsDBMfr* acme;
+    {
+        NSemaphoreLock lock(frames.GetLock());
+        acme = frames.GetManufacturer("ACME", true);
+        acme->CreateModels();
+    }
+    WriteFile("Frames/ACME/Pilot-54.frame", "FRAM=Pilot\nEYESIZ=54\n");
     Press("amqp://pagebackuprestore_Export");
     EXPECT_FALSE(fs::exists(stick + "/jobs"));
+    EXPECT_EQ(acme->mModels.size(), 1u);
     Press("amqp://pagebackuprestore_Export_jobs");
+    ASSERT_EQ(acme->mModels.size(), 2u);
+    for (const NDcsDBModel* model : acme->mModels)
+        EXPECT_EQ(model->mEyeSizes.size(), 1u) << model->mName;
     EXPECT_EQ(ReadFile(stick + "/jobs/1.job"), "one");
     EXPECT_EQ(ReadFile(stick + "/jobs/old/2.JOB"), "two");
     EXPECT_FALSE(fs::exists(stick + "/jobs/notes.txt"));

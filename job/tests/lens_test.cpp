@@ -119,7 +119,7 @@ TEST_F(Lens, CribSetsTheDiameter)
 TEST_F(Lens, DownloadDefersTheDerivedValuesToItsEnd)
 {
     right.Diameter.SetValue(70.0);
-    right.Decentration.mDxGiven = false;
+    right.SetDecentrationInvalid();
     right.DownloadingFromJob.SetValue(true);
     right.Crib.SetValue(-2.0);
     right.IPD.SetValue(62.0);
@@ -135,8 +135,9 @@ TEST_F(Lens, DownloadDefersTheDerivedValuesToItsEnd)
     EXPECT_DOUBLE_EQ(right.Diameter.GetValue(), 68.0); // once
     EXPECT_DOUBLE_EQ(right.PD.GetValue(), 59.0);
     EXPECT_EQ(right.DCSLType.GetId(), 2);
-    EXPECT_TRUE(right.Decentration.mDxGiven);
-    EXPECT_TRUE(right.Decentration.mDyGiven);
+    // The offsets are the tray's to decide from the job (NTray::UpdateDxDy).
+    EXPECT_FALSE(right.Decentration.mDxGiven);
+    EXPECT_FALSE(right.Decentration.mDyGiven);
 }
 
 TEST_F(Lens, LensTypeSelectsTheDcsType)

@@ -175,11 +175,13 @@ TEST(ProfileBase, TiltTurnsTheProfileAboutTheReferencePoint)
 {
     NCylinderTool tool("drill");
     Calculator calculator;
-    calculator.SetTool(&tool);
     NEdgeProfile::NLensProfileSegment segment;
     segment.mPoints.emplace_back();
     segment.mPoints.back().R.SetValue(12.0);
     segment.mPoints.back().Z.SetValue(1.0);
+    EXPECT_THROW(calculator.TiltProfile(&segment, 0.0), NUtils::NWException) << "no tool";
+    EXPECT_DOUBLE_EQ(segment.mPoints.back().R.GetValue(), 12.0);
+    calculator.SetTool(&tool);
     EXPECT_THROW(calculator.TiltProfile(&segment, 0.0), NUtils::NWException) << "a tool that is not installed";
 
     NToolStoreLocation twoAxes("main", false, 0);

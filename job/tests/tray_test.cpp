@@ -386,25 +386,68 @@ TEST_F(JobTray, StepBevelBuildsAndClearsTheShelfTrace)
     EXPECT_TRUE(lens.ShelfPostion.Modifier.IsValid());
 }
 
+// As a job download fills the lenses: the labels arrive while the lenses are
+// downloading, the tray then decides the offsets once.
 TEST_F(JobTray, DecentrationIsDecidedOnce)
 {
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        lens->SetDecentrationInvalid();
+        lens->DownloadingFromJob.SetValue(true);
+        lens->Type.SetValue(1);
+        lens->BCOCIN.SetValue(3.0);
+        lens->FBOCIN.SetValue(1.0);
+        lens->BCOCUP.SetValue(2.0);
+        lens->FBOCUP.SetValue(0.5);
+        lens->IPD.SetValue(31.0);
+        lens->DownloadingFromJob.SetValue(false);
+        // The end of the download derives the lens's own values, not the offsets.
+        EXPECT_DOUBLE_EQ(lens->PD.GetValue(), 31.0);
+        EXPECT_FALSE(lens->Decentration.mDxGiven);
+        EXPECT_FALSE(lens->Decentration.mDyGiven);
+    }
+    tray.UpdateDxDy();
+    EXPECT_DOUBLE_EQ(tray.RightLens.BlankToBlockX.GetValue(), 2.0);
+    EXPECT_DOUBLE_EQ(tray.LeftLens.BlankToBlockX.GetValue(), -2.0);
+    for (NJob::NLens* lens : {&tray.RightLens, &tray.LeftLens})
+    {
+        EXPECT_DOUBLE_EQ(lens->BlankToBlockY.GetValue(), 1.5);
+        EXPECT_TRUE(lens->Decentration.mDxGiven);
+        EXPECT_TRUE(lens->Decentration.mDyGiven);
+    }
+
+    // A second decision (the production page's eye switch) keeps the settled values.
+    tray.RightLens.BCOCIN.SetValue(9.0, false, nullptr, false);
+    tray.UpdateDxDy();
+    EXPECT_DOUBLE_EQ(tray.RightLens.BlankToBlockX.GetValue(), 2.0);
+}
+
+// Loading the job after the download (its traces copied into the lenses) decides
+// nothing; once the tray has decided, the operator's changes decide again.
+TEST_F(JobTray, TheOperatorDecidesOnceTheTrayHas)
+{
+    // A lens that awaits no job: the operator's change decides its offsets.
+    NJob::NLens& left = tray.LeftLens;
+    left.FBOCIN.SetValue(0.5);
+    EXPECT_TRUE(left.Decentration.mDxGiven);
+    EXPECT_TRUE(left.Decentration.mDyGiven);
+
     NJob::NLens& lens = tray.RightLens;
-    lens.Decentration.mDxGiven = false;
-    lens.Decentration.mDyGiven = false;
+    lens.SetDecentrationInvalid();
     lens.Type.SetValue(1);
     lens.BCOCIN.SetValue(3.0);
     lens.FBOCIN.SetValue(1.0);
-    lens.BCOCUP.SetValue(2.0);
-    lens.FBOCUP.SetValue(0.5);
-    lens.Decentration.mDxGiven = false;
-    lens.Decentration.mDyGiven = false;
+    lens.EdgeShape.B.SetValue(40.0);
+    EXPECT_FALSE(lens.Decentration.mDxGiven);
+    EXPECT_FALSE(lens.Decentration.mDyGiven);
     tray.UpdateDxDy();
     EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 2.0);
-    EXPECT_DOUBLE_EQ(lens.BlankToBlockY.GetValue(), 1.5);
-    EXPECT_TRUE(lens.Decentration.mDxGiven);
-    lens.BCOCIN.SetValue(9.0, false, nullptr, false);
+
+    // The operator's frame-centre entry moves the block, and stays.
+    lens.FCOCIN.SetValue(-1.5);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
     tray.UpdateDxDy();
-    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 2.0);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
 }
 
 TEST_F(JobTray, EqualSidesStayLinked)

@@ -402,6 +402,18 @@ TEST_F(CameraTest, CommandsAreAlwaysDoneAndConnectStartsTheCamera)
         for (NPartCommand* command : part->GetListedCommands())
             EXPECT_NO_THROW(command->Do(true)) << ids.size();
     }
+    // The operations that no camera of this machine needs change nothing.
+    const NCamera_RevA_FrameObserver* observer = camera->GetFrameObserver();
+    for (NCamera* part : {static_cast<NCamera*>(camera), static_cast<NCamera*>(simulated)})
+    {
+        part->ResetPart();
+        part->Resume();
+        part->Terminate();
+        part->Execute();
+        part->StartContinuousCapture();
+        part->StopContinuousCapture();
+    }
+    EXPECT_EQ(camera->GetFrameObserver(), observer);
     ASSERT_NE(camera->GetFrameObserver(), nullptr);
     EXPECT_TRUE(WaitFrames(1)) << "disconnect leaves the camera running";
 }

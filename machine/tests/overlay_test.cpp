@@ -20,8 +20,10 @@
 #include "NGraphicalPreferences.h"
 #include "NLensProfileDrill.h"
 #include "NLensProfileReference.h"
+#include "OverlayPixels.h"
 
 using namespace vqxtest;
+using namespace OverlayPixels;
 
 namespace
 {
@@ -98,37 +100,6 @@ protected:
         mLeft->HandleRedraw();
     }
 
-    // The pixel of the overlay (display size) for a point of the lens plane in mm.
-    static cv::Point At(double x, double y)
-    {
-        const double perMm = 11.263;
-        return cv::Point(cvRound(384 + x * perMm), cvRound(384 - y * perMm));
-    }
-
-    // True when a pixel within two pixels of the point has the colour (each
-    // channel within the tolerance).
-    static bool Near(const cv::Mat& image, cv::Point point, cv::Scalar colour, int tolerance = 40)
-    {
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-            {
-                const cv::Vec4b pixel = image.at<cv::Vec4b>(point.y + dy, point.x + dx);
-                bool same = true;
-                for (int c = 0; c < 4; ++c)
-                    same = same && std::abs(pixel[c] - colour[c]) <= tolerance;
-                if (same)
-                    return true;
-            }
-        return false;
-    }
-
-    static std::string Describe(const cv::Mat& image, cv::Point point)
-    {
-        const cv::Vec4b p = image.at<cv::Vec4b>(point);
-        return "at (" + std::to_string(point.x) + "," + std::to_string(point.y) + "): " + std::to_string(p[0]) + "," +
-               std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
-    }
-
     // The panel's image: the PNG behind "png64.", decoded into BGRA.
     static cv::Mat PanelImage(const N2DGraphics& renderer, const std::string& file)
     {
@@ -157,7 +128,6 @@ protected:
     const cv::Scalar kGrid{200, 127, 127, 255};
     const cv::Scalar kDarkGreen{0, 102, 0, 255};
     const cv::Scalar kCrimson{76, 0, 153, 255};
-    const cv::Scalar kMark{44, 106, 251, 255};
     const cv::Scalar kSelected{0, 255, 255, 255};
     const cv::Scalar kLensCircle{255, 0, 0, 255};
     const cv::Scalar kDot{100, 255, 100, 255};

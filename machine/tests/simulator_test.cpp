@@ -10,6 +10,8 @@
 
 #include "MachineTestSupport.h"
 #include "NBoolParam.h"
+#include "NDoubleParam.h"
+#include "NIntParam.h"
 #include "NSimulator.h"
 #include "NSimulatorCommand_SET_VALUE.h"
 #include "NStringParam.h"
@@ -59,6 +61,50 @@ TEST(SimulatorTest, AnEntryIsAppliedOnTheSimulatorThreadOnceItsDelayHasPassed)
     EXPECT_TRUE(onOtherThread);
     EXPECT_GE(appliedAt - scheduled, 60u);
     target.RemoveObserver(&listener);
+}
+
+TEST(SimulatorTest, EveryKindOfTargetIsSet)
+{
+    NDoubleParam position;
+    NIntParam count;
+    NStringParam state;
+    position.Init(0.0, -100.0, 100.0, "Position");
+    count.Init(0, 0, 100, "Count");
+    NSimulator simulator;
+    simulator.Schedule(new NSimulatorCommand_SET_VALUE(&position, 12.5, 0, "POSITION"));
+    simulator.Schedule(new NSimulatorCommand_SET_VALUE(&count, 7, 0, "COUNT"));
+    simulator.Schedule(new NSimulatorCommand_SET_VALUE(&state, std::string("EXTENDED"), 0, "STATE"));
+    ASSERT_TRUE(WaitFor([&] { return state.GetValue() == "EXTENDED"; }));
+    EXPECT_DOUBLE_EQ(position.GetValue(), 12.5);
+    EXPECT_EQ(count.GetValue(), 7);
+}
+
+// An entry that has finished its work.
+class FinishedEntry : public NSimulatorCommand
+{
+public:
+    FinishedEntry(std::atomic<bool>& ran, std::atomic<bool>& gone) : NSimulatorCommand(0, "FINISHED"), mRan(ran), mGone(gone)
+    {
+        mFinished = true;
+    }
+    ~FinishedEntry() override { mGone = true; }
+    void Execute() override { mRan = true; }
+
+private:
+    std::atomic<bool>& mRan;
+    std::atomic<bool>& mGone;
+};
+
+TEST(SimulatorTest, AFinishedEntryIsRemovedWithoutBeingRun)
+{
+    std::atomic<bool> ran{false};
+    std::atomic<bool> gone{false};
+    NBoolParam after;
+    NSimulator simulator;
+    simulator.Schedule(new FinishedEntry(ran, gone));
+    simulator.Schedule(new NSimulatorCommand_SET_VALUE(&after, true, 0, "AFTER"));
+    ASSERT_TRUE(WaitFor([&] { return gone && after.GetValue(); }));
+    EXPECT_FALSE(ran);
 }
 
 TEST(SimulatorTest, EntriesWithOneDelayAreAppliedInTheOrderScheduled)

@@ -70,8 +70,10 @@ public:
     NBarcodeReader* GetBarcodeReader() const;
 
     // Schedules a machine stop on the scheduler and waits about 5 s for it to
-    // run. A stop still waiting then is logged and left queued; never throws.
-    void StopFromThread(NUtils::NWException* cause);
+    // run: true once it has. A stop still waiting then is logged, taken back out
+    // of the queue and answered with false: run late, it would stop the commands
+    // issued after the caller went on without it. Never throws.
+    bool StopFromThread(NUtils::NWException* cause);
     // Every part needs a reboot; nothing clears it before the program ends.
     void SetMachineNeedToReboot();
 

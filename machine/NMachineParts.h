@@ -48,7 +48,8 @@ public:
     // parts built until then are released.
     NMachineParts(bool, NScheduler* scheduler, NBoolParam* inactivity,
                   NLight::PanelActivityTick panelActivityTick = nullptr);
-    // Stops the update thread and waits for its end before the parts go.
+    // Stops the update thread and the simulator and waits for their end before
+    // the parts go.
     ~NMachineParts() override;
 
     NMachineParts(const NMachineParts&) = delete;

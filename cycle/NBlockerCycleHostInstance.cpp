@@ -160,15 +160,15 @@ void NBlockerCycleHostInstance::HandleRefuseEthernet()
     // Each connection stops and joins its own thread before it goes.
     for (auto link = links.rbegin(); link != links.rend(); ++link)
         delete *link;
-    delete mUdpServer;
-    mUdpServer = nullptr;
+    delete mUdpServer.exchange(nullptr);
 }
 
 void NBlockerCycleHostInstance::PollAnnouncements()
 {
-    if (mUdpServer == nullptr)
+    NDcsUdpServer* server = mUdpServer;
+    if (server == nullptr)
         return;
-    for (const auto& connection : mUdpServer->GetConnections()) {
+    for (const auto& connection : server->GetConnections()) {
         const std::shared_ptr<NUtils::NInputStream>& stream = connection->GetInputStream();
         if (!stream)
             continue;
@@ -189,9 +189,10 @@ void NBlockerCycleHostInstance::PollAnnouncements()
 
 void NBlockerCycleHostInstance::UpdateObserver(NObservable* subject, void*)
 {
-    if (mUdpServer == nullptr)
+    NDcsUdpServer* server = mUdpServer;
+    if (server == nullptr)
         return;
-    for (const auto& connection : mUdpServer->GetConnections())
+    for (const auto& connection : server->GetConnections())
         if (connection->GetInputStream().get() == subject)
             HandleAnnouncement(connection->GetInputStream(), NUtils::NUdpConnection::ToText(connection->GetPeer()));
 }

@@ -56,7 +56,8 @@ public:
     std::atomic<bool> mConnectUsbSerialRequest;
     std::atomic<bool> mDisconnectUsbSerialRequest;
     int32_t mAnnouncedIndex;
-    NDcsUdpServer* mUdpServer;
+    // Set and cleared by the instance's thread; others may look whether it is there.
+    std::atomic<NDcsUdpServer*> mUdpServer;
     std::atomic<NBlockerCycleStatus*> mStatus;
     std::atomic<NMachine*> mMachine;
     std::atomic<NCycleMessage*> mCycleMessage;

@@ -15,7 +15,8 @@ public:
 namespace NBlockerCycleStates
 {
 // Stops the machine and tells the operator when the setup is invalid or a part
-// needs a restart; then hands over to RESET.
+// needs a restart; then hands over to RESET. A stop that did not run is shown to
+// the operator and tried again by a new waiting state instead.
 class WAIT_FOR_RESET : public NBlockerCycleState, public NUtils::NWLanguage
 {
 public:
@@ -28,5 +29,6 @@ public:
     NCycleMessage mMessage;
     // Handed on to the reset; may be null.
     NCycleState* mReturnState;
+    bool mStopFailed;
 };
 } // namespace NBlockerCycleStates

@@ -4,3 +4,8 @@ NDcsChemistrieDatabase::NDcsChemistrieDatabase(const std::string& folder, unsign
     : NDcsDatabase(folder, fileLimit, std::move(extension))
 {
 }
+
+NDcsChemistrieDatabase::~NDcsChemistrieDatabase()
+{
+    Stop();
+}

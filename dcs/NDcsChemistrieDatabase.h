@@ -7,4 +7,5 @@ class NDcsChemistrieDatabase : public NDcsDatabase
 {
 public:
     NDcsChemistrieDatabase(const std::string& folder, unsigned fileLimit, std::string extension);
+    ~NDcsChemistrieDatabase() override;
 };

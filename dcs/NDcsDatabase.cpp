@@ -50,6 +50,12 @@ NDcsDatabase::NDcsDatabase(const std::string& folder, unsigned fileLimit, std::s
 
 NDcsDatabase::~NDcsDatabase()
 {
+    Stop();
+    DeleteManufacturers();
+}
+
+void NDcsDatabase::Stop()
+{
     {
         std::lock_guard<std::mutex> lock(mWakeLock);
         mTerminate = true;
@@ -61,7 +67,6 @@ NDcsDatabase::~NDcsDatabase()
         {
         }
     }
-    DeleteManufacturers();
 }
 
 void NDcsDatabase::DeleteManufacturers()

@@ -33,6 +33,10 @@ public:
     NDcsDatabase(const std::string& folder, unsigned fileLimit, std::string extension);
     ~NDcsDatabase() override;
 
+    // Ends the thread and waits for its end. Each store calls it from its own
+    // destructor: the thread runs the store's Execute until then.
+    void Stop();
+
     void Execute() override;
 
     // Callers hold the store's lock.

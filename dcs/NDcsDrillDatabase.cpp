@@ -5,6 +5,11 @@ NDcsDrillDatabase::NDcsDrillDatabase(const std::string& folder, unsigned fileLim
 {
 }
 
+NDcsDrillDatabase::~NDcsDrillDatabase()
+{
+    Stop();
+}
+
 void NDcsDrillDatabase::DefineRecordsToStore()
 {
     mLabels = {"REQ", "LIB", "FMFR", "FRAM", "EYESIZ", "BRGSIZ", "FUPC", "DRILLE"};

@@ -7,5 +7,6 @@ class NDcsDrillDatabase : public NDcsDatabase
 {
 public:
     NDcsDrillDatabase(const std::string& folder, unsigned fileLimit, std::string extension);
+    ~NDcsDrillDatabase() override;
     void DefineRecordsToStore();
 };

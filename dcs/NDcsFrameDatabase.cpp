@@ -5,6 +5,11 @@ NDcsFrameDatabase::NDcsFrameDatabase(const std::string& folder, unsigned fileLim
 {
 }
 
+NDcsFrameDatabase::~NDcsFrameDatabase()
+{
+    Stop();
+}
+
 void NDcsFrameDatabase::DefineRecordsToStore()
 {
     mLabels.clear();

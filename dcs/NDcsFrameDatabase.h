@@ -7,5 +7,6 @@ class NDcsFrameDatabase : public NDcsDatabase
 {
 public:
     NDcsFrameDatabase(const std::string& folder, unsigned fileLimit, std::string extension);
+    ~NDcsFrameDatabase() override;
     void DefineRecordsToStore();
 };

@@ -35,7 +35,10 @@ LibCamera::~LibCamera()
     }
     catch (const std::exception& e)
     {
+        // A camera that refused to stop kept its buffers mapped: nothing reads
+        // them once the wrapper goes.
         std::cerr << e.what() << std::endl;
+        UnmapAll();
     }
     closeCamera();
 }

@@ -2,4 +2,8 @@
 
 NFootSwitch_Simulated::NFootSwitch_Simulated(NBlockChuck* chuck) : NFootSwitch(chuck, "Simulated") {}
 
-NFootSwitch_Simulated::~NFootSwitch_Simulated() = default;
+NFootSwitch_Simulated::~NFootSwitch_Simulated()
+{
+    // The thread runs this object's Execute: it ends before the object starts to go.
+    StopAndJoin();
+}

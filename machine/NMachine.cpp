@@ -94,7 +94,7 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
         mInactivityTimeout.LinkWith(&light->mLightTimeout, true);
 
         if (!mMachineParts->mSimulationMode.GetValue())
-            StartMqttClient(broker);
+            BuildMqttClient(broker);
 
         std::printf("EventManager\n");
         mProcessData.Load(&mLogSource);
@@ -118,6 +118,14 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
         mChemistrieDatabase.Resume();
 
         FillDiagnosticOverrides();
+
+        // The client's thread reads the parts' values, which the set-up above
+        // still writes: it starts once the machine stands.
+        if (mMqttClient != nullptr)
+        {
+            std::printf("\n\nStart Mqtt Client\n\n \n");
+            mMqttClient->Start();
+        }
     }
     catch (...)
     {
@@ -181,7 +189,7 @@ void NMachine::BuildLanguageList()
     NSetupSystem::Save(false);
 }
 
-void NMachine::StartMqttClient(const MqttBrokerSettings& broker)
+void NMachine::BuildMqttClient(const MqttBrokerSettings& broker)
 {
     mMqttClient = new MqttClient(broker.GetConnectionString(), "nvr-io-client", &mVqx, 100);
     NLight* light = mMachineParts->GetLight();
@@ -192,8 +200,6 @@ void NMachine::StartMqttClient(const MqttBrokerSettings& broker)
         if (!part->IsInSimulation())
             mLogic.AddGroup(group);
     mVqx.AddGroup(&mLogic);
-    std::printf("\n\nStart Mqtt Client\n\n \n");
-    mMqttClient->Start();
 }
 
 void NMachine::BuildPreferences()

@@ -113,7 +113,8 @@ public:
 
 private:
     void BuildLanguageList();
-    void StartMqttClient(const MqttBrokerSettings& broker);
+    // Builds the client and its value tree; the constructor starts it last.
+    void BuildMqttClient(const MqttBrokerSettings& broker);
     void BuildPreferences();
     void CreateCounters();
     // The serial and Ethernet link options carry the machine's serial number.

@@ -109,6 +109,7 @@ NMachineParts::NMachineParts(bool, NScheduler* scheduler, NBoolParam* inactivity
     }
     catch (...)
     {
+        mSimulator.Stop();
         DeleteParts();
         throw;
     }
@@ -123,6 +124,9 @@ NMachineParts::~NMachineParts()
         while (IsRunning())
         {
         }
+    // The simulator changes the simulated parts' parameters, and through their
+    // observers reaches the parts' commands: it ends before any part goes.
+    mSimulator.Stop();
     DeleteParts();
 }
 
@@ -252,19 +256,21 @@ void NMachineParts::SetMachineNeedToReboot()
         part->SetNeedToReboot();
 }
 
-void NMachineParts::StopFromThread(NUtils::NWException* cause)
+bool NMachineParts::StopFromThread(NUtils::NWException* cause)
 {
     NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_DETAIL, "Stop scheduled");
     auto* task = new NSchedulerTask_STOP_MACHINE(mParts, mStopState, mLogSource, cause);
     mScheduler->AddTask(task);
-    if (mScheduler->WaitForTask(task, 50, 100))
+    // The task is the scheduler's from here on: once it has run it may be gone.
+    if (mScheduler->WaitForTask(task, 50, 100) || !mScheduler->Withdraw(task))
     {
         NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_DETAIL, "Scheduled stop done.");
-        return;
+        return true;
     }
     const NUtils::NWException timeout("Timeout executing task");
     NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_ERROR, "Failed to stop machine from scheduler with error:\n%s",
               English(timeout).c_str());
+    return false;
 }
 
 bool NMachineParts::Pause(int milliseconds) const

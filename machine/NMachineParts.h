@@ -48,7 +48,8 @@ public:
     // parts built until then are released.
     NMachineParts(bool, NScheduler* scheduler, NBoolParam* inactivity,
                   NLight::PanelActivityTick panelActivityTick = nullptr);
-    // Stops the update thread and waits for its end before the parts go.
+    // Stops the update thread and the simulator and waits for their end before
+    // the parts go.
     ~NMachineParts() override;
 
     NMachineParts(const NMachineParts&) = delete;
@@ -70,8 +71,10 @@ public:
     NBarcodeReader* GetBarcodeReader() const;
 
     // Schedules a machine stop on the scheduler and waits about 5 s for it to
-    // run. A stop still waiting then is logged and left queued; never throws.
-    void StopFromThread(NUtils::NWException* cause);
+    // run: true once it has. A stop still waiting then is logged, taken back out
+    // of the queue and answered with false: run late, it would stop the commands
+    // issued after the caller went on without it. Never throws.
+    bool StopFromThread(NUtils::NWException* cause);
     // Every part needs a reboot; nothing clears it before the program ends.
     void SetMachineNeedToReboot();
 

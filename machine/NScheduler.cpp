@@ -89,6 +89,23 @@ bool NScheduler::WaitForTask(const NSchedulerTask* task, int looks, int pauseMs)
     return !IsWaiting(task);
 }
 
+bool NScheduler::Withdraw(const NSchedulerTask* task)
+{
+    NSemaphoreLock lock(mQueueLock);
+    for (auto it = mQueue.begin(); it != mQueue.end(); ++it)
+    {
+        if (*it == task)
+        {
+            if ((*it)->IsDone())
+                return false;
+            delete *it;
+            mQueue.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void NScheduler::TryToExecuteTask(NSchedulerTask* task)
 {
     try

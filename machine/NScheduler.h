@@ -32,6 +32,10 @@ public:
     // task still waiting, then once more. True once the task has run; false when it
     // is still waiting, in which case it stays queued and runs later.
     bool WaitForTask(const NSchedulerTask* task, int looks, int pauseMs);
+    // Takes a task that has not run out of the queue and deletes it: true when it
+    // did, false when the task has run (or runs) meanwhile. Tasks run under the
+    // queue lock, so a withdrawn task never runs.
+    bool Withdraw(const NSchedulerTask* task);
     // Runs one task; whatever it raises is logged and the task counts as done.
     void TryToExecuteTask(NSchedulerTask* task);
 

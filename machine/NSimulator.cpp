@@ -15,24 +15,25 @@ NSimulator::NSimulator() : NThread(this, 1, "Simulator"), mListLock("SimulatorLi
 
 NSimulator::~NSimulator()
 {
+    Stop();
+    NSemaphoreLock lock(mListLock);
+    for (NSimulatorCommand* command : mEntries)
+        delete command;
+    mEntries.clear();
+}
+
+void NSimulator::Stop()
+{
     mStop = true;
     {
+        // Under the lock, so that a Schedule does not start the thread meanwhile.
         NSemaphoreLock lock(mListLock);
         if (!IsResumed())
-        {
-            // Nothing runs: discard the entries.
-            for (NSimulatorCommand* command : mEntries)
-                delete command;
-            mEntries.clear();
             return;
-        }
     }
     while (IsRunning())
     {
     }
-    for (NSimulatorCommand* command : mEntries)
-        delete command;
-    mEntries.clear();
 }
 
 void NSimulator::Execute()
@@ -74,7 +75,7 @@ void NSimulator::Execute()
 void NSimulator::Schedule(NSimulatorCommand* command)
 {
     NSemaphoreLock lock(mListLock);
-    if (!IsResumed())
+    if (!IsResumed() && !mStop)
         Resume();
     mEntries.push_back(command);
 }

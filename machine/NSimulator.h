@@ -20,6 +20,10 @@ public:
     // so that no entry runs during or after the tear-down.
     ~NSimulator() override;
 
+    // Ends the thread and waits for its end; entries not yet applied never are.
+    // The owner of the parameters the entries change calls it before they go.
+    void Stop();
+
     void Execute() override;
 
     // Takes ownership. Any thread may schedule, an entry's observers included.

@@ -116,7 +116,7 @@ TEST_F(HostInstanceTest, AnAnnouncementNamingAnotherAddressIsRefused)
     ASSERT_TRUE(Eventually([&] { return !host.mStartUdpServerRequest && host.mUdpServer != nullptr; }));
 
     // A device announces only itself: naming another machine's address is refused.
-    Announce(host.mUdpServer->GetLocalPort(), "10.11.12.13", 33512);
+    Announce(host.mUdpServer.load()->GetLocalPort(), "10.11.12.13", 33512);
     EXPECT_TRUE(LogHas(NLog::LOG_COMM, "Refused announcement from 127.0.0.1"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(HostInstanceTest, AnAnnouncedDeviceIsServedOnItsOwnPort)
     host.Resume();
     ASSERT_TRUE(Eventually([&] { return !host.mStartUdpServerRequest && host.mUdpServer != nullptr; }));
 
-    Announce(host.mUdpServer->GetLocalPort(), "127.0.0.1", devicePort);
+    Announce(host.mUdpServer.load()->GetLocalPort(), "127.0.0.1", devicePort);
     // The edger's initialisation is answered over the link the announcement opened.
     EXPECT_EQ(edger.WaitFor("RECV "), "ANS=INI|STATUS=0");
     EXPECT_EQ(edger.WaitFor("DONE"), "");

@@ -15,7 +15,9 @@
 #include "NDcsOptions.h"
 #include "NPreferences.h"
 #include "NCounters.h"
+#include "NMachineParts.h"
 #include "NMaterialCounter.h"
+#include "NScheduler.h"
 #include "NUserManagement.h"
 #include "READY.h"
 #include "RESET.h"
@@ -239,6 +241,31 @@ TEST_F(StatesTest, AnInvalidSetupIsReportedAndTheResetEndsInTheWaitingState)
     EXPECT_EQ(counter->mPending, 0);
     EXPECT_EQ(counter->mPendingId, -1);
     EXPECT_EQ(mPanel->Screens(), (std::vector<int>{SCREEN_HOME, SCREEN_CYCLE_READY}));
+}
+
+TEST_F(StatesTest, AMachineStopThatNeverRunsIsShownAndTriedAgainBeforeTheReset)
+{
+    Build([](NBlockerCycleStatus* status, NMachine* machine) -> NCycleState* {
+        return new WAIT_FOR_RESET(status, machine, nullptr);
+    });
+    // A scheduler that does not run yet: the first stop is never carried out.
+    NScheduler stalled;
+    NScheduler* scheduler = mMachine->mMachineParts->mScheduler;
+    mMachine->mMachineParts->mScheduler = &stalled;
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+    ASSERT_TRUE(Eventually([&] { return mPanel->Questions().size() == 1; }));
+    EXPECT_EQ(mPanel->Questions()[0], "The machine could not be stopped. Press OK to try again");
+    stalled.Resume();
+
+    // The second waiting state's stop runs; only then comes the reset.
+    ASSERT_TRUE(InState("READY"));
+    EXPECT_EQ(States(), (std::vector<std::string>{"WAIT_FOR_RESET", "RESET", "READY"}));
+    EXPECT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Failed to stop machine from scheduler"));
+    EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Scheduled stop done."));
+    mCycle.reset();
+    mMachine->mMachineParts->mScheduler = scheduler;
 }
 
 TEST_F(StatesTest, TheResetGivesUpAMachineStopThatNeverEnds)

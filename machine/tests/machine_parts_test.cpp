@@ -19,6 +19,7 @@
 #include "NPartCommand.h"
 #include "NScheduler.h"
 #include "NSchedulerTask_STOP_MACHINE.h"
+#include "NSimulatorCommand.h"
 #include "TestPart.h"
 
 using namespace vqxtest;
@@ -70,6 +71,41 @@ public:
     bool mFails = false;
     int mTakesMs = 0;
     std::atomic<bool>* mGoneWhileUpdating;
+};
+
+// A part that notes whether it went while the flag it watches was up.
+class WatchingPart : public UpdatePart
+{
+public:
+    WatchingPart(const std::atomic<bool>& busy, std::atomic<bool>& goneWhileBusy)
+        : UpdatePart("WATCHING"), mBusy(busy), mGoneWhileBusy(goneWhileBusy)
+    {
+    }
+    ~WatchingPart() override
+    {
+        if (mBusy)
+            mGoneWhileBusy = true;
+    }
+
+private:
+    const std::atomic<bool>& mBusy;
+    std::atomic<bool>& mGoneWhileBusy;
+};
+
+// A simulator entry that takes long to apply, as one whose observers do much.
+class SlowEntry : public NSimulatorCommand
+{
+public:
+    explicit SlowEntry(std::atomic<bool>& applying) : NSimulatorCommand(0, "SLOW"), mApplying(applying) {}
+    void Execute() override
+    {
+        mApplying = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        mApplying = false;
+    }
+
+private:
+    std::atomic<bool>& mApplying;
 };
 
 class MachinePartsTest : public PartTest
@@ -221,11 +257,24 @@ TEST_F(MachinePartsTest, DestructionWaitsForTheUpdateThreadToLeaveThePart)
     EXPECT_TRUE(MachineLogHas("Update Thread ended."));
 }
 
+TEST_F(MachinePartsTest, DestructionWaitsForTheSimulatorToLeaveItsEntry)
+{
+    std::atomic<bool> applying{false};
+    std::atomic<bool> goneWhileApplying{false};
+    NMachineParts& parts = Build({{"SimulationMode", "true"}});
+    parts.mParts.push_back(new WatchingPart(applying, goneWhileApplying));
+    parts.mSimulator.Schedule(new SlowEntry(applying));
+    ASSERT_TRUE(WaitFor([&] { return applying.load(); }));
+
+    mContainer.reset();
+    EXPECT_FALSE(goneWhileApplying);
+}
+
 TEST_F(MachinePartsTest, ScheduledStopStopsEveryCommand)
 {
     NMachineParts& parts = Build({{"SimulationMode", "true"}});
     mScheduler->Resume();
-    parts.StopFromThread(nullptr);
+    EXPECT_TRUE(parts.StopFromThread(nullptr));
     EXPECT_EQ(parts.mStopState, NSchedulerTask_STOP_MACHINE::STOP_COMPLETED);
     for (NPart* part : parts.mParts)
         for (NPartCommand* command : part->GetCommands())
@@ -233,12 +282,30 @@ TEST_F(MachinePartsTest, ScheduledStopStopsEveryCommand)
     EXPECT_TRUE(MachineLogHas("Scheduled stop done."));
 }
 
-TEST_F(MachinePartsTest, StopThatTheSchedulerNeverRunsIsLoggedAndReturns)
+// Stands in line behind a withdrawn stop: once it has run, so would the stop have.
+class MarkerTask : public NSchedulerTask
+{
+public:
+    MarkerTask() : NSchedulerTask("MARKER") {}
+    void Execute() override {}
+};
+
+TEST_F(MachinePartsTest, AStopTheSchedulerNeverRanIsReportedAndNeverRunsLate)
 {
     NMachineParts& parts = Build({{"SimulationMode", "true"}});
-    parts.StopFromThread(nullptr);
+    EXPECT_FALSE(parts.StopFromThread(nullptr));
     EXPECT_EQ(parts.mStopState, NSchedulerTask_STOP_MACHINE::STOP_NONE);
     EXPECT_TRUE(MachineLogHas("Failed to stop machine from scheduler with error:\nTimeout executing task"));
+
+    // The scheduler comes back: the commands issued from now on are not stopped.
+    auto* marker = new MarkerTask();
+    mScheduler->AddTask(marker);
+    mScheduler->Resume();
+    ASSERT_TRUE(mScheduler->WaitForTask(marker, 600, 10));
+    EXPECT_EQ(parts.mStopState, NSchedulerTask_STOP_MACHINE::STOP_NONE);
+    for (NPart* part : parts.mParts)
+        for (NPartCommand* command : part->GetCommands())
+            EXPECT_FALSE(command->IsStopRequested()) << part->GetUID();
 }
 
 } // namespace

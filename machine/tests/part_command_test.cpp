@@ -24,10 +24,13 @@ class PartCommandTest : public testing::Test
 protected:
     PartCommandTest() : mCommand(new TestCommand(&mPart)) { mPart.InstallCommand(mCommand, &mPart.mReached); }
 
-    ~PartCommandTest() override
+    ~PartCommandTest() override { JoinLater(); }
+
+    void JoinLater()
     {
         for (std::thread& thread : mLater)
             thread.join();
+        mLater.clear();
     }
 
     std::uint64_t Elapsed(std::uint64_t since) const { return NThread::GetTickMs() - since; }
@@ -142,6 +145,8 @@ TEST_F(PartCommandTest, StopWithACauseFailsWithTheMachineErrorAboveTheCause)
     EXPECT_EQ(IdChain(error), (Strings{"ERROR_MOVE", "TIMEOUT_MOVE", "ERR_MACHINE_EXCEPTION", "NON_TRANSLATED_ERROR"}));
     EXPECT_NE(error.ToString().find("motor driver fault"), std::string::npos);
     EXPECT_GE(mCommand->mStopped, 1);
+    // The cause is not the command's: the thread that stopped with it ends first.
+    JoinLater();
 }
 
 TEST_F(PartCommandTest, AStopOutsideARunLeavesTheActionAlone)

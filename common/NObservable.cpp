@@ -1,6 +1,7 @@
 #include "NObservable.h"
 
 #include <algorithm>
+#include <mutex>
 
 NObservable::NObservable() : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL) {}
 
@@ -16,6 +17,7 @@ NObservable::~NObservable() = default;
 
 void NObservable::AddObserver(NObserver* observer, ObserverType type)
 {
+    std::lock_guard<NSpinLock> lock(mListLock);
     if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
         return;
     mObservers.push_back(observer);
@@ -24,7 +26,26 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
 
 void NObservable::RemoveObserver(NObserver* observer)
 {
+    std::lock_guard<NSpinLock> lock(mListLock);
     mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+}
+
+std::size_t NObservable::CountObservers() const
+{
+    std::lock_guard<NSpinLock> lock(mListLock);
+    return mObservers.size();
+}
+
+bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
+{
+    std::lock_guard<NSpinLock> lock(mListLock);
+    return mObservers.size() == 1 && mObservers.front() == observer;
+}
+
+NObserver* NObservable::ObserverAt(std::size_t position) const
+{
+    std::lock_guard<NSpinLock> lock(mListLock);
+    return position < mObservers.size() ? mObservers[position] : nullptr;
 }
 
 void NObservable::NotifyObservers()
@@ -39,49 +60,51 @@ void NObservable::NotifyObservers(void* data)
 
 void NObservable::NotifyObservers(NObservable* subject, void* data)
 {
-    if (!mChanged)
+    // Of two threads notifying one change, one delivers it.
+    if (!mChanged.load(std::memory_order_acquire) || !mChanged.exchange(false, std::memory_order_acq_rel))
         return;
-    mChanged = false;
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call instead of being iterated or copied.
-    for (std::size_t i = 0; i < mObservers.size();)
+    for (std::size_t i = 0;; ++i)
     {
-        NObserver* observer = mObservers[i];
-        ++i;
-        if (mNotificationFilter == OBSERVER_TYPE_ALL || mNotificationFilter == observer->GetObserverType())
+        NObserver* observer = ObserverAt(i);
+        if (observer == nullptr)
+            break;
+        const ObserverType filter = GetNotificationFilter();
+        if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
             observer->UpdateObserver(subject, data);
     }
-    mNotificationFilter = OBSERVER_TYPE_ALL;
+    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 void NObservable::SetChanged(void* origin)
 {
-    mChanged = true;
-    mChangeOrigin = origin;
+    mChangeOrigin.store(origin, std::memory_order_relaxed);
+    mChanged.store(true, std::memory_order_release);
 }
 
 void NObservable::ClearChanged()
 {
-    mChanged = false;
-    mNotificationFilter = OBSERVER_TYPE_ALL;
+    mChanged.store(false, std::memory_order_release);
+    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 bool NObservable::HasChanged() const
 {
-    return mChanged;
+    return mChanged.load(std::memory_order_acquire);
 }
 
 void* NObservable::GetChangeOrigin() const
 {
-    return mChangeOrigin;
+    return mChangeOrigin.load(std::memory_order_acquire);
 }
 
 void NObservable::SetNotificationFilter(ObserverType filter)
 {
-    mNotificationFilter = filter;
+    mNotificationFilter.store(filter, std::memory_order_release);
 }
 
 bool NObservable::HasObservers() const
 {
-    return !mObservers.empty();
+    return CountObservers() != 0;
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "NObserver.h"
+#include "NSpinLock.h"
 
 // Subject of the observer mechanism. It keeps a plain list of observers that it
 // does not own and calls them synchronously when it has been marked as changed.
-// No lock is taken: owners keep registration and notification apart.
+//
+// Parameters are changed from the panel's threads, the cycle and the DCS links
+// at once, so the list is guarded by a lock of its own and the pending change
+// (flag, origin, filter) is atomic. No lock is held while an observer runs: a
+// notification reads one list entry at a time under the lock and calls it after
+// letting go, so observers may register, remove, change and notify again on
+// any subject. An observer removed on one thread while another thread is
+// already calling it still finishes that call: whoever deletes an observer
+// keeps it from being notified first, as before.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -27,12 +37,9 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
-    std::size_t CountObservers() const { return mObservers.size(); }
+    std::size_t CountObservers() const;
     // True when the given observer is the only one.
-    bool IsObservedOnlyBy(const NObserver* observer) const
-    {
-        return mObservers.size() == 1 && mObservers.front() == observer;
-    }
+    bool IsObservedOnlyBy(const NObserver* observer) const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);
@@ -46,7 +53,7 @@ public:
     void* GetChangeOrigin() const;
 
     void SetNotificationFilter(ObserverType filter);
-    ObserverType GetNotificationFilter() const { return mNotificationFilter; }
+    ObserverType GetNotificationFilter() const { return mNotificationFilter.load(std::memory_order_acquire); }
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
 
@@ -56,8 +63,12 @@ protected:
     void ClearChanged();
 
 private:
-    bool mChanged;
-    void* mChangeOrigin;
-    ObserverType mNotificationFilter;
+    // The observer at the position, read under the list lock; null past the end.
+    NObserver* ObserverAt(std::size_t position) const;
+
+    std::atomic<bool> mChanged;
+    std::atomic<void*> mChangeOrigin;
+    std::atomic<ObserverType> mNotificationFilter;
+    mutable NSpinLock mListLock;
     std::vector<NObserver*> mObservers;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "NObserver.h"
@@ -12,11 +13,12 @@
 // Parameters are changed from the panel's threads, the cycle and the DCS links
 // at once, so the list is guarded by a lock of its own and the pending change
 // (flag, origin, filter) is atomic. No lock is held while an observer runs: a
-// notification reads one list entry at a time under the lock and calls it after
-// letting go, so observers may register, remove, change and notify again on
-// any subject. An observer removed on one thread while another thread is
-// already calling it still finishes that call: whoever deletes an observer
-// keeps it from being notified first, as before.
+// notification reads the list under the lock and calls after letting go, and
+// reads it afresh whenever it changed since, so observers may register, remove,
+// change and notify again on any subject, with the order a single thread
+// gives. An observer removed on one thread while another thread is already
+// calling it still finishes that call: whoever deletes an observer keeps it
+// from being notified first, as before.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -63,12 +65,32 @@ protected:
     void ClearChanged();
 
 private:
-    // The observer at the position, read under the list lock; null past the end.
-    NObserver* ObserverAt(std::size_t position) const;
+    // Entries a notification reads at a time.
+    static constexpr std::size_t WINDOW = 8;
+    // Entries mirrored for reading without the lock: most subjects have fewer.
+    static constexpr std::size_t HEAD = 4;
+
+    // Copies up to WINDOW observers from the position on with the list's
+    // generation; returns how many. From the mirrors when the list is short and
+    // no change is under way, otherwise under the list lock.
+    std::size_t ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const;
+    // The mirrored length and up to `wanted` first entries (those the list has),
+    // as one view: false while a change of the list is under way.
+    bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const;
+    // Changes the list under the lock, the mirrors and the generation with it.
+    template <class Change>
+    void ChangeList(Change change);
 
     std::atomic<bool> mChanged;
     std::atomic<void*> mChangeOrigin;
     std::atomic<ObserverType> mNotificationFilter;
     mutable NSpinLock mListLock;
     std::vector<NObserver*> mObservers;
+    // Odd while the list changes, raised by two with every change: a
+    // notification knows what it read is still the list without taking the
+    // lock again, and the mirrors below are read as one view by a sequence
+    // check.
+    std::atomic<uint32_t> mGeneration;
+    std::atomic<std::size_t> mCount;
+    std::atomic<NObserver*> mHead[HEAD];
 };

@@ -261,8 +261,8 @@ TEST(ObserverThreadTest, ObserversComeAndGoWhileAnotherThreadNotifies)
     EXPECT_EQ(subject.CountObservers(), 1u);
 }
 
-// Changes marked on several threads, each notifying: a change is delivered by
-// one of them and none is left pending once all have notified.
+// Changes marked on several threads, each notifying: none is left pending once
+// all have notified.
 TEST(ObserverThreadTest, ChangesMarkedOnSeveralThreadsLeaveNonePending)
 {
     NObservable subject;

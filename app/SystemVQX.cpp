@@ -209,6 +209,10 @@ void SystemVQX::CreateUI()
         EndWithHmiError("unknown exception");
     }
 
+    // The monitors fill the pages' lists: only once the pages are built and published.
+    backupRestore->StartMonitor();
+    softwareUpdate->StartMonitor();
+
     std::printf("\n\nStart Cycle\n");
     mCycle->Resume();
     std::printf("Test DCS2Str('U') %c\n", 'U');

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -58,8 +59,11 @@ int gStopPipe[2] = {-1, -1};
 
 void OnStopSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 0;
     (void)!::write(gStopPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 // The exit page and Ctrl-C end the program by a signal. The settings changed since

@@ -106,10 +106,24 @@ void NBoolParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
 
 NBoolParam& NBoolParam::operator=(const NBoolParam& other)
 {
-    mValid = other.mValid;
-    mValue = other.mValue.load();
+    CopyState(other);
     AnnounceCopy();
     return *this;
+}
+
+void NBoolParam::CopyState(const NBoolParam& other)
+{
+    // One lock at a time: two parameters copied into each other on two threads
+    // must not wait for each other.
+    bool value, valid;
+    {
+        std::lock_guard<NSpinLock> lock(other.mStateLock);
+        value = other.mValue;
+        valid = other.mValid;
+    }
+    std::lock_guard<NSpinLock> lock(mStateLock);
+    mValid = valid;
+    mValue = value;
 }
 
 bool NBoolParam::ReadBool(const std::string& text)

@@ -43,8 +43,12 @@ public:
     static bool ReadBool(const std::string& text);
 
 protected:
+    // Stores the other's value and valid flag under the state lock, as read
+    // under the other's: the copy part of the copy assignment.
+    void CopyState(const NBoolParam& other);
+
     // Threads poll flags that another thread raises (a worker's error flag is raised
     // after its error is stored); the atomic store and load order the two.
     std::atomic<bool> mValue;
-    bool mDefaultValue;
+    NAtomicValue<bool> mDefaultValue;
 };

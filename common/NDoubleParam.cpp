@@ -45,8 +45,9 @@ bool NDoubleParam::Holds(double value, bool valid, bool empty) const
     // Only the owner writes these; a save may clear the set flag at any time,
     // after which it has written this very value, so none is lost by not
     // raising the flag again.
+    const double held = mValue;
     return mSet.load(std::memory_order_relaxed) && mEmpty == empty && mValid == valid &&
-           std::memcmp(&mValue, &value, sizeof value) == 0;
+           std::memcmp(&held, &value, sizeof value) == 0;
 }
 
 void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
@@ -164,14 +165,33 @@ void NDoubleParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
     mDefaultValue = stream->ReadDouble();
 }
 
+void NDoubleParam::CopyState(const NDoubleParam& other)
+{
+    // One lock at a time: two parameters copied into each other on two threads
+    // must not wait for each other.
+    double value, min, max, fallback;
+    bool empty, valid;
+    {
+        std::lock_guard<NSpinLock> lock(other.mStateLock);
+        value = other.mValue;
+        min = other.mMinValue;
+        max = other.mMaxValue;
+        fallback = other.mDefaultValue;
+        empty = other.mEmpty;
+        valid = other.mValid;
+    }
+    std::lock_guard<NSpinLock> lock(mStateLock);
+    mEmpty = empty;
+    mValid = valid;
+    mValue = value;
+    mMinValue = min;
+    mMaxValue = max;
+    mDefaultValue = fallback;
+}
+
 NDoubleParam& NDoubleParam::operator=(const NDoubleParam& other)
 {
-    mEmpty = other.mEmpty;
-    mValid = other.mValid;
-    mValue = other.mValue;
-    mMinValue = other.mMinValue;
-    mMaxValue = other.mMaxValue;
-    mDefaultValue = other.mDefaultValue;
+    CopyState(other);
     AnnounceCopy();
     return *this;
 }

@@ -82,8 +82,12 @@ protected:
     // Already set, with this very value (bit for bit) and these flags.
     bool Holds(double value, bool valid, bool empty) const;
 
-    double mValue;
-    double mMinValue;
-    double mMaxValue;
-    double mDefaultValue;
+    // Stores the other's value, limits and flags under the state lock, as read
+    // under the other's: the copy part of the copy assignments.
+    void CopyState(const NDoubleParam& other);
+
+    NAtomicValue<double> mValue;
+    NAtomicValue<double> mMinValue;
+    NAtomicValue<double> mMaxValue;
+    NAtomicValue<double> mDefaultValue;
 };

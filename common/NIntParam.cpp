@@ -138,14 +138,33 @@ void NIntParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
     mDefaultValue = stream->ReadInt32();
 }
 
+void NIntParam::CopyState(const NIntParam& other)
+{
+    // One lock at a time: two parameters copied into each other on two threads
+    // must not wait for each other.
+    int32_t value, min, max, fallback;
+    bool empty, valid;
+    {
+        std::lock_guard<NSpinLock> lock(other.mStateLock);
+        value = other.mValue;
+        min = other.mMinValue;
+        max = other.mMaxValue;
+        fallback = other.mDefaultValue;
+        empty = other.mEmpty;
+        valid = other.mValid;
+    }
+    std::lock_guard<NSpinLock> lock(mStateLock);
+    mEmpty = empty;
+    mValid = valid;
+    mValue = value;
+    mMinValue = min;
+    mMaxValue = max;
+    mDefaultValue = fallback;
+}
+
 NIntParam& NIntParam::operator=(const NIntParam& other)
 {
-    mEmpty = other.mEmpty;
-    mValid = other.mValid;
-    mValue = other.mValue;
-    mMinValue = other.mMinValue;
-    mMaxValue = other.mMaxValue;
-    mDefaultValue = other.mDefaultValue;
+    CopyState(other);
     AnnounceCopy();
     return *this;
 }

@@ -60,8 +60,12 @@ protected:
     // Store frame without the partner step; true when the value changed.
     bool StoreValue(int value, bool notify = true);
 
-    int32_t mValue;
-    int32_t mMinValue;
-    int32_t mMaxValue;
-    int32_t mDefaultValue;
+    // Stores the other's value, limits and flags under the state lock, as read
+    // under the other's: the copy part of the copy assignments.
+    void CopyState(const NIntParam& other);
+
+    NAtomicValue<int32_t> mValue;
+    NAtomicValue<int32_t> mMinValue;
+    NAtomicValue<int32_t> mMaxValue;
+    NAtomicValue<int32_t> mDefaultValue;
 };

@@ -75,7 +75,7 @@ public:
 
 protected:
     std::vector<NListItem*> mItems;
-    int mSelected; // position of the selected entry, -1 for none
-    int32_t mSelectedIndex;
-    int32_t mDefaultId;
+    NAtomicValue<int> mSelected; // position of the selected entry, -1 for none
+    NAtomicValue<int32_t> mSelectedIndex;
+    NAtomicValue<int32_t> mDefaultId;
 };

@@ -1,8 +1,13 @@
 #include "NObservable.h"
 
 #include <algorithm>
+#include <mutex>
 
-NObservable::NObservable() : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL) {}
+NObservable::NObservable()
+    : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
+      mHead{}
+{
+}
 
 NObservable::NObservable(const NObservable&) : NObservable() {}
 
@@ -14,17 +19,84 @@ NObservable& NObservable::operator=(const NObservable&)
 
 NObservable::~NObservable() = default;
 
+template <class Change>
+void NObservable::ChangeList(Change change)
+{
+    std::lock_guard<NSpinLock> lock(mListLock);
+    const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
+    mGeneration.store(generation + 1, std::memory_order_release);
+    change();
+    for (std::size_t i = 0; i < HEAD; ++i)
+        mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
+    mCount.store(mObservers.size(), std::memory_order_release);
+    mGeneration.store(generation + 2, std::memory_order_release);
+}
+
 void NObservable::AddObserver(NObserver* observer, ObserverType type)
 {
-    if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
-        return;
-    mObservers.push_back(observer);
-    observer->SetObserverType(type);
+    ChangeList([&] {
+        if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
+            return;
+        mObservers.push_back(observer);
+        observer->SetObserverType(type);
+    });
 }
 
 void NObservable::RemoveObserver(NObserver* observer)
 {
-    mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+    ChangeList([&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
+}
+
+bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
+{
+    generation = mGeneration.load(std::memory_order_acquire);
+    if (generation % 2 != 0)
+        return false;
+    count = mCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < wanted && i < count; ++i)
+        head[i] = mHead[i].load(std::memory_order_acquire);
+    return mGeneration.load(std::memory_order_relaxed) == generation;
+}
+
+std::size_t NObservable::CountObservers() const
+{
+    std::size_t count = 0;
+    NObserver* head[HEAD];
+    uint32_t generation = 0;
+    if (ReadHead(0, count, head, generation))
+        return count;
+    std::lock_guard<NSpinLock> lock(mListLock);
+    return mObservers.size();
+}
+
+bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
+{
+    std::size_t count = 0;
+    NObserver* head[HEAD];
+    uint32_t generation = 0;
+    if (ReadHead(1, count, head, generation))
+        return count == 1 && head[0] == observer;
+    std::lock_guard<NSpinLock> lock(mListLock);
+    return mObservers.size() == 1 && mObservers.front() == observer;
+}
+
+std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const
+{
+    std::size_t count = 0;
+    NObserver* head[HEAD];
+    if (ReadHead(HEAD, count, head, generation) && count <= HEAD)
+    {
+        std::size_t read = 0;
+        for (; from + read < count; ++read)
+            window[read] = head[from + read];
+        return read;
+    }
+    std::lock_guard<NSpinLock> lock(mListLock);
+    generation = mGeneration.load(std::memory_order_relaxed);
+    count = 0;
+    for (; count < WINDOW && from + count < mObservers.size(); ++count)
+        window[count] = mObservers[from + count];
+    return count;
 }
 
 void NObservable::NotifyObservers()
@@ -39,49 +111,68 @@ void NObservable::NotifyObservers(void* data)
 
 void NObservable::NotifyObservers(NObservable* subject, void* data)
 {
-    if (!mChanged)
+    if (!mChanged.load(std::memory_order_acquire))
         return;
-    mChanged = false;
+    // Two threads notifying one change may both deliver it; neither loses one.
+    mChanged.store(false, std::memory_order_release);
     // Observers may add or remove observers while being called, so the list is
-    // indexed afresh after every call instead of being iterated or copied.
-    for (std::size_t i = 0; i < mObservers.size();)
+    // indexed afresh after every call that changed it. The entries read last
+    // serve as long as the list's generation says it has not changed.
+    NObserver* window[WINDOW];
+    std::size_t start = 0;
+    std::size_t count = 0;
+    uint32_t generation = 0;
+    bool read = false;
+    for (std::size_t i = 0;; ++i)
     {
-        NObserver* observer = mObservers[i];
-        ++i;
-        if (mNotificationFilter == OBSERVER_TYPE_ALL || mNotificationFilter == observer->GetObserverType())
+        const bool current = read && mGeneration.load(std::memory_order_acquire) == generation;
+        if (!current || i - start >= count)
+        {
+            // Unchanged and read to its end: the pass is complete.
+            if (current && count < WINDOW)
+                break;
+            count = ReadObservers(i, window, generation);
+            start = i;
+            read = true;
+            if (count == 0)
+                break;
+        }
+        NObserver* observer = window[i - start];
+        const ObserverType filter = GetNotificationFilter();
+        if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
             observer->UpdateObserver(subject, data);
     }
-    mNotificationFilter = OBSERVER_TYPE_ALL;
+    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 void NObservable::SetChanged(void* origin)
 {
-    mChanged = true;
-    mChangeOrigin = origin;
+    mChangeOrigin.store(origin, std::memory_order_relaxed);
+    mChanged.store(true, std::memory_order_release);
 }
 
 void NObservable::ClearChanged()
 {
-    mChanged = false;
-    mNotificationFilter = OBSERVER_TYPE_ALL;
+    mChanged.store(false, std::memory_order_release);
+    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 bool NObservable::HasChanged() const
 {
-    return mChanged;
+    return mChanged.load(std::memory_order_acquire);
 }
 
 void* NObservable::GetChangeOrigin() const
 {
-    return mChangeOrigin;
+    return mChangeOrigin.load(std::memory_order_acquire);
 }
 
 void NObservable::SetNotificationFilter(ObserverType filter)
 {
-    mNotificationFilter = filter;
+    mNotificationFilter.store(filter, std::memory_order_release);
 }
 
 bool NObservable::HasObservers() const
 {
-    return !mObservers.empty();
+    return CountObservers() != 0;
 }

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "NObserver.h"
+#include "NSpinLock.h"
 
 // Subject of the observer mechanism. It keeps a plain list of observers that it
 // does not own and calls them synchronously when it has been marked as changed.
-// No lock is taken: owners keep registration and notification apart.
+//
+// Parameters are changed from the panel's threads, the cycle and the DCS links
+// at once, so the list is guarded by a lock of its own and the pending change
+// (flag, origin, filter) is atomic. No lock is held while an observer runs: a
+// notification reads the list under the lock and calls after letting go, and
+// reads it afresh whenever it changed since, so observers may register, remove,
+// change and notify again on any subject, with the order a single thread
+// gives. An observer removed on one thread while another thread is already
+// calling it still finishes that call: whoever deletes an observer keeps it
+// from being notified first, as before.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -27,12 +39,9 @@ public:
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
-    std::size_t CountObservers() const { return mObservers.size(); }
+    std::size_t CountObservers() const;
     // True when the given observer is the only one.
-    bool IsObservedOnlyBy(const NObserver* observer) const
-    {
-        return mObservers.size() == 1 && mObservers.front() == observer;
-    }
+    bool IsObservedOnlyBy(const NObserver* observer) const;
 
     void NotifyObservers();
     void NotifyObservers(void* data);
@@ -46,7 +55,7 @@ public:
     void* GetChangeOrigin() const;
 
     void SetNotificationFilter(ObserverType filter);
-    ObserverType GetNotificationFilter() const { return mNotificationFilter; }
+    ObserverType GetNotificationFilter() const { return mNotificationFilter.load(std::memory_order_acquire); }
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
 
@@ -56,8 +65,32 @@ protected:
     void ClearChanged();
 
 private:
-    bool mChanged;
-    void* mChangeOrigin;
-    ObserverType mNotificationFilter;
+    // Entries a notification reads at a time.
+    static constexpr std::size_t WINDOW = 8;
+    // Entries mirrored for reading without the lock: most subjects have fewer.
+    static constexpr std::size_t HEAD = 4;
+
+    // Copies up to WINDOW observers from the position on with the list's
+    // generation; returns how many. From the mirrors when the list is short and
+    // no change is under way, otherwise under the list lock.
+    std::size_t ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const;
+    // The mirrored length and up to `wanted` first entries (those the list has),
+    // as one view: false while a change of the list is under way.
+    bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const;
+    // Changes the list under the lock, the mirrors and the generation with it.
+    template <class Change>
+    void ChangeList(Change change);
+
+    std::atomic<bool> mChanged;
+    std::atomic<void*> mChangeOrigin;
+    std::atomic<ObserverType> mNotificationFilter;
+    mutable NSpinLock mListLock;
     std::vector<NObserver*> mObservers;
+    // Odd while the list changes, raised by two with every change: a
+    // notification knows what it read is still the list without taking the
+    // lock again, and the mirrors below are read as one view by a sequence
+    // check.
+    std::atomic<uint32_t> mGeneration;
+    std::atomic<std::size_t> mCount;
+    std::atomic<NObserver*> mHead[HEAD];
 };

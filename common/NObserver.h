@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class NObservable;
@@ -17,6 +18,8 @@ class NObserver
 {
 public:
     NObserver();
+    NObserver(const NObserver& other);
+    NObserver& operator=(const NObserver& other);
 
     // Called on the notifying thread, before NotifyObservers returns.
     virtual void UpdateObserver(NObservable* subject, void* data) = 0;
@@ -31,5 +34,6 @@ public:
     void SetObserverType(ObserverType type);
 
 private:
-    ObserverType mObserverType;
+    // Stored under one subject's list lock and read by notifications of others.
+    std::atomic<ObserverType> mObserverType;
 };

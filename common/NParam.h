@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "NAtomicValue.h"
 #include "NObservable.h"
 #include "NSerializable.h"
 #include "NSpinLock.h"
@@ -137,12 +138,13 @@ protected:
     }
 
     // Held by the setters while they store a value and its flags, and by
-    // TakeSavedState; never while observers are told.
+    // TakeSavedState; never while observers are told. Readers take single
+    // fields without it: the value and flag fields are atomic values.
     mutable NSpinLock mStateLock;
     std::string mName;
     std::atomic<bool> mSet;
-    bool mEmpty;
-    bool mValid;
+    NAtomicValue<bool> mEmpty;
+    NAtomicValue<bool> mValid;
     int32_t mType;
     NParam* mPartner;
     bool mLinkEnabled;

@@ -19,7 +19,9 @@
 // No echo: writing a received value notifies the binding too, which then finds the
 // parameter equal to the stored value and publishes nothing. The value lock is
 // never held while the parameter's setter runs, so an observer that writes another
-// bound parameter cannot deadlock on it.
+// bound parameter cannot deadlock on it. The parameter is read under the value
+// lock: a change on another thread then lands wholly before or after the read, and
+// a value read earlier never overwrites a later one.
 template <typename Binding, typename Kind, typename Param, typename T>
 class NIoDataBinding : public Kind, public NObserver
 {
@@ -39,16 +41,16 @@ public:
     {
         if (subject != static_cast<NObservable*>(mParam))
             return;
-        StoreLocal(Binding::Read(mParam));
+        StoreLocal();
     }
 
     void DeserializeFromRemote(const std::string& text) override
     {
         if (mParameterIsMaster)
         {
-            const T own = Binding::Read(mParam);
             Kind::DeserializeFromRemote(text);
             std::lock_guard<std::mutex> lock(DataValue::gDataLock);
+            const T own = Binding::Read(mParam);
             // Our own publication comes back rounded to the wire's precision; only
             // another value is answered, or the two would echo for ever.
             if (!Binding::SameOnWire(this->mValue, own))
@@ -80,11 +82,12 @@ protected:
     ~NIoDataBinding() override { mParam->RemoveObserver(this); }
 
 private:
-    // Stores the value and marks it for publishing when it is not exactly the
-    // stored one: a double differing below a millionth is a change here.
-    void StoreLocal(const T& value)
+    // Stores the parameter's value and marks it for publishing when it is not
+    // exactly the stored one: a double differing below a millionth is a change here.
+    void StoreLocal()
     {
         std::lock_guard<std::mutex> lock(DataValue::gDataLock);
+        const T value = Binding::Read(mParam);
         if (this->mValue == value)
             return;
         this->mValue = value;

@@ -7,8 +7,13 @@ NUIBoolParam::NUIBoolParam() : NUIParam(), NBoolParam()
 
 NUIBoolParam& NUIBoolParam::operator=(const NUIBoolParam& other)
 {
-    mValue = other.mValue.load();
-    mValid = other.IsValid();
+    const bool value = other.mValue;
+    const bool valid = other.IsValid();
+    {
+        std::lock_guard<NSpinLock> lock(mStateLock);
+        mValue = value;
+        mValid = valid;
+    }
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);
     CopyUserLevel(other);

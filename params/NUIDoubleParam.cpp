@@ -12,12 +12,7 @@ NUIDoubleParam::NUIDoubleParam(const NUIDoubleParam& other) : NUIDoubleParam()
 
 NUIDoubleParam& NUIDoubleParam::operator=(const NUIDoubleParam& other)
 {
-    mValue = other.mValue;
-    mMinValue = other.mMinValue;
-    mMaxValue = other.mMaxValue;
-    mDefaultValue = other.mDefaultValue;
-    mEmpty = other.mEmpty;
-    mValid = other.IsValid();
+    CopyState(other);
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);
     SetUnit(other.mUnit);

@@ -7,12 +7,7 @@ NUIIntParam::NUIIntParam() : NUIParam(), NIntParam()
 
 NUIIntParam& NUIIntParam::operator=(const NUIIntParam& other)
 {
-    mValue = other.mValue;
-    mMinValue = other.mMinValue;
-    mMaxValue = other.mMaxValue;
-    mDefaultValue = other.mDefaultValue;
-    mEmpty = other.mEmpty;
-    mValid = other.IsValid();
+    CopyState(other);
     SetUILabel(other.mUILabel);
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);

@@ -8,7 +8,6 @@
 #include "NLog.h"
 #include "NProcessToolType.h"
 #include "NSetupAddress.h"
-#include "NSetupGroup.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -44,12 +43,10 @@ NToolStore::NToolStore(std::string folder, std::string catalogFolder, NProcessDa
 
 NToolStore::~NToolStore()
 {
+    // Under the store's lock: its save thread may be walking these lists.
     NSetupAddress address(TOOLS_INSTALLED_ADDRESS);
-    NSetupGroup* folder = NSetupSystem::GetGroup(NSetupSystem::GetFile(address.GetFileName()), &address);
-    std::vector<NParam*>& params = folder->mParams;
-    params.erase(std::remove_if(params.begin(), params.end(),
-                                [this](NParam* param) { return param == &MainSpindleUID || param == &DrillUID; }),
-                 params.end());
+    NSetupSystem::Remove(&address, &MainSpindleUID);
+    NSetupSystem::Remove(&address, &DrillUID);
 }
 
 void NToolStore::Load()

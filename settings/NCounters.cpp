@@ -103,11 +103,14 @@ void NCounters::UpdateObserver(NObservable* subject, void*)
         NotifyObservers(reinterpret_cast<void*>(999));
         return;
     }
-    if (mMachineTable != nullptr)
     {
-        if (!mMachineTable->mRows.empty())
-            mMachineTable->mRows[0].mColor = mHeaderColor;
-        UpdateMachineCounterTableColor();
+        std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
+        if (mMachineTable != nullptr)
+        {
+            if (!mMachineTable->mRows.empty())
+                mMachineTable->mRows[0].mColor = mHeaderColor;
+            UpdateMachineCounterTableColor();
+        }
     }
     SetChanged();
     NotifyObservers();
@@ -116,6 +119,7 @@ void NCounters::UpdateObserver(NObservable* subject, void*)
 NCounterTable* NCounters::GetMachineCounterTable()
 {
     std::printf("NCounters::GetMachineCounterTable\n");
+    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
     UpdateMachineCounterTable();
     mMachineTable->mRows[0].mColor = mHeaderColor;
     UpdateMachineCounterTableColor();
@@ -124,6 +128,7 @@ NCounterTable* NCounters::GetMachineCounterTable()
 
 void NCounters::UpdateMachineCounterTable()
 {
+    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
     if (mMachineTable != nullptr)
     {
         StopObservingMachineCounters();
@@ -153,6 +158,7 @@ void NCounters::UpdateMachineCounterTable()
 
 void NCounters::UpdateMachineCounterTableColor()
 {
+    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
     if (mMachineTable == nullptr)
         return;
     for (std::size_t i = 1; i < mMachineTable->mRows.size(); ++i)

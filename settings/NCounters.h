@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "NCounterTableRowColor.h"
 #include "NGenericCounterList.h"
@@ -45,7 +46,9 @@ public:
     void UpdateObserver(NObservable* subject, void* data) override;
 
     // Rebuilds the machine table, colours it and returns it; the next call
-    // replaces it, so callers do not keep it.
+    // replaces it, so callers do not keep it. The counters page rebuilds it on a
+    // panel thread while the cycle's counting recolours it: both take the table
+    // lock.
     NCounterTable* GetMachineCounterTable();
     void UpdateMachineCounterTable();
     // Colours the data rows of the machine table by their counters' state.
@@ -76,6 +79,10 @@ public:
 
 private:
     void StopObservingMachineCounters();
+
+    // Guards mMachineTable, the pointer and the rows; recursive because the
+    // rebuild and the recolouring are public steps of GetMachineCounterTable.
+    std::recursive_mutex mMachineTableLock;
 
     NObservable* mToolStore;
 };

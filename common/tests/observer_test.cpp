@@ -1,5 +1,7 @@
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,4 +217,74 @@ TEST_F(ObserverTest, CopyStartsAsANewSubject)
     copy.SetChanged();
     copy.NotifyObservers();
     EXPECT_TRUE(log.empty());
+}
+
+namespace
+{
+class Counting : public NObserver
+{
+public:
+    void UpdateObserver(NObservable*, void*) override { ++mCalls; }
+    std::atomic<int> mCalls{0};
+};
+} // namespace
+
+// A parameter is told of changes on the cycle thread while panel bindings come
+// and go on their threads.
+TEST(ObserverThreadTest, ObserversComeAndGoWhileAnotherThreadNotifies)
+{
+    NObservable subject;
+    Counting steady;
+    Counting passing[8];
+    subject.AddObserver(&steady);
+
+    const int changes = 20000;
+    std::atomic<bool> done{false};
+    std::thread panel([&] {
+        while (!done)
+        {
+            for (Counting& observer : passing)
+                subject.AddObserver(&observer);
+            for (Counting& observer : passing)
+                subject.RemoveObserver(&observer);
+        }
+    });
+    for (int i = 0; i < changes; ++i)
+    {
+        subject.SetChanged();
+        subject.NotifyObservers();
+    }
+    done = true;
+    panel.join();
+
+    EXPECT_EQ(steady.mCalls, changes);
+    EXPECT_EQ(subject.CountObservers(), 1u);
+}
+
+// Changes marked on several threads, each notifying: none is left pending once
+// all have notified.
+TEST(ObserverThreadTest, ChangesMarkedOnSeveralThreadsLeaveNonePending)
+{
+    NObservable subject;
+    Counting observer;
+    subject.AddObserver(&observer);
+
+    const int perThread = 20000;
+    std::thread threads[3];
+    for (std::thread& thread : threads)
+    {
+        thread = std::thread([&] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                subject.SetChanged();
+                subject.NotifyObservers();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_FALSE(subject.HasChanged());
+    EXPECT_GE(observer.mCalls, 1);
+    EXPECT_LE(observer.mCalls, 3 * perThread);
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -672,4 +673,40 @@ TEST(PointTest, PolarPointDerivesItsCartesianCoordinates)
     assigned = point;
     EXPECT_DOUBLE_EQ(assigned.GetY(), 2.0);
     EXPECT_DOUBLE_EQ(assigned.GetAngle().GetDegrees(), 90.0);
+}
+
+// The cycle stores values that the panel's threads read and copy at the same
+// time: every read is whole, one of the values stored, and two parameters copied
+// into each other on two threads never wait for each other.
+TEST(ParamThreadTest, ValuesStoredOnOneThreadReadAndCopiedOnOthers)
+{
+    NIntParam count;
+    count.Init(1, 0, 10, "Count");
+    NDoubleParam speed;
+    speed.Init(1.0, 0.0, 10.0, "Speed");
+    NDoubleParam shown;
+    shown.Init(1.0, 0.0, 10.0, "Shown");
+
+    const int rounds = 20000;
+    std::thread cycle([&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            count.SetValue(i % 2 == 0 ? 2 : 20);
+            speed.SetValue(i % 2 == 0 ? 2.0 : 20.0);
+            shown = speed;
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        const int c = count.GetValue();
+        const double s = speed.GetValue();
+        const std::string text = count.ToString();
+        wrong += c == 1 || c == 2 || c == 20 ? 0 : 1;
+        wrong += s == 1.0 || s == 2.0 || s == 20.0 ? 0 : 1;
+        wrong += text == "?" || text == "1" || text == "2" || text == "20" ? 0 : 1;
+        speed = shown;
+    }
+    cycle.join();
+    EXPECT_EQ(wrong, 0);
 }

@@ -181,9 +181,13 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
     }
     tree.listItems.push_back(item);
     __set_pageDataTree(tree);
-
-    mMonitor = new std::thread([this] { MonitorSystemThread(mStopMonitor, Trigger); });
     Trigger.AddObserver(this);
+}
+
+void PageBackupRestore::StartMonitor()
+{
+    if (!mMonitor.joinable())
+        mMonitor = std::thread([this] { MonitorSystemThread(mStopMonitor, Trigger); });
 }
 
 PageBackupRestore::~PageBackupRestore()
@@ -193,8 +197,8 @@ PageBackupRestore::~PageBackupRestore()
     // The monitor notifies through "Trigger": it ends before the page stops
     // listening, so the observer list never changes under a notification.
     mStopMonitor = true;
-    mMonitor->join();
-    delete mMonitor;
+    if (mMonitor.joinable())
+        mMonitor.join();
     Trigger.RemoveObserver(this);
     delete mCommandBinding;
     delete mHaveDriveBinding;

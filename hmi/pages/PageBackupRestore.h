@@ -33,7 +33,8 @@ public:
 // The panel page "backup": backups of the machine's data made, listed, deleted,
 // restored and moved between the local disk and a USB stick, and job files copied
 // to and from the stick. A monitor thread watches the stick and both backup folders
-// once a second and asks the page, through "Trigger", to refresh its lists.
+// once a second and asks the page, through "Trigger", to refresh its lists. It
+// runs from StartMonitor, once the page is built and published, to the page's end.
 class PageBackupRestore : public UxPage, public NUtils::NWLanguage, public NObserver
 {
 public:
@@ -53,6 +54,8 @@ public:
     PageBackupRestore& operator=(const PageBackupRestore&) = delete;
 
     void UpdateObserver(NObservable* subject, void* data) override;
+    // Starts the monitor thread; a second call does nothing.
+    void StartMonitor();
 
     // The binding of "Command", which the page set publishes among the command values.
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
@@ -112,7 +115,7 @@ private:
     std::atomic<bool> mStopMonitor{false};
     // Archives in the local list's last refresh.
     std::atomic<size_t> mLocalListed{0};
-    std::thread* mMonitor = nullptr;
+    std::thread mMonitor;
     NUxString* mCommandBinding = nullptr;
     NUxBool* mHaveDriveBinding = nullptr;
     NUxBool* mNoDriveBinding = nullptr;

@@ -197,7 +197,12 @@ void PageSoftwareUpdate::CreatePage()
 
     NewOnly.AddObserver(this);
     Command.AddObserver(this);
-    mMonitor = std::thread([this] { MonitorSystemThread(mStop, Trigger); });
+}
+
+void PageSoftwareUpdate::StartMonitor()
+{
+    if (!mMonitor.joinable())
+        mMonitor = std::thread([this] { MonitorSystemThread(mStop, Trigger); });
 }
 
 void PageSoftwareUpdate::CreateUSBTab()

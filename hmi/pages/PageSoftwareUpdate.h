@@ -36,7 +36,8 @@ public:
 // version, from the package repository ("Online") or from a zip bundle on a USB
 // stick ("USB"), through the package manager with root rights, and then asks the
 // operator to reboot. A monitor thread refreshes the USB list when a stick comes or
-// goes or the number of bundles on it changes.
+// goes or the number of bundles on it changes; it runs from StartMonitor, once the
+// page is built and published, to the page's end.
 //
 // A bundle comes from outside, so it is installed only when its detached signature
 // (the bundle's path plus ".sig") is good for a key of the keyring the setting
@@ -76,6 +77,8 @@ public:
     PageSoftwareUpdate& operator=(const PageSoftwareUpdate&) = delete;
 
     void CreatePage();
+    // Starts the monitor thread; a second call does nothing.
+    void StartMonitor();
     void CreateUSBTab();
     void CreateOnlineTab();
     void UpdateObserver(NObservable* source, void* data) override;

@@ -126,6 +126,7 @@ struct PageSide
         // Never the machine's own reboot.
         interface->mRestartPrograms = {{"true"}};
         page = new PageBackupRestore(side.machine, interface);
+        page->StartMonitor();
     }
     Lister lister; // before the page, whose monitor runs the lister
     NBlockerCycleStatus* status;

@@ -202,6 +202,7 @@ struct World
         page = new PageSoftwareUpdate(pagetest::Machine().machine, restart,
                                       [this](const Program& program) { return tools.Answer(program); });
         page->UpdateKeyring.SetValue(keyring);
+        page->StartMonitor();
     }
 
     void Gpg(Program arguments) const

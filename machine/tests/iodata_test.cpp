@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "MachineTestSupport.h"
@@ -139,6 +142,63 @@ TEST(IoDataTest, AStoredSettingIsNeverOverwrittenByTheController)
     speed.SetValue(80.0);
     EXPECT_EQ(value.SerializeForRemote(), "80.000000");
     speed.RemoveObserver(&counter);
+}
+
+// A double binding whose next read of the parameter runs a hook right after it:
+// the moment at which another thread's change may fall between the read and the
+// store of what was read.
+class HookedDouble : public NIoDataBinding<HookedDouble, DataValueDouble, NDoubleParam, double>
+{
+public:
+    HookedDouble(std::string name, NDoubleParam* param) : NIoDataBinding(std::move(name), param) {}
+
+    static double Read(const NDoubleParam* param)
+    {
+        const double value = param->GetValue();
+        if (std::function<void()> hook = std::exchange(sAfterRead, nullptr))
+            hook();
+        return value;
+    }
+    static void Write(NDoubleParam* param, double value) { NIoDataDouble::Write(param, value); }
+    static bool SameOnWire(double a, double b) { return NIoDataDouble::SameOnWire(a, b); }
+    // Whether the value lock is free at this moment (asked from another thread).
+    static bool ValueLockFree()
+    {
+        if (!gDataLock.try_lock())
+            return false;
+        gDataLock.unlock();
+        return true;
+    }
+
+    static std::function<void()> sAfterRead;
+};
+std::function<void()> HookedDouble::sAfterRead;
+
+TEST(IoDataTest, AStoredSettingChangedDuringAReceiveIsPublishedLast)
+{
+    NDoubleParam speed;
+    speed.Init(70.0, 50, 100, "extendSpeedPercent");
+    HookedDouble value("extendSpeedPercent", &speed);
+    value.MakeStoredSetting();
+
+    // The operator's change on another thread, right after the receive read the
+    // setting: while the receive holds the value lock it must wait, so it is
+    // made once the receive is done; otherwise it is made at once.
+    bool waits = false;
+    HookedDouble::sAfterRead = [&] {
+        std::thread panel([&] {
+            waits = !HookedDouble::ValueLockFree();
+            if (!waits)
+                speed.SetValue(80.0);
+        });
+        panel.join();
+    };
+    value.DeserializeFromRemote("95.000000");
+    if (waits)
+        speed.SetValue(80.0);
+
+    EXPECT_TRUE(value.HasChangedLocally());
+    EXPECT_EQ(value.SerializeForRemote(), "80.000000");
 }
 
 TEST(IoDataTest, ABindingGoneBeforeItsParameterLeavesNoObserverBehind)

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,8 @@
 #include "NListItem.h"
 #include "NListParam.h"
 #include "NProcessDataLibrary.h"
+#include "NSetupAddress.h"
+#include "NSetupGroup.h"
 #include "NToolStore.h"
 #include "ProcessTestFolder.h"
 #include "XMLNode.h"
@@ -238,4 +242,31 @@ TEST_F(ToolStoreTest, DamagedAssemblyFileIsKept)
     EXPECT_EQ(mStore.GetListOfAssembly().GetAssemblies()[0]->GetTools().size(), 1u);
     EXPECT_EQ(ReadFile("setup/toolstore/K spare.xml"), truncated);
     EXPECT_TRUE(ToolsLogHas("File <./setup/toolstore/K spare.xml> is damaged"));
+}
+
+TEST_F(ToolStoreTest, StoresGoingWhileTheSettingsAreSavedLeaveNothingBehind)
+{
+    WriteInstalled("A1", "D1");
+    std::atomic<bool> gone{false};
+    std::atomic<int> saves{0};
+    std::thread saver([&] {
+        while (!gone)
+        {
+            NSetupSystem::Save(true);
+            ++saves;
+        }
+    });
+    while (saves == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 50; ++i)
+    {
+        NToolStore store{"./setup/toolstore/", "./defaults/toolCatalog/", &mLibrary, nullptr};
+        store.Load();
+    }
+    gone = true;
+    saver.join();
+
+    // Nothing of the gone stores is left for a later save to read.
+    NSetupAddress address("toolsInstalled.xml:/");
+    EXPECT_TRUE(NSetupSystem::GetGroup(NSetupSystem::GetFile("toolsInstalled.xml"), &address)->mParams.empty());
 }

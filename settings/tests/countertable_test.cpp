@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NCounterTable.h"
@@ -104,4 +106,32 @@ TEST_F(CounterTableTest, RowsTakeTheWarningColourFromLifeTimesWarning)
     counters.mMachineCounters.GetCounter("lenses_blocked")->counter.SetValue(1000000);
     EXPECT_EQ(Rgba(table->mRows[2].mColor), kEven);
     counters.RemoveObserver(&page);
+}
+
+TEST_F(CounterTableTest, APageRebuildingTheTableWhileTheCycleCountsIsSafe)
+{
+    NCounters counters(nullptr, {});
+    counters.GetMachineCounterTable();
+    NPartCounter* blocked = counters.mMachineCounters.GetCounter("lenses_blocked");
+
+    // The cycle counts, recolouring the table, until the page has rebuilt it
+    // (a reset does) a few hundred times.
+    std::atomic<int> counted{0};
+    std::atomic<bool> pageDone{false};
+    std::thread cycle([&] {
+        while (!pageDone)
+            blocked->counter.SetValue(++counted);
+    });
+    while (counted == 0)
+        std::this_thread::yield();
+    int complete = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const NCounterTable* table = counters.GetMachineCounterTable();
+        complete += table->mRows.size() == 3 ? 1 : 0;
+    }
+    pageDone = true;
+    cycle.join();
+    EXPECT_EQ(complete, 300);
+    EXPECT_EQ(blocked->counter.GetValue(), counted.load());
 }

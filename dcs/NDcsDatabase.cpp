@@ -63,9 +63,7 @@ void NDcsDatabase::Stop()
     mWake.notify_all();
     if (IsResumed())
     {
-        while (IsRunning())
-        {
-        }
+        WaitUntilEnded();
     }
 }
 

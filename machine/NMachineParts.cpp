@@ -121,9 +121,7 @@ NMachineParts::~NMachineParts()
     // any part goes.
     mStopUpdate = true;
     if (IsResumed())
-        while (IsRunning())
-        {
-        }
+        WaitUntilEnded();
     // The simulator changes the simulated parts' parameters, and through their
     // observers reaches the parts' commands: it ends before any part goes.
     mSimulator.Stop();

@@ -26,9 +26,7 @@ NScheduler::~NScheduler()
     // The thread uses the queue and its lock until its loop ends.
     if (IsResumed())
     {
-        while (IsRunning())
-        {
-        }
+        WaitUntilEnded();
     }
 }
 

@@ -31,9 +31,7 @@ void NSimulator::Stop()
         if (!IsResumed())
             return;
     }
-    while (IsRunning())
-    {
-    }
+    WaitUntilEnded();
 }
 
 void NSimulator::Execute()

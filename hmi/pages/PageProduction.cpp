@@ -42,6 +42,7 @@
 #include "RightWidgetGroup.h"
 
 const char* const PageProduction::kBaseUri = "amqp://page_production";
+const char* const PageProduction::kStreamPath = "/bgr";
 
 namespace
 {
@@ -229,12 +230,12 @@ void PageProduction::CreateGraphics()
     graphics->XOffset.AddObserver(this);
     graphics->YOffset.AddObserver(this);
     NJob::NTray* tray = mStatus->mTray;
+    // Each renderer makes its first overlay on its own thread (a new renderer asks
+    // for a redraw), so the start-up does not wait for the drawing.
     mRightGraphics = new N2DGraphics(tray, 'R', &mDrawingConfig);
     mRightGraphics->EncodedImageData.AddObserver(this);
-    mRightGraphics->HandleRedraw();
     mLeftGraphics = new N2DGraphics(tray, 'L', &mDrawingConfig);
     mLeftGraphics->EncodedImageData.AddObserver(this);
-    mLeftGraphics->HandleRedraw();
     mRightGraphics->Resume();
     mLeftGraphics->Resume();
 }
@@ -717,11 +718,11 @@ void PageProduction::Label(cv::Mat& image, char eye) const
     cv::putText(image, number, cv::Point(25, details ? image.rows / 4 : 75), font, 1.0, black, 2, 8);
 }
 
-cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
+const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
 {
     const bool right = mStatus->ActiveEye.GetValue() == 'R';
     const char eye = right ? 'R' : 'L';
-    cv::Mat overlay;
+    cv::Mat& overlay = frame.overlay;
     {
         NSemaphoreLock hold(right ? RightGraphicsSema : LeftGraphicsSema);
         cv::flip(right ? mRightOverlay : mLeftOverlay, overlay, 1);
@@ -731,53 +732,58 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
     if (camera != nullptr && camera->IsZoomChanging())
-        return cv::Mat();
+        return nullptr;
     const cv::Size size = overlay.size();
 
-    cv::Mat image = overlay.clone();
+    cv::Mat& image = frame.image;
     const std::string state = mStatus->CycleState.GetValue();
-    if (camera != nullptr && state.find("DIAG") == std::string::npos &&
-        state.find("CALIBRATION") == std::string::npos)
+    const bool cameraFree = state.find("DIAG") == std::string::npos && state.find("CALIBRATION") == std::string::npos;
+    if (camera != nullptr && cameraFree && camera->IsInSimulation())
     {
-        if (camera->IsInSimulation())
-        {
-            grey = (grey + 3) % 255;
-            if (!image.empty())
-                image.setTo(cv::Scalar(grey, grey, grey, image.channels() == 4 ? 255 : 0));
-        }
-        else
+        // The grey covers the whole picture: nothing of the overlay needs copying first.
+        frame.grey = (frame.grey + 3) % 255;
+        image.create(size, overlay.type());
+        if (!image.empty())
+            image.setTo(cv::Scalar(frame.grey, frame.grey, frame.grey, image.channels() == 4 ? 255 : 0));
+    }
+    else
+    {
+        overlay.copyTo(image);
+        if (camera != nullptr && cameraFree)
         {
             NLight* light = parts->GetLight();
             if (light == nullptr || !light->mIsOn.GetValue())
             {
                 camera->LockExposure();
-                exposureLocked = true;
+                frame.exposureLocked = true;
             }
             else
             {
-                if (exposureLocked)
+                if (frame.exposureLocked)
                     camera->ResetExposure();
                 camera->CaptureSingleImage(image, true, true);
-                exposureLocked = false;
+                frame.exposureLocked = false;
             }
         }
     }
     if (image.empty())
     {
         std::printf("Error getting camera image size = 0, showing only overlay\n");
-        image = overlay.clone();
+        overlay.copyTo(image);
     }
     if (image.empty())
-        return image;
+        return nullptr;
 
+    const cv::Mat* shown = &overlay;
     if (image.size() != size && !overlay.empty())
     {
-        cv::Mat canvas(image.size(), overlay.type(), cv::Scalar(255, 255, 255, 0));
         if (image.cols > size.width + 1 && image.rows > size.height + 1)
         {
-            overlay.copyTo(canvas(cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2,
-                                           size.width, size.height)));
-            overlay = canvas;
+            frame.canvas.create(image.size(), overlay.type());
+            frame.canvas.setTo(cv::Scalar(255, 255, 255, 0));
+            overlay.copyTo(frame.canvas(cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2,
+                                                 size.width, size.height)));
+            shown = &frame.canvas;
         }
         if (mDrawingConfig.FollowImageSize(image.cols, image.rows, mStoredConfig))
         {
@@ -786,14 +792,17 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
         }
     }
     if (image.channels() == 3)
-        cv::cvtColor(image, image, cv::COLOR_BGR2BGRA);
-    if (overlay.channels() == 4 && image.channels() == 4)
     {
-        const int rows = std::min(image.rows, overlay.rows);
-        const int cols = std::min(image.cols, overlay.cols);
+        cv::cvtColor(image, frame.converted, cv::COLOR_BGR2BGRA);
+        cv::swap(image, frame.converted);
+    }
+    if (shown->channels() == 4 && image.channels() == 4)
+    {
+        const int rows = std::min(image.rows, shown->rows);
+        const int cols = std::min(image.cols, shown->cols);
         for (int y = 0; y < rows; ++y)
         {
-            const cv::Vec4b* o = overlay.ptr<cv::Vec4b>(y);
+            const cv::Vec4b* o = shown->ptr<cv::Vec4b>(y);
             cv::Vec4b* p = image.ptr<cv::Vec4b>(y);
             for (int x = 0; x < cols; ++x)
             {
@@ -806,8 +815,12 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
             }
         }
     }
+    const cv::Mat* picture = &image;
     if (image.size() != size && !size.empty())
-        cv::resize(image, image, size, 0, 0, cv::INTER_LINEAR);
+    {
+        cv::resize(image, frame.scaled, size, 0, 0, cv::INTER_LINEAR);
+        picture = &frame.scaled;
+    }
 
     NBlockChuck* chuck = parts->GetChuck();
     if (chuck != nullptr && chuck->mIsExtended.GetValue())
@@ -816,10 +829,11 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
         if (!insert.empty())
         {
             Label(insert, eye);
-            image = insert;
+            frame.insert = insert;
+            picture = &frame.insert;
         }
     }
-    return image;
+    return picture;
 }
 
 void PageProduction::Execute()
@@ -840,9 +854,10 @@ void PageProduction::Execute()
         }
     };
     start();
-    int grey = std::rand() % 255;
-    bool exposureLocked = false;
+    FrameBuffers frame;
+    frame.grey = std::rand() % 255;
     NMachineParts* parts = mMachine->mMachineParts;
+    auto deadline = std::chrono::steady_clock::now();
     while (!mStopThread)
     {
         if (!streamer->isRunning())
@@ -850,32 +865,46 @@ void PageProduction::Execute()
             streamer->stop();
             start();
         }
-        int pause = 100;
-        try
+        NBlockChuck* chuck = parts->GetChuck();
+        NLight* light = parts->GetLight();
+        const bool extended = chuck != nullptr && chuck->mIsExtended.GetValue();
+        const bool lit = light != nullptr && light->mIsOn.GetValue();
+        int pause = extended ? 100 : (lit || parts->mSimulationMode.GetValue()) ? 33 : 100;
+        // Nothing is made that nobody sees: the picture only while the page is
+        // shown and someone watches the stream. A viewer that connects meanwhile
+        // gets its first frame from the next pass.
+        if (mInterface->CurrentPage.GetValue() == "production" && streamer->isRunning())
         {
-            cv::Mat image = ComposeFrame(grey, exposureLocked);
-            NBlockChuck* chuck = parts->GetChuck();
-            NLight* light = parts->GetLight();
-            const bool extended = chuck != nullptr && chuck->mIsExtended.GetValue();
-            const bool lit = light != nullptr && light->mIsOn.GetValue();
-            pause = extended ? 100 : (lit || parts->mSimulationMode.GetValue()) ? 33 : 100;
-            if (image.empty())
-                pause = 33;
-            else
-            {
-                std::vector<unsigned char> jpeg;
-                cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-                if (mInterface->CurrentPage.GetValue() == "production" && streamer->isRunning())
-                    streamer->publish("/bgr", std::string(jpeg.begin(), jpeg.end()));
-            }
+            streamer->open(kStreamPath);
+            if (streamer->viewers(kStreamPath) > 0)
+                pause = PublishFrame(*streamer, frame, pause);
         }
-        catch (const std::exception& error)
-        {
-            // A frame that cannot be composed or coded is skipped; the next pass tries again.
-            std::printf("PageProduction: frame skipped: %s\n", error.what());
-            std::fflush(stdout);
-        }
-        for (int waited = 0; waited < pause && !mStopThread; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, pause - waited)));
+        // Passes start on a fixed beat, whatever each one took; one that overran
+        // its beat starts the next at once, and the beat goes on from there.
+        deadline += std::chrono::milliseconds(pause);
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline < now)
+            deadline = now;
+        std::this_thread::sleep_until(deadline);
     }
+}
+
+int PageProduction::PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause)
+{
+    try
+    {
+        const cv::Mat* picture = ComposeFrame(frame);
+        if (picture == nullptr)
+            return 33;
+        cv::imencode(".jpg", *picture, frame.jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
+        frame.payload.assign(frame.jpeg.begin(), frame.jpeg.end());
+        streamer.publish(kStreamPath, frame.payload);
+    }
+    catch (const std::exception& error)
+    {
+        // A frame that cannot be composed or coded is skipped; the next pass tries again.
+        std::printf("PageProduction: frame skipped: %s\n", error.what());
+        std::fflush(stdout);
+    }
+    return pause;
 }

@@ -32,6 +32,10 @@ namespace NJob
 {
 class NLens;
 }
+namespace tessvan
+{
+class MJPEGStreamer;
+}
 
 class PageProduction_Language : public NUtils::NWLanguageDefinition
 {
@@ -50,6 +54,7 @@ class PageProduction : public UxPage, public NUtils::NWLanguage, public NObserve
 public:
     static const char* const kBaseUri;
     static const int kStreamPort = 8080;
+    static const char* const kStreamPath;
 
     PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);
     ~PageProduction() override;
@@ -93,8 +98,28 @@ private:
     void CopyOverlay(N2DGraphics* graphics);
     NJob::NLens& ActiveLens() const;
     void ResetControls();
-    // The image of one pass of the thread; empty when the camera is busy.
-    cv::Mat ComposeFrame(int& grey, bool& exposureLocked);
+    // What the image thread keeps from one pass to the next: the camera's
+    // exposure state, the simulated grey, and the pictures and bytes of a frame,
+    // written over in each pass so that a steady stream allocates no frame anew.
+    struct FrameBuffers
+    {
+        int grey = 0;
+        bool exposureLocked = false;
+        cv::Mat overlay;   // the active eye's overlay, mirrored and labelled
+        cv::Mat image;     // the camera picture with the overlay blended in
+        cv::Mat converted; // a colour camera picture given its alpha channel
+        cv::Mat canvas;    // the overlay centred on a larger camera picture
+        cv::Mat scaled;    // the picture brought back to the overlay's size
+        cv::Mat insert;    // the picture shown while the chuck is extended
+        std::vector<unsigned char> jpeg;
+        std::string payload;
+    };
+
+    // The picture of one pass of the thread (one of the frame's buffers); none
+    // when the camera is busy or there is nothing to show yet.
+    const cv::Mat* ComposeFrame(FrameBuffers& frame);
+    // Composes, codes and publishes one frame; the pause before the next pass.
+    int PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause);
     void Label(cv::Mat& image, char eye) const;
 
     NMachine* mMachine;

@@ -632,6 +632,7 @@ void PageProduction::CopyOverlay(N2DGraphics* graphics)
     std::fflush(stdout);
     NSemaphoreLock hold(right ? RightGraphicsSema : LeftGraphicsSema);
     cv::Mat& overlay = right ? mRightOverlay : mLeftOverlay;
+    ++(right ? mRightOverlayVersion : mLeftOverlayVersion);
     overlay = graphics->GetOverlayImage().clone();
     if (!overlay.empty() && overlay.channels() != 4)
         cv::cvtColor(overlay, overlay, cv::COLOR_BGR2BGRA);
@@ -702,32 +703,81 @@ void PageProduction::UpdateObserver(NObservable* subject, void*)
     }
 }
 
-void PageProduction::Label(cv::Mat& image, char eye) const
+void PageProduction::Label(cv::Mat& image, const Labels& labels) const
 {
     const int font = cv::FONT_HERSHEY_DUPLEX;
     const cv::Scalar black(0, 0, 0, 255);
-    const bool details = ShowDetails.GetValue();
-    cv::putText(image, std::string(1, eye),
-                cv::Point(image.cols * 3 / 4, details ? image.rows / 3 : image.rows / 5), font, 4.0, black, 3, 8);
-    const NJob::NTray* tray = mStatus->mTray;
-    std::string number = tray->Number.GetValue();
-    if (number.empty())
-        return;
-    if (tray->Source.GetId() == 0)
-        number += "(I)";
-    cv::putText(image, number, cv::Point(25, details ? image.rows / 4 : 75), font, 1.0, black, 2, 8);
+    cv::putText(image, std::string(1, labels.eye),
+                cv::Point(image.cols * 3 / 4, labels.details ? image.rows / 3 : image.rows / 5), font, 4.0, black, 3,
+                8);
+    if (!labels.number.empty())
+        cv::putText(image, labels.number, cv::Point(25, labels.details ? image.rows / 4 : 75), font, 1.0, black, 2, 8);
 }
+
+PageProduction::Labels PageProduction::CurrentLabels() const
+{
+    Labels labels;
+    labels.eye = mStatus->ActiveEye.GetValue() == 'R' ? 'R' : 'L';
+    labels.details = ShowDetails.GetValue();
+    const NJob::NTray* tray = mStatus->mTray;
+    labels.number = tray->Number.GetValue();
+    if (!labels.number.empty() && tray->Source.GetId() == 0)
+        labels.number += "(I)";
+    return labels;
+}
+
+namespace
+{
+// The picture as it is sent: the image's colours, and the overlay's where it shows
+// (opaque, or half transparent over a bright image). The overlay has four channels,
+// the image three or four; the picture gets three, as the JPEG keeps no alpha.
+void Blend(const cv::Mat& image, const cv::Mat& overlay, cv::Mat& picture)
+{
+    // Most of an overlay is clear: the image is taken whole, then the few pixels
+    // where the overlay shows are written over.
+    if (image.channels() == 4)
+        cv::cvtColor(image, picture, cv::COLOR_BGRA2BGR);
+    else
+        image.copyTo(picture);
+    const int channels = image.channels();
+    const int rows = std::min(image.rows, overlay.rows);
+    const int cols = std::min(image.cols, overlay.cols);
+    for (int y = 0; y < rows; ++y)
+    {
+        const uchar* o = overlay.ptr<uchar>(y);
+        const uchar* p = image.ptr<uchar>(y);
+        uchar* q = picture.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x, o += 4, p += channels, q += 3)
+        {
+            const uchar alpha = o[3];
+            if (alpha > 126 && (alpha == 255 || p[0] + 2 * p[1] > 525))
+            {
+                q[0] = o[0];
+                q[1] = o[1];
+                q[2] = o[2];
+            }
+        }
+    }
+}
+} // namespace
 
 const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
 {
-    const bool right = mStatus->ActiveEye.GetValue() == 'R';
-    const char eye = right ? 'R' : 'L';
+    const Labels labels = CurrentLabels();
+    const bool right = labels.eye == 'R';
     cv::Mat& overlay = frame.overlay;
     {
         NSemaphoreLock hold(right ? RightGraphicsSema : LeftGraphicsSema);
-        cv::flip(right ? mRightOverlay : mLeftOverlay, overlay, 1);
-        if (!overlay.empty())
-            Label(overlay, eye);
+        // The mirrored, labelled overlay changes only with the overlay or its labels.
+        const std::uint64_t version = right ? mRightOverlayVersion : mLeftOverlayVersion;
+        if (version != frame.overlayVersion || !(labels == frame.labels))
+        {
+            cv::flip(right ? mRightOverlay : mLeftOverlay, overlay, 1);
+            if (!overlay.empty())
+                Label(overlay, labels);
+            frame.overlayVersion = version;
+            frame.labels = labels;
+        }
     }
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
@@ -791,34 +841,15 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
             mLeftGraphics->Resize();
         }
     }
-    if (image.channels() == 3)
-    {
-        cv::cvtColor(image, frame.converted, cv::COLOR_BGR2BGRA);
-        cv::swap(image, frame.converted);
-    }
-    if (shown->channels() == 4 && image.channels() == 4)
-    {
-        const int rows = std::min(image.rows, shown->rows);
-        const int cols = std::min(image.cols, shown->cols);
-        for (int y = 0; y < rows; ++y)
-        {
-            const cv::Vec4b* o = shown->ptr<cv::Vec4b>(y);
-            cv::Vec4b* p = image.ptr<cv::Vec4b>(y);
-            for (int x = 0; x < cols; ++x)
-            {
-                if (o[x][3] == 255 || (o[x][3] > 126 && p[x][0] + 2 * p[x][1] > 525))
-                {
-                    p[x][0] = o[x][0];
-                    p[x][1] = o[x][1];
-                    p[x][2] = o[x][2];
-                }
-            }
-        }
-    }
     const cv::Mat* picture = &image;
-    if (image.size() != size && !size.empty())
+    if (shown->channels() == 4 && (image.channels() == 3 || image.channels() == 4))
     {
-        cv::resize(image, frame.scaled, size, 0, 0, cv::INTER_LINEAR);
+        Blend(image, *shown, frame.picture);
+        picture = &frame.picture;
+    }
+    if (picture->size() != size && !size.empty())
+    {
+        cv::resize(*picture, frame.scaled, size, 0, 0, cv::INTER_LINEAR);
         picture = &frame.scaled;
     }
 
@@ -828,7 +859,7 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
         cv::Mat insert = cv::imread("calImages/InsertBlock.png", cv::IMREAD_COLOR);
         if (!insert.empty())
         {
-            Label(insert, eye);
+            Label(insert, labels);
             frame.insert = insert;
             picture = &frame.insert;
         }
@@ -897,7 +928,7 @@ int PageProduction::PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers&
         if (picture == nullptr)
             return 33;
         cv::imencode(".jpg", *picture, frame.jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-        frame.payload.assign(frame.jpeg.begin(), frame.jpeg.end());
+        frame.payload.assign(reinterpret_cast<const char*>(frame.jpeg.data()), frame.jpeg.size());
         streamer.publish(kStreamPath, frame.payload);
     }
     catch (const std::exception& error)

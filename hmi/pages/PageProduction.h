@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,19 @@ private:
     void CopyOverlay(N2DGraphics* graphics);
     NJob::NLens& ActiveLens() const;
     void ResetControls();
+    // What the labels of a picture say: the eye letter, where they stand, the job
+    // number with its source mark.
+    struct Labels
+    {
+        char eye = 0;
+        bool details = false;
+        std::string number;
+        bool operator==(const Labels& other) const
+        {
+            return eye == other.eye && details == other.details && number == other.number;
+        }
+    };
+
     // What the image thread keeps from one pass to the next: the camera's
     // exposure state, the simulated grey, and the pictures and bytes of a frame,
     // written over in each pass so that a steady stream allocates no frame anew.
@@ -105,11 +119,13 @@ private:
     {
         int grey = 0;
         bool exposureLocked = false;
-        cv::Mat overlay;   // the active eye's overlay, mirrored and labelled
-        cv::Mat image;     // the camera picture with the overlay blended in
-        cv::Mat converted; // a colour camera picture given its alpha channel
-        cv::Mat canvas;    // the overlay centred on a larger camera picture
-        cv::Mat scaled;    // the picture brought back to the overlay's size
+        cv::Mat overlay; // the active eye's overlay, mirrored and labelled
+        std::uint64_t overlayVersion = 0;
+        Labels labels;   // those of the overlay
+        cv::Mat image;   // the camera picture
+        cv::Mat canvas;  // the overlay centred on a larger camera picture
+        cv::Mat picture; // the camera picture with the overlay blended in
+        cv::Mat scaled;  // the picture brought back to the overlay's size
         cv::Mat insert;    // the picture shown while the chuck is extended
         std::vector<unsigned char> jpeg;
         std::string payload;
@@ -120,7 +136,8 @@ private:
     const cv::Mat* ComposeFrame(FrameBuffers& frame);
     // Composes, codes and publishes one frame; the pause before the next pass.
     int PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause);
-    void Label(cv::Mat& image, char eye) const;
+    Labels CurrentLabels() const;
+    void Label(cv::Mat& image, const Labels& labels) const;
 
     NMachine* mMachine;
     NBlockerCycleStatus* mStatus;
@@ -143,6 +160,9 @@ private:
     N2DGraphics* mLeftGraphics = nullptr;
     cv::Mat mRightOverlay;
     cv::Mat mLeftOverlay;
+    // Counts the overlay copies, so the image thread sees a new one.
+    std::uint64_t mRightOverlayVersion = 0;
+    std::uint64_t mLeftOverlayVersion = 0;
     NSemaphore RightGraphicsSema;
     NSemaphore LeftGraphicsSema;
 };

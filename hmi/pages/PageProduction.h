@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -160,9 +161,11 @@ private:
     N2DGraphics* mLeftGraphics = nullptr;
     cv::Mat mRightOverlay;
     cv::Mat mLeftOverlay;
-    // Counts the overlay copies, so the image thread sees a new one.
-    std::uint64_t mRightOverlayVersion = 0;
-    std::uint64_t mLeftOverlayVersion = 0;
+    // Counts the overlay copies, so the image thread sees a new one. Used under
+    // the eye's semaphore; atomic because the pass may read both eyes' counts
+    // when it picks one.
+    std::atomic<std::uint64_t> mRightOverlayVersion{0};
+    std::atomic<std::uint64_t> mLeftOverlayVersion{0};
     NSemaphore RightGraphicsSema;
     NSemaphore LeftGraphicsSema;
 };

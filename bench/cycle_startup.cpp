@@ -5,7 +5,9 @@
 // built (it waits for the services of the board), the 1 s pause of the first call
 // of the parameter-to-panel broker while the panel is built, and the machine
 // start-up state's 2 s pause before it deletes the counter file. They are reported
-// apart, and the target (under 1 s) is for the rest: ready_minus_fixed_sleeps_ms.
+// apart, and the target (under 1 s) is for the rest, for the first start after the
+// factory restore (first_minus_fixed_sleeps_ms) and for the later starts
+// (later_minus_fixed_sleeps_ms).
 // Beside it the reference: starting and reaping /bin/true. Peak memory (VmHWM) of
 // Velquo in that run, and of the I/O controller's whole assembly on the simulated
 // bus (vqx_plc_sim: nuvrel-plc itself needs the machine's I2C bus) connected to the
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -139,7 +142,7 @@ void BM_VelquoStartupToReady(benchmark::State& state)
 {
     Folder folder;
     const fs::path counter = folder.path / "logs/StartupLog.log";
-    double total = 0;
+    std::vector<double> starts;
     long peak = 0;
     for (auto _ : state)
     {
@@ -159,16 +162,23 @@ void BM_VelquoStartupToReady(benchmark::State& state)
             state.SkipWithError("Velquo did not reach the ready state");
             return;
         }
-        total += ms;
+        starts.push_back(ms);
     }
-    const double mean = total / static_cast<double>(state.iterations());
-    state.counters["ready_ms"] = mean;
+    // The first start in the folder finds no stored hashes of the factory codes
+    // and no overlay drawn before; the later ones find what the first left.
+    double later = 0;
+    for (size_t i = 1; i < starts.size(); ++i)
+        later += starts[i];
+    later /= static_cast<double>(std::max<size_t>(1, starts.size() - 1));
+    state.counters["first_ready_ms"] = starts.front();
+    state.counters["later_ready_ms"] = later;
     state.counters["fixed_sleeps_ms"] = kFixedSleepMs;
-    state.counters["ready_minus_fixed_sleeps_ms"] = mean - kFixedSleepMs;
+    state.counters["first_minus_fixed_sleeps_ms"] = starts.front() - kFixedSleepMs;
+    state.counters["later_minus_fixed_sleeps_ms"] = later - kFixedSleepMs;
     state.counters["target_ms"] = 1000;
     state.counters["velquo_vmhwm_kb"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_VelquoStartupToReady)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelquoStartupToReady)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The I/O controller's assembly on the simulated bus, connected to the run's
 // mosquitto: its peak memory once it is up and has run a while.

@@ -1,10 +1,21 @@
-// MJPEG of 768 x 768 frames at 30 frames per second to three clients on loopback:
-// the time from a frame handed over (before its JPEG encoding) to its last byte at
-// each client, and the CPU the process spends on encoding and streaming (targets:
-// latency under 15 ms, CPU under 25% of one core). The reference is the same frames
-// encoded the same way and written whole to three bare TCP sockets: the floor the
-// streamer stands on.
-// Run: build/ci/bench/bench_hmi_mjpeg_stream
+// MJPEG of 768 x 768 frames at 30 frames per second to three clients on loopback.
+//
+// BM_ProductionPageLoop: the production page's image loop as the program runs it in
+// simulation (the page shown, the simulated camera's picture with the overlay of
+// the active eye composed, coded and published on port 8080) with 0 and 3 viewers:
+// the CPU of the loop's threads (the page thread, the streamer's listener and
+// workers) per second of wall time, the frames per second a viewer receives and the
+// page faults of those threads per frame (buffers reused from frame to frame make
+// none). Targets: 3 viewers <= 12 % of one core at 30 +/- 1 frames/s; no viewer <=
+// 2 %. Beside it, from the same run, the floor: the same picture only coded, 30
+// times a second (encode_floor_%core).
+//
+// BM_StreamerThreeClients: the time from a frame handed over (before its JPEG
+// encoding) to its last byte at each client, and the CPU the process spends on
+// encoding and streaming (targets: latency under 15 ms, CPU under 25% of one core).
+// The reference is the same frames encoded the same way and written whole to three
+// bare TCP sockets: the floor the streamer stands on.
+// Run: taskset -c 2,3 build/ci/bench/bench_hmi_mjpeg_stream
 
 #include <benchmark/benchmark.h>
 
@@ -30,9 +41,20 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "ClientStream.h"
+#include "HmiCycleInterface.h"
 #include "MJPEGStreamer.h"
 #include "MjpegPeers.h"
+#include "NCamera.h"
+#include "NMachineParts.h"
+#include "PageProduction.h"
+#include "PageTestMachine.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -126,6 +148,18 @@ public:
         close(mSocket);
     }
 
+    // Frames received so far, and the last of them; safe while the reader runs.
+    size_t Arrived()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mArrived;
+    }
+    std::string Last()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mLast;
+    }
+
     std::vector<std::pair<size_t, Clock::time_point>> arrivals;
     double cpuSeconds = 0;
 
@@ -160,7 +194,13 @@ private:
                 const size_t length = std::stoul(buffer.substr(buffer.find("Content-Length: ", at) + 16));
                 if (buffer.size() < partHead + 4 + length)
                     break;
-                arrivals.emplace_back(std::hash<std::string>()(buffer.substr(partHead + 4, length)), now);
+                const std::string frame = buffer.substr(partHead + 4, length);
+                arrivals.emplace_back(std::hash<std::string>()(frame), now);
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    ++mArrived;
+                    mLast = frame;
+                }
                 at = partHead + 4 + length;
             }
             buffer.erase(0, at);
@@ -169,6 +209,9 @@ private:
     }
 
     int mSocket;
+    std::mutex mMutex;
+    size_t mArrived = 0;
+    std::string mLast;
     std::thread mThread;
 };
 
@@ -301,4 +344,144 @@ void BM_BareSocketsThreeClients(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareSocketsThreeClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The threads of this process.
+std::set<int> Tasks()
+{
+    std::set<int> tasks;
+    DIR* folder = opendir("/proc/self/task");
+    while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr)
+    {
+        if (entry->d_name[0] != '.')
+            tasks.insert(std::atoi(entry->d_name));
+    }
+    if (folder != nullptr)
+        closedir(folder);
+    return tasks;
+}
+
+// CPU seconds and minor page faults of a set of threads of this process.
+struct TaskUse
+{
+    double cpu = 0;
+    long faults = 0;
+};
+
+TaskUse Use(const std::set<int>& tasks)
+{
+    TaskUse use;
+    for (int task : tasks)
+    {
+        const std::string base = "/proc/self/task/" + std::to_string(task);
+        std::ifstream schedstat(base + "/schedstat");
+        double ns = 0;
+        if (schedstat >> ns)
+            use.cpu += ns / 1e9;
+        std::ifstream statFile(base + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid,
+        // flags, minflt.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 0; i < 8 && fields >> field; ++i)
+        {
+        }
+        use.faults += std::atol(field.c_str());
+    }
+    return use;
+}
+
+// The production page, built once on the simulated machine side of the page tests,
+// its camera answering as the simulated one, shown on the panel.
+struct ProductionLoop
+{
+    ProductionLoop()
+    {
+        pagetest::MachineSide& side = pagetest::Machine();
+        NCamera* camera = side.machine->mMachineParts->GetCamera();
+        if (camera == nullptr)
+            throw std::runtime_error("no camera part");
+        camera->mRevision.SetValue("Simulated");
+        // In simulation the loop runs at 30 frames a second.
+        side.machine->mMachineParts->mSimulationMode.SetValue(true);
+        side.interface->CurrentPage.SetValue("production");
+        page = std::make_unique<PageProduction>(side.machine, side.status, side.interface);
+        const std::set<int> before = Tasks();
+        page->Resume();
+        // The loop's threads: the page thread and the streamer's, which exist once
+        // the stream's path answers.
+        for (;;)
+        {
+            RawClientProbe probe;
+            if (probe.Answered())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (int task : Tasks())
+            if (before.count(task) == 0)
+                loop.insert(task);
+    }
+
+    ~ProductionLoop() { page->StopAndJoin(); }
+
+    // Asks for the stream once; true when the page's path answered with 200.
+    struct RawClientProbe
+    {
+        bool Answered()
+        {
+            hmitest::RawClient client(PageProduction::kStreamPort);
+            client.Send("GET /bgr HTTP/1.1\r\n\r\n");
+            return client.ReadAtLeast(12, std::chrono::seconds(2)).substr(0, 12) == "HTTP/1.1 200";
+        }
+    };
+
+    std::unique_ptr<PageProduction> page;
+    std::set<int> loop;
+};
+
+void BM_ProductionPageLoop(benchmark::State& state)
+{
+    static ProductionLoop production;
+    const int viewers = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<Reader>> readers;
+        for (int i = 0; i < viewers; ++i)
+        {
+            const int socket = Connect(PageProduction::kStreamPort);
+            const std::string request = "GET /bgr HTTP/1.1\r\nHost: bench\r\n\r\n";
+            send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+            readers.push_back(std::make_unique<Reader>(socket));
+        }
+        // The first frames make the buffers; the steady state is measured.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const size_t arrivedBefore = viewers > 0 ? readers[0]->Arrived() : 0;
+        const TaskUse start = Use(production.loop);
+        const auto wallStart = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const TaskUse end = Use(production.loop);
+        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        const size_t frames = viewers > 0 ? readers[0]->Arrived() - arrivedBefore : 0;
+        state.SetIterationTime(wall);
+        state.counters["cpu_%core"] = 100.0 * (end.cpu - start.cpu) / wall;
+        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
+        state.counters["faults_per_frame"] =
+            frames > 0 ? static_cast<double>(end.faults - start.faults) / static_cast<double>(frames) : 0.0;
+        state.counters["target_%core"] = viewers > 0 ? 12 : 2;
+        if (viewers == 0)
+            continue;
+        // The floor: the picture the viewer got (colour, as the page codes it), coded
+        // 30 times a second.
+        const std::string jpeg = readers[0]->Last();
+        const cv::Mat picture = cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
+        std::vector<uchar> bytes;
+        const int rounds = 60;
+        const double cpu = ThreadCpuSeconds();
+        for (int i = 0; i < rounds; ++i)
+            cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+        state.counters["encode_floor_%core"] = 100.0 * 30 * (ThreadCpuSeconds() - cpu) / rounds;
+        state.counters["jpeg_kB"] = static_cast<double>(jpeg.size()) / 1000;
+    }
+}
+BENCHMARK(BM_ProductionPageLoop)->Arg(0)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

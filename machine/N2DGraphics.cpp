@@ -350,10 +350,11 @@ void N2DGraphics::CreateLayers()
     {
         if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
             throw std::length_error("canvas too large");
-        mBackground = cv::Mat::zeros(static_cast<int>(height), static_cast<int>(width), type);
-        mLensLayer = cv::Mat::zeros(static_cast<int>(height), static_cast<int>(width), type);
-        mMarkLayer = cv::Mat::zeros(static_cast<int>(height), static_cast<int>(width), type);
-        mBackground.setTo(Background());
+        // Allocated, not written: the first redraw draws every layer whole (new
+        // layers have no background inputs), so no page of them is touched before
+        // it, and that redraw runs on the renderer's thread.
+        for (cv::Mat* layer : {&mBackground, &mLensLayer, &mMarkLayer})
+            layer->create(static_cast<int>(height), static_cast<int>(width), type);
     }
     catch (const std::exception& error)
     {
@@ -439,6 +440,9 @@ void N2DGraphics::Redraw(std::uint32_t mask)
     // was last drawn from, it stands as it is.
     const std::vector<double> backgroundInputs = {static_cast<double>(mConfig->GridLineSpace.GetValue()), cx, cy,
                                                   mScale};
+    // New layers hold nothing yet: every one of them is drawn.
+    if (mBackgroundInputs.empty())
+        mask |= REDRAW_BACKGROUND;
     if ((mask & REDRAW_BACKGROUND) && backgroundInputs != mBackgroundInputs)
     {
         mBackgroundInputs.clear();

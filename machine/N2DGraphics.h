@@ -52,7 +52,8 @@ public:
     static constexpr std::uint32_t REDRAW_ALL = 0xFFFFF;
 
     // Eye 'R' (82) or 'L' (76); tray and settings are the page's, not owned. The
-    // thread starts only with Resume; the creator calls HandleRedraw once first.
+    // thread starts only with Resume. A new renderer asks for a redraw: its thread
+    // makes the first overlay, unless the creator calls HandleRedraw first.
     N2DGraphics(NJob::NTray* tray, int eye, NConfig* config);
     // Stops the thread, then leaves every subject it observes.
     ~N2DGraphics() override;

@@ -19,6 +19,8 @@ const NLogSource gLogSource("NUserManagement");
 constexpr int kLogOutMs = 300000;
 constexpr int kFreeFailures = 3;
 constexpr uint64_t kLongestWaitMs = 60000;
+const char* const kTechFactoryCode = "514066";
+const char* const kAdminFactoryCode = "628451";
 
 const char* LevelName(int level)
 {
@@ -58,13 +60,16 @@ NUserManagement::NUserManagement()
     UserLevel.Init(0, 0, 2, "UserLevel");
     Command.AddObserver(this);
 
-    TechFactoryCode.Init(NUserCode::Hash("514066"), "TechFactoryCode");
-    AdminFactoryCode.Init(NUserCode::Hash("628451"), "AdminFactoryCode");
+    // Hashing a code takes a noticeable part of the start-up: the delivered codes
+    // are hashed only when the machine configuration holds no hash of them yet,
+    // and the hashes are stored there, so later starts read them.
+    TechFactoryCode.Init("", "TechFactoryCode");
+    AdminFactoryCode.Init("", "AdminFactoryCode");
     NSetupSystem::Add(&mFactoryAddress, &TechFactoryCode);
     NSetupSystem::Add(&mFactoryAddress, &AdminFactoryCode);
     NSetupSystem::Load(&mFactoryAddress);
-    StoreHashed(TechFactoryCode, false);
-    StoreHashed(AdminFactoryCode, false);
+    StoreFactoryCode(TechFactoryCode, kTechFactoryCode);
+    StoreFactoryCode(AdminFactoryCode, kAdminFactoryCode);
 
     TechPassE.Init(TechFactoryCode.GetValue(), "TechPassE");
     AdminPassE.Init(AdminFactoryCode.GetValue(), "AdminPassE");
@@ -92,6 +97,14 @@ void NUserManagement::StoreHashed(NStringParam& code, bool scrambled)
     code.SetValue(NUserCode::Hash(scrambled ? NUserCode::Unscramble(stored) : stored));
     NLog::Log(&gLogSource, NLog::LOG_SYS, NLog::LOG_WARNING, "%s was stored readable; it is kept hashed from now on.",
               code.GetName().c_str());
+}
+
+void NUserManagement::StoreFactoryCode(NStringParam& code, const char* delivered)
+{
+    if (code.GetValue().empty())
+        code.SetValue(NUserCode::Hash(delivered));
+    else
+        StoreHashed(code, false);
 }
 
 void NUserManagement::SetTechCode(const std::string& code)

@@ -63,6 +63,9 @@ private:
     // Takes over a stored text that is not a hash yet: plain for a factory code,
     // scrambled for a code of "password.xml".
     static void StoreHashed(NStringParam& code, bool scrambled);
+    // A factory code the machine configuration does not hold gets the hash of
+    // the delivered code, which the store then writes there.
+    static void StoreFactoryCode(NStringParam& code, const char* delivered);
 
     NSetupAddress mFactoryAddress;
     NSetupAddress mCodeAddress;

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace tessvan::net
 {
@@ -17,8 +18,17 @@ ClientStream::ClientStream(int socket, std::string path) : socket_(socket), path
 
 std::string ClientStream::frameHeader(size_t payloadLength)
 {
-    return "--" + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(payloadLength) +
-           "\r\n\r\n";
+    std::string header;
+    writeFrameHeader(header, payloadLength);
+    return header;
+}
+
+void ClientStream::writeFrameHeader(std::string& header, size_t payloadLength)
+{
+    char length[24];
+    std::snprintf(length, sizeof length, "%zu", payloadLength);
+    header.assign("--");
+    header.append(kBoundary).append("\r\nContent-Type: image/jpeg\r\nContent-Length: ").append(length).append("\r\n\r\n");
 }
 
 void ClientStream::close()
@@ -38,7 +48,8 @@ void ClientStream::sendFrame(const std::shared_ptr<const std::string>& payload, 
     // newest when it catches up.
     if (has_rest_ && !flush(waitMs))
         return;
-    header_ = frameHeader(payload->size());
+    // Written over the header before, so a steady stream allocates nothing here.
+    writeFrameHeader(header_, payload->size());
     payload_ = payload;
     offset_ = 0;
     has_rest_ = true;

@@ -35,6 +35,7 @@ public:
     void close();
 
     static std::string frameHeader(size_t payloadLength);
+    static void writeFrameHeader(std::string& header, size_t payloadLength);
 
     // Frames queued for this client and not yet taken by a worker.
     std::atomic<int> pending{0};

@@ -98,6 +98,16 @@ void MJPEGStreamer::publish(const std::string& path, const std::string& buffer)
     publisher_.publish(path, buffer);
 }
 
+void MJPEGStreamer::open(const std::string& path)
+{
+    publisher_.open(path);
+}
+
+size_t MJPEGStreamer::viewers(const std::string& path)
+{
+    return publisher_.viewers(path);
+}
+
 bool MJPEGStreamer::isRunning() const
 {
     return publisher_.state() == utils::Runnable::RUNNING && listener_.state() == utils::Runnable::RUNNING;

@@ -29,6 +29,12 @@ public:
     void start(int port, int workerCount, const std::string& address = kDefaultAddress);
     // Throws "error in jpeg streamer" while a listener of the process has failed.
     void publish(const std::string& path, const std::string& buffer);
+    // Lets clients ask for the path before its first publish: they get the stream
+    // headers at once and the frames as they are published.
+    void open(const std::string& path);
+    // The clients streaming the path: an owner that codes its frames itself codes
+    // them only while someone watches.
+    size_t viewers(const std::string& path);
     bool isRunning() const;
     void stop();
 

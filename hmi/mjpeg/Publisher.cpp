@@ -66,37 +66,62 @@ bool Publisher::hasTopic(const std::string& path)
     return findTopic(path) != nullptr;
 }
 
-void Publisher::publish(const std::string& path, const std::string& buffer)
+std::shared_ptr<Topic> Publisher::openTopic(const std::string& path)
 {
     if (end_)
-        return;
-    std::shared_ptr<Topic> topic = findTopic(path);
+        return nullptr;
+    if (std::shared_ptr<Topic> topic = findTopic(path))
+        return topic;
+    std::unique_lock<std::shared_mutex> lock(topics_mutex_);
+    std::shared_ptr<Topic>& slot = topics_[path];
+    if (!slot)
+        slot = std::make_shared<Topic>();
+    return slot;
+}
+
+void Publisher::open(const std::string& path)
+{
+    openTopic(path);
+}
+
+size_t Publisher::viewers(const std::string& path)
+{
+    const std::shared_ptr<Topic> topic = findTopic(path);
     if (topic == nullptr)
-    {
-        std::unique_lock<std::shared_mutex> lock(topics_mutex_);
-        std::shared_ptr<Topic>& slot = topics_[path];
-        if (!slot)
-            slot = std::make_shared<Topic>();
-        topic = slot;
-    }
-    auto payload = std::make_shared<const std::string>(buffer);
+        return 0;
+    std::shared_lock<std::shared_mutex> lock(topic->clients_mutex);
+    return topic->clients.size();
+}
+
+void Publisher::publish(const std::string& path, const std::string& buffer)
+{
+    const std::shared_ptr<Topic> topic = openTopic(path);
+    if (topic == nullptr)
+        return;
+    std::shared_ptr<const std::string> payload = topic->makePayload(buffer);
     {
         std::unique_lock<std::shared_mutex> lock(topic->payload_mutex);
-        topic->payload = std::move(payload);
+        topic->payload.swap(payload);
     }
-    std::vector<std::shared_ptr<ClientStream>> clients;
+    // The payload before is let go here, outside the lock: it may go back to the spares.
+    payload.reset();
+    int queued = 0;
     {
-        std::shared_lock<std::shared_mutex> lock(topic->clients_mutex);
+        std::shared_lock<std::shared_mutex> clients(topic->clients_mutex);
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        if (end_)
+            return;
         for (const auto& client : topic->clients)
-            clients.push_back(client.second);
+        {
+            if (client.second->pending >= kMaxPending)
+                continue;
+            ++client.second->pending;
+            queue_.push_back({client.second, false});
+            ++queued;
+        }
     }
-    for (const auto& client : clients)
-    {
-        if (client->pending >= kMaxPending)
-            continue;
-        ++client->pending;
-        enqueue({client, false});
-    }
+    for (int i = 0; i < queued; ++i)
+        cv_.notify_one();
 }
 
 void Publisher::enqueue(Entry entry)

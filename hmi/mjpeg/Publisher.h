@@ -37,7 +37,11 @@ public:
 
     // Makes the buffer the path's latest payload and queues it for its clients.
     void publish(const std::string& path, const std::string& buffer);
+    // Makes the path one that clients may ask for before its first payload.
+    void open(const std::string& path);
     bool hasTopic(const std::string& path);
+    // The connections that stream the path.
+    size_t viewers(const std::string& path);
     // Enters a connection as a client of a published path (nothing once ended).
     void add(int socket, const std::string& path);
     // Before the connection's socket is closed: nothing more is sent to it.
@@ -57,6 +61,8 @@ private:
     };
 
     std::shared_ptr<Topic> findTopic(const std::string& path);
+    // The path's topic, made when it has none; nothing once ended.
+    std::shared_ptr<Topic> openTopic(const std::string& path);
     std::shared_ptr<ClientStream> findClient(int socket);
     void enqueue(Entry entry);
 

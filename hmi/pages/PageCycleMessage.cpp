@@ -31,7 +31,9 @@ namespace
 {
 using NUxFields::Flag;
 const char* const kButtonBase = "amqp://page_cyclemessage_";
+const char* const kStreamPath = "/bgr";
 const int kListEntries = 10;
+constexpr auto kPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -165,6 +167,12 @@ std::string PageCycleMessage::GetJpeg()
 {
     NSemaphoreLock lock(ImageSema);
     return mJpeg;
+}
+
+void PageCycleMessage::CopyJpeg(std::string& frame)
+{
+    NSemaphoreLock lock(ImageSema);
+    frame.assign(mJpeg);
 }
 
 void PageCycleMessage::EncodeImage()
@@ -329,9 +337,15 @@ void PageCycleMessage::Execute()
     if (!start())
         return;
     std::string frame;
+    auto deadline = std::chrono::steady_clock::now();
     for (;;)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Passes start on a fixed beat, whatever each one took.
+        deadline += kPeriod;
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline < now)
+            deadline = now;
+        std::this_thread::sleep_until(deadline);
         if (!streamer->isRunning())
         {
             streamer->stop();
@@ -339,14 +353,19 @@ void PageCycleMessage::Execute()
                 return;
         }
         if (mNewImage.exchange(false))
-            frame = GetJpeg();
+            CopyJpeg(frame);
         // Without a new image the current one goes out again: an empty frame would
-        // replace it, and a viewer that connects late must still see it.
+        // replace it, and a viewer that connects late must still see it. It goes
+        // out only while someone watches; a viewer that connects meanwhile gets it
+        // from the next pass.
         if (frame.empty())
+            continue;
+        streamer->open(kStreamPath);
+        if (streamer->viewers(kStreamPath) == 0)
             continue;
         try
         {
-            streamer->publish("/bgr", frame);
+            streamer->publish(kStreamPath, frame);
         }
         catch (const std::exception&)
         {

@@ -77,6 +77,8 @@ private:
     void ShowMessage();
     void TakeAnswer();
     void EncodeImage();
+    // Copies the JPEG into the stream's own buffer, which keeps its room.
+    void CopyJpeg(std::string& frame);
 
     NCycleMessage* mShared;
     NCycleMessage mCopy;

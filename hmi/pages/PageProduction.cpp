@@ -42,6 +42,7 @@
 #include "RightWidgetGroup.h"
 
 const char* const PageProduction::kBaseUri = "amqp://page_production";
+const char* const PageProduction::kStreamPath = "/bgr";
 
 namespace
 {
@@ -229,12 +230,12 @@ void PageProduction::CreateGraphics()
     graphics->XOffset.AddObserver(this);
     graphics->YOffset.AddObserver(this);
     NJob::NTray* tray = mStatus->mTray;
+    // Each renderer makes its first overlay on its own thread (a new renderer asks
+    // for a redraw), so the start-up does not wait for the drawing.
     mRightGraphics = new N2DGraphics(tray, 'R', &mDrawingConfig);
     mRightGraphics->EncodedImageData.AddObserver(this);
-    mRightGraphics->HandleRedraw();
     mLeftGraphics = new N2DGraphics(tray, 'L', &mDrawingConfig);
     mLeftGraphics->EncodedImageData.AddObserver(this);
-    mLeftGraphics->HandleRedraw();
     mRightGraphics->Resume();
     mLeftGraphics->Resume();
 }
@@ -631,6 +632,7 @@ void PageProduction::CopyOverlay(N2DGraphics* graphics)
     std::fflush(stdout);
     NSemaphoreLock hold(right ? RightGraphicsSema : LeftGraphicsSema);
     cv::Mat& overlay = right ? mRightOverlay : mLeftOverlay;
+    ++(right ? mRightOverlayVersion : mLeftOverlayVersion);
     overlay = graphics->GetOverlayImage().clone();
     if (!overlay.empty() && overlay.channels() != 4)
         cv::cvtColor(overlay, overlay, cv::COLOR_BGR2BGRA);
@@ -701,83 +703,137 @@ void PageProduction::UpdateObserver(NObservable* subject, void*)
     }
 }
 
-void PageProduction::Label(cv::Mat& image, char eye) const
+void PageProduction::Label(cv::Mat& image, const Labels& labels) const
 {
     const int font = cv::FONT_HERSHEY_DUPLEX;
     const cv::Scalar black(0, 0, 0, 255);
-    const bool details = ShowDetails.GetValue();
-    cv::putText(image, std::string(1, eye),
-                cv::Point(image.cols * 3 / 4, details ? image.rows / 3 : image.rows / 5), font, 4.0, black, 3, 8);
-    const NJob::NTray* tray = mStatus->mTray;
-    std::string number = tray->Number.GetValue();
-    if (number.empty())
-        return;
-    if (tray->Source.GetId() == 0)
-        number += "(I)";
-    cv::putText(image, number, cv::Point(25, details ? image.rows / 4 : 75), font, 1.0, black, 2, 8);
+    cv::putText(image, std::string(1, labels.eye),
+                cv::Point(image.cols * 3 / 4, labels.details ? image.rows / 3 : image.rows / 5), font, 4.0, black, 3,
+                8);
+    if (!labels.number.empty())
+        cv::putText(image, labels.number, cv::Point(25, labels.details ? image.rows / 4 : 75), font, 1.0, black, 2, 8);
 }
 
-cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
+PageProduction::Labels PageProduction::CurrentLabels() const
 {
-    const bool right = mStatus->ActiveEye.GetValue() == 'R';
-    const char eye = right ? 'R' : 'L';
-    cv::Mat overlay;
+    Labels labels;
+    labels.eye = mStatus->ActiveEye.GetValue() == 'R' ? 'R' : 'L';
+    labels.details = ShowDetails.GetValue();
+    const NJob::NTray* tray = mStatus->mTray;
+    labels.number = tray->Number.GetValue();
+    if (!labels.number.empty() && tray->Source.GetId() == 0)
+        labels.number += "(I)";
+    return labels;
+}
+
+namespace
+{
+// The picture as it is sent: the image's colours, and the overlay's where it shows
+// (opaque, or half transparent over a bright image). The overlay has four channels,
+// the image three or four; the picture gets three, as the JPEG keeps no alpha.
+void Blend(const cv::Mat& image, const cv::Mat& overlay, cv::Mat& picture)
+{
+    // Most of an overlay is clear: the image is taken whole, then the few pixels
+    // where the overlay shows are written over.
+    if (image.channels() == 4)
+        cv::cvtColor(image, picture, cv::COLOR_BGRA2BGR);
+    else
+        image.copyTo(picture);
+    const int channels = image.channels();
+    const int rows = std::min(image.rows, overlay.rows);
+    const int cols = std::min(image.cols, overlay.cols);
+    for (int y = 0; y < rows; ++y)
+    {
+        const uchar* o = overlay.ptr<uchar>(y);
+        const uchar* p = image.ptr<uchar>(y);
+        uchar* q = picture.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x, o += 4, p += channels, q += 3)
+        {
+            const uchar alpha = o[3];
+            if (alpha > 126 && (alpha == 255 || p[0] + 2 * p[1] > 525))
+            {
+                q[0] = o[0];
+                q[1] = o[1];
+                q[2] = o[2];
+            }
+        }
+    }
+}
+} // namespace
+
+const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
+{
+    const Labels labels = CurrentLabels();
+    const bool right = labels.eye == 'R';
+    cv::Mat& overlay = frame.overlay;
     {
         NSemaphoreLock hold(right ? RightGraphicsSema : LeftGraphicsSema);
-        cv::flip(right ? mRightOverlay : mLeftOverlay, overlay, 1);
-        if (!overlay.empty())
-            Label(overlay, eye);
+        // The mirrored, labelled overlay changes only with the overlay or its labels.
+        const std::uint64_t version = right ? mRightOverlayVersion : mLeftOverlayVersion;
+        if (version != frame.overlayVersion || !(labels == frame.labels))
+        {
+            cv::flip(right ? mRightOverlay : mLeftOverlay, overlay, 1);
+            if (!overlay.empty())
+                Label(overlay, labels);
+            frame.overlayVersion = version;
+            frame.labels = labels;
+        }
     }
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
     if (camera != nullptr && camera->IsZoomChanging())
-        return cv::Mat();
+        return nullptr;
     const cv::Size size = overlay.size();
 
-    cv::Mat image = overlay.clone();
+    cv::Mat& image = frame.image;
     const std::string state = mStatus->CycleState.GetValue();
-    if (camera != nullptr && state.find("DIAG") == std::string::npos &&
-        state.find("CALIBRATION") == std::string::npos)
+    const bool cameraFree = state.find("DIAG") == std::string::npos && state.find("CALIBRATION") == std::string::npos;
+    if (camera != nullptr && cameraFree && camera->IsInSimulation())
     {
-        if (camera->IsInSimulation())
-        {
-            grey = (grey + 3) % 255;
-            if (!image.empty())
-                image.setTo(cv::Scalar(grey, grey, grey, image.channels() == 4 ? 255 : 0));
-        }
-        else
+        // The grey covers the whole picture: nothing of the overlay needs copying first.
+        frame.grey = (frame.grey + 3) % 255;
+        image.create(size, overlay.type());
+        if (!image.empty())
+            image.setTo(cv::Scalar(frame.grey, frame.grey, frame.grey, image.channels() == 4 ? 255 : 0));
+    }
+    else
+    {
+        overlay.copyTo(image);
+        if (camera != nullptr && cameraFree)
         {
             NLight* light = parts->GetLight();
             if (light == nullptr || !light->mIsOn.GetValue())
             {
                 camera->LockExposure();
-                exposureLocked = true;
+                frame.exposureLocked = true;
             }
             else
             {
-                if (exposureLocked)
+                if (frame.exposureLocked)
                     camera->ResetExposure();
                 camera->CaptureSingleImage(image, true, true);
-                exposureLocked = false;
+                frame.exposureLocked = false;
             }
         }
     }
     if (image.empty())
     {
         std::printf("Error getting camera image size = 0, showing only overlay\n");
-        image = overlay.clone();
+        overlay.copyTo(image);
     }
     if (image.empty())
-        return image;
+        return nullptr;
 
+    const cv::Mat* shown = &overlay;
     if (image.size() != size && !overlay.empty())
     {
-        cv::Mat canvas(image.size(), overlay.type(), cv::Scalar(255, 255, 255, 0));
         if (image.cols > size.width + 1 && image.rows > size.height + 1)
         {
-            overlay.copyTo(canvas(cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2,
-                                           size.width, size.height)));
-            overlay = canvas;
+            frame.canvas.create(image.size(), overlay.type());
+            frame.canvas.setTo(cv::Scalar(255, 255, 255, 0));
+            overlay.copyTo(frame.canvas(cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2,
+                                                 size.width, size.height)));
+            shown = &frame.canvas;
         }
         if (mDrawingConfig.FollowImageSize(image.cols, image.rows, mStoredConfig))
         {
@@ -785,29 +841,17 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
             mLeftGraphics->Resize();
         }
     }
-    if (image.channels() == 3)
-        cv::cvtColor(image, image, cv::COLOR_BGR2BGRA);
-    if (overlay.channels() == 4 && image.channels() == 4)
+    const cv::Mat* picture = &image;
+    if (shown->channels() == 4 && (image.channels() == 3 || image.channels() == 4))
     {
-        const int rows = std::min(image.rows, overlay.rows);
-        const int cols = std::min(image.cols, overlay.cols);
-        for (int y = 0; y < rows; ++y)
-        {
-            const cv::Vec4b* o = overlay.ptr<cv::Vec4b>(y);
-            cv::Vec4b* p = image.ptr<cv::Vec4b>(y);
-            for (int x = 0; x < cols; ++x)
-            {
-                if (o[x][3] == 255 || (o[x][3] > 126 && p[x][0] + 2 * p[x][1] > 525))
-                {
-                    p[x][0] = o[x][0];
-                    p[x][1] = o[x][1];
-                    p[x][2] = o[x][2];
-                }
-            }
-        }
+        Blend(image, *shown, frame.picture);
+        picture = &frame.picture;
     }
-    if (image.size() != size && !size.empty())
-        cv::resize(image, image, size, 0, 0, cv::INTER_LINEAR);
+    if (picture->size() != size && !size.empty())
+    {
+        cv::resize(*picture, frame.scaled, size, 0, 0, cv::INTER_LINEAR);
+        picture = &frame.scaled;
+    }
 
     NBlockChuck* chuck = parts->GetChuck();
     if (chuck != nullptr && chuck->mIsExtended.GetValue())
@@ -815,11 +859,12 @@ cv::Mat PageProduction::ComposeFrame(int& grey, bool& exposureLocked)
         cv::Mat insert = cv::imread("calImages/InsertBlock.png", cv::IMREAD_COLOR);
         if (!insert.empty())
         {
-            Label(insert, eye);
-            image = insert;
+            Label(insert, labels);
+            frame.insert = insert;
+            picture = &frame.insert;
         }
     }
-    return image;
+    return picture;
 }
 
 void PageProduction::Execute()
@@ -840,9 +885,10 @@ void PageProduction::Execute()
         }
     };
     start();
-    int grey = std::rand() % 255;
-    bool exposureLocked = false;
+    FrameBuffers frame;
+    frame.grey = std::rand() % 255;
     NMachineParts* parts = mMachine->mMachineParts;
+    auto deadline = std::chrono::steady_clock::now();
     while (!mStopThread)
     {
         if (!streamer->isRunning())
@@ -850,32 +896,46 @@ void PageProduction::Execute()
             streamer->stop();
             start();
         }
-        int pause = 100;
-        try
+        NBlockChuck* chuck = parts->GetChuck();
+        NLight* light = parts->GetLight();
+        const bool extended = chuck != nullptr && chuck->mIsExtended.GetValue();
+        const bool lit = light != nullptr && light->mIsOn.GetValue();
+        int pause = extended ? 100 : (lit || parts->mSimulationMode.GetValue()) ? 33 : 100;
+        // Nothing is made that nobody sees: the picture only while the page is
+        // shown and someone watches the stream. A viewer that connects meanwhile
+        // gets its first frame from the next pass.
+        if (mInterface->CurrentPage.GetValue() == "production" && streamer->isRunning())
         {
-            cv::Mat image = ComposeFrame(grey, exposureLocked);
-            NBlockChuck* chuck = parts->GetChuck();
-            NLight* light = parts->GetLight();
-            const bool extended = chuck != nullptr && chuck->mIsExtended.GetValue();
-            const bool lit = light != nullptr && light->mIsOn.GetValue();
-            pause = extended ? 100 : (lit || parts->mSimulationMode.GetValue()) ? 33 : 100;
-            if (image.empty())
-                pause = 33;
-            else
-            {
-                std::vector<unsigned char> jpeg;
-                cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-                if (mInterface->CurrentPage.GetValue() == "production" && streamer->isRunning())
-                    streamer->publish("/bgr", std::string(jpeg.begin(), jpeg.end()));
-            }
+            streamer->open(kStreamPath);
+            if (streamer->viewers(kStreamPath) > 0)
+                pause = PublishFrame(*streamer, frame, pause);
         }
-        catch (const std::exception& error)
-        {
-            // A frame that cannot be composed or coded is skipped; the next pass tries again.
-            std::printf("PageProduction: frame skipped: %s\n", error.what());
-            std::fflush(stdout);
-        }
-        for (int waited = 0; waited < pause && !mStopThread; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, pause - waited)));
+        // Passes start on a fixed beat, whatever each one took; one that overran
+        // its beat starts the next at once, and the beat goes on from there.
+        deadline += std::chrono::milliseconds(pause);
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline < now)
+            deadline = now;
+        std::this_thread::sleep_until(deadline);
     }
+}
+
+int PageProduction::PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause)
+{
+    try
+    {
+        const cv::Mat* picture = ComposeFrame(frame);
+        if (picture == nullptr)
+            return 33;
+        cv::imencode(".jpg", *picture, frame.jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
+        frame.payload.assign(reinterpret_cast<const char*>(frame.jpeg.data()), frame.jpeg.size());
+        streamer.publish(kStreamPath, frame.payload);
+    }
+    catch (const std::exception& error)
+    {
+        // A frame that cannot be composed or coded is skipped; the next pass tries again.
+        std::printf("PageProduction: frame skipped: %s\n", error.what());
+        std::fflush(stdout);
+    }
+    return pause;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ namespace NJob
 {
 class NLens;
 }
+namespace tessvan
+{
+class MJPEGStreamer;
+}
 
 class PageProduction_Language : public NUtils::NWLanguageDefinition
 {
@@ -50,6 +56,7 @@ class PageProduction : public UxPage, public NUtils::NWLanguage, public NObserve
 public:
     static const char* const kBaseUri;
     static const int kStreamPort = 8080;
+    static const char* const kStreamPath;
 
     PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);
     ~PageProduction() override;
@@ -93,9 +100,45 @@ private:
     void CopyOverlay(N2DGraphics* graphics);
     NJob::NLens& ActiveLens() const;
     void ResetControls();
-    // The image of one pass of the thread; empty when the camera is busy.
-    cv::Mat ComposeFrame(int& grey, bool& exposureLocked);
-    void Label(cv::Mat& image, char eye) const;
+    // What the labels of a picture say: the eye letter, where they stand, the job
+    // number with its source mark.
+    struct Labels
+    {
+        char eye = 0;
+        bool details = false;
+        std::string number;
+        bool operator==(const Labels& other) const
+        {
+            return eye == other.eye && details == other.details && number == other.number;
+        }
+    };
+
+    // What the image thread keeps from one pass to the next: the camera's
+    // exposure state, the simulated grey, and the pictures and bytes of a frame,
+    // written over in each pass so that a steady stream allocates no frame anew.
+    struct FrameBuffers
+    {
+        int grey = 0;
+        bool exposureLocked = false;
+        cv::Mat overlay; // the active eye's overlay, mirrored and labelled
+        std::uint64_t overlayVersion = 0;
+        Labels labels;   // those of the overlay
+        cv::Mat image;   // the camera picture
+        cv::Mat canvas;  // the overlay centred on a larger camera picture
+        cv::Mat picture; // the camera picture with the overlay blended in
+        cv::Mat scaled;  // the picture brought back to the overlay's size
+        cv::Mat insert;    // the picture shown while the chuck is extended
+        std::vector<unsigned char> jpeg;
+        std::string payload;
+    };
+
+    // The picture of one pass of the thread (one of the frame's buffers); none
+    // when the camera is busy or there is nothing to show yet.
+    const cv::Mat* ComposeFrame(FrameBuffers& frame);
+    // Composes, codes and publishes one frame; the pause before the next pass.
+    int PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause);
+    Labels CurrentLabels() const;
+    void Label(cv::Mat& image, const Labels& labels) const;
 
     NMachine* mMachine;
     NBlockerCycleStatus* mStatus;
@@ -118,6 +161,11 @@ private:
     N2DGraphics* mLeftGraphics = nullptr;
     cv::Mat mRightOverlay;
     cv::Mat mLeftOverlay;
+    // Counts the overlay copies, so the image thread sees a new one. Used under
+    // the eye's semaphore; atomic because the pass may read both eyes' counts
+    // when it picks one.
+    std::atomic<std::uint64_t> mRightOverlayVersion{0};
+    std::atomic<std::uint64_t> mLeftOverlayVersion{0};
     NSemaphore RightGraphicsSema;
     NSemaphore LeftGraphicsSema;
 };

@@ -121,6 +121,28 @@ TEST_F(MjpegTest, PublishedPathStreamsDecodableFramesWithTheStreamHeaders)
     EXPECT_EQ(FetchMjpeg(mPort, "/bgr", 1, mFolder, "POST").status, 405);
 }
 
+TEST_F(MjpegTest, AnOpenedPathStreamsBeforeItsFirstFrameAndCountsItsViewers)
+{
+    MJPEGStreamer streamer;
+    streamer.start(mPort, 2);
+    EXPECT_EQ(streamer.viewers("/bgr"), 0u);
+    streamer.open("/bgr");
+    {
+        RawClient viewer(mPort);
+        viewer.Send("GET /bgr HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(viewer.ReadUntil([](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; }));
+        EXPECT_EQ(viewer.Received().substr(0, 17), "HTTP/1.1 200 OK\r\n");
+        ASSERT_TRUE(hmitest::WaitUntil([&] { return streamer.viewers("/bgr") == 1u; }));
+        EXPECT_EQ(Body(viewer.Received()), "");
+        // The owner publishes now that someone watches: the frame follows the headers.
+        streamer.publish("/bgr", "first");
+        EXPECT_TRUE(viewer.ReadUntil(
+            [](const std::string& text) { return Body(text) == kPart + "5\r\n\r\nfirst"; }));
+    }
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return streamer.viewers("/bgr") == 0u; }));
+    EXPECT_EQ(FetchMjpeg(mPort, "/other", 1, mFolder).status, 404);
+}
+
 TEST_F(MjpegTest, PartsCarryTheirLengthAndNothingAfterThePayload)
 {
     MJPEGStreamer streamer;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
 #include "NBlockingPreferences.h"
+#include "NCamera.h"
 #include "NFootSwitch.h"
 #include "NMachineParts.h"
 #include "NPreferences.h"
@@ -66,6 +69,40 @@ protected:
             return;
         Page();
         Side().cycle->GetCommand()->newCommand.SetValue(false);
+    }
+
+    // The frames of a stream received so far, from the one at the index on.
+    static std::vector<std::string> Frames(const std::string& received, size_t from = 0)
+    {
+        std::vector<std::string> frames;
+        size_t at = received.find("\r\n\r\n");
+        const std::string length = "Content-Length: ";
+        while (at != std::string::npos)
+        {
+            const size_t field = received.find(length, at);
+            const size_t head = received.find("\r\n\r\n", field);
+            if (field == std::string::npos || head == std::string::npos)
+                break;
+            const size_t bytes = std::stoul(received.substr(field + length.size()));
+            if (received.size() < head + 4 + bytes)
+                break;
+            frames.push_back(received.substr(head + 4, bytes));
+            at = head + 4 + bytes;
+        }
+        return std::vector<std::string>(frames.begin() + static_cast<long>(std::min(from, frames.size())),
+                                        frames.end());
+    }
+
+    // The grey of the simulated camera in a frame: the colour most of the picture
+    // has, since the overlay covers only its lines.
+    static int Grey(const std::string& jpeg)
+    {
+        const cv::Mat picture = cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_GRAYSCALE);
+        std::vector<int> counts(256);
+        for (int y = 0; y < picture.rows; ++y)
+            for (int x = 0; x < picture.cols; ++x)
+                ++counts[picture.at<uchar>(y, x)];
+        return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     }
 
     static std::vector<std::string> SavedJobs()
@@ -258,4 +295,41 @@ TEST_F(ProductionPageTest, TheLiveImageStreamsTheOverlayWhileTheProductionPageIs
         EXPECT_EQ(image.cols, 768);
         EXPECT_EQ(image.rows, 768);
     }
+}
+
+TEST_F(ProductionPageTest, AViewerGetsFramesWhileThePageIsShownAndNothingIsMadeWhileItIsNot)
+{
+    Page();
+    // The simulated camera's picture: a grey that steps by 3 with every picture made.
+    NCamera* camera = Side().machine->mMachineParts->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const std::string revision = camera->mRevision.GetValue();
+    camera->mRevision.SetValue("Simulated");
+    Side().interface->CurrentPage.SetValue("production");
+    // The stream's path exists from the first pass that finds the page shown.
+    std::unique_ptr<hmitest::RawClient> viewer;
+    ASSERT_TRUE(hmitest::WaitUntil([&] {
+        viewer = std::make_unique<hmitest::RawClient>(PageProduction::kStreamPort);
+        viewer->Send("GET /bgr HTTP/1.1\r\n\r\n");
+        return viewer->ReadAtLeast(12).substr(0, 12) == "HTTP/1.1 200";
+    }));
+    // A viewer that connects gets its first frame from the next pass.
+    ASSERT_TRUE(viewer->ReadUntil([](const std::string& text) { return !Frames(text).empty(); }));
+    const std::string jpeg = Frames(viewer->Received()).front();
+    const cv::Mat first = cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
+    EXPECT_EQ(first.cols, 768);
+    EXPECT_EQ(first.rows, 768);
+
+    // Another page: no frame comes, and none is made, so the first frame after the
+    // page is back is one grey step on from the last one before it.
+    Side().interface->CurrentPage.SetValue("home");
+    size_t seen = Frames(viewer->Received()).size();
+    while (viewer->ReadUntil([&](const std::string& text) { return Frames(text).size() > seen; },
+                             std::chrono::milliseconds(500)))
+        seen = Frames(viewer->Received()).size();
+    const int before = Grey(Frames(viewer->Received()).back());
+    Side().interface->CurrentPage.SetValue("production");
+    ASSERT_TRUE(viewer->ReadUntil([&](const std::string& text) { return Frames(text).size() > seen; }));
+    EXPECT_EQ(Grey(Frames(viewer->Received(), seen).front()), (before + 3) % 255);
+    camera->mRevision.SetValue(revision);
 }

@@ -141,6 +141,30 @@ TEST_F(UserManagementTest, CodesAreStoredOnlyAsSaltedHashes)
         EXPECT_EQ(all.find(code), std::string::npos) << code;
 }
 
+TEST_F(UserManagementTest, FactoryCodesAreHashedOnceAndReadBackOnLaterStarts)
+{
+    std::string tech;
+    std::string admin;
+    {
+        NUserManagement users;
+        tech = users.TechFactoryCode.GetValue();
+        admin = users.AdminFactoryCode.GetValue();
+        EXPECT_TRUE(NUserCode::Matches("514066", tech));
+        EXPECT_TRUE(NUserCode::Matches("628451", admin));
+        // The new hashes count as changes: a save of changed files keeps them.
+        NSetupSystem::Save(true);
+    }
+    EXPECT_EQ(Stored("machine.xml", {"UserManagement", "TechFactoryCode"}), tech);
+    EXPECT_EQ(Stored("machine.xml", {"UserManagement", "AdminFactoryCode"}), admin);
+
+    // A later start takes the stored hashes as they are (a new hash would have a new salt).
+    NUserManagement users;
+    EXPECT_EQ(users.TechFactoryCode.GetValue(), tech);
+    EXPECT_EQ(users.AdminFactoryCode.GetValue(), admin);
+    EXPECT_TRUE(LogIn(users, 1, "514066"));
+    EXPECT_TRUE(LogIn(users, 2, "628451"));
+}
+
 TEST_F(UserManagementTest, OlderFormsAreTakenOverAndStoredHashed)
 {
     // The Tech code 514066 and the Admin code 111111 scrambled; an installation's

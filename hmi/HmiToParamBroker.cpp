@@ -148,16 +148,40 @@ void HmiToParamBroker::ReceiveWrite(const std::string& uri, const std::string& v
         HmiTrace("HmiToParamBroker ignored a write of %s: no parameter is bound to it", uri.c_str());
         return;
     }
+    // Whatever waited for this URI is older than this write: it is dropped.
+    const auto waiting = mWaiting.find(uri);
+    if (waiting != mWaiting.end())
+    {
+        HmiTrace("Skip update for %s and value %s Because too frequent", uri.c_str(),
+                 IsSecretUri(uri) ? kHidden : waiting->second.c_str());
+        mWaiting.erase(waiting);
+    }
     const auto last = mLastUpdateTicks.find(uri);
     // A tick below the last accepted one means the clock went back: accepted.
     if (last != mLastUpdateTicks.end() && tickMs >= last->second && tickMs - last->second <= kMinWriteSpacingMs)
     {
-        HmiTrace("Skip update for %s and value %s Because too frequent", uri.c_str(),
-                 IsSecretUri(uri) ? kHidden : value.c_str());
+        mWaiting.emplace(uri, value);
         return;
     }
     mLastUpdateTicks[uri] = tickMs;
     mQueue.emplace_back(uri, value);
+}
+
+void HmiToParamBroker::TakeDueWrites(uint64_t tickMs)
+{
+    NSemaphoreLock lock(mSemaphore);
+    for (auto waiting = mWaiting.begin(); waiting != mWaiting.end();)
+    {
+        uint64_t& last = mLastUpdateTicks[waiting->first];
+        if (tickMs <= last + kMinWriteSpacingMs)
+        {
+            ++waiting;
+            continue;
+        }
+        last = tickMs;
+        mQueue.emplace_back(waiting->first, waiting->second);
+        waiting = mWaiting.erase(waiting);
+    }
 }
 
 std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>& write,
@@ -236,6 +260,7 @@ void HmiToParamBroker::Execute()
 {
     while (!mStopThread)
     {
+        TakeDueWrites(NThread::GetTickMs());
         {
             NSemaphoreLock lock(mSemaphore);
             if (!mQueue.empty())

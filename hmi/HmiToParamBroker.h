@@ -23,11 +23,14 @@
 #include "UxServerCommand_types.h"
 
 // Carries the operator's panel writes into the parameters. Value messages arrive on
-// the connector's reader thread ("dataChanged"); a write that follows the last
-// accepted write of its URI within 250 ms is dropped, the others are queued, and the
-// broker's thread applies one per 10 ms pass by starting a detached thread that
-// calls the setter the bindings registered for the URI, so a slow reaction to one
-// write never holds up the next.
+// the connector's reader thread ("dataChanged"); writes of one URI are taken at most
+// once per 250 ms: a write that follows the last accepted one of its URI more closely
+// waits, and a newer write of the same URI replaces the waiting one, which is then
+// dropped. The waiting write is taken as soon as the 250 ms have passed, so the last
+// write of a burst (the value the panel shows) always takes effect. Taken writes are
+// queued, and the broker's thread applies one per 10 ms pass by starting a detached
+// thread that calls the setter the bindings registered for the URI, so a slow
+// reaction to one write never holds up the next.
 //
 // The panel is not trusted: only URIs that a binding registered are applied, a
 // write to a disabled parameter or one above the logged-in user's level is refused,
@@ -64,6 +67,9 @@ public:
     void ProcessTMessage(UxGetSetValue* message) override;
     // One panel write received at the given tick.
     void ReceiveWrite(const std::string& uri, const std::string& value, uint64_t tickMs);
+    // Takes every waiting write whose URI's last accepted write is more than 250 ms
+    // before the given tick; the broker's thread calls it in every pass.
+    void TakeDueWrites(uint64_t tickMs);
 
     void Execute() override;
 
@@ -92,6 +98,8 @@ private:
     bool IsSecretUri(const std::string& uri) const;
 
     std::map<std::string, uint64_t> mLastUpdateTicks;
+    // The newest write of each URI that came too soon after its last accepted one.
+    std::map<std::string, std::string> mWaiting;
     std::deque<std::pair<std::string, std::string>> mQueue;
     std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
     std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;

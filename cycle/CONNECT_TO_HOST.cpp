@@ -147,13 +147,9 @@ void CONNECT_TO_HOST::ConnectToHost()
     }
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
-    std::shared_ptr<NDcsConnectionToHost>* slot = nullptr;
-    if (mOptions == comm->mSerialOptions)
-        slot = &mBlockerStatus->mFirstHostConnection;
-    else if (mOptions == comm->mEthernetOptions)
-        slot = &mBlockerStatus->mSecondHostConnection;
-    if (slot == nullptr)
+    if (mOptions != comm->mSerialOptions && mOptions != comm->mEthernetOptions)
         return;
+    const bool ethernet = mOptions == comm->mEthernetOptions;
 
     try {
         env.DebugPrint();
@@ -164,7 +160,7 @@ void CONNECT_TO_HOST::ConnectToHost()
             connection->InitIOForConnectionToDevice();
         else
             connection->InitIOForConnectionToHost();
-        *slot = connection;
+        mBlockerStatus->SetHostConnection(ethernet, connection);
         connection->mStartTickMs = NThread::GetTickMs();
         connection->InitializeIfNeeded();
         NCycleMessage blank;
@@ -172,7 +168,7 @@ void CONNECT_TO_HOST::ConnectToHost()
         mOptions->UpdateConnectionStatus(true);
         std::printf("End of connecttohost\n");
     } catch (...) {
-        slot->reset();
+        mBlockerStatus->SetHostConnection(ethernet, nullptr);
     }
 }
 } // namespace NBlockerCycleStates

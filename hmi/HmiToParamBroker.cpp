@@ -102,12 +102,20 @@ void HmiToParamBroker::GuardCommand(const std::string& uri, NUIButtonParam* butt
         buttons.push_back(button);
 }
 
-void HmiToParamBroker::KeepFromPanel(const NUIParam* param)
+void HmiToParamBroker::KeepFromPanel(const NParam* param)
 {
     if (param == nullptr)
         return;
     NSemaphoreLock lock(mSemaphore);
     mAppOwned.insert(param);
+}
+
+void HmiToParamBroker::KeepFromPanel(const std::string& uri)
+{
+    if (uri.empty())
+        return;
+    NSemaphoreLock lock(mSemaphore);
+    mReadOnlyUris.insert(uri);
 }
 
 void HmiToParamBroker::ProcessMessage(std::string body)
@@ -187,12 +195,14 @@ void HmiToParamBroker::TakeDueWrites(uint64_t tickMs)
 std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>& write,
                                       const std::vector<ObjectFunctionIndex>& entries) const
 {
+    if (mReadOnlyUris.count(write.first) != 0)
+        return "the panel shows it read-only";
     for (const ObjectFunctionIndex& entry : entries)
     {
+        if (mAppOwned.count(entry.param) != 0)
+            return "only the application sets it";
         if (entry.access != nullptr)
         {
-            if (mAppOwned.count(entry.access) != 0)
-                return "only the application sets it";
             const std::string refusal = AccessRefusal(*entry.access);
             if (!refusal.empty())
                 return refusal;

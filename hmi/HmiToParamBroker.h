@@ -57,9 +57,13 @@ public:
     // that action value is refused while the button would refuse it.
     void GuardCommand(const std::string& uri, NUIButtonParam* button);
 
-    // A parameter only the application sets (the logged-in user level): every
-    // panel write to any of its URIs is refused.
-    void KeepFromPanel(const NUIParam* param);
+    // A parameter only the application sets (the logged-in user level, or a value the
+    // pages only show, such as the cycle's state): every panel write to any of its
+    // URIs is refused.
+    void KeepFromPanel(const NParam* param);
+    // A value URI whose widget the application publishes read-only: panel writes to
+    // it are refused, whatever else offers the parameter for input.
+    void KeepFromPanel(const std::string& uri);
 
     // A body that does not decode (or exceeds the connector's limits) is dropped
     // with a trace line.
@@ -103,7 +107,8 @@ private:
     std::deque<std::pair<std::string, std::string>> mQueue;
     std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
     std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;
-    std::set<const NUIParam*> mAppOwned;
+    std::set<const NParam*> mAppOwned;
+    std::set<std::string> mReadOnlyUris;
     NSemaphore mSemaphore;
 };
 
@@ -133,6 +138,7 @@ void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void 
         reinterpret_cast<void (*)(Arg*, std::string)>(function)(static_cast<Arg*>(target), std::move(text));
     };
     entry.access = dynamic_cast<NUIParam*>(static_cast<NParam*>(param));
+    entry.param = param;
     entry.secret = IsSecretName(param->GetName());
     Register(uri, entry);
 }

@@ -14,14 +14,17 @@
 #include "NStringParam.h"
 #include "NThread.h"
 #include "NUIBoolParam.h"
+#include "NUIDoubleParam.h"
 #include "NUIButtonParam.h"
 #include "NUIIntParam.h"
 #include "NUIStringParam.h"
 #include "NUserManagement.h"
 #include "NUxBool.h"
 #include "NUxCommand.h"
+#include "NUxDouble.h"
 #include "NUxInteger.h"
 #include "NUxString.h"
+#include "PageFrame.h"
 #include "ThriftBody.h"
 
 using hmitest::Panel;
@@ -295,6 +298,34 @@ TEST_F(BrokerTest, ThePanelNeverWritesUnboundUrisOrTheAttributesTheApplicationOw
     EXPECT_EQ(limit.GetMaxValue(), 50);
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Limit_Visible: no parameter is bound to it"));
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Nothing_Value"));
+}
+
+// Values a page only shows, and widgets published read-only: the panel's writes are
+// refused with a line, while the same value offered for input elsewhere takes them.
+TEST_F(BrokerTest, ValuesThePagesOnlyShowRefusePanelWrites)
+{
+    NStringParam state;
+    state.Init("IDLE", "CycleState");
+    NUxString stateBinding(&state, "amqp://shown");
+    mBroker->KeepFromPanel(&state);
+    NUIDoubleParam depth;
+    depth.Init(1.0, 0.0, 10.0, "Depth");
+    NUxDouble inputBinding(&depth, "amqp://input");
+    UxWidgetGroup group;
+    PageFrame::MakeReadOnly(PageFrame::AddWidget(group, &depth, "amqp://readonly"));
+
+    hmitest::TraceTap trace;
+    mPanel->peer->Send("amqp://shown_CycleState_Value", "READY");
+    mPanel->peer->Send("amqp://shown_CycleState_DefaultValue", "READY");
+    mPanel->peer->Send("amqp://readonly_Depth_Value", "7.000000");
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://shown_CycleState_Value: only the application sets it"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://shown_CycleState_DefaultValue"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://readonly_Depth_Value: the panel shows it read-only"));
+    mPanel->peer->Send("amqp://input_Depth_Value", "3.000000");
+    ASSERT_TRUE(WaitUntil([&] { return depth.GetValue() == 3.0; }));
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
+    EXPECT_EQ(state.GetValue(), "IDLE");
+    EXPECT_EQ(state.GetDefaultValue(), "IDLE");
 }
 
 TEST_F(BrokerTest, DisabledOrLockedParametersAndButtonsRefusePanelWrites)

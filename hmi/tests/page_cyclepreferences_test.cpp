@@ -397,7 +397,7 @@ TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
     ASSERT_NE(port, 0);
     ethernet->Port.SetValue(port);
     page.Command.SetValue("CONNECT_TO_HOST_Ethernet");
-    EXPECT_NE(side.status->mSecondHostConnection, nullptr);
+    EXPECT_NE(side.status->GetHostConnection(true), nullptr);
     EXPECT_TRUE(ethernet->ConnectedToHost.GetValue());
     EXPECT_FALSE(ethernet->Connect.mEnabled);
     EXPECT_TRUE(ethernet->Disconnect.mEnabled);
@@ -405,14 +405,14 @@ TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
     EXPECT_TRUE(host.WaitFor("RECV REQ=INI").has_value());
 
     page.Command.SetValue("DISCONNECT_FROM_HOST_Ethernet");
-    EXPECT_EQ(side.status->mSecondHostConnection, nullptr);
+    EXPECT_EQ(side.status->GetHostConnection(true), nullptr);
     EXPECT_FALSE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(ethernet->Connect.mEnabled);
 
     // Nobody listens: the link stays unconnected and the page shows it.
     ethernet->Port.SetValue(DcsSession::FreePort());
     page.Command.SetValue("CONNECT_TO_HOST_Ethernet");
-    EXPECT_EQ(side.status->mSecondHostConnection, nullptr);
+    EXPECT_EQ(side.status->GetHostConnection(true), nullptr);
     EXPECT_FALSE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(ethernet->Connect.mEnabled);
     EXPECT_FALSE(ethernet->Disconnect.mEnabled);

@@ -373,11 +373,9 @@ TEST_F(CyclePreferencesPageTest, ListenButtonsRaiseTheHostInstanceRequests)
     ethernet->ConnectionPortType.GoToID(NDcsOptions::PORT_ETHERNET, NListParam::CHANGE_SELECTED);
     ethernet->Connect.SetEnabled(true);
     LowerRequests();
-    // The broker takes one write of a URI per 250 ms: the press is repeated until taken.
-    EXPECT_TRUE(hmitest::WaitUntil([&] {
-        mPanel->peer->Send(kCommandUri, ethernet->Connect.GetActionValue());
-        return hmitest::WaitUntil([&] { return Host().mStartUdpServerRequest.load(); }, std::chrono::seconds(1));
-    }));
+    // One press is enough.
+    mPanel->peer->Send(kCommandUri, ethernet->Connect.GetActionValue());
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return Host().mStartUdpServerRequest.load(); }));
 }
 
 TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DcsSessionSupport.h"
@@ -402,7 +403,22 @@ TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
     EXPECT_EQ(side.interface->CurrentPage.GetValue(), "cyclepreferences");
     EXPECT_TRUE(host.WaitFor("RECV REQ=INI").has_value());
 
+    // The cycle's download and the production page's save use the link on their
+    // threads while the panel drops it: each holds its own copy until it is done.
+    std::atomic<bool> dropped{false};
+    std::atomic<int> uses{0};
+    std::thread user([&] {
+        while (!dropped || uses == 0)
+        {
+            if (const auto link = side.status->GetHostConnection(true))
+                EXPECT_EQ(link->GetOptions(), ethernet);
+            ++uses;
+        }
+    });
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return uses > 0; }));
     page.Command.SetValue("DISCONNECT_FROM_HOST_Ethernet");
+    dropped = true;
+    user.join();
     EXPECT_EQ(side.status->GetHostConnection(true), nullptr);
     EXPECT_FALSE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(ethernet->Connect.mEnabled);

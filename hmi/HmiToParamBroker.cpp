@@ -21,22 +21,27 @@ namespace
 constexpr auto kPass = std::chrono::milliseconds(10);
 const char* const kHidden = "(hidden)";
 
-// Setter threads still running, over every broker.
-std::mutex gSettersMutex;
-std::condition_variable gSettersDone;
-int gSettersRunning = 0;
+// Setter threads still running, over every broker. Never destroyed: a detached
+// setter may still end while the process exits and runs the static destructors.
+struct Setters
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+Setters& gSetters = *new Setters();
 
 void SetterStarted()
 {
-    std::lock_guard<std::mutex> lock(gSettersMutex);
-    ++gSettersRunning;
+    std::lock_guard<std::mutex> lock(gSetters.mutex);
+    ++gSetters.running;
 }
 
 void SetterEnded()
 {
-    std::lock_guard<std::mutex> lock(gSettersMutex);
-    --gSettersRunning;
-    gSettersDone.notify_all();
+    std::lock_guard<std::mutex> lock(gSetters.mutex);
+    --gSetters.running;
+    gSetters.done.notify_all();
 }
 
 // Why the panel may not write a parameter with these attributes; empty when it may.
@@ -282,8 +287,8 @@ void HmiToParamBroker::Execute()
 
 bool HmiToParamBroker::WaitForSetters(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> lock(gSettersMutex);
-    return gSettersDone.wait_for(lock, limit, [] { return gSettersRunning == 0; });
+    std::unique_lock<std::mutex> lock(gSetters.mutex);
+    return gSetters.done.wait_for(lock, limit, [] { return gSetters.running == 0; });
 }
 
 void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string> write)

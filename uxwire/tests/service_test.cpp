@@ -137,6 +137,8 @@ TEST_F(ServiceTest, UnusableBrokersFailWithConnectionErrors)
         {At(silentPort), "AMQP connection not ready."},
         {At(mBroker.port, "guest:wrong-password-123"), "AMQP connection not ready."},
     };
+    // A sanitizer may start a thread of its own with the first thread of the program.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     for (const auto& c : cases)
     {
@@ -178,9 +180,9 @@ TEST_F(ServiceTest, UseBeforeConnectIsRefused)
 // Requester and replier are two services of this process on the real broker.
 TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 {
+    Answerer answerer("ask");  // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
-    Answerer answerer("ask");
     replier.RegisterMessageConsumer(&answerer);
 
     KestovaService requester(mName, At(mBroker.port));
@@ -217,9 +219,9 @@ TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 {
     Relay relay(mBroker.port);
+    Answerer answerer("ask");  // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
-    Answerer answerer("ask");
     replier.RegisterMessageConsumer(&answerer);
     KestovaService requester(mName, At(relay.Port()));
     requester.Connect();
@@ -253,9 +255,9 @@ TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
 {
     Relay relay(mBroker.port);
+    Answerer bulk("bulk", false);  // outlives the service that calls it
     KestovaService receiving(mName, At(mBroker.port));
     receiving.Connect();
-    Answerer bulk("bulk", false);
     receiving.RegisterMessageConsumer(&bulk);
     KestovaService sending(mName, At(relay.Port()));
     sending.mProducerNames = {"bulk"};
@@ -287,9 +289,9 @@ TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
 TEST_F(ServiceTest, SendToABrokerThatStopsReadingIsGivenUpAndTheConnectionRebuilt)
 {
     Relay relay(mBroker.port);
+    Answerer bulk("bulk", false);  // outlives the service that calls it
     KestovaService receiving(mName, At(mBroker.port));
     receiving.Connect();
-    Answerer bulk("bulk", false);
     receiving.RegisterMessageConsumer(&bulk);
     KestovaService sending(mName, At(relay.Port()));
     sending.mProducerNames = {"bulk"};

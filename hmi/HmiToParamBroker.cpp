@@ -61,8 +61,10 @@ std::string AccessRefusal(const NUIParam& access)
 
 HmiToParamBroker* HmiToParamBroker::GetInstance()
 {
-    if (!mInstance)
-        mInstance.reset(new HmiToParamBroker());
+    // The light's thread reads the broker's tick from the machine's start on, while
+    // the main thread builds the panel: the first call may come from either.
+    static std::once_flag created;
+    std::call_once(created, [] { mInstance.reset(new HmiToParamBroker()); });
     return mInstance.get();
 }
 

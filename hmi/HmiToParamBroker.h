@@ -41,8 +41,8 @@ class HmiToParamBroker : public NThreadNew,
 public:
     static constexpr uint64_t kMinWriteSpacingMs = 250;
 
-    // Built at the first call (made by the start-up before other threads use it);
-    // the thread is started by the caller with Resume.
+    // Built at the first call, from whichever thread makes it (the others wait for
+    // it); the thread is started by the caller with Resume.
     static HmiToParamBroker* GetInstance();
 
     ~HmiToParamBroker() override;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -91,6 +93,31 @@ protected:
     HmiToParamBroker* mBroker = nullptr;
     std::vector<std::unique_ptr<NStringParam>> mParams;
 };
+
+// The machine's light asks for the panel's last write from its own thread while the
+// main thread builds the panel: first calls from several threads make one broker each way.
+TEST(BrokerInstanceTest, FirstCallsFromSeveralThreadsMakeOneBroker)
+{
+    std::atomic<bool> go{false};
+    std::vector<HmiToParamBroker*> fromPanel(8);
+    std::vector<ParamToHmiBroker*> toPanel(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fromPanel.size(); ++i)
+        threads.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            fromPanel[i] = HmiToParamBroker::GetInstance();
+            toPanel[i] = ParamToHmiBroker::GetInstance();
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < fromPanel.size(); ++i)
+    {
+        EXPECT_EQ(fromPanel[i], HmiToParamBroker::GetInstance());
+        EXPECT_EQ(toPanel[i], ParamToHmiBroker::GetInstance());
+    }
+}
 
 TEST_F(BrokerTest, QueuedChangesMergePerUriAndLeaveInTheOrderTheirUrisFirstCame)
 {

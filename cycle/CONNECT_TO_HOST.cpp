@@ -177,13 +177,9 @@ void CONNECT_TO_HOST::ConnectToHost()
     }
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
-    std::shared_ptr<NDcsConnectionToHost>* slot = nullptr;
-    if (mOptions == comm->mSerialOptions)
-        slot = &mBlockerStatus->mFirstHostConnection;
-    else if (mOptions == comm->mEthernetOptions)
-        slot = &mBlockerStatus->mSecondHostConnection;
-    if (slot == nullptr)
+    if (mOptions != comm->mSerialOptions && mOptions != comm->mEthernetOptions)
         return;
+    const bool ethernet = mOptions == comm->mEthernetOptions;
 
     try {
         env.DebugPrint();
@@ -194,7 +190,7 @@ void CONNECT_TO_HOST::ConnectToHost()
             connection->InitIOForConnectionToDevice();
         else
             connection->InitIOForConnectionToHost();
-        *slot = connection;
+        mBlockerStatus->SetHostConnection(ethernet, connection);
         connection->mStartTickMs = NThread::GetTickMs();
         connection->InitializeIfNeeded();
         NCycleMessage blank;
@@ -202,10 +198,8 @@ void CONNECT_TO_HOST::ConnectToHost()
         mOptions->UpdateConnectionStatus(true);
         std::printf("End of connecttohost\n");
     } catch (...) {
-        slot->reset();
-        LogFailure(mLogSource,
-                   "Connection to " + HostName(slot == &mBlockerStatus->mFirstHostConnection ? "serial" : "Ethernet", env) +
-                       " failed",
+        mBlockerStatus->SetHostConnection(ethernet, nullptr);
+        LogFailure(mLogSource, "Connection to " + HostName(ethernet ? "Ethernet" : "serial", env) + " failed",
                    CurrentCause());
         // As after a connection: the progress text does not outlive the attempt.
         NCycleMessage blank;

@@ -303,12 +303,10 @@ void DOWNLOAD_JOB::DownloadJob()
     tray->LeftLens.SetDecentrationInvalid();
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
-    const std::pair<NDcsOptions*, std::shared_ptr<NDcsConnectionToHost>*> sets[] = {
-        {comm->mSerialOptions, &mBlockerStatus->mFirstHostConnection},
-        {comm->mEthernetOptions, &mBlockerStatus->mSecondHostConnection}};
+    const std::pair<NDcsOptions*, bool> sets[] = {{comm->mSerialOptions, false}, {comm->mEthernetOptions, true}};
     for (const auto& set : sets) {
-        if (*set.second || set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE ||
-            !set.first->PortEnabled.GetValue())
+        if (mBlockerStatus->GetHostConnection(set.second) ||
+            set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE || !set.first->PortEnabled.GetValue())
             continue;
         try {
             CONNECT_TO_HOST connection(mBlockerStatus, mMachine, nullptr, set.first);
@@ -327,29 +325,29 @@ void DOWNLOAD_JOB::DownloadJob()
 
     const bool store = mMachine->mPreferences->mJobStoragePreferences->StoreDownloaded.GetValue();
     bool delivered = false;
-    const std::pair<std::shared_ptr<NDcsConnectionToHost>, const char*> hosts[] = {
-        {mBlockerStatus->mFirstHostConnection, "serial"}, {mBlockerStatus->mSecondHostConnection, "Ethernet"}};
+    // Copies: the panel may drop a link while its download runs here.
+    const std::pair<std::shared_ptr<NDcsConnectionToHost>, bool> hosts[] = {
+        {mBlockerStatus->GetHostConnection(false), false}, {mBlockerStatus->GetHostConnection(true), true}};
     for (const auto& host : hosts) {
         if (delivered || !host.first)
             continue;
         try {
             host.first->DownloadJob(mJobNumber, tray, &mMachine->mFrameDatabase, &mMachine->mDrillDatabase,
                                     &mMachine->mDcsInterpreter, store, "savedJobs");
-            std::printf(host.first == mBlockerStatus->mFirstHostConnection ? "GotJob from Serial \n"
-                                                                             : "Got job from ethernet \n");
+            std::printf(!host.second ? "GotJob from Serial \n" : "Got job from ethernet \n");
             tray->Source.GoToID(1, NListParam::CHANGE_SELECTED);
             delivered = true;
         } catch (const NUtils::NWException& e) {
             if (IsControl(e))
                 PassOnControl(e);
-            if (host.first == mBlockerStatus->mFirstHostConnection)
+            if (!host.second)
                 std::printf("Error getting job from serial %s\n", e.ToString().c_str());
             else
                 std::printf("error getting job from ethernet \n");
             // The operator's message stays general; the logs say why, source by source.
             CONNECT_TO_HOST::LogFailure(mLogSource,
                                         "Job '" + mJobNumber + "' not retrieved from " +
-                                            CONNECT_TO_HOST::HostName(host.second, host.first->GetEnvironment()),
+                                            CONNECT_TO_HOST::HostName(host.second ? "Ethernet" : "serial", host.first->GetEnvironment()),
                                         e.ToString());
             HandleTraceError();
         }

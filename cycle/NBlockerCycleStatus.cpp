@@ -52,6 +52,19 @@ NBlockerCycleStatus::NBlockerCycleStatus(NPreferences* preferences)
 
 NBlockerCycleStatus::~NBlockerCycleStatus() = default;
 
+std::shared_ptr<NDcsConnectionToHost> NBlockerCycleStatus::GetHostConnection(bool ethernet) const
+{
+    std::lock_guard<std::mutex> lock(mHostConnectionsLock);
+    return ethernet ? mSecondHostConnection : mFirstHostConnection;
+}
+
+void NBlockerCycleStatus::SetHostConnection(bool ethernet, std::shared_ptr<NDcsConnectionToHost> connection)
+{
+    std::lock_guard<std::mutex> lock(mHostConnectionsLock);
+    // The link dropped here ends once its last user lets go of its copy, outside the lock.
+    (ethernet ? mSecondHostConnection : mFirstHostConnection).swap(connection);
+}
+
 void NBlockerCycleStatus::UpdateObserver(NObservable* source, void*)
 {
     if (mTray == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NBoolParam.h"
@@ -65,10 +66,19 @@ public:
 
     NJob::NTray* mTray;
     std::shared_ptr<NDcsConnectionToLocalFile> mLocalJobSource;
-    std::shared_ptr<NDcsConnectionToHost> mFirstHostConnection;
-    std::shared_ptr<NDcsConnectionToHost> mSecondHostConnection;
+
+    // The lab host links: over the serial line (first) and over Ethernet (second). The
+    // cycle thread and the panel's setter threads set, drop and use them: each user
+    // takes its own copy, which keeps the link alive for as long as it holds it.
+    std::shared_ptr<NDcsConnectionToHost> GetHostConnection(bool ethernet) const;
+    void SetHostConnection(bool ethernet, std::shared_ptr<NDcsConnectionToHost> connection);
 
     NBoolParam LensFinished;
     NStringParam RemoteSupportStatusString;
     NIntParam RemoteSupportStatus;
+
+private:
+    mutable std::mutex mHostConnectionsLock;
+    std::shared_ptr<NDcsConnectionToHost> mFirstHostConnection;
+    std::shared_ptr<NDcsConnectionToHost> mSecondHostConnection;
 };

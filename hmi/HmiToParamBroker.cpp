@@ -21,22 +21,27 @@ namespace
 constexpr auto kPass = std::chrono::milliseconds(10);
 const char* const kHidden = "(hidden)";
 
-// Setter threads still running, over every broker.
-std::mutex gSettersMutex;
-std::condition_variable gSettersDone;
-int gSettersRunning = 0;
+// Setter threads still running, over every broker. Never destroyed: a detached
+// setter may still end while the process exits and runs the static destructors.
+struct Setters
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+Setters& gSetters = *new Setters();
 
 void SetterStarted()
 {
-    std::lock_guard<std::mutex> lock(gSettersMutex);
-    ++gSettersRunning;
+    std::lock_guard<std::mutex> lock(gSetters.mutex);
+    ++gSetters.running;
 }
 
 void SetterEnded()
 {
-    std::lock_guard<std::mutex> lock(gSettersMutex);
-    --gSettersRunning;
-    gSettersDone.notify_all();
+    std::lock_guard<std::mutex> lock(gSetters.mutex);
+    --gSetters.running;
+    gSetters.done.notify_all();
 }
 
 // Why the panel may not write a parameter with these attributes; empty when it may.
@@ -56,8 +61,10 @@ std::string AccessRefusal(const NUIParam& access)
 
 HmiToParamBroker* HmiToParamBroker::GetInstance()
 {
-    if (!mInstance)
-        mInstance.reset(new HmiToParamBroker());
+    // The light's thread reads the broker's tick from the machine's start on, while
+    // the main thread builds the panel: the first call may come from either.
+    static std::once_flag created;
+    std::call_once(created, [] { mInstance.reset(new HmiToParamBroker()); });
     return mInstance.get();
 }
 
@@ -102,12 +109,20 @@ void HmiToParamBroker::GuardCommand(const std::string& uri, NUIButtonParam* butt
         buttons.push_back(button);
 }
 
-void HmiToParamBroker::KeepFromPanel(const NUIParam* param)
+void HmiToParamBroker::KeepFromPanel(const NParam* param)
 {
     if (param == nullptr)
         return;
     NSemaphoreLock lock(mSemaphore);
     mAppOwned.insert(param);
+}
+
+void HmiToParamBroker::KeepFromPanel(const std::string& uri)
+{
+    if (uri.empty())
+        return;
+    NSemaphoreLock lock(mSemaphore);
+    mReadOnlyUris.insert(uri);
 }
 
 void HmiToParamBroker::ProcessMessage(std::string body)
@@ -148,27 +163,53 @@ void HmiToParamBroker::ReceiveWrite(const std::string& uri, const std::string& v
         HmiTrace("HmiToParamBroker ignored a write of %s: no parameter is bound to it", uri.c_str());
         return;
     }
+    // Whatever waited for this URI is older than this write: it is dropped.
+    const auto waiting = mWaiting.find(uri);
+    if (waiting != mWaiting.end())
+    {
+        HmiTrace("Skip update for %s and value %s Because too frequent", uri.c_str(),
+                 IsSecretUri(uri) ? kHidden : waiting->second.c_str());
+        mWaiting.erase(waiting);
+    }
     const auto last = mLastUpdateTicks.find(uri);
     // A tick below the last accepted one means the clock went back: accepted.
     if (last != mLastUpdateTicks.end() && tickMs >= last->second && tickMs - last->second <= kMinWriteSpacingMs)
     {
-        HmiTrace("Skip update for %s and value %s Because too frequent", uri.c_str(),
-                 IsSecretUri(uri) ? kHidden : value.c_str());
+        mWaiting.emplace(uri, value);
         return;
     }
     mLastUpdateTicks[uri] = tickMs;
     mQueue.emplace_back(uri, value);
 }
 
+void HmiToParamBroker::TakeDueWrites(uint64_t tickMs)
+{
+    NSemaphoreLock lock(mSemaphore);
+    for (auto waiting = mWaiting.begin(); waiting != mWaiting.end();)
+    {
+        uint64_t& last = mLastUpdateTicks[waiting->first];
+        if (tickMs <= last + kMinWriteSpacingMs)
+        {
+            ++waiting;
+            continue;
+        }
+        last = tickMs;
+        mQueue.emplace_back(waiting->first, waiting->second);
+        waiting = mWaiting.erase(waiting);
+    }
+}
+
 std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>& write,
                                       const std::vector<ObjectFunctionIndex>& entries) const
 {
+    if (mReadOnlyUris.count(write.first) != 0)
+        return "the panel shows it read-only";
     for (const ObjectFunctionIndex& entry : entries)
     {
+        if (mAppOwned.count(entry.param) != 0)
+            return "only the application sets it";
         if (entry.access != nullptr)
         {
-            if (mAppOwned.count(entry.access) != 0)
-                return "only the application sets it";
             const std::string refusal = AccessRefusal(*entry.access);
             if (!refusal.empty())
                 return refusal;
@@ -236,6 +277,7 @@ void HmiToParamBroker::Execute()
 {
     while (!mStopThread)
     {
+        TakeDueWrites(NThread::GetTickMs());
         {
             NSemaphoreLock lock(mSemaphore);
             if (!mQueue.empty())
@@ -247,8 +289,8 @@ void HmiToParamBroker::Execute()
 
 bool HmiToParamBroker::WaitForSetters(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> lock(gSettersMutex);
-    return gSettersDone.wait_for(lock, limit, [] { return gSettersRunning == 0; });
+    std::unique_lock<std::mutex> lock(gSetters.mutex);
+    return gSetters.done.wait_for(lock, limit, [] { return gSetters.running == 0; });
 }
 
 void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string> write)

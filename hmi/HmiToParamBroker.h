@@ -23,11 +23,14 @@
 #include "UxServerCommand_types.h"
 
 // Carries the operator's panel writes into the parameters. Value messages arrive on
-// the connector's reader thread ("dataChanged"); a write that follows the last
-// accepted write of its URI within 250 ms is dropped, the others are queued, and the
-// broker's thread applies one per 10 ms pass by starting a detached thread that
-// calls the setter the bindings registered for the URI, so a slow reaction to one
-// write never holds up the next.
+// the connector's reader thread ("dataChanged"); writes of one URI are taken at most
+// once per 250 ms: a write that follows the last accepted one of its URI more closely
+// waits, and a newer write of the same URI replaces the waiting one, which is then
+// dropped. The waiting write is taken as soon as the 250 ms have passed, so the last
+// write of a burst (the value the panel shows) always takes effect. Taken writes are
+// queued, and the broker's thread applies one per 10 ms pass by starting a detached
+// thread that calls the setter the bindings registered for the URI, so a slow
+// reaction to one write never holds up the next.
 //
 // The panel is not trusted: only URIs that a binding registered are applied, a
 // write to a disabled parameter or one above the logged-in user's level is refused,
@@ -38,8 +41,8 @@ class HmiToParamBroker : public NThreadNew,
 public:
     static constexpr uint64_t kMinWriteSpacingMs = 250;
 
-    // Built at the first call (made by the start-up before other threads use it);
-    // the thread is started by the caller with Resume.
+    // Built at the first call, from whichever thread makes it (the others wait for
+    // it); the thread is started by the caller with Resume.
     static HmiToParamBroker* GetInstance();
 
     ~HmiToParamBroker() override;
@@ -54,9 +57,13 @@ public:
     // that action value is refused while the button would refuse it.
     void GuardCommand(const std::string& uri, NUIButtonParam* button);
 
-    // A parameter only the application sets (the logged-in user level): every
-    // panel write to any of its URIs is refused.
-    void KeepFromPanel(const NUIParam* param);
+    // A parameter only the application sets (the logged-in user level, or a value the
+    // pages only show, such as the cycle's state): every panel write to any of its
+    // URIs is refused.
+    void KeepFromPanel(const NParam* param);
+    // A value URI whose widget the application publishes read-only: panel writes to
+    // it are refused, whatever else offers the parameter for input.
+    void KeepFromPanel(const std::string& uri);
 
     // A body that does not decode (or exceeds the connector's limits) is dropped
     // with a trace line.
@@ -64,6 +71,9 @@ public:
     void ProcessTMessage(UxGetSetValue* message) override;
     // One panel write received at the given tick.
     void ReceiveWrite(const std::string& uri, const std::string& value, uint64_t tickMs);
+    // Takes every waiting write whose URI's last accepted write is more than 250 ms
+    // before the given tick; the broker's thread calls it in every pass.
+    void TakeDueWrites(uint64_t tickMs);
 
     void Execute() override;
 
@@ -92,10 +102,13 @@ private:
     bool IsSecretUri(const std::string& uri) const;
 
     std::map<std::string, uint64_t> mLastUpdateTicks;
+    // The newest write of each URI that came too soon after its last accepted one.
+    std::map<std::string, std::string> mWaiting;
     std::deque<std::pair<std::string, std::string>> mQueue;
     std::map<std::string, std::vector<ObjectFunctionIndex>> mFunctionMap;
     std::map<std::string, std::vector<NUIButtonParam*>> mCommandGuards;
-    std::set<const NUIParam*> mAppOwned;
+    std::set<const NParam*> mAppOwned;
+    std::set<std::string> mReadOnlyUris;
     NSemaphore mSemaphore;
 };
 
@@ -125,6 +138,7 @@ void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void 
         reinterpret_cast<void (*)(Arg*, std::string)>(function)(static_cast<Arg*>(target), std::move(text));
     };
     entry.access = dynamic_cast<NUIParam*>(static_cast<NParam*>(param));
+    entry.param = param;
     entry.secret = IsSecretName(param->GetName());
     Register(uri, entry);
 }

@@ -1,6 +1,7 @@
 #include "NUxCycleControl.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "NUxFields.h"
 #include "NBlockerCycleStatus.h"
@@ -51,6 +52,11 @@ NUxCycleControl::NUxCycleControl(NBlockerCycleStatus* status, std::string base, 
         mPauseActive = NUxBool(&mStatus->PauseModeActive, block + "PAUSE_ACTIVE");
         mProgressBinding = NUxDouble(&mProgress, block + "CYCLE_PROGRESS");
         mErrorText = NUxString(&mStatus->CycleControlErrorText, block + "CYCLE_ERROR");
+        // Shown only: the cycle alone says what it can do.
+        for (const NParam* shown : std::initializer_list<const NParam*>{
+                 &mStatus->CanBeStopped, &mStatus->CanBeStarted, &mStatus->CanBeResumed, &mStatus->PauseModeActive,
+                 &mStatus->CycleControlErrorText, &mProgress, &PauseBtnVisible, &ResumeBtnVisible})
+            HmiToParamBroker::GetInstance()->KeepFromPanel(shown);
         // The progress follows the elapsed time too, so that it moves while a
         // cycle runs and not only when the estimate changes.
         mStatus->EstimatedCycleTime.AddObserver(this, OBSERVER_TYPE_ALL);

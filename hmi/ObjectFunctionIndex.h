@@ -4,6 +4,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+class NParam;
 class NUIParam;
 
 // One setter registered for one value URI: the parameter, already converted to the
@@ -23,6 +24,8 @@ struct ObjectFunctionIndex
     // The panel attributes of the parameter written, when it has them: its enabled
     // flag and required user level decide whether a panel write is taken.
     NUIParam* access = nullptr;
+    // The parameter written, which the application may keep from the panel.
+    const NParam* param = nullptr;
     // The value is never written to a trace line (codes, passwords).
     bool secret = false;
 };

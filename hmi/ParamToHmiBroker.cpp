@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "HmiTrace.h"
@@ -19,11 +20,13 @@ const std::string kScheme = "amqp://";
 
 ParamToHmiBroker* ParamToHmiBroker::GetInstance()
 {
-    if (!mInstance)
-    {
+    // Bindings publish from whatever thread changes their parameter: the first call
+    // may come from any of them.
+    static std::once_flag created;
+    std::call_once(created, [] {
         mInstance.reset(new ParamToHmiBroker());
         std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    });
     return mInstance.get();
 }
 

@@ -19,8 +19,8 @@
 class ParamToHmiBroker : public NThreadNew
 {
 public:
-    // Built at the first call (made by the start-up before any binding exists),
-    // which pauses one second; the thread is started by the caller with Resume.
+    // Built at the first call, from whichever thread makes it (the others wait for
+    // it), which pauses one second; the thread is started by the caller with Resume.
     static ParamToHmiBroker* GetInstance();
 
     ~ParamToHmiBroker() override;

@@ -106,7 +106,7 @@ TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsThe
     Start();
     ASSERT_TRUE(InState("READY"));
 
-    EXPECT_FALSE(mStatus->mSecondHostConnection);
+    EXPECT_FALSE(mStatus->GetHostConnection(true));
     const std::vector<CyclePanel::Shown> shown = mPanel->Messages();
     std::size_t at = 0;
     while (at < shown.size() && shown[at].text != "Connecting to host...")

@@ -75,6 +75,7 @@ void LeftWidgetGroup::CreateGroup()
     if (mEye == 'R')
         Visible.SetValue(true);
     mVisibleBinding = new NUxBool(&Visible, mBaseUri);
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&Visible);
     __set_groupVisible(mVisibleBinding->currentValue);
     __set_groupLabel(UxString());
     __set_col(widgetGroupUseCol::FIRST_COL);

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "NUxFields.h"
@@ -136,6 +137,11 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
     mProgressTextBinding = new NUxString(&ProgressBarText, kProgressBase);
     mProgressValueBinding = new NUxDouble(&ProgressBarValue, kProgressBase);
     mProgressVisibleBinding = new NUxBool(&ProgressBarVisible, kProgressBase);
+    // Shown only: the drive state and the progress of the page's own work.
+    for (const NParam* shown : std::initializer_list<const NParam*>{
+             &HaveRemoveableDrive, &DoesntHaveRemoveableDrive, &ProgressBarText, &ProgressBarValue,
+             &ProgressBarVisible, &LastBackupName, &LastRemoteBackupName})
+        HmiToParamBroker::GetInstance()->KeepFromPanel(shown);
 
     UxPageDataTree tree;
     tree.__set_selectedItemUid(Text("1"));

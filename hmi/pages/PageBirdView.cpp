@@ -26,6 +26,9 @@ PageBirdView::PageBirdView(NBlockerCycleStatus* status)
     AppName.Init("Velquo", "AppName");
     mNameBinding = new NUxString(&AppName, kBaseUri);
     mStateBinding = new NUxString(&mStatus->CycleState, kBaseUri);
+    // Shown only: the cycle's state gates commands and the light.
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&AppName);
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&mStatus->CycleState);
     ImageString.Init("", "ImageString");
     mImageBinding = new NUxImage(&ImageString, kBaseUri);
 

@@ -357,9 +357,9 @@ bool PageCyclePreferences::HostConnected(NDcsOptions* options) const
 {
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
     if (options == comm->mSerialOptions)
-        return mStatus->mFirstHostConnection != nullptr;
+        return mStatus->GetHostConnection(false) != nullptr;
     if (options == comm->mEthernetOptions)
-        return mStatus->mSecondHostConnection != nullptr;
+        return mStatus->GetHostConnection(true) != nullptr;
     return false;
 }
 
@@ -408,9 +408,9 @@ void PageCyclePreferences::HandleHostDisconnect(NDcsOptions* options)
         options->ConnectedToHost.SetValue(false);
         NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
         if (options == comm->mSerialOptions)
-            mStatus->mFirstHostConnection.reset();
+            mStatus->SetHostConnection(false, nullptr);
         else if (options == comm->mEthernetOptions)
-            mStatus->mSecondHostConnection.reset();
+            mStatus->SetHostConnection(true, nullptr);
     }
     catch (...)
     {

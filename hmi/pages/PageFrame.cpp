@@ -1,5 +1,6 @@
 #include "PageFrame.h"
 
+#include "HmiToParamBroker.h"
 #include "NUxFields.h"
 #include "NUxGenerator.h"
 
@@ -66,5 +67,9 @@ void MakeReadOnly(UxWidget& widget)
 {
     widget.doubleWidget.readonly.value = true;
     widget.doubleWidget.disable.value = false;
+    // The same value may be offered for input elsewhere: only these URIs are refused.
+    HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
+    broker->KeepFromPanel(widget.doubleWidget.currentValue.value_URI);
+    broker->KeepFromPanel(widget.doubleWidget.defaultValue.value_URI);
 }
 } // namespace PageFrame

@@ -39,7 +39,8 @@ UxCommand CycleCommand(const std::string& label, const std::string& command, con
 UxWidget& AddWidget(UxWidgetGroup& group, NParam* param, const std::string& base);
 // The same for a widget made elsewhere.
 UxWidget& AddWidget(UxWidgetGroup& group, const UxWidget& widget);
-// Shown read-only, not greyed: values the operator reads but never types.
+// Shown read-only, not greyed: values the operator reads but never types; the panel's
+// writes to the widget's value URIs are refused.
 void MakeReadOnly(UxWidget& widget);
 
 // Registers the English texts of a page's table once and gives the owner that the

@@ -1,6 +1,7 @@
 #include "PageHome.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "NUxFields.h"
 #include "NBlockerCycle.h"
@@ -73,6 +74,10 @@ void PageHome::CreatePage()
     mDisableSetupBinding = new NUxBool(&DisableSetupBtn, "amqp://pagehome_resetbtn");
     NBlockerCycleStatus* status = mCycle->mBlockerStatus;
     mCycleRunningBinding = new NUxBool(&status->CycleRunning, "amqp://pagehome_resetbtn");
+    // They only show and gate the setup button; the panel never sets them.
+    for (const NParam* shown :
+         std::initializer_list<const NParam*>{&ShowSetup, &DisableSetupBtn, &status->CycleRunning})
+        HmiToParamBroker::GetInstance()->KeepFromPanel(shown);
     setup.__set_visible(mShowSetupBinding->currentValue);
     setup.__set_disable(mCycleRunningBinding->currentValue);
     pageHome.__set_button9(setup);

@@ -501,7 +501,7 @@ void PageProduction::LTypeFromNLens(NObservable* source, NJob::NLens* lens)
 NDcsOptions* PageProduction::LinkOptions(bool ethernet) const
 {
     // The link settings travel with the host connections that run on them.
-    const auto& connection = ethernet ? mStatus->mSecondHostConnection : mStatus->mFirstHostConnection;
+    const std::shared_ptr<NDcsConnectionToHost> connection = mStatus->GetHostConnection(ethernet);
     return connection ? connection->GetOptions() : nullptr;
 }
 
@@ -605,8 +605,12 @@ void PageProduction::SaveStep()
     NDcsParser parser(&packet, 1);
     parser.Parse(*tray, false);
     WriteJobFile(number, mStatus->CurrentJobProtection.GetValue() ? "_p.job" : ".job", packet);
-    SendToHost(mStatus->mFirstHostConnection.get(), LinkOptions(false), packet, number);
-    SendToHost(mStatus->mSecondHostConnection.get(), LinkOptions(true), packet, number);
+    // Each send holds its own copy of the link: the panel may drop it meanwhile.
+    for (const bool ethernet : {false, true})
+    {
+        const std::shared_ptr<NDcsConnectionToHost> connection = mStatus->GetHostConnection(ethernet);
+        SendToHost(connection.get(), connection ? connection->GetOptions() : nullptr, packet, number);
+    }
 }
 
 void PageProduction::DownloadJob(const std::string& number)

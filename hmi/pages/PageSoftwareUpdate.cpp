@@ -178,6 +178,7 @@ void PageSoftwareUpdate::CreatePage()
     mOnlineBinding = new NUxList(&OnlineSoftware, kBaseUri);
     mCommandBinding = new NUxString(&Command, kBaseUri);
     mStatusBinding = new NUxString(&Status, kBaseUri);
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&Status);
 
     UxPageDataTree tree;
     tree.__set_selectedItemUid(Text("1"));

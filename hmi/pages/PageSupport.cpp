@@ -31,6 +31,7 @@ PageSupport::PageSupport(Runner runner)
     StatusText.SetVisible(true);
     mCommandBinding = new NUxString(&Command, kBaseUri);
     mStatusBinding = new NUxString(&StatusText, kBaseUri);
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&StatusText);
     const std::string commandUri = mCommandBinding->currentValue.value_URI;
 
     UxPageMessage message;

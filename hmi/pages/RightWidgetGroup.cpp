@@ -27,6 +27,7 @@ void RightWidgetGroup::CreateGroup()
     if (mEye == 'R')
         Visible.SetValue(true);
     mVisibleBinding = new NUxBool(&Visible, mBaseUri);
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&Visible);
     __set_groupVisible(mVisibleBinding->currentValue);
     UxString label;
     label.value = mEye == 'R' ? "Right Eye" : "Left Eye";

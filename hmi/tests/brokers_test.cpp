@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -14,14 +16,17 @@
 #include "NStringParam.h"
 #include "NThread.h"
 #include "NUIBoolParam.h"
+#include "NUIDoubleParam.h"
 #include "NUIButtonParam.h"
 #include "NUIIntParam.h"
 #include "NUIStringParam.h"
 #include "NUserManagement.h"
 #include "NUxBool.h"
 #include "NUxCommand.h"
+#include "NUxDouble.h"
 #include "NUxInteger.h"
 #include "NUxString.h"
+#include "PageFrame.h"
 #include "ThriftBody.h"
 
 using hmitest::Panel;
@@ -89,6 +94,31 @@ protected:
     std::vector<std::unique_ptr<NStringParam>> mParams;
 };
 
+// The machine's light asks for the panel's last write from its own thread while the
+// main thread builds the panel: first calls from several threads make one broker each way.
+TEST(BrokerInstanceTest, FirstCallsFromSeveralThreadsMakeOneBroker)
+{
+    std::atomic<bool> go{false};
+    std::vector<HmiToParamBroker*> fromPanel(8);
+    std::vector<ParamToHmiBroker*> toPanel(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fromPanel.size(); ++i)
+        threads.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            fromPanel[i] = HmiToParamBroker::GetInstance();
+            toPanel[i] = ParamToHmiBroker::GetInstance();
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < fromPanel.size(); ++i)
+    {
+        EXPECT_EQ(fromPanel[i], HmiToParamBroker::GetInstance());
+        EXPECT_EQ(toPanel[i], ParamToHmiBroker::GetInstance());
+    }
+}
+
 TEST_F(BrokerTest, QueuedChangesMergePerUriAndLeaveInTheOrderTheirUrisFirstCame)
 {
     ParamToHmiBroker* broker = ParamToHmiBroker::GetInstance();
@@ -127,29 +157,50 @@ TEST_F(BrokerTest, PanelWriteLandsThroughTheSetterAndComesBackToThePanelOnce)
     EXPECT_TRUE(mPanel->NextValue("roundtrip_", 0.5).empty());
 }
 
-TEST_F(BrokerTest, WriteWithin250MsOfTheLastAcceptedOneOfItsUriIsDropped)
+// Far beyond the broker thread's own ticks, so that only the test's calls take
+// waiting writes.
+TEST_F(BrokerTest, WriteWithin250MsOfTheLastAcceptedOneWaitsAndTheNewestWaitingOneIsTaken)
 {
     Recorded("spacing_A", "A");
     Recorded("spacing_B", "B");
     Recorded("spacing_C", "C");
+    Recorded("spacing_D", "D");
     const uint64_t t0 = 5000000;
     hmitest::TraceTap trace;
     mBroker->ReceiveWrite("spacing_A", "first", t0);
     mBroker->ReceiveWrite("spacing_A", "at250", t0 + 250);
+    // Taken at once, and the older waiting one is dropped.
     mBroker->ReceiveWrite("spacing_A", "at251", t0 + 251);
-    // A dropped write does not move the last accepted tick.
     for (uint64_t at : {0, 200, 400, 600, 800})
         mBroker->ReceiveWrite("spacing_B", std::to_string(at), t0 + at);
     // The clock went back: accepted.
     mBroker->ReceiveWrite("spacing_C", "late", t0 + 1000);
     mBroker->ReceiveWrite("spacing_C", "early", t0 + 500);
-    EXPECT_EQ(mBroker->mLastHmiTick, t0 + 500);
+    // A burst: the newest waiting write is taken once 250 ms have passed.
+    for (int i = 1; i <= 5; ++i)
+        mBroker->ReceiveWrite("spacing_D", "d" + std::to_string(i), t0 + 10 * i);
+    mBroker->TakeDueWrites(t0 + 10 + 250);
+    EXPECT_EQ(mBroker->mLastHmiTick, t0 + 50);
 
     EXPECT_TRUE(trace.WaitFor("Skip update for spacing_A and value at250 Because too frequent"));
     EXPECT_TRUE(trace.WaitFor("Skip update for spacing_B and value 200 Because too frequent"));
     EXPECT_TRUE(trace.WaitFor("Skip update for spacing_B and value 600 Because too frequent"));
+    EXPECT_TRUE(trace.WaitFor("Skip update for spacing_D and value d4 Because too frequent"));
     ASSERT_TRUE(WaitUntil([] { return Recorder::Received("C", "early"); }));
     ASSERT_TRUE(WaitUntil([] { return Recorder::TextsOf("B").size() == 3; }));
+    ASSERT_TRUE(WaitUntil([] { return Recorder::TextsOf("A").size() == 2; }));
+    EXPECT_FALSE(Recorder::Received("D", "d5"));
+
+    mBroker->TakeDueWrites(t0 + 10 + 251);
+    ASSERT_TRUE(WaitUntil([] { return Recorder::Received("D", "d5"); }));
+    // The taken write counts as the last accepted one: the next waits again.
+    mBroker->ReceiveWrite("spacing_D", "d6", t0 + 10 + 251 + 250);
+    mBroker->TakeDueWrites(t0 + 10 + 251 + 250);
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
+    EXPECT_FALSE(Recorder::Received("D", "d6"));
+    mBroker->TakeDueWrites(t0 + 10 + 251 + 251);
+    ASSERT_TRUE(WaitUntil([] { return Recorder::Received("D", "d6"); }));
+
     auto a = Recorder::TextsOf("A");
     auto b = Recorder::TextsOf("B");
     std::sort(a.begin(), a.end());
@@ -157,6 +208,22 @@ TEST_F(BrokerTest, WriteWithin250MsOfTheLastAcceptedOneOfItsUriIsDropped)
     EXPECT_EQ(a, (std::vector<std::string>{"at251", "first"}));
     EXPECT_EQ(b, (std::vector<std::string>{"0", "400", "800"}));
     EXPECT_EQ(Recorder::TextsOf("C").size(), 2u);
+    auto d = Recorder::TextsOf("D");
+    std::sort(d.begin(), d.end());
+    EXPECT_EQ(d, (std::vector<std::string>{"d1", "d5", "d6"}));
+}
+
+// As an operator slides over a field: the panel shows the last value of the burst,
+// and that is the one the parameter ends with.
+TEST_F(BrokerTest, LastWriteOfABurstFromThePanelReachesTheParameter)
+{
+    NUIIntParam level;
+    level.Init(0, 0, 1000, "BurstLevel");
+    NUxInteger binding(&level, "amqp://burst");
+    mPanel->peer->Burst("amqp://burst_BurstLevel_Value", 200);
+    EXPECT_TRUE(WaitUntil([&] { return level.GetValue() == 200; }));
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
+    EXPECT_EQ(level.GetValue(), 200);
 }
 
 TEST_F(BrokerTest, OnlyTheFirstRegistrationOfAUriReceivesItsWrites)
@@ -199,8 +266,11 @@ TEST_F(BrokerTest, SecretValuesStayOutOfTheSkipLine)
     hmitest::TraceTap trace;
     mBroker->ReceiveWrite("amqp://secret_Password_Value", "628451", 7000000);
     mBroker->ReceiveWrite("amqp://secret_Password_Value", "628452", 7000100);
+    mBroker->ReceiveWrite("amqp://secret_Password_Value", "628453", 7000200);
     EXPECT_TRUE(trace.WaitFor("Skip update for amqp://secret_Password_Value and value (hidden)"));
     ASSERT_TRUE(WaitUntil([&] { return password.GetValue() == "628451"; }));
+    mBroker->TakeDueWrites(7000251);
+    ASSERT_TRUE(WaitUntil([&] { return password.GetValue() == "628453"; }));
     EXPECT_EQ(trace.Text().find("62845"), std::string::npos);
 }
 
@@ -255,6 +325,34 @@ TEST_F(BrokerTest, ThePanelNeverWritesUnboundUrisOrTheAttributesTheApplicationOw
     EXPECT_EQ(limit.GetMaxValue(), 50);
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Limit_Visible: no parameter is bound to it"));
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Nothing_Value"));
+}
+
+// Values a page only shows, and widgets published read-only: the panel's writes are
+// refused with a line, while the same value offered for input elsewhere takes them.
+TEST_F(BrokerTest, ValuesThePagesOnlyShowRefusePanelWrites)
+{
+    NStringParam state;
+    state.Init("IDLE", "CycleState");
+    NUxString stateBinding(&state, "amqp://shown");
+    mBroker->KeepFromPanel(&state);
+    NUIDoubleParam depth;
+    depth.Init(1.0, 0.0, 10.0, "Depth");
+    NUxDouble inputBinding(&depth, "amqp://input");
+    UxWidgetGroup group;
+    PageFrame::MakeReadOnly(PageFrame::AddWidget(group, &depth, "amqp://readonly"));
+
+    hmitest::TraceTap trace;
+    mPanel->peer->Send("amqp://shown_CycleState_Value", "READY");
+    mPanel->peer->Send("amqp://shown_CycleState_DefaultValue", "READY");
+    mPanel->peer->Send("amqp://readonly_Depth_Value", "7.000000");
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://shown_CycleState_Value: only the application sets it"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://shown_CycleState_DefaultValue"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of amqp://readonly_Depth_Value: the panel shows it read-only"));
+    mPanel->peer->Send("amqp://input_Depth_Value", "3.000000");
+    ASSERT_TRUE(WaitUntil([&] { return depth.GetValue() == 3.0; }));
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
+    EXPECT_EQ(state.GetValue(), "IDLE");
+    EXPECT_EQ(state.GetDefaultValue(), "IDLE");
 }
 
 TEST_F(BrokerTest, DisabledOrLockedParametersAndButtonsRefusePanelWrites)

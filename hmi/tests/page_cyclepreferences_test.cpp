@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DcsSessionSupport.h"
@@ -373,11 +374,9 @@ TEST_F(CyclePreferencesPageTest, ListenButtonsRaiseTheHostInstanceRequests)
     ethernet->ConnectionPortType.GoToID(NDcsOptions::PORT_ETHERNET, NListParam::CHANGE_SELECTED);
     ethernet->Connect.SetEnabled(true);
     LowerRequests();
-    // The broker takes one write of a URI per 250 ms: the press is repeated until taken.
-    EXPECT_TRUE(hmitest::WaitUntil([&] {
-        mPanel->peer->Send(kCommandUri, ethernet->Connect.GetActionValue());
-        return hmitest::WaitUntil([&] { return Host().mStartUdpServerRequest.load(); }, std::chrono::seconds(1));
-    }));
+    // One press is enough.
+    mPanel->peer->Send(kCommandUri, ethernet->Connect.GetActionValue());
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return Host().mStartUdpServerRequest.load(); }));
 }
 
 TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
@@ -397,22 +396,37 @@ TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
     ASSERT_NE(port, 0);
     ethernet->Port.SetValue(port);
     page.Command.SetValue("CONNECT_TO_HOST_Ethernet");
-    EXPECT_NE(side.status->mSecondHostConnection, nullptr);
+    EXPECT_NE(side.status->GetHostConnection(true), nullptr);
     EXPECT_TRUE(ethernet->ConnectedToHost.GetValue());
     EXPECT_FALSE(ethernet->Connect.mEnabled);
     EXPECT_TRUE(ethernet->Disconnect.mEnabled);
     EXPECT_EQ(side.interface->CurrentPage.GetValue(), "cyclepreferences");
     EXPECT_TRUE(host.WaitFor("RECV REQ=INI").has_value());
 
+    // The cycle's download and the production page's save use the link on their
+    // threads while the panel drops it: each holds its own copy until it is done.
+    std::atomic<bool> dropped{false};
+    std::atomic<int> uses{0};
+    std::thread user([&] {
+        while (!dropped || uses == 0)
+        {
+            if (const auto link = side.status->GetHostConnection(true))
+                EXPECT_EQ(link->GetOptions(), ethernet);
+            ++uses;
+        }
+    });
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return uses > 0; }));
     page.Command.SetValue("DISCONNECT_FROM_HOST_Ethernet");
-    EXPECT_EQ(side.status->mSecondHostConnection, nullptr);
+    dropped = true;
+    user.join();
+    EXPECT_EQ(side.status->GetHostConnection(true), nullptr);
     EXPECT_FALSE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(ethernet->Connect.mEnabled);
 
     // Nobody listens: the link stays unconnected and the page shows it.
     ethernet->Port.SetValue(DcsSession::FreePort());
     page.Command.SetValue("CONNECT_TO_HOST_Ethernet");
-    EXPECT_EQ(side.status->mSecondHostConnection, nullptr);
+    EXPECT_EQ(side.status->GetHostConnection(true), nullptr);
     EXPECT_FALSE(ethernet->ConnectedToHost.GetValue());
     EXPECT_TRUE(ethernet->Connect.mEnabled);
     EXPECT_FALSE(ethernet->Disconnect.mEnabled);

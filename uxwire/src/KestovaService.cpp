@@ -50,6 +50,23 @@ std::unique_lock<Mutex> LockForCaller(Mutex& mutex)
     return lock;
 }
 
+// A sender's lock on one of the service's mutexes: while the connection is down the
+// send fails at once instead of waiting for whoever holds the lock (the reconnect
+// thread holds the connect lock for a whole attempt, up to several seconds).
+template <class Mutex>
+std::unique_lock<Mutex> LockForSender(Mutex& mutex, const std::atomic<bool>& up)
+{
+    std::unique_lock<Mutex> lock(mutex, std::try_to_lock);
+    while (!lock.owns_lock())
+    {
+        if (!up || AMQP::TcpConnectionHandler::ReaderConnectionGone())
+            throw KestovaServiceException(KestovaServiceException::NOT_CONNECTED, "Not Connected to AMQP Server");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
+    return lock;
+}
+
 void PrintDeclared(const std::string& requested, const std::string& confirmed, int64_t startMs)
 {
     std::printf("%sDeclareQueue onSuccess for requestedname: %s with name: %s after %lld ms%s\n", kYellowUnderlined,
@@ -151,8 +168,14 @@ void KestovaService::Connect()
         ReleaseConnection();
         throw;
     }
+    mUp = true;
     if (!mReconnectThread.joinable())
         mReconnectThread = std::thread(&KestovaService::ReconnectLoop, this);
+}
+
+void KestovaService::SetReconnectedCallback(std::function<void()> callback)
+{
+    mOnReconnected = std::move(callback);
 }
 
 void KestovaService::OnProducerChannelReady(int64_t channelStartMs)
@@ -176,6 +199,7 @@ void KestovaService::OnProducerChannelReady(int64_t channelStartMs)
 
 void KestovaService::OnConnectionLost()
 {
+    mUp = false;
     Notify([this] { mLost = true; });
 }
 
@@ -200,6 +224,17 @@ void KestovaService::ReconnectLoop()
             {
                 std::printf("KestovaService %s: reconnecting failed (%s), next try in %lld ms\n", mServiceName.c_str(),
                             e.what(), static_cast<long long>(delay.count()));
+            }
+            if (connected && mOnReconnected)
+            {
+                try
+                {
+                    mOnReconnected();
+                }
+                catch (const std::exception& e)
+                {
+                    std::printf("KestovaService %s: after reconnecting: %s\n", mServiceName.c_str(), e.what());
+                }
             }
             std::fflush(stdout);
             lock.lock();
@@ -242,6 +277,7 @@ void KestovaService::Disconnect()
 
 void KestovaService::ReleaseConnection()
 {
+    mUp = false;
     // Close frames go out only on a live connection, and are not awaited.
     if (mHandler && mHandler->IsUsable())
     {
@@ -284,9 +320,9 @@ AMQP::Envelope KestovaService::StandardEnvelope(const std::string& body) const
 
 void KestovaService::SendMessageToService(KestovaServiceMessageProducer& producer, bool wait)
 {
-    auto send = LockForCaller(mMutex);
+    auto send = LockForSender(mMutex, mUp);
     {
-        auto connect = LockForCaller(mConnectMutex);
+        auto connect = LockForSender(mConnectMutex, mUp);
         if (!mProducerChannel || !IsConnected())
             throw KestovaServiceException(KestovaServiceException::NOT_CONNECTED, "Not Connected to AMQP Server");
         const std::string queue = producer.GetFQN(mServicePrefix);

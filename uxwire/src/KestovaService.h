@@ -46,10 +46,14 @@ public:
     void Connect();
     void Disconnect();
     bool IsConnected();
+    // Runs on the reconnect thread each time a lost connection is back, outside the
+    // service's locks; set before the first Connect.
+    void SetReconnectedCallback(std::function<void()> callback);
 
     // Publishes the producer's message to its queue and, with wait, waits for the
     // reply of a correlated request. Sends from several threads are serialised,
-    // including the wait.
+    // including the wait. While the connection is down, and while it is being rebuilt,
+    // a send fails at once with "Not Connected to AMQP Server".
     void SendMessageToService(KestovaServiceMessageProducer& producer, bool wait);
     // The consumer must outlive the service. Before the first Connect this raises a
     // pointer to a new KestovaServiceException, which the catcher owns.
@@ -103,6 +107,10 @@ private:
     std::unique_ptr<KestovaServiceResponseProcessor> mResponseProcessor;
     std::atomic<bool> mProducerChannelReady{false};
     std::atomic<bool> mConsumerChannelReady{false};
+    // Connected and not lost since; read by senders without the connect lock, which
+    // a reconnect attempt holds for as long as it lasts.
+    std::atomic<bool> mUp{false};
+    std::function<void()> mOnReconnected;
 
     // Written on the reader thread and waited for by callers: the declared-queue
     // lists, the consumer map and the flags below.

@@ -28,6 +28,9 @@ namespace
 // The library's default frame size; the broker may lower it during the handshake.
 constexpr int kFrameMax = 131072;
 constexpr int kReaderPeriodMs = 100;
+// A send may wait for room in a full socket buffer, but a broker that has read
+// nothing for this long is treated as gone.
+constexpr auto kSendDeadline = std::chrono::seconds(3);
 
 thread_local const TcpConnectionHandler* tReaderOf = nullptr;
 
@@ -67,6 +70,7 @@ std::string Describe(const amqp_rpc_reply_t& reply)
 TcpConnectionHandler::TcpConnectionHandler(const Address& address) : mAddress(address)
 {
     mReaderThread = std::make_unique<std::thread>(&TcpConnectionHandler::ThreadRun, this);
+    mSendWatcher = std::make_unique<std::thread>(&TcpConnectionHandler::WatchSends, this);
 }
 
 TcpConnectionHandler::~TcpConnectionHandler()
@@ -141,10 +145,17 @@ void TcpConnectionHandler::Disconnect()
     if (mStop.exchange(true))
         return;
     mWake.notify_all();
-    if (mReaderThread)
     {
-        mReaderThread->join();
-        mReaderThread.reset();
+        std::lock_guard<std::mutex> lock(mSendMutex);
+        mSendChanged.notify_all();
+    }
+    for (auto* thread : {&mReaderThread, &mSendWatcher})
+    {
+        if (*thread)
+        {
+            (*thread)->join();
+            thread->reset();
+        }
     }
     std::lock_guard<std::recursive_mutex> lock(mConnectionLock);
     if (mConnection != nullptr)
@@ -207,6 +218,51 @@ void TcpConnectionHandler::SendFailed(int status)
     throw KestovaServiceException(KestovaServiceException::OPERATION_FAILED, "Unable to send data");
 }
 
+void TcpConnectionHandler::BeginSend()
+{
+    std::lock_guard<std::mutex> lock(mSendMutex);
+    if (mSendDepth++ == 0)
+    {
+        ++mSendNumber;
+        mSendStart = std::chrono::steady_clock::now();
+        mSendChanged.notify_all();
+    }
+}
+
+void TcpConnectionHandler::EndSend()
+{
+    std::lock_guard<std::mutex> lock(mSendMutex);
+    --mSendDepth;
+}
+
+void TcpConnectionHandler::WatchSends(TcpConnectionHandler* handler)
+{
+    std::unique_lock<std::mutex> lock(handler->mSendMutex);
+    while (!handler->mStop)
+    {
+        if (handler->mSendDepth == 0)
+        {
+            handler->mSendChanged.wait(lock);
+            continue;
+        }
+        const uint64_t number = handler->mSendNumber;
+        const auto deadline = handler->mSendStart + kSendDeadline;
+        const auto sendOver = [handler, number] {
+            return handler->mStop || handler->mSendDepth == 0 || handler->mSendNumber != number;
+        };
+        if (handler->mSendChanged.wait_until(lock, deadline, sendOver))
+            continue;
+        // The socket stays open (the library owns it) but every wait on it ends: the
+        // blocked send fails and reports the connection lost, which rebuilds it.
+        std::printf("TcpConnectionHandler send to %s blocked for more than %lld ms: the connection is given up\n",
+                    handler->mAddress.ToString().c_str(),
+                    static_cast<long long>(std::chrono::milliseconds(kSendDeadline).count()));
+        std::fflush(stdout);
+        shutdown(handler->mSocket, SHUT_RDWR);
+        handler->mSendChanged.wait(lock, sendOver);
+    }
+}
+
 uint16_t TcpConnectionHandler::Attach(Channel* channel)
 {
     std::lock_guard<std::recursive_mutex> lock(mConnectionLock);
@@ -226,7 +282,9 @@ void TcpConnectionHandler::SendMethod(uint16_t channelId, amqp_method_number_t m
     std::lock_guard<std::recursive_mutex> lock(mConnectionLock);
     if (mConnection == nullptr || !IsUsable())
         throw KestovaServiceException(KestovaServiceException::OPERATION_FAILED, "Unable to send data");
+    BeginSend();
     const int status = amqp_send_method(mConnection, channelId, method, decoded);
+    EndSend();
     if (status != AMQP_STATUS_OK)
         SendFailed(status);
 }
@@ -252,8 +310,10 @@ void TcpConnectionHandler::Publish(uint16_t channelId, const std::string& exchan
     std::lock_guard<std::recursive_mutex> lock(mConnectionLock);
     if (mConnection == nullptr || !IsUsable())
         throw KestovaServiceException(KestovaServiceException::OPERATION_FAILED, "Unable to send data");
+    BeginSend();
     const int status = amqp_basic_publish(mConnection, channelId, Bytes(exchange), Bytes(routingKey), 0, 0,
                                           &properties, Bytes(envelope.body));
+    EndSend();
     if (status != AMQP_STATUS_OK)
         SendFailed(status);
 }
@@ -288,7 +348,9 @@ void TcpConnectionHandler::Dispatch(const amqp_frame_t& frame)
         const auto* close = static_cast<const amqp_connection_close_t*>(frame.payload.method.decoded);
         const std::string reason = std::to_string(close->reply_code) + " " + Text(close->reply_text);
         amqp_connection_close_ok_t ok{};
+        BeginSend();
         amqp_send_method(mConnection, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
+        EndSend();
         onError(reason);
         MarkLost("closed by the broker: " + reason);
     }

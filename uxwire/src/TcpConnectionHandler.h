@@ -6,6 +6,7 @@
 #include <amqp.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,11 @@ private:
     void onClosed();
     void MarkLost(const std::string& reason);
     [[noreturn]] void SendFailed(int status);
+    // Every send to the socket runs between these two. A send still blocked on a
+    // full socket buffer past the deadline gives the connection up (WatchSends).
+    void BeginSend();
+    void EndSend();
+    static void WatchSends(TcpConnectionHandler* handler);
     void Dispatch(const amqp_frame_t& frame);
     void RunDeferred(std::vector<std::function<void()>>& work);
 
@@ -106,6 +112,17 @@ private:
     LostCallback mOnLost;
     std::mutex mWakeMutex;
     std::condition_variable mWake;
+
+    // The send in progress, if any: a broker that stops reading without closing would
+    // hold it, and the connection lock with it, for ever. Sends nest (a callback that
+    // sends while the reader sends), so they are counted; the number tells one send
+    // from the next.
+    std::mutex mSendMutex;
+    std::condition_variable mSendChanged;
+    int mSendDepth = 0;
+    uint64_t mSendNumber = 0;
+    std::chrono::steady_clock::time_point mSendStart;
+    std::unique_ptr<std::thread> mSendWatcher;
 };
 
 } // namespace AMQP

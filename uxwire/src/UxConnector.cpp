@@ -21,6 +21,7 @@ const char* const kCurrentPageUriUri = "mem://currentPageURI";
 UxConnector::UxConnector() : mService("ux")
 {
     mService.mProducerNames = {"publishPage", "publishString", "setValue", "getValue"};
+    mService.SetReconnectedCallback([this] { SendLastValues(); });
     mService.Connect();
 }
 
@@ -29,9 +30,26 @@ UxConnector::~UxConnector() = default;
 template <class T>
 void UxConnector::Send(const char* producerName, T* message, bool correlate, bool wait)
 {
-    mService.Connect();
     KestovaServiceTMessageProducer<T> producer(producerName, message, correlate, EXCHANGE_DEFAULT);
     mService.SendMessageToService(producer, wait);
+}
+
+void UxConnector::SendValue(const std::string& uri, const std::string& value)
+{
+    UxGetSetValue message;
+    message.__set_uri(uri);
+    message.__set_valueString(value);
+    Send("setValue", &message, false, false);
+}
+
+void UxConnector::SendLastValues()
+{
+    std::lock_guard<std::mutex> lock(mValuesMutex);
+    std::printf("UxConnector sends the last %zu values again\n", mLastValues.size());
+    // A send that fails means the connection is gone again; the next reconnect
+    // starts over.
+    for (const auto& entry : mLastValues)
+        SendValue(entry.first, entry.second);
 }
 
 void UxConnector::PublishPage(UxPage* page)
@@ -47,17 +65,16 @@ void UxConnector::PublishString(UxString* string)
 
 void UxConnector::SetValue(const std::string& uri, const std::string& value)
 {
-    UxGetSetValue message;
-    message.__set_uri(uri);
-    message.__set_valueString(value);
-    Send("setValue", &message, false, false);
+    // Kept before the send: a value that cannot go now goes once the connection is back.
+    std::lock_guard<std::mutex> lock(mValuesMutex);
+    mLastValues[uri] = value;
+    SendValue(uri, value);
 }
 
 std::string UxConnector::GetValue(const std::string& uri)
 {
     UxGetSetValue message;
     message.__set_uri(uri);
-    mService.Connect();
     KestovaServiceTMessageProducer<UxGetSetValue> producer("getValue", &message, true, EXCHANGE_DEFAULT);
     mService.SendMessageToService(producer, true);
     producer.WaitForResponse();

@@ -6,7 +6,9 @@
 #include <Pages_types.h>
 #include <UxServerCommand_types.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@ namespace Kestova::Services::Pandri
 
 // The application's entry into the panel service: one messaging service "ux" and
 // one operation per kind of exchange. Every operation encodes its message during the
-// call; the caller's struct is neither kept nor changed.
+// call; the caller's struct is neither kept nor changed. A lost connection is rebuilt
+// by the service in the background, never on a caller's thread: meanwhile every
+// operation fails at once, and once the connection is back the last value set for
+// each URI is sent again, so the panel ends up with what the application last said.
 class UxConnector
 {
 public:
@@ -47,12 +52,21 @@ public:
     }
 
     std::vector<std::unique_ptr<UxHeartbeat>> mHeartbeats;
+
+private:
+    // Before mService: its reconnect thread sends them until the service is gone.
+    std::mutex mValuesMutex;
+    std::map<std::string, std::string> mLastValues;
+
+public:
     // Public: the application registers its consumers on it.
     Kestova::Services::Connector::KestovaService mService;
 
 private:
     template <class T>
     void Send(const char* producerName, T* message, bool correlate, bool wait);
+    void SendValue(const std::string& uri, const std::string& value);
+    void SendLastValues();
 };
 
 } // namespace Kestova::Services::Pandri

@@ -94,6 +94,8 @@ public:
 
     // A value change on "dataChanged", as the panel sends it.
     void Send(const std::string& uri, const std::string& value) { Command({"send", uri, value}); }
+    // Count value changes of the URI back to back, with the texts "1" to count.
+    void Burst(const std::string& uri, int count) { Command({"burst", uri, std::to_string(count)}); }
     // The text that getValue requests for the URI are answered with.
     void Set(const std::string& uri, const std::string& value) { Command({"set", uri, value}); }
     void AnswerRequests(bool on) { Command({"answer", on ? "on" : "off"}); }

@@ -5,6 +5,7 @@
 
 #include "KestovaServiceTMessageConsumer.h"
 #include "PanelPeerProcess.h"
+#include "TcpRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <mutex>
 #include <string>
@@ -245,6 +247,49 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
     mConnector.reset();  // before the recorder, which it calls
 }
 
+// The connection rebuilt in the background while the broker accepts TCP but does not
+// answer: a value send meanwhile fails at once with "not connected" instead of waiting
+// for the attempt (or making one of its own), and once the connection is back the
+// last value of each URI reaches the panel.
+TEST_F(ConnectorTest, SendsWhileReconnectingFailAtOnceAndLastValuesFollowTheReconnect)
+{
+    vqxtest::TcpRelay relay(mBroker.port);
+    setenv("UXWIRE_AMQP_URL", ("amqp://127.0.0.1:" + std::to_string(relay.Port()) + "/").c_str(), 1);
+    UxConnector connector;
+    connector.SetValue("amqp://stall_A_Value", "1");
+    EXPECT_EQ(mPeer->Next("setValue")["valueString"], "1");
+
+    relay.SetForwarding(false);
+    relay.Cut();
+    // The next attempt is under way: its socket is accepted and hears nothing.
+    ASSERT_TRUE(WaitUntil([&] { return relay.Accepted() >= 2; }, std::chrono::seconds(30)));
+    for (const auto& [uri, value] : {std::pair<const char*, const char*>{"amqp://stall_A_Value", "2"},
+                                     {"amqp://stall_B_Value", "x"}, {"amqp://stall_A_Value", "3"}})
+    {
+        try
+        {
+            connector.SetValue(uri, value);
+            ADD_FAILURE() << "sent without a connection";
+        }
+        catch (const KestovaServiceException& e)
+        {
+            EXPECT_EQ(e.mErrorId, KestovaServiceException::NOT_CONNECTED) << e.mMessage;
+        }
+    }
+    EXPECT_FALSE(connector.mService.IsConnected());
+
+    relay.SetForwarding(true);
+    ASSERT_TRUE(WaitUntil([&] { return connector.mService.IsConnected(); }, std::chrono::seconds(60)));
+    std::map<std::string, std::string> resent;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto fields = mPeer->Next("setValue", 30);
+        resent[fields["uri"]] = fields["valueString"];
+    }
+    EXPECT_EQ(resent, (std::map<std::string, std::string>{{"amqp://stall_A_Value", "3"},
+                                                           {"amqp://stall_B_Value", "x"}}));
+}
+
 // A real broker restart under a connected connector: sends fail while the broker is
 // away, then the connector is back by itself, with its queues, its consumer and a new
 // reply queue, and nothing waits on the old connection.
@@ -272,6 +317,11 @@ TEST(ConnectorRestartTest, BrokerRestartIsSurvived)
     ASSERT_EQ(node.Start(), broker.port);
     ASSERT_TRUE(WaitUntil([&] { return connector.mService.IsConnected(); }, std::chrono::seconds(60)));
     peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
+    // The value refused while the broker was away went out once the connection was
+    // back; it waited in the queue the connector declared again.
+    const auto resent = peer->Next("setValue");
+    EXPECT_EQ(resent.at("uri"), "amqp://job_Number_Value");
+    EXPECT_EQ(resent.at("valueString"), "away");
     connector.SetValue("amqp://job_Number_Value", "after");
     const auto after = peer->Next("setValue");
     EXPECT_EQ(after.at("uri"), "amqp://job_Number_Value");

@@ -5,16 +5,14 @@
 #include "KestovaServiceTMessageProducer.h"
 
 #include "PanelPeerProcess.h"
+#include "TcpRelay.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,21 +29,6 @@ using namespace Kestova::Services::Connector;
 namespace
 {
 
-// Listens on a free loopback port; the socket is closed by the destructor.
-int Listen(int& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen");
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 int ThreadCount()
 {
     int count = 0;
@@ -56,102 +39,8 @@ int ThreadCount()
     return count;
 }
 
-// Forwards every connection to the broker until Cut ends them all with a reset; while
-// it does not accept, it closes new connections at once.
-class Relay
-{
-public:
-    explicit Relay(int brokerPort) : mBrokerPort(brokerPort)
-    {
-        mListener = Listen(mPort);
-        mThread = std::thread([this] { Run(); });
-    }
-
-    ~Relay()
-    {
-        mStop = true;
-        mThread.join();
-        Cut();
-        close(mListener);
-    }
-
-    int Port() const { return mPort; }
-    void SetAccepting(bool accepting) { mAccepting = accepting; }
-    // While paused nothing is read, so the sender's socket buffers fill up.
-    void SetForwarding(bool forwarding) { mForwarding = forwarding; }
-
-    void Cut()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (int fd : mSockets)
-        {
-            const linger reset{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            close(fd);
-        }
-        mSockets.clear();
-        mPairs.clear();
-    }
-
-private:
-    void Run()
-    {
-        while (!mStop)
-        {
-            std::vector<pollfd> fds{{mListener, POLLIN, 0}};
-            if (mForwarding)
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                for (int fd : mSockets)
-                    fds.push_back({fd, POLLIN, 0});
-            }
-            if (poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (fds[0].revents & POLLIN)
-                Accept();
-            for (size_t i = 1; i < fds.size(); ++i)
-            {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || mPairs.count(fds[i].fd) == 0)
-                    continue;
-                char data[65536];
-                const ssize_t n = read(fds[i].fd, data, sizeof data);
-                if (n > 0)
-                    (void)!send(mPairs[fds[i].fd], data, static_cast<size_t>(n), MSG_NOSIGNAL);
-            }
-        }
-    }
-
-    void Accept()
-    {
-        const int client = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (!mAccepting)
-        {
-            close(client);
-            return;
-        }
-        const int broker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(mBrokerPort));
-        connect(broker, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        mSockets.insert(mSockets.end(), {client, broker});
-        mPairs[client] = broker;
-        mPairs[broker] = client;
-    }
-
-    int mBrokerPort;
-    int mPort = 0;
-    int mListener = -1;
-    std::atomic<bool> mStop{false};
-    std::atomic<bool> mAccepting{true};
-    std::atomic<bool> mForwarding{true};
-    std::mutex mMutex;
-    std::vector<int> mSockets;
-    std::map<int, int> mPairs;
-    std::thread mThread;
-};
+using Relay = vqxtest::TcpRelay;
+using vqxtest::ListenOnLoopback;
 
 // Answers every request with a fixed text; the first delivery makes it throw unless
 // told otherwise.
@@ -179,6 +68,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(mMutex);
         return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mBodies.size() >= count; });
+    }
+
+    bool Has(const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::find(mBodies.begin(), mBodies.end(), body) != mBodies.end();
     }
 
     std::vector<std::string> mBodies;
@@ -229,9 +124,9 @@ protected:
 TEST_F(ServiceTest, UnusableBrokersFailWithConnectionErrors)
 {
     int silentPort = 0;
-    const int silent = Listen(silentPort);  // accepts through its backlog, never answers
+    const int silent = ListenOnLoopback(silentPort);  // accepts through its backlog, never answers
     int closedPort = 0;
-    close(Listen(closedPort));
+    close(ListenOnLoopback(closedPort));
     const struct
     {
         AMQP::Address address;
@@ -242,6 +137,8 @@ TEST_F(ServiceTest, UnusableBrokersFailWithConnectionErrors)
         {At(silentPort), "AMQP connection not ready."},
         {At(mBroker.port, "guest:wrong-password-123"), "AMQP connection not ready."},
     };
+    // A sanitizer may start a thread of its own with the first thread of the program.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     for (const auto& c : cases)
     {
@@ -283,9 +180,9 @@ TEST_F(ServiceTest, UseBeforeConnectIsRefused)
 // Requester and replier are two services of this process on the real broker.
 TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 {
+    Answerer answerer("ask");  // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
-    Answerer answerer("ask");
     replier.RegisterMessageConsumer(&answerer);
 
     KestovaService requester(mName, At(mBroker.port));
@@ -322,9 +219,9 @@ TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 {
     Relay relay(mBroker.port);
+    Answerer answerer("ask");  // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
-    Answerer answerer("ask");
     replier.RegisterMessageConsumer(&answerer);
     KestovaService requester(mName, At(relay.Port()));
     requester.Connect();
@@ -358,9 +255,9 @@ TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
 {
     Relay relay(mBroker.port);
+    Answerer bulk("bulk", false);  // outlives the service that calls it
     KestovaService receiving(mName, At(mBroker.port));
     receiving.Connect();
-    Answerer bulk("bulk", false);
     receiving.RegisterMessageConsumer(&bulk);
     KestovaService sending(mName, At(relay.Port()));
     sending.mProducerNames = {"bulk"};
@@ -384,6 +281,73 @@ TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
     sender.join();
     EXPECT_TRUE(bulk.WaitFor(kMessages));
     EXPECT_TRUE(sending.IsConnected());
+}
+
+// A broker that stops reading for good without closing: the blocked send is given up
+// after its deadline instead of holding the sender, and the connection lock with it,
+// for ever; the connection then comes back by itself once the broker reads again.
+TEST_F(ServiceTest, SendToABrokerThatStopsReadingIsGivenUpAndTheConnectionRebuilt)
+{
+    Relay relay(mBroker.port);
+    Answerer bulk("bulk", false);  // outlives the service that calls it
+    KestovaService receiving(mName, At(mBroker.port));
+    receiving.Connect();
+    receiving.RegisterMessageConsumer(&bulk);
+    KestovaService sending(mName, At(relay.Port()));
+    sending.mProducerNames = {"bulk"};
+    sending.Connect();
+
+    const std::string body(256 * 1024, 'x');
+    relay.SetForwarding(false);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    int failure = -1;
+    std::thread sender([&] {
+        int id = -1;
+        try
+        {
+            // Far more than the socket buffers hold: one of these sends blocks.
+            for (int i = 0; i < 1024; ++i)
+            {
+                KestovaServiceMessageProducer message("bulk", body, false);
+                sending.SendMessageToService(message, false);
+            }
+        }
+        catch (const KestovaServiceException& e)
+        {
+            id = e.mErrorId;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        failure = id;
+        changed.notify_all();
+    });
+    bool gaveUp = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        gaveUp = changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended; });
+    }
+    EXPECT_TRUE(gaveUp) << "the send still waits for a broker that reads nothing";
+    // Unblocks the sender of a failed run too, so that the test ends.
+    relay.SetForwarding(true);
+    sender.join();
+    EXPECT_EQ(failure, KestovaServiceException::OPERATION_FAILED);
+
+    const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!sending.IsConnected() && std::chrono::steady_clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(sending.IsConnected());
+    KestovaServiceMessageProducer after("bulk", "after", false);
+    sending.SendMessageToService(after, false);
+    const auto arrived = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < arrived)
+    {
+        if (bulk.Has("after"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(bulk.Has("after"));
 }
 
 } // namespace

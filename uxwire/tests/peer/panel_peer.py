@@ -25,6 +25,8 @@ As a program, driven line by line on standard input (tab-separated words):
                           "items.0.label.value=x") and its properties as
                           "prop.app_id=...", or "none<TAB>OP" when none came
       send URI VALUE      publishes a value change on dataChanged   -> "ok"
+      burst URI COUNT     COUNT value changes of URI back to back, the texts "1" to
+                          COUNT, as a finger sliding over a field   -> "ok"
       set URI VALUE       the text getValue answers for URI         -> "ok"
       answer on|off       whether getValue requests get a reply     -> "ok"
       quit                ends the peer
@@ -205,6 +207,10 @@ def serve(peer, stdin=sys.stdin, stdout=sys.stdout):
                 reply = describe(got) if got else "none\t" + words[1]
             elif command == "send":
                 peer.send_value(words[1], words[2])
+                reply = "ok"
+            elif command == "burst":
+                for i in range(1, int(words[2]) + 1):
+                    peer.send_value(words[1], str(i))
                 reply = "ok"
             elif command == "set":
                 peer.values[words[1]] = words[2]

@@ -7,8 +7,12 @@
 # include path. RESOURCE_LOCK names a resource the folder's tests hold one at a
 # time, such as fixed queue names on the shared broker; FIXTURES_REQUIRED a CTest
 # fixture that makes what the tests read (such as the built package).
+# The folder's test programs share one precompiled header of GoogleTest and the
+# standard library, with the folder's own heavy headers named in PRECOMPILE: each
+# program then compiles its own code only. The header is made once by a program of
+# no tests of its own (<library>_tests_pch), built with the same options.
 function(vqx_add_tests lib dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK;FIXTURES_REQUIRED" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK;FIXTURES_REQUIRED" "PRECOMPILE")
   set(extra_properties)
   if(arg_RESOURCE_LOCK)
     set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
@@ -16,12 +20,20 @@ function(vqx_add_tests lib dir)
   if(arg_FIXTURES_REQUIRED)
     list(APPEND extra_properties FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
   endif()
+  set(pch ${lib}_tests_pch)
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp CONTENT "")
+  add_executable(${pch} EXCLUDE_FROM_ALL ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+  target_link_libraries(${pch} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
+                            <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>
+                            ${arg_PRECOMPILE})
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${test_sources})
     get_filename_component(name ${src} NAME_WE)
     set(exe ${lib}_${name})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_precompile_headers(${exe} REUSE_FROM ${pch})
     target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/common/tests)
     set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${exe})

@@ -1,38 +1,85 @@
 #!/usr/bin/env bash
-# Sets up, then builds and runs every test twice and the fuzz targets once; fails on
-# any failure:
+# Sets up, then builds and runs every test twice (three times for the threaded
+# libraries) and the fuzz targets once; fails on any failure:
 #  1. the normal build (gcc) with every test;
 #  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
-#     its own, with the tests of the libraries that parse outside input again (the
-#     whole suite twice would take a 2-core machine past 30 minutes): any sanitizer
-#     report aborts its test;
-#  3. every fuzz target of that build for a few seconds on a copy of its seed corpus.
+#     its own, with every library's tests again: any sanitizer report aborts its test;
+#  3. every fuzz target of that build for a few seconds on a copy of its seed corpus;
+#  4. a clang build with ThreadSanitizer of the libraries listed at the top of that
+#     step, with their tests: any report fails its test.
+# Every build is a unity build (a few sources compiled as one) and leaves out the
+# benchmarks, which no pass runs; the sanitizer builds link the libraries as shared
+# libraries and keep line tables only as debug information, which is all their
+# reports print. Each step's time is printed as it ends and again at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/setup.sh
 jobs=$(nproc)
+started=$SECONDS
+timings=()
 
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+summary() {
+  echo "test.sh: time per step"
+  local line
+  for line in "${timings[@]}"; do echo "  $line"; done
+  echo "  $(printf '%-24s' total) $(duration $((SECONDS - started)))"
+}
+trap summary EXIT
+
+# step <name> <command...>: runs the command and keeps its time for the summary.
+step() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  echo "== $name"
+  "$@" || status=$?
+  local took=$((SECONDS - start))
+  if [ "$status" -ne 0 ]; then
+    timings+=("$(printf '%-24s' "$name") $(duration "$took") FAILED")
+    echo "== $name FAILED after $(duration "$took")"
+    exit "$status"
+  fi
+  timings+=("$(printf '%-24s' "$name") $(duration "$took")")
+  echo "== $name took $(duration "$took")"
+}
+
+fast_build=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DVQX_BENCH=OFF)
+sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
+                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
+
+step set-up bash scripts/setup.sh
+
+# 1. The normal build.
 build=${VQX_BUILD_DIR:-build/ci}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs"
-bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+step "build (gcc)" eval 'cmake -S . -B "$build" "${fast_build[@]}" && cmake --build "$build" -j "$jobs"'
+step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
+# 2. AddressSanitizer and UndefinedBehaviorSanitizer over every library's tests; the
+# package's tests read the installed tree of the normal build and stay with it.
 sanitized=${VQX_SANITIZE_BUILD_DIR:-build/ci-asan}
-CC=clang CXX=clang++ cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQX_FUZZ=ON
-# Libraries that read files, packets, messages or requests from outside: the
-# foundation, both setup stores, DCS, process data, settings and backups, the panel
-# messages and the panel bridge.
-parsers=(common params dcs process settings uxwire hmi)
-targets=(fuzz/all)
-for folder in "${parsers[@]}"; do targets+=("$folder/all"); done
-cmake --build "$sanitized" -j "$jobs" --target "${targets[@]}"
-labels=$(printf 'vqx_%s|' "${parsers[@]}" | sed 's/vqx_uxwire/uxwire/; s/|$//')
+step "build (asan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$sanitized" "${sanitizer_build[@]}" -DVQX_FUZZ=ON &&
+                         cmake --build "$sanitized" -j "$jobs"'
 # Threads ended by cancellation upset ASan's own teardown on its alternate signal stack.
 export ASAN_OPTIONS=use_sigaltstack=0:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-bash scripts/with-brokers.sh ctest --test-dir "$sanitized" -L "^($labels)\$" --output-on-failure -j "$jobs" --timeout 900
+step "tests (asan)" bash scripts/with-brokers.sh ctest --test-dir "$sanitized" -LE '^vqx_package$' \
+  --output-on-failure -j "$jobs" --timeout 900
+
+# 3. The fuzz targets of that build.
+step fuzz bash scripts/fuzz.sh "$sanitized"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-bash scripts/fuzz.sh "$sanitized"
+# 4. ThreadSanitizer over the libraries whose threads it finds clean.
+threaded=(common params job process dcs settings plc)
+tsan=${VQX_TSAN_BUILD_DIR:-build/ci-tsan}
+targets=()
+for folder in "${threaded[@]}"; do targets+=("$folder/all"); done
+labels=$(printf 'vqx_%s|' "${threaded[@]}" | sed 's/vqx_uxwire/uxwire/; s/|$//')
+step "build (tsan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$tsan" "${sanitizer_build[@]}" -DVQX_TSAN=ON &&
+                         cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"'
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
+step "tests (tsan)" bash scripts/with-brokers.sh ctest --test-dir "$tsan" -L "^($labels)\$" \
+  --output-on-failure -j "$jobs" --timeout 900
+unset TSAN_OPTIONS

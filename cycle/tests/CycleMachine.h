@@ -42,7 +42,7 @@ protected:
 
     void TearDown() override
     {
-        mCycle.reset();
+        EndCycle();
         mPanel.reset();
         if (mTray) {
             mTray->RightLens.DCSLType.RemoveObserver(mStatusObserver);
@@ -80,6 +80,16 @@ protected:
     }
 
     void Start() { mCycle->Resume(); }
+
+    // Ends the cycle as the program's end does; the panel answers its messages until
+    // the cycle, and the message it shares with the panel, are gone.
+    void EndCycle()
+    {
+        if (!mCycle)
+            return;
+        mCycle.reset();
+        mPanel->CycleEnded();
+    }
 
     bool InState(const std::string& id, std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {

@@ -44,9 +44,15 @@ public:
     };
 
     explicit CyclePanel(NCycleMessage& shared) : mShared(shared) { mShared.AddObserver(this); }
-    ~CyclePanel() override { Detach(); }
+    ~CyclePanel() override
+    {
+        if (mAttached)
+            mShared.RemoveObserver(this);
+    }
 
-    void Detach() { mShared.RemoveObserver(this); }
+    // The cycle that owned the shared message has ended, and the message with it: the
+    // panel watched to the end and has nothing left to detach from.
+    void CycleEnded() { mAttached = false; }
 
     // Answers the next message with buttons at once.
     void Queue(int response, std::string text = std::string(), bool setText = false, int listId = -1)
@@ -142,6 +148,7 @@ private:
     }
 
     NCycleMessage& mShared;
+    bool mAttached = true;
     std::mutex mLock;
     std::condition_variable mChanged;
     std::deque<Reply> mReplies;

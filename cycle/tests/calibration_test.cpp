@@ -234,7 +234,7 @@ TEST_P(ExitDuringCalibrationTest, EndsTheCycle)
         return std::find(texts.begin(), texts.end(), GetParam().waiting) != texts.end();
     }));
     // The cycle's end asks the running state to exit and waits for the thread.
-    auto ended = std::async(std::launch::async, [this] { mCycle.reset(); });
+    auto ended = std::async(std::launch::async, [this] { EndCycle(); });
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 

@@ -117,8 +117,10 @@ TEST_F(CountersPageTest, ResetClearsOnlyTheAddressedCounter)
     }
 
     // The panel's press takes the same road, and the cleared count goes back to it.
+    // The counter clears its count before it rearms its reset: the wait is for both.
     pr->Count.SetValue(3);
     mPanel->peer->Send("amqp://backuprestore_Command_Value", "RESET_COUNTER_lenses_2_2");
-    EXPECT_TRUE(hmitest::WaitUntil([&] { return pr->Count.GetValue() == 0; }));
+    EXPECT_TRUE(hmitest::WaitUntil([&] { return pr->Count.GetValue() == 0 && pr->Reset.GetValue() == 1; }));
+    EXPECT_EQ(pr->Count.GetValue(), 0);
     EXPECT_EQ(pr->Reset.GetValue(), 1);
 }

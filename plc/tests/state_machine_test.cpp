@@ -71,18 +71,20 @@ TEST(TimerTest, DeadlinesFollowTheMonotonicClock)
 
 TEST(TimerTest, AdvancingKeepsThePeriodAndRestartsWhenFarBehind)
 {
+    // The period is long against a loaded machine's wake-up latency, so that the two
+    // possible deadlines stay far apart whatever the scheduler does.
     Timer timer;
-    timer.ResetTimer(30);
+    timer.ResetTimer(300);
     timer.SleepUntilTimedOut();
     const auto woke = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(25ms); // a loop's work
-    timer.AdvanceTimer(30);
+    std::this_thread::sleep_for(250ms); // a loop's work
+    timer.AdvanceTimer(300);
     timer.SleepUntilTimedOut();
     // The second deadline lies one period after the first, not after the work.
-    EXPECT_LT(std::chrono::steady_clock::now() - woke, 45ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - woke, 450ms);
 
-    std::this_thread::sleep_for(80ms); // more than a period behind
-    timer.AdvanceTimer(30);
+    std::this_thread::sleep_for(800ms); // more than a period behind
+    timer.AdvanceTimer(300);
     EXPECT_FALSE(timer.IsTimedOut());
 }
 

@@ -24,4 +24,17 @@ private:
     NWClassID mOwner;
 };
 
+// The class id "module", "name" of a class whose texts the table Texts holds; the
+// table is loaded the first time the id is asked for, before anyone reads a text.
+template <class Texts>
+const NWClassID& TextOwner(const char* module, const char* name)
+{
+    static const NWClassID owner = [module, name] {
+        Texts texts;
+        texts.LoadText();
+        return NWClassID(module, name);
+    }();
+    return owner;
+}
+
 } // namespace NUtils

@@ -9,12 +9,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NBlockerCycleStatus_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NBlockerCycleStatus");
-    }();
-    return owner;
+    return NUtils::TextOwner<NBlockerCycleStatus_Language>("VQX", "NBlockerCycleStatus");
 }
 } // namespace
 

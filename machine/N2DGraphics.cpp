@@ -585,6 +585,47 @@ void N2DGraphics::MarkCircle(cv::Mat& image, cv::Point centre, int radius, const
     cv::circle(image, centre, radius, colour, thickness);
 }
 
+namespace
+{
+// Where one mark of a block pattern goes, from the centre: sideways in steps of the
+// scale, and with the lens's offsets and fitting-cross height (each given with the
+// sign it enters with; y grows downwards).
+struct PatternSpot
+{
+    double across;
+    double dx;
+    double fittingCross;
+    double dy;
+};
+
+struct BlockPatternRow
+{
+    const char* name;
+    void (N2DGraphics::*draw)(cv::Mat&, cv::Point_<float>);
+    bool circleAndCross;
+    std::vector<PatternSpot> spots;
+};
+
+const PatternSpot kCentre{0, 0, 0, 0};
+const PatternSpot kBlock{0, 1, 0, -1};
+
+// By the configured pattern id, 1 to 8; any other id draws A1 unannounced.
+const std::vector<BlockPatternRow>& BlockPatterns()
+{
+    static const std::vector<BlockPatternRow> rows{
+        {"A1", &N2DGraphics::DrawBlockPatternA1, false, {kCentre}},
+        {"A2", &N2DGraphics::DrawBlockPatternA, true, {kCentre}},
+        {"B1", &N2DGraphics::DrawBlockPatternB, true, {kBlock}},
+        {"B2", &N2DGraphics::DrawBlockPatternB, true, {kCentre}},
+        {"C1", &N2DGraphics::DrawBlockPatternC, true, {kBlock}},
+        {"C2", &N2DGraphics::DrawBlockPatternC, true, {kCentre}},
+        {"D1", &N2DGraphics::DrawBlockPatternD, true, {{-17, 1, 1, -1}, {17, 1, 1, -1}, kBlock}},
+        {"D2", &N2DGraphics::DrawBlockPatternD, true, {{0, 0, -1, 1}, {-17, 0, 0, 1}, {17, 0, 0, 1}}},
+    };
+    return rows;
+}
+} // namespace
+
 void N2DGraphics::DrawBlockPattern(cv::Mat& image, double cx, double cy)
 {
     NJob::NLens& lens = Lens();
@@ -592,57 +633,24 @@ void N2DGraphics::DrawBlockPattern(cv::Mat& image, double cx, double cy)
     const double dx = lens.BlankToBlockX.GetValue();
     const double dy = lens.BlankToBlockY.GetValue();
     const double f = lens.FittingCrossHeight.GetValue();
-    const auto at = [](double x, double y) { return cv::Point_<float>(static_cast<float>(x), static_cast<float>(y)); };
-    const cv::Point_<float> centre = at(cx, cy);
-    switch (mConfig->BlockPatternID.GetValue())
+    const cv::Point_<float> centre(static_cast<float>(cx), static_cast<float>(cy));
+    const int id = mConfig->BlockPatternID.GetValue();
+    const std::vector<BlockPatternRow>& rows = BlockPatterns();
+    if (id < 1 || id > static_cast<int>(rows.size()))
     {
-    case 1:
-        std::printf("Draw Block Pattern A1\n");
         DrawBlockPatternA1(image, centre);
-        break;
-    case 2:
-        std::printf("Draw Block Pattern A2\n");
-        DrawBlockPatternA(image, centre);
-        DrawCircleAndCross(image, centre);
-        break;
-    case 3:
-        std::printf("Draw Block Pattern B1\n");
-        DrawBlockPatternB(image, at(cx + s * dx, cy - s * dy));
-        DrawCircleAndCross(image, centre);
-        break;
-    case 4:
-        std::printf("Draw Block Pattern B2\n");
-        DrawBlockPatternB(image, centre);
-        DrawCircleAndCross(image, centre);
-        break;
-    case 5:
-        std::printf("Draw Block Pattern C1\n");
-        DrawBlockPatternC(image, at(cx + s * dx, cy - s * dy));
-        DrawCircleAndCross(image, centre);
-        break;
-    case 6:
-        std::printf("Draw Block Pattern C2\n");
-        DrawBlockPatternC(image, centre);
-        DrawCircleAndCross(image, centre);
-        break;
-    case 7:
-        std::printf("Draw Block Pattern D1\n");
-        DrawBlockPatternD(image, at(cx - 17 * s + s * dx, cy + f * s - s * dy));
-        DrawBlockPatternD(image, at(cx + 17 * s + s * dx, cy + f * s - s * dy));
-        DrawBlockPatternD(image, at(cx + s * dx, cy - s * dy));
-        DrawCircleAndCross(image, centre);
-        break;
-    case 8:
-        std::printf("Draw Block Pattern D2\n");
-        DrawBlockPatternD(image, at(cx, cy - f * s + s * dy));
-        DrawBlockPatternD(image, at(cx - 17 * s, cy + s * dy));
-        DrawBlockPatternD(image, at(cx + 17 * s, cy + s * dy));
-        DrawCircleAndCross(image, centre);
-        break;
-    default:
-        DrawBlockPatternA1(image, centre);
-        break;
+        return;
     }
+    const BlockPatternRow& row = rows[static_cast<std::size_t>(id - 1)];
+    std::printf("Draw Block Pattern %s\n", row.name);
+    for (const PatternSpot& spot : row.spots)
+    {
+        const double x = cx + spot.across * s + spot.dx * s * dx;
+        const double y = cy + spot.fittingCross * f * s + spot.dy * s * dy;
+        (this->*row.draw)(image, cv::Point_<float>(static_cast<float>(x), static_cast<float>(y)));
+    }
+    if (row.circleAndCross)
+        DrawCircleAndCross(image, centre);
 }
 
 void N2DGraphics::Publish()
@@ -876,11 +884,6 @@ void N2DGraphics::Execute()
             {
                 HandleRedraw();
                 next = NThread::GetTickMs() + 150;
-            }
-            else if (mRedrawRequested)
-            {
-                next = tick + 50;
-                std::printf("Issue redraw to occur at %llu\n", static_cast<unsigned long long>(next));
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

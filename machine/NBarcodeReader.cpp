@@ -37,12 +37,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NBarcodeReader_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NBarcodeReader");
-    }();
-    return owner;
+    return NUtils::TextOwner<NBarcodeReader_Language>("VQX", "NBarcodeReader");
 }
 
 const char* const kLogSource = "BarcodeReader";

@@ -40,12 +40,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NBlockChuck_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NBlockChuck");
-    }();
-    return owner;
+    return NUtils::TextOwner<NBlockChuck_Language>("VQX", "NBlockChuck");
 }
 } // namespace
 

@@ -35,12 +35,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NCamera_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NCamera");
-    }();
-    return owner;
+    return NUtils::TextOwner<NCamera_Language>("VQX", "NCamera");
 }
 } // namespace
 

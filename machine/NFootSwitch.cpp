@@ -20,12 +20,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NFootSwitch_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NFootSwitch");
-    }();
-    return owner;
+    return NUtils::TextOwner<NFootSwitch_Language>("VQX", "NFootSwitch");
 }
 
 const auto kPassPause = std::chrono::milliseconds(500);

@@ -32,12 +32,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NLight_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NLight");
-    }();
-    return owner;
+    return NUtils::TextOwner<NLight_Language>("VQX", "NLight");
 }
 
 const auto kPassPause = std::chrono::milliseconds(100);

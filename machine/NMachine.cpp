@@ -37,12 +37,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NMachine_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NMachine");
-    }();
-    return owner;
+    return NUtils::TextOwner<NMachine_Language>("VQX", "NMachine");
 }
 } // namespace
 

@@ -51,12 +51,7 @@ namespace
 {
 const NUtils::NWClassID& Owner()
 {
-    static const NUtils::NWClassID owner = [] {
-        NMachineParts_Language texts;
-        texts.LoadText();
-        return NUtils::NWClassID("VQX", "NMachineParts");
-    }();
-    return owner;
+    return NUtils::TextOwner<NMachineParts_Language>("VQX", "NMachineParts");
 }
 
 std::string English(const NUtils::NWException& error)

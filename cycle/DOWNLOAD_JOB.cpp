@@ -110,8 +110,11 @@ struct LinkPair
     int row;
 };
 
-// The right and left parameters of the job whose links a download decides again,
-// with the rows that are treated apart (14 AR, 49 StepBevel).
+// The rows of the link table that are decided apart from the others.
+constexpr int kLinkRowAR = 14;
+constexpr int kLinkRowStepBevel = 49;
+
+// The right and left parameters of the job whose links a download decides again.
 std::vector<LinkPair> LinkTable(NJob::NTray& tray)
 {
     NJob::NLens& r = tray.RightLens;
@@ -132,7 +135,7 @@ std::vector<LinkPair> LinkTable(NJob::NTray& tray)
         {&r.SEGHT, &l.SEGHT, true, 11},
         {&r.SEGWIDTH, &l.SEGWIDTH, true, 12},
         {&r.Material, &l.Material, true, 13},
-        {&r.AR, &l.AR, true, 14},
+        {&r.AR, &l.AR, true, kLinkRowAR},
         {&r.BevelPosition.Type, &l.BevelPosition.Type, true, 15},
         {&r.BevelPosition.Modifier, &l.BevelPosition.Modifier, true, 16},
         {&r.BevelPosition.EdgeAngle.Type, &l.BevelPosition.EdgeAngle.Type, false, 17},
@@ -177,7 +180,7 @@ std::vector<LinkPair> LinkTable(NJob::NTray& tray)
         {&r.ShelfPostion.Modifier, &l.ShelfPostion.Modifier, true, 46},
         {&r.ShelfPostion.Curve, &l.ShelfPostion.Curve, true, 47},
         {&r.UserShelfBoxSize, &l.UserShelfBoxSize, true, 48},
-        {&r.StepBevel, &l.StepBevel, true, 49},
+        {&r.StepBevel, &l.StepBevel, true, kLinkRowStepBevel},
         {&r.ShelfPostion.HeightTop, &l.ShelfPostion.HeightTop, true, 50},
         {&r.ShelfPostion.HeightTopLeft, &l.ShelfPostion.HeightTopLeft, true, 51},
         {&r.ShelfPostion.HeightTopRight, &l.ShelfPostion.HeightTopRight, true, 52},
@@ -638,13 +641,13 @@ void DOWNLOAD_JOB::DecideLinks()
 {
     NJob::NTray* tray = mBlockerStatus->mTray;
     for (const LinkPair& pair : LinkTable(*tray)) {
-        if (pair.row == 49 && tray->mFrame.RightEye.ShelfTrace.NumPoints.GetValue() > 0) {
+        if (pair.row == kLinkRowStepBevel && tray->mFrame.RightEye.ShelfTrace.NumPoints.GetValue() > 0) {
             if (pair.right->ToString() == pair.left->ToString())
                 pair.right->EnableLink(true);
             continue;
         }
         tray->UpdateLink(pair.right, pair.left);
-        if (pair.row == 14 && tray->RightLens.AR.GetValue() == tray->LeftLens.AR.GetValue()) {
+        if (pair.row == kLinkRowAR && tray->RightLens.AR.GetValue() == tray->LeftLens.AR.GetValue()) {
             for (NUIBoolParam* ar : {&tray->RightLens.AR, &tray->LeftLens.AR}) {
                 ar->SetStoredFlags(false, true);
                 Notify(*ar);

@@ -363,6 +363,15 @@ private:
     NJob::NTray& mTray;
     bool mEnded = false;
 };
+
+// The record of the class that writes the label's two parameters, added to the packet.
+template <class Record>
+void AddRecordOf(NDcsPacket& packet, const std::string& label, const NParam* right, const NParam* left)
+{
+    auto record = std::make_unique<Record>(label);
+    record->Parse(right, left);
+    packet.addRecord(record.release());
+}
 } // namespace
 
 void NDcsParser::ParseNonChiralIfNeeded(unsigned int code, const MapEntry& entry, NDcsRecord* record,
@@ -762,40 +771,20 @@ void NDcsParser::Parse(const std::string& label, const NParam* right, const NPar
     switch (entry->second)
     {
     case CODE_STATUS:
-    {
-        auto record = std::make_unique<NDcsRecordSTATUS>(label);
-        record->Parse(right, left);
-        mPacket->addRecord(record.release());
+        AddRecordOf<NDcsRecordSTATUS>(*mPacket, label, right, left);
         break;
-    }
     case CODE_POSITION:
-    {
-        auto record = std::make_unique<NDcsRecordBEVP>(label);
-        record->Parse(right, left);
-        mPacket->addRecord(record.release());
+        AddRecordOf<NDcsRecordBEVP>(*mPacket, label, right, left);
         break;
-    }
     case CODE_LENS_TYPE:
-    {
-        auto record = std::make_unique<NDcsRecordLTYPE>(label);
-        record->Parse(right, left);
-        mPacket->addRecord(record.release());
+        AddRecordOf<NDcsRecordLTYPE>(*mPacket, label, right, left);
         break;
-    }
     case CODE_INDEX:
-    {
-        auto record = std::make_unique<NDcsRecordINDEX>(label);
-        record->Parse(right, left);
-        mPacket->addRecord(record.release());
+        AddRecordOf<NDcsRecordINDEX>(*mPacket, label, right, left);
         break;
-    }
     case CODE_EDGE_ANGLE:
-    {
-        auto record = std::make_unique<NDcsRecordBEVA>(label);
-        record->Parse(right, left);
-        mPacket->addRecord(record.release());
+        AddRecordOf<NDcsRecordBEVA>(*mPacket, label, right, left);
         break;
-    }
     default:
         break;
     }

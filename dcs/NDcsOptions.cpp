@@ -417,6 +417,7 @@ void NDcsOptions::EnableOptionsIfNeededForUSB()
 {
     if (mKind != DCS_OPTIONS_USB_SERIAL)
         return;
+    std::lock_guard<std::mutex> lock(mUsbCheckLock);
     if (!UsbAdapterPresent())
     {
         PortEnabled.SetValue(false, true);

@@ -90,6 +90,9 @@ private:
     std::unique_ptr<std::thread> mDetectionThread;
     std::atomic<bool> mStopDetection;
     mutable std::mutex mDetectionLock;
+    // The detection thread and the settings' own callers look for the adapter one
+    // at a time, so that the port's fields change from one look only.
+    std::mutex mUsbCheckLock;
     std::condition_variable mDetectionWake;
     std::string mUsbDeviceFolder;
 

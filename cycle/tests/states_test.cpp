@@ -264,7 +264,7 @@ TEST_F(StatesTest, AMachineStopThatNeverRunsIsShownAndTriedAgainBeforeTheReset)
     EXPECT_EQ(mPanel->Questions().size(), 1u);
     EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Failed to stop machine from scheduler"));
     EXPECT_TRUE(LogHas(NLog::LOG_MACHINE, "Scheduled stop done."));
-    mCycle.reset();
+    EndCycle();
     mMachine->mMachineParts->mScheduler = scheduler;
 }
 

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "CyclePanel.h"
+#include "NCommPreferences.h"
+#include "NDcsOptions.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleState.h"
 #include "NBlockerCycleStatus.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NObserver.h"
+#include "NPreferences.h"
 #include "NTray.h"
 #include "SettingsTestSupport.h"
 
@@ -80,6 +83,17 @@ protected:
     }
 
     void Start() { mCycle->Resume(); }
+
+    // The lab host on the Ethernet set, the blocker as its device.
+    void UseLabHost(unsigned short port)
+    {
+        NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
+        ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
+        ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
+        ethernet->IpAddress.SetValue("127.0.0.1");
+        ethernet->Port.SetValue(port);
+        ethernet->PortEnabled.SetValue(true);
+    }
 
     // Ends the cycle as the program's end does; the panel answers its messages until
     // the cycle, and the message it shares with the panel, are gone.

@@ -41,17 +41,6 @@ protected:
         ASSERT_TRUE(InState("READY"));
     }
 
-    // The lab host on the Ethernet set, the blocker as its device.
-    void UseLabHost(unsigned short port)
-    {
-        NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
-        ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
-        ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
-        ethernet->IpAddress.SetValue("127.0.0.1");
-        ethernet->Port.SetValue(port);
-        ethernet->PortEnabled.SetValue(true);
-    }
-
     // Asks for a job as the panel does and waits until the cycle is back in READY.
     void Download(const std::string& job)
     {

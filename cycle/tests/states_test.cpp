@@ -96,12 +96,7 @@ TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsThe
     Build(Startup);
     // A lab host that is not there: nothing listens on the port.
     const int port = DcsSession::FreePort();
-    NDcsOptions* ethernet = mMachine->mPreferences->mCommPreferences->mEthernetOptions;
-    ethernet->DcsRoleType.GoToID(NDcsOptions::ROLE_DEVICE, NListParam::CHANGE_SELECTED);
-    ethernet->Connection.GoToID(NDcsOptions::CONNECTION_REMOTE, NListParam::CHANGE_SELECTED);
-    ethernet->IpAddress.SetValue("127.0.0.1");
-    ethernet->Port.SetValue(port);
-    ethernet->PortEnabled.SetValue(true);
+    UseLabHost(static_cast<unsigned short>(port));
     mPanel->Queue(NCycleMessage::RES_OK);
     Start();
     ASSERT_TRUE(InState("READY"));

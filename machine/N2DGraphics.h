@@ -57,6 +57,9 @@ public:
     N2DGraphics(NJob::NTray* tray, int eye, NConfig* config);
     // Stops the thread, then leaves every subject it observes.
     ~N2DGraphics() override;
+    // Ends the renderer's thread; whoever ends the program before the renderer calls
+    // it first, so that no redraw runs while the program's statics go.
+    using NThreadNew::StopAndJoin;
 
     N2DGraphics(const N2DGraphics&) = delete;
     N2DGraphics& operator=(const N2DGraphics&) = delete;

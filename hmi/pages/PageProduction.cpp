@@ -130,6 +130,17 @@ PageProduction::~PageProduction()
         footSwitch->mShouldAdvanceJob.RemoveObserver(this);
 }
 
+void PageProduction::StopAndJoin()
+{
+    NThreadNew::StopAndJoin();
+    // A renderer may be in a redraw the page asked for: it ends before what it draws with.
+    for (N2DGraphics* graphics : {mRightGraphics, mLeftGraphics})
+    {
+        if (graphics != nullptr)
+            graphics->StopAndJoin();
+    }
+}
+
 void PageProduction::CreatePage()
 {
     __set_id("production");

@@ -71,8 +71,9 @@ public:
     void SyncLTypeFields(NJob::NLens* lens);
     void LTypeFromNLens(NObservable* source, NJob::NLens* lens);
     void Execute() override;
-    // Ends the image thread; whoever ends the program before the page calls it first.
-    using NThreadNew::StopAndJoin;
+    // Ends the image thread and both overlay renderers; whoever ends the program
+    // before the page calls it first.
+    void StopAndJoin();
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 

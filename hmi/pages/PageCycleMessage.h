@@ -43,7 +43,7 @@ class PageCycleMessage : public UxPage, public NObserver, public NUtils::NWLangu
 {
 public:
     static const char* const kBaseUri;
-    static const int kStreamPort = 8081;
+    static constexpr int kStreamPort = 8081;
     // Images taller than this are halved before they are coded.
     static const int kMaxImageRows = 500;
 

@@ -55,7 +55,7 @@ class PageProduction : public UxPage, public NUtils::NWLanguage, public NObserve
 {
 public:
     static const char* const kBaseUri;
-    static const int kStreamPort = 8080;
+    static constexpr int kStreamPort = 8080;
     static const char* const kStreamPath;
 
     PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);

@@ -53,6 +53,9 @@ void NEye::UpdateObserver(NObservable*, void*)
 void NEye::SetToolSelection(NLensToolSelection* selection)
 {
     mToolSelection = selection;
+    // None: the eye lets go of the last one; there are no requests to register.
+    if (selection == nullptr)
+        return;
     NParam* const requests[] = {
         &selection->_KVZ_ROUGH_TOOL,      &selection->_KVZ_FINISH_TOOL,   &selection->_KVZ_DRY_POLISH_TOOL,
         &selection->_KVZ_WET_POLISH_TOOL, &selection->_KVZ_GROOVE_TOOL,   &selection->_KVZ_SHELF_TOOL,

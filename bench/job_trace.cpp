@@ -159,10 +159,13 @@ void BM_FlipTrace(benchmark::State& state)
 BENCHMARK(BM_FlipTrace)->Unit(benchmark::kMicrosecond);
 
 // A lens's working trace resized from its eye's trace: copy, then scale by the
-// box (method 0) or fit to a circumference (method 1).
+// box (method 0) or fit to a circumference (method 1). The second argument 1 is a
+// new job: the working trace was cleared with the old job, so the copy finds no
+// points of its own; only the resize is timed.
 void BM_ResizeTrace(benchmark::State& state)
 {
     const auto method = static_cast<NJob::NSizingMethodType>(state.range(0));
+    const bool newJob = state.range(1) != 0;
     const double value = method == NJob::SIZING_BOX ? 2.0 : 160.0;
     NSetupGroup eye("RightEye");
     NSetupGroup lens("RightLens");
@@ -172,38 +175,24 @@ void BM_ResizeTrace(benchmark::State& state)
     shape.mSourceShape = &source;
     for (auto _ : state)
     {
+        if (newJob)
+        {
+            state.PauseTiming();
+            shape.ClearPoints();
+            state.ResumeTiming();
+        }
         shape.Resize(value, method);
         benchmark::DoNotOptimize(shape.mCircumference);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
     state.SetLabel("target < 200 us");
 }
-BENCHMARK(BM_ResizeTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
-
-// The same resize on a new job: the working trace was cleared with the old job,
-// so the copy finds no points of its own. Only the resize is timed.
-void BM_ResizeTraceNewJob(benchmark::State& state)
-{
-    const auto method = static_cast<NJob::NSizingMethodType>(state.range(0));
-    const double value = method == NJob::SIZING_BOX ? 2.0 : 160.0;
-    NSetupGroup eye("RightEye");
-    NSetupGroup lens("RightLens");
-    NJob::NShape source("EdgeTrace", &eye);
-    NJob::NShape shape("EdgeShape", &lens);
-    BuildTrace(source);
-    shape.mSourceShape = &source;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        shape.ClearPoints();
-        state.ResumeTiming();
-        shape.Resize(value, method);
-        benchmark::DoNotOptimize(shape.mCircumference);
-    }
-    state.SetItemsProcessed(state.iterations() * POINTS);
-    state.SetLabel("target < 200 us");
-}
-BENCHMARK(BM_ResizeTraceNewJob)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResizeTrace)
+    ->Args({NJob::SIZING_BOX, 0})
+    ->Args({NJob::SIZING_CIRCUMFERENCE, 0})
+    ->Args({NJob::SIZING_BOX, 1})
+    ->Args({NJob::SIZING_CIRCUMFERENCE, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The resize on plain vectors: copy, derive, scale by the box ratio or repeat
 // the circumference fit's rounds, derive again.

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build ccache pkg-config g++ make
+  # the test passes link their many test programs with lld, several times faster than ld
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # XML and PNG

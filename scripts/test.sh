@@ -7,8 +7,8 @@
 #  3. every fuzz target of that build for a few seconds on a copy of its seed corpus;
 #  4. a clang build with ThreadSanitizer of the libraries listed at the top of that
 #     step, with their tests: any report fails its test.
-# Every build is a unity build (a few sources compiled as one) and leaves out the
-# benchmarks, which no pass runs; the sanitizer builds link the libraries as shared
+# Every build is a unity build (a few sources compiled as one), links with lld and
+# leaves out the benchmarks, which no pass runs; the sanitizer builds link the libraries as shared
 # libraries and keep line tables only as debug information, which is all their
 # reports print. Each step's time is printed as it ends and again at the end.
 set -euo pipefail
@@ -45,7 +45,8 @@ step() {
   echo "== $name took $(duration "$took")"
 }
 
-fast_build=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DVQX_BENCH=OFF)
+fast_build=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DVQX_BENCH=OFF
+            -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
                  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
 

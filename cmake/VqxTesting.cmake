@@ -5,14 +5,16 @@
 # ("param_test.LinkTest.Clear") and carry the library as label (ctest -L vqx_plc).
 # Shared test peers of every folder (common/tests, e.g. ChildProcess.h) are on the
 # include path. RESOURCE_LOCK names a resource the folder's tests hold one at a
-# time, such as fixed queue names on the shared broker; FIXTURES_REQUIRED a CTest
-# fixture that makes what the tests read (such as the built package).
+# time, such as fixed queue names on the shared broker; SERIAL_PER_PROGRAM runs the
+# tests of one program one at a time (they share its singletons' files and queues),
+# while programs run side by side; FIXTURES_REQUIRED a CTest fixture that makes what
+# the tests read (such as the built package).
 # The folder's test programs share one precompiled header of GoogleTest and the
 # standard library, with the folder's own heavy headers named in PRECOMPILE: each
 # program then compiles its own code only. The header is made once by a program of
 # no tests of its own (<library>_tests_pch), built with the same options.
 function(vqx_add_tests lib dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK;FIXTURES_REQUIRED" "PRECOMPILE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED" "PRECOMPILE")
   set(extra_properties)
   if(arg_RESOURCE_LOCK)
     set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
@@ -38,7 +40,11 @@ function(vqx_add_tests lib dir)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/common/tests)
     set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${exe})
     file(MAKE_DIRECTORY ${wd})
+    set(program_properties ${extra_properties})
+    if(arg_SERIAL_PER_PROGRAM)
+      list(APPEND program_properties RESOURCE_LOCK ${exe})
+    endif()
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60
-                         TEST_PREFIX ${name}. PROPERTIES LABELS ${lib} ${extra_properties})
+                         TEST_PREFIX ${name}. PROPERTIES LABELS ${lib} ${program_properties})
   endforeach()
 endfunction()

@@ -24,6 +24,25 @@ port_open() {
   (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null
 }
 
+# Test programs that run side by side each take a virtual host of their own
+# ("vqx-slot-1" ... "vqx-slot-$slots"), so their fixed panel queues never meet. A node
+# that loads definitions makes no default user, so the file names "guest" itself.
+slots=32
+write_definitions() {
+  [ -f "$dir/definitions.json" ] && return
+  /usr/bin/python3 - "$slots" >"$dir/definitions.json" <<'PY'
+import base64, hashlib, json, os, sys
+salt = os.urandom(4)
+digest = base64.b64encode(salt + hashlib.sha256(salt + b"guest").digest()).decode()
+hosts = ["/"] + ["vqx-slot-%d" % i for i in range(1, int(sys.argv[1]) + 1)]
+json.dump({"users": [{"name": "guest", "password_hash": digest, "tags": "administrator",
+                      "hashing_algorithm": "rabbit_password_hashing_sha256"}],
+           "vhosts": [{"name": h} for h in hosts],
+           "permissions": [{"user": "guest", "vhost": h, "configure": ".*", "write": ".*", "read": ".*"}
+                           for h in hosts]}, sys.stdout)
+PY
+}
+
 # The node's environment; the ports are chosen on the first start and kept.
 node_env() {
   if [ ! -f "$dir/ports" ]; then
@@ -32,7 +51,9 @@ node_env() {
   read -r amqp_port dist_port epmd_port node <"$dir/ports"
   mkdir -p "$dir/home" "$dir/mnesia" "$dir/log"
   echo '[].' >"$dir/enabled_plugins"
-  echo "listeners.tcp.default = 127.0.0.1:$amqp_port" >"$dir/rabbitmq.conf"
+  write_definitions
+  printf 'listeners.tcp.default = 127.0.0.1:%s\nload_definitions = %s\n' "$amqp_port" "$dir/definitions.json" \
+    >"$dir/rabbitmq.conf"
   export HOME="$dir/home"
   export ERL_EPMD_ADDRESS=127.0.0.1 ERL_EPMD_PORT=$epmd_port
   export RABBITMQ_NODENAME="$node@localhost"

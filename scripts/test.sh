@@ -7,10 +7,11 @@
 #  3. every fuzz target of that build for a few seconds on a copy of its seed corpus;
 #  4. a clang build with ThreadSanitizer of the libraries listed at the top of that
 #     step, with their tests: any report fails its test.
-# Every build is a unity build (a few sources compiled as one), links with lld and
-# leaves out the benchmarks, which no pass runs; the sanitizer builds link the libraries as shared
-# libraries and keep line tables only as debug information, which is all their
-# reports print. Each step's time is printed as it ends and again at the end.
+# Every build is a unity build (a few sources compiled as one), links with lld, keeps
+# line tables only as debug information (all that a backtrace or a sanitizer report
+# prints) and leaves out the benchmarks, which no pass runs; the sanitizer builds link
+# the libraries as shared libraries. Twice as many tests as cores run at once. Each
+# step's time is printed as it ends and again at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -47,15 +48,21 @@ step() {
 
 fast_build=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DVQX_BENCH=OFF
             -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+# Line tables are all the debug information a failure's backtrace needs.
+gcc_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
                  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
+# Most tests wait on peers, brokers and child programs far more than they compute:
+# twice as many tests as cores keep the cores busy.
+test_jobs=$((jobs * 2))
 
 step set-up bash scripts/setup.sh
 
 # 1. The normal build.
 build=${VQX_BUILD_DIR:-build/ci}
-step "build (gcc)" eval 'cmake -S . -B "$build" "${fast_build[@]}" && cmake --build "$build" -j "$jobs"'
-step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+step "build (gcc)" eval 'cmake -S . -B "$build" "${gcc_build[@]}" && cmake --build "$build" -j "$jobs"'
+step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 300
 
 # 2. AddressSanitizer and UndefinedBehaviorSanitizer over every library's tests; the
 # package's tests read the installed tree of the normal build and stay with it.
@@ -66,7 +73,7 @@ step "build (asan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$sanitized" "${san
 export ASAN_OPTIONS=use_sigaltstack=0:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "tests (asan)" bash scripts/with-brokers.sh ctest --test-dir "$sanitized" -LE '^vqx_package$' \
-  --output-on-failure -j "$jobs" --timeout 900
+  --output-on-failure -j "$test_jobs" --timeout 900
 
 # 3. The fuzz targets of that build.
 step fuzz bash scripts/fuzz.sh "$sanitized"
@@ -82,5 +89,5 @@ step "build (tsan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$tsan" "${sanitize
                          cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"'
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 step "tests (tsan)" bash scripts/with-brokers.sh ctest --test-dir "$tsan" -L "^($labels)\$" \
-  --output-on-failure -j "$jobs" --timeout 900
+  --output-on-failure -j "$test_jobs" --timeout 900
 unset TSAN_OPTIONS

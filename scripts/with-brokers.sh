@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with a private mosquitto broker and a private RabbitMQ node on
 # loopback and stops both by their PIDs afterwards. Their addresses reach the tests
-# through VQX_TEST_MQTT_HOST/VQX_TEST_MQTT_PORT and VQX_TEST_AMQP_HOST/VQX_TEST_AMQP_PORT.
+# through VQX_TEST_MQTT_HOST/VQX_TEST_MQTT_PORT and VQX_TEST_AMQP_HOST/VQX_TEST_AMQP_PORT;
+# VQX_TEST_AMQP_SLOTS is the folder where each test program claims a virtual host.
 set -euo pipefail
 
 free_port() {
@@ -54,6 +55,13 @@ if ! wait "$rabbit_starter"; then
 fi
 amqp_port=$(cat "$run_dir/rabbitmq.port")
 export VQX_TEST_AMQP_HOST=127.0.0.1 VQX_TEST_AMQP_PORT=$amqp_port
+# One file per virtual host the node made for test programs (scripts/rabbitmq-node.sh):
+# a program holds one by locking its file.
+mkdir -p "$run_dir/amqp-slots"
+for vhost in $(grep -o 'vqx-slot-[0-9]*' "$rabbit_dir/definitions.json" | sort -u); do
+  : >"$run_dir/amqp-slots/$vhost"
+done
+export VQX_TEST_AMQP_SLOTS=$run_dir/amqp-slots
 echo "with-brokers: RabbitMQ on 127.0.0.1:$amqp_port"
 
 "$@"

@@ -7,11 +7,15 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,18 +30,61 @@ struct AmqpBroker
 {
     std::string host;
     int port = 0;
+    // Empty: the node's default virtual host.
+    std::string vhost{};
 
-    std::string Url() const { return "amqp://" + host + ":" + std::to_string(port) + "/"; }
+    std::string Url() const { return "amqp://" + host + ":" + std::to_string(port) + "/" + vhost; }
 };
 
-// The RabbitMQ node of this run, if any.
+// The virtual host this program holds on the run's node, so that programs running side
+// by side keep their fixed queue names apart. VQX_TEST_AMQP_SLOTS names a folder with
+// one file per virtual host of the node (scripts/with-brokers.sh): the program locks
+// the first file no other program holds, for as long as it runs. Empty (the default
+// host) without such a folder.
+inline std::string ClaimAmqpVirtualHost()
+{
+    static const std::string claimed = [] {
+        const char* folder = std::getenv("VQX_TEST_AMQP_SLOTS");
+        if (folder == nullptr || *folder == '\0')
+            return std::string();
+        std::vector<std::filesystem::path> slots;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            slots.push_back(entry.path());
+        if (slots.empty())
+            throw std::runtime_error(std::string("no virtual host slots in ") + folder);
+        std::sort(slots.begin(), slots.end());
+        auto claim = [](const std::filesystem::path& slot, int how) {
+            const int fd = ::open(slot.c_str(), O_RDONLY | O_CLOEXEC);
+            int rc;
+            while ((rc = ::flock(fd, how)) != 0 && errno == EINTR)
+            {
+            }
+            if (fd >= 0 && rc == 0)
+                return true; // held until the program ends
+            if (fd >= 0)
+                close(fd);
+            return false;
+        };
+        for (const auto& slot : slots)
+            if (claim(slot, LOCK_EX | LOCK_NB))
+                return slot.filename().string();
+        // More programs than slots: queue behind one of them.
+        const auto& slot = slots[getpid() % slots.size()];
+        if (!claim(slot, LOCK_EX))
+            throw std::runtime_error("cannot lock " + slot.string());
+        return slot.filename().string();
+    }();
+    return claimed;
+}
+
+// The RabbitMQ node of this run, if any, on this program's virtual host.
 inline std::optional<AmqpBroker> AmqpBrokerFromEnvironment()
 {
     const char* host = std::getenv("VQX_TEST_AMQP_HOST");
     const char* port = std::getenv("VQX_TEST_AMQP_PORT");
     if (host == nullptr || port == nullptr || *host == '\0' || *port == '\0')
         return std::nullopt;
-    return AmqpBroker{host, std::atoi(port)};
+    return AmqpBroker{host, std::atoi(port), ClaimAmqpVirtualHost()};
 }
 
 // The panel peer as a child process; every call waits for the peer's answer.
@@ -56,7 +103,8 @@ public:
         mInput = pipeFds[1];
         mProcess = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/bin/python3", script, "--host", broker.host, "--port",
-                                     std::to_string(broker.port), "--gen-py", genPy},
+                                     std::to_string(broker.port), "--vhost", broker.vhost.empty() ? "/" : broker.vhost,
+                                     "--gen-py", genPy},
             true, pipeFds[0]);
         close(pipeFds[0]);
         const auto ready = mProcess->ReadLine(std::chrono::seconds(60));

@@ -254,7 +254,7 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
 TEST_F(ConnectorTest, SendsWhileReconnectingFailAtOnceAndLastValuesFollowTheReconnect)
 {
     vqxtest::TcpRelay relay(mBroker.port);
-    setenv("UXWIRE_AMQP_URL", ("amqp://127.0.0.1:" + std::to_string(relay.Port()) + "/").c_str(), 1);
+    setenv("UXWIRE_AMQP_URL", ("amqp://127.0.0.1:" + std::to_string(relay.Port()) + "/" + mBroker.vhost).c_str(), 1);
     UxConnector connector;
     connector.SetValue("amqp://stall_A_Value", "1");
     EXPECT_EQ(mPeer->Next("setValue")["valueString"], "1");

@@ -65,7 +65,7 @@ def _load_thrift(gen_py):
 
 
 class PanelPeer:
-    def __init__(self, host, port, gen_py, user="guest", password="guest"):
+    def __init__(self, host, port, gen_py, user="guest", password="guest", vhost="/"):
         import pika
         self._pika = pika
         self._binary, self._transport = _load_thrift(gen_py)
@@ -73,7 +73,7 @@ class PanelPeer:
         self.answer_get = True
         self._inbox = {op: collections.deque() for op in OPERATIONS}
         self.connection = pika.BlockingConnection(pika.ConnectionParameters(
-            host=host, port=int(port), credentials=pika.PlainCredentials(user, password),
+            host=host, port=int(port), virtual_host=vhost, credentials=pika.PlainCredentials(user, password),
             heartbeat=0, blocked_connection_timeout=30))
         self.channel = self.connection.channel()
         for op in OPERATIONS:
@@ -227,12 +227,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--host", required=True)
     parser.add_argument("--port", required=True, type=int)
+    parser.add_argument("--vhost", default="/")
     parser.add_argument("--gen-py", required=True)
     parser.add_argument("--user", default="guest")
     parser.add_argument("--password-env", help="environment variable holding the password (default: guest)")
     args = parser.parse_args()
     password = os.environ.get(args.password_env, "") if args.password_env else "guest"
-    peer = PanelPeer(args.host, args.port, args.gen_py, args.user, password)
+    peer = PanelPeer(args.host, args.port, args.gen_py, args.user, password, args.vhost)
     try:
         serve(peer)
     finally:

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -89,14 +87,7 @@ SystemVQX::~SystemVQX()
     delete mTray;
     delete mMachine;
     delete mSystemOperations;
-    if (NDynamicSetupSystem* checksummed = NDynamicSetupSystem::mSetupSys)
-    {
-        checksummed->mStop = true;
-        while (checksummed->mRunning)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        delete checksummed;
-        NDynamicSetupSystem::mSetupSys = nullptr;
-    }
+    NDynamicSetupSystem::StopAndDelete();
 }
 
 void SystemVQX::CreateTray()

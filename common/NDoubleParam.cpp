@@ -4,40 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "NInputStream.h"
-#include "NOutputStream.h"
-
-NDoubleParam::NDoubleParam(bool)
-    : NParam(PARAM_DOUBLE, true), mValue(-2147483648.0), mMinValue(-2147483648.0), mMaxValue(2147483647.0),
-      mDefaultValue(-2147483648.0)
+NDoubleParam::NDoubleParam(bool) : NRangeParam(PARAM_DOUBLE, -2147483648.0, 2147483647.0)
 {
-    mValid = false;
-}
-
-void NDoubleParam::Init(double value, double min, double max, std::string name)
-{
-    mName = name;
-    mMinValue = min;
-    mMaxValue = max;
-    // Revalidates the current value against the new limits without a notification.
-    SetValue(mValue);
-    SetValue(value);
-    mDefaultValue = value;
-}
-
-bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
-{
-    bool changed = false;
-    {
-        std::lock_guard<NSpinLock> lock(mStateLock);
-        changed = IsChange(mValue, value);
-        mValue = value;
-        MarkStored();
-        mValid = mMinValue <= value && value <= mMaxValue;
-    }
-    if (changed)
-        AnnounceChange(origin, notify);
-    return changed;
 }
 
 bool NDoubleParam::Holds(double value, bool valid, bool empty) const
@@ -102,29 +70,9 @@ void NDoubleParam::SetThisValue(double value, bool, void* origin, bool notify)
     StoreValue(value, origin, notify);
 }
 
-void NDoubleParam::SetValueAsString(const std::string& text, bool, void*, bool)
-{
-    SetValue(ReadDouble(text));
-}
-
-void NDoubleParam::SetDefaultValueAsString(const std::string& text)
-{
-    mDefaultValue = ReadDouble(text);
-}
-
-bool NDoubleParam::IsSetToDefault() const
-{
-    return !IsValid() || mValue == mDefaultValue;
-}
-
 void NDoubleParam::ResetToDefault()
 {
     SetValue(mDefaultValue, false, nullptr, true, false);
-}
-
-std::string NDoubleParam::GetDefaultToString() const
-{
-    return std::to_string(mDefaultValue);
 }
 
 std::string NDoubleParam::ToString() const
@@ -132,78 +80,11 @@ std::string NDoubleParam::ToString() const
     return std::to_string(mValue);
 }
 
-void NDoubleParam::UpdateFromLink()
-{
-    const NDoubleParam* partner = PartnerAs<NDoubleParam>();
-    if (!mLinkEnabled || partner == nullptr)
-        return;
-    StoreValue(partner->mValue, nullptr, true);
-    mDefaultValue = partner->mDefaultValue;
-}
-
-void NDoubleParam::AutoEnableLink()
-{
-    const NDoubleParam* partner = PartnerAs<NDoubleParam>();
-    ApplyAutoLink(partner != nullptr && partner->GetValue() == GetValue());
-}
-
-void NDoubleParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
-{
-    NParam::WriteObject(stream);
-    stream->WriteDouble(mMinValue);
-    stream->WriteDouble(mMaxValue);
-    stream->WriteDouble(mValue);
-    stream->WriteDouble(mDefaultValue);
-}
-
-void NDoubleParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
-{
-    NParam::ReadObject(stream);
-    mMinValue = stream->ReadDouble();
-    mMaxValue = stream->ReadDouble();
-    mValue = stream->ReadDouble();
-    mDefaultValue = stream->ReadDouble();
-}
-
-void NDoubleParam::CopyState(const NDoubleParam& other)
-{
-    // One lock at a time: two parameters copied into each other on two threads
-    // must not wait for each other.
-    double value, min, max, fallback;
-    bool empty, valid;
-    {
-        std::lock_guard<NSpinLock> lock(other.mStateLock);
-        value = other.mValue;
-        min = other.mMinValue;
-        max = other.mMaxValue;
-        fallback = other.mDefaultValue;
-        empty = other.mEmpty;
-        valid = other.mValid;
-    }
-    std::lock_guard<NSpinLock> lock(mStateLock);
-    mEmpty = empty;
-    mValid = valid;
-    mValue = value;
-    mMinValue = min;
-    mMaxValue = max;
-    mDefaultValue = fallback;
-}
-
 NDoubleParam& NDoubleParam::operator=(const NDoubleParam& other)
 {
     CopyState(other);
     AnnounceCopy();
     return *this;
-}
-
-void NDoubleParam::StaticSetMinValue(NDoubleParam* param, std::string text)
-{
-    param->mMinValue = ReadDouble(text);
-}
-
-void NDoubleParam::StaticSetMaxValue(NDoubleParam* param, std::string text)
-{
-    param->mMaxValue = ReadDouble(text);
 }
 
 double NDoubleParam::ReadDouble(const std::string& text)

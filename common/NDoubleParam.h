@@ -3,20 +3,16 @@
 #include <cmath>
 #include <string>
 
-#include "NParam.h"
+#include "NRangeParam.h"
 
 // Double parameter with inclusive limits and a default. A move of up to 1e-6 is
 // not a change: it is stored but nobody is notified.
-class NDoubleParam : public NParam
+class NDoubleParam : public NRangeParam<NDoubleParam, double>
 {
 public:
     // The argument is accepted for the callers' sake; a double parameter always
     // treats an empty value as invalid.
     explicit NDoubleParam(bool unused = true);
-
-    // As NIntParam::Init: limits, the current value stored again, then the value
-    // (notifying on a change) which also becomes the default.
-    virtual void Init(double value, double min, double max, std::string name);
 
     // Stores the value; valid within the limits (NaN never is). Notifies a change
     // when notify is set, passes the value to a sharing partner when partner is
@@ -37,14 +33,8 @@ public:
     // As SetValue, never passing the value to the partner.
     void SetThisValue(double value, bool flag = false, void* origin = nullptr, bool notify = true);
 
-    // The value when valid, otherwise the default. Inline and final below:
-    // traces read thousands of these per pass.
-    double GetValue() const { return IsValid() ? mValue : mDefaultValue; }
     // The stored value, valid or not.
     double GetRawValue() const { return mValue; }
-    double GetMinValue() const { return mMinValue; }
-    double GetMaxValue() const { return mMaxValue; }
-    double GetDefaultValue() const { return mDefaultValue; }
     // Whether storing to after from is a change: a move of more than 1e-6, or
     // into or out of NaN (no difference involving NaN compares greater).
     static bool IsChange(double from, double to)
@@ -52,42 +42,18 @@ public:
         return std::fabs(to - from) > 1e-6 || std::isnan(from) != std::isnan(to);
     }
 
-    bool IsValid() const final { return mValid; }
-    void SetValueAsString(const std::string& text, bool flag, void* origin, bool notify) override;
-    void SetDefaultValueAsString(const std::string& text) override;
-    bool IsSetToDefault() const override;
     // Notifies, but leaves a sharing partner alone.
     void ResetToDefault() override;
-    std::string GetDefaultToString() const override;
     // "%f" of the value, valid or not.
     std::string ToString() const override;
-    void UpdateFromLink() override;
-    void AutoEnableLink() override;
-    void WriteObject(std::shared_ptr<NUtils::NOutputStream> stream) override;
-    void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override;
 
     // Copies flags, value, limits and default; always notifies.
     NDoubleParam& operator=(const NDoubleParam& other);
-
-    // Limit setters of the panel bridge: no revalidation, no notification.
-    static void StaticSetMinValue(NDoubleParam* param, std::string text);
-    static void StaticSetMaxValue(NDoubleParam* param, std::string text);
 
     // The floating-point text form, as strtod reads it; no number gives 0.
     static double ReadDouble(const std::string& text);
 
 protected:
-    // Store frame without the partner step; true when the value changed.
-    bool StoreValue(double value, void* origin, bool notify);
     // Already set, with this very value (bit for bit) and these flags.
     bool Holds(double value, bool valid, bool empty) const;
-
-    // Stores the other's value, limits and flags under the state lock, as read
-    // under the other's: the copy part of the copy assignments.
-    void CopyState(const NDoubleParam& other);
-
-    NAtomicValue<double> mValue;
-    NAtomicValue<double> mMinValue;
-    NAtomicValue<double> mMaxValue;
-    NAtomicValue<double> mDefaultValue;
 };

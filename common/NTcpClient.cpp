@@ -6,25 +6,13 @@
 
 #include <cstdio>
 
-#include "NWClassID.h"
 #include "NWUtilsException.h"
 
 namespace NUtils
 {
 NTcpClient::NTcpClient(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
-    : NWLanguage(NWClassID("NUtils", "NTcpConnection")),
-      mAddress(std::move(address)),
-      mPort(std::move(port)),
-      mConnectionsLock(),
-      mConnections(),
-      mInputStream(),
-      mOutputStream(),
-      mName("(no name)"),
-      mLogSource(std::move(name)),
-      mLogCategory(category)
+    : NSocketClient(std::move(address), std::move(port), std::move(name), category, "NTcpConnection")
 {
-    NTcpConnection_Language texts;
-    texts.LoadText();
 }
 
 NTcpClient::~NTcpClient()
@@ -33,18 +21,12 @@ NTcpClient::~NTcpClient()
     Close();
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Closing socket");
     // Each last release waits until that connection's thread has closed its socket.
-    std::vector<std::shared_ptr<NTcpConnection>> connections;
-    {
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        connections.swap(mConnections);
-    }
+    TakeConnections();
 }
 
 void NTcpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out)
 {
-    mName = std::move(name);
-    mInputStream = std::move(in);
-    mOutputStream = std::move(out);
+    KeepStreams(std::move(name), std::move(in), std::move(out));
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -93,12 +75,7 @@ void NTcpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std
                   static_cast<unsigned>(connected));
         throw NWUtilsException(this, "ETH_SOCKET_CONNECT_FAILED");
     }
-    connection->Resume();
-    connection->OnOpening();
-    {
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        mConnections.push_back(connection);
-    }
+    StartConnection(connection);
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "New connection thread started for socket #%u",
               static_cast<unsigned>(connected));
 }
@@ -113,11 +90,5 @@ void NTcpClient::Close()
     std::printf("NTcpClient::Close()\n");
     for (const std::shared_ptr<NTcpConnection>& connection : GetConnections())
         connection->StopRequested();
-}
-
-std::vector<std::shared_ptr<NTcpConnection>> NTcpClient::GetConnections() const
-{
-    std::lock_guard<std::mutex> lock(mConnectionsLock);
-    return mConnections;
 }
 } // namespace NUtils

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "NSocketWait.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
 
@@ -266,9 +267,7 @@ void NTcpServer::CleanupConnection(bool all)
 void NTcpServer::StopAndWait(NTcpConnection& connection)
 {
     connection.StopRequested();
-    // Every connection in the map has been started, so its thread will close the socket.
-    while (connection.GetSocket() != -1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForSocketClosed(connection);
 }
 
 void NTcpServer::Stop()

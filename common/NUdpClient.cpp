@@ -8,25 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "NWClassID.h"
 #include "NWException.h"
 
 namespace NUtils
 {
 NUdpClient::NUdpClient(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
-    : NWLanguage(NWClassID("NUtils", "NUdpConnection")),
-      mAddress(std::move(address)),
-      mPort(std::move(port)),
-      mConnectionsLock(),
-      mConnections(),
-      mInputStream(),
-      mOutputStream(),
-      mName("(no name)"),
-      mLogSource(std::move(name)),
-      mLogCategory(category)
+    : NSocketClient(std::move(address), std::move(port), std::move(name), category, "NUdpConnection")
 {
-    NUdpConnection_Language texts;
-    texts.LoadText();
 }
 
 NUdpClient::~NUdpClient()
@@ -40,9 +28,7 @@ NUdpClient::~NUdpClient()
 
 void NUdpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out)
 {
-    mName = std::move(name);
-    mInputStream = std::move(in);
-    mOutputStream = std::move(out);
+    KeepStreams(std::move(name), std::move(in), std::move(out));
 
     // A socket that cannot broadcast is closed and the connection made with -1:
     // its first send fails and ends it.
@@ -80,12 +66,7 @@ void NUdpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std
             close(broadcast);
         return;
     }
-    connection->Resume();
-    connection->OnOpening();
-    {
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        mConnections.push_back(connection);
-    }
+    StartConnection(connection);
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "New udp connection thread started for socket #%u",
               static_cast<unsigned>(broadcast));
 }
@@ -98,18 +79,8 @@ std::shared_ptr<NUdpConnection> NUdpClient::CreateNewConnection(int socket, sock
 void NUdpClient::ClearConnectionList()
 {
     std::printf("UpdClient::ClearConnectionList \n");
-    std::vector<std::shared_ptr<NUdpConnection>> connections;
-    {
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        connections.swap(mConnections);
-    }
     // Each last release joins that connection's thread outside the lock.
-}
-
-std::vector<std::shared_ptr<NUdpConnection>> NUdpClient::GetConnections() const
-{
-    std::lock_guard<std::mutex> lock(mConnectionsLock);
-    return mConnections;
+    TakeConnections();
 }
 
 void NUdpClient::GetLocalIPAddress(char* address)

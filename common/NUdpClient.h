@@ -4,29 +4,21 @@
 #include <netinet/in.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "NInputStream.h"
 #include "NLog.h"
-#include "NLogSource.h"
-#include "NOutputStream.h"
+#include "NSocketClient.h"
 #include "NUdpConnection.h"
-#include "NWLanguage.h"
 
 namespace NUtils
 {
 // Sending side of the UDP transport: Connect opens a broadcast socket and one
 // connection that sends the output stream's bytes to 255.255.255.255 on the port.
-class NUdpClient : public NWLanguage
+class NUdpClient : public NSocketClient<NUdpConnection, NUdpConnection_Language>
 {
 public:
     NUdpClient(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
     ~NUdpClient() override;
-
-    NUdpClient(const NUdpClient&) = delete;
-    NUdpClient& operator=(const NUdpClient&) = delete;
 
     void Connect(std::string name, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out);
     // A connection on the socket towards the peer with the stored streams and name,
@@ -34,25 +26,11 @@ public:
     virtual std::shared_ptr<NUdpConnection> CreateNewConnection(int socket, sockaddr_in peer);
     void ClearConnectionList();
 
-    // A copy of the connections in the order they were made.
-    std::vector<std::shared_ptr<NUdpConnection>> GetConnections() const;
-
     // Writes the machine's IPv4 address as dotted text into the caller's buffer of
     // 16 bytes: the last wired interface's, else the last of the loopback and
     // wireless ones. Without an IPv4 interface the buffer is left as it is.
     static void GetLocalIPAddress(char* address);
     // The same choice among the given interfaces.
     static void GetLocalIPAddress(const ifaddrs* interfaces, char* address);
-
-private:
-    std::string mAddress;
-    std::string mPort;
-    mutable std::mutex mConnectionsLock;
-    std::vector<std::shared_ptr<NUdpConnection>> mConnections;
-    std::shared_ptr<NInputStream> mInputStream;
-    std::shared_ptr<NOutputStream> mOutputStream;
-    std::string mName;
-    NLogSource mLogSource;
-    NLog::LOG_CATEGORY mLogCategory;
 };
 } // namespace NUtils

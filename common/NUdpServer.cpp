@@ -16,6 +16,7 @@
 #include "NStreamTransfer.h"
 #include "NTcpConnection.h"
 #include "NThread.h"
+#include "NSocketWait.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
 
@@ -84,9 +85,7 @@ NUdpServer::~NUdpServer()
 void NUdpServer::StopAndWait(NUdpConnection& connection)
 {
     connection.Stop();
-    // Every listed connection has been started, so its thread will close the socket.
-    while (connection.GetSocket() != -1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForSocketClosed(connection);
 }
 
 void NUdpServer::Stop()

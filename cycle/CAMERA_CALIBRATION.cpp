@@ -16,10 +16,10 @@
 #include "CALIBRATION_RUN.h"
 #include "NBlockChuck.h"
 #include "NBlockerCycleStatus.h"
+#include "NCalibrationLight.h"
 #include "NCamera.h"
 #include "NCycleCommand.h"
 #include "NCycleMessage.h"
-#include "NLight.h"
 #include "NLog.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
@@ -129,13 +129,9 @@ void CAMERA_CALIBRATION::ExecuteState()
     SendCycleMessage(busy);
     mBlockerStatus->ResumeRequested.SetValue(false);
 
-    NLight* light = parts->GetLight();
-    const double intensity = light->mIntensity.GetValue();
-    const int timeout = light->mLightTimeout.GetValue();
+    NCalibrationLight light(parts->GetLight());
     parts->GetChuck()->GetRetractCommand()->Do(true);
-    light->mIntensity.SetValue(50);
-    light->mLightTimeout.SetValue(30);
-    light->GetTurnOnCommand()->Do(true);
+    light.Raise();
     // Whatever goes wrong while calibrating (the stop of the result dialog
     // included) ends the calibration; the light gets its settings back.
     try {
@@ -147,8 +143,7 @@ void CAMERA_CALIBRATION::ExecuteState()
         RunCalibration();
     } catch (...) {
     }
-    light->mIntensity.SetValue(intensity);
-    light->mLightTimeout.SetValue(timeout);
+    light.Restore();
     camera->ResetExposure();
 }
 

@@ -3,9 +3,9 @@
 #include "CALIBRATION_RUN.h"
 #include "NBlockChuck.h"
 #include "NBlockerCycleStatus.h"
+#include "NCalibrationLight.h"
 #include "NCamera.h"
 #include "NCycleCommand.h"
-#include "NLight.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPartCommand.h"
@@ -31,16 +31,12 @@ void CHUCK_CALIBRATION::ExecuteState()
 {
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
-    NLight* light = parts->GetLight();
     NBlockChuck* chuck = parts->GetChuck();
 
     ShowScreen(SCREEN_CYCLE_MESSAGE);
-    const double intensity = light->mIntensity.GetValue();
-    const int timeout = light->mLightTimeout.GetValue();
+    NCalibrationLight light(parts->GetLight());
     chuck->GetRetractCommand()->Do(true);
-    light->mIntensity.SetValue(50);
-    light->mLightTimeout.SetValue(30);
-    light->GetTurnOnCommand()->Do(true);
+    light.Raise();
     camera->ResetExposure();
 
     const std::string text = GetTranslatedText("INSTRUCTIONS").GetText();
@@ -61,8 +57,7 @@ void CHUCK_CALIBRATION::ExecuteState()
             move->Do(true);
         }
     }
-    light->mIntensity.SetValue(intensity);
-    light->mLightTimeout.SetValue(timeout);
+    light.Restore();
     chuck->GetRetractCommand()->Do(true);
 }
 

@@ -139,6 +139,16 @@ void CONNECT_TO_HOST::LogFailure(const NLogSource* log, const std::string& what,
     NLog::Log(log, NLog::LOG_DCS, NLog::LOG_WARNING, "%s", line.c_str());
 }
 
+void CONNECT_TO_HOST::Attempt(NBlockerCycleStatus* status, NMachine* machine, NDcsOptions* options,
+                              NCycleMessage* message)
+{
+    CONNECT_TO_HOST connection(status, machine, nullptr, options);
+    NLogSource source(status->GetLogSource());
+    connection.mMessage = message;
+    connection.mLogSource = &source;
+    connection.ConnectToHost();
+}
+
 void CONNECT_TO_HOST::ConnectToHost()
 {
     NCycleMessage progress;

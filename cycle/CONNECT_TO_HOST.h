@@ -43,6 +43,11 @@ public:
     // Opens and initialises the host connection of the options and stores it in
     // the status (the serial or the Ethernet slot); a failure empties the slot.
     void ConnectToHost();
+    // One device-role connection attempt with the host of the options through a
+    // one-off state that shows its progress in the message and logs to the status's
+    // log source.
+    static void Attempt(NBlockerCycleStatus* status, NMachine* machine, NDcsOptions* options,
+                        NCycleMessage* message);
 
     // How the logs name the lab host of an environment ("the Ethernet host 127.0.0.1:33512").
     static std::string HostName(const char* link, const NDcsEnvironment& env);

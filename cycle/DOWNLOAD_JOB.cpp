@@ -312,11 +312,7 @@ void DOWNLOAD_JOB::DownloadJob()
             set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE || !set.first->PortEnabled.GetValue())
             continue;
         try {
-            CONNECT_TO_HOST connection(mBlockerStatus, mMachine, nullptr, set.first);
-            NLogSource source(mBlockerStatus->GetLogSource());
-            connection.mMessage = mMessage;
-            connection.mLogSource = &source;
-            connection.ConnectToHost();
+            CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, set.first, mMessage);
         } catch (const NUtils::NWException& e) {
             if (IsControl(e))
                 PassOnControl(e);

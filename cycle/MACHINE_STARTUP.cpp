@@ -109,7 +109,7 @@ void MACHINE_STARTUP::ExecuteState()
             if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
                 NBlockerCycleHostInstance::GetInstance()->mConnectSerialRequest = true;
             else if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
-                ConnectionAttempt(comm->mSerialOptions);
+                CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mSerialOptions, mMessage);
         }
     } catch (...) {
     }
@@ -118,7 +118,7 @@ void MACHINE_STARTUP::ExecuteState()
             if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
                 NBlockerCycleHostInstance::GetInstance()->mStartUdpServerRequest = true;
             else if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
-                ConnectionAttempt(comm->mEthernetOptions);
+                CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mEthernetOptions, mMessage);
         }
     } catch (...) {
     }
@@ -164,15 +164,6 @@ void MACHINE_STARTUP::ExecuteState()
     backup.LimitNumOfBackups();
     std::this_thread::sleep_for(std::chrono::seconds(mFinalPauseSeconds));
     RemoveFile(kStartupLog);
-}
-
-void MACHINE_STARTUP::ConnectionAttempt(NDcsOptions* options)
-{
-    CONNECT_TO_HOST connection(mBlockerStatus, mMachine, nullptr, options);
-    NLogSource source(mBlockerStatus->GetLogSource());
-    connection.mMessage = mMessage;
-    connection.mLogSource = &source;
-    connection.ConnectToHost();
 }
 
 NCycleState* MACHINE_STARTUP::GetNextState(NCycleCommand* command)

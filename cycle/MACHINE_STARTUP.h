@@ -28,9 +28,5 @@ public:
 
     // The pause before the start-up counts as completed; tests shorten it.
     static int mFinalPauseSeconds;
-
-private:
-    // One device-role connection attempt with the host through a one-off state.
-    void ConnectionAttempt(NDcsOptions* options);
 };
 } // namespace NBlockerCycleStates

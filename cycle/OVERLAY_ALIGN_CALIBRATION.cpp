@@ -12,11 +12,11 @@
 #include "CALIBRATION_RUN.h"
 #include "NBlockChuck.h"
 #include "NBlockerCycleStatus.h"
+#include "NCalibrationLight.h"
 #include "NCamera.h"
 #include "NCycleCommand.h"
 #include "NCycleMessage.h"
 #include "NGraphicalPreferences.h"
-#include "NLight.h"
 #include "NLog.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
@@ -90,13 +90,11 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
 {
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
-    NLight* light = parts->GetLight();
     NBlockChuck* chuck = parts->GetChuck();
     NGraphicalPreferences* graphics = mMachine->mPreferences->mGraphicalPreferences;
 
     ShowScreen(SCREEN_CYCLE_MESSAGE);
-    const double intensity = light->mIntensity.GetValue();
-    const int timeout = light->mLightTimeout.GetValue();
+    NCalibrationLight light(parts->GetLight());
     const double retractSpeed = chuck->mRetractSpeed.GetValue();
     chuck->mRetractSpeed.SetValue(85);
     chuck->GetExtendCommand()->Do(true);
@@ -109,9 +107,7 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
 
     chuck->GetRetractCommand()->Do(true);
     CALIBRATION_RUN::Pause(1000);
-    light->mIntensity.SetValue(50);
-    light->mLightTimeout.SetValue(30);
-    light->GetTurnOnCommand()->Do(true);
+    light.Raise();
     chuck->mRetractSpeed.SetValue(retractSpeed);
 
     if (camera->GetZoomIndex() != 0)
@@ -174,8 +170,7 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
     }
     if (!done && mLogSource != nullptr)
         NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_INFO, "Overlay alignment stopped; offsets kept");
-    light->mIntensity.SetValue(intensity);
-    light->mLightTimeout.SetValue(timeout);
+    light.Restore();
     chuck->GetExtendCommand()->Do(true);
 }
 

@@ -45,6 +45,18 @@ NDynamicSetupSystem* NDynamicSetupSystem::GetSetup()
     return mSetupSys;
 }
 
+void NDynamicSetupSystem::StopAndDelete()
+{
+    std::lock_guard<std::mutex> lock(gCreateLock);
+    if (mSetupSys == nullptr)
+        return;
+    mSetupSys->mStop = true;
+    while (mSetupSys->mRunning)
+        SleepMs(100);
+    delete mSetupSys;
+    mSetupSys = nullptr;
+}
+
 void NDynamicSetupSystem::Add(NDynamicSetupFile* file)
 {
     NDynamicSetupSystem* setup = GetSetup();

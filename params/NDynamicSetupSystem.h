@@ -26,10 +26,15 @@ public:
     // Removes the first occurrence; the file is not saved. Owners remove their file
     // before destroying it.
     static void Remove(NDynamicSetupFile* file);
+    // Ends the instance, when there is one: sets its stop flag, waits in 100 ms
+    // steps while its running flag is set, deletes it and empties the slot. Holds
+    // the creation lock throughout, so that GetSetup never hands out the instance
+    // being deleted.
+    static void StopAndDelete();
 
     void Execute() override;
 
-    // The slot of the instance; whoever ends the store deletes it and empties the slot.
+    // The slot of the instance; StopAndDelete empties it.
     static NDynamicSetupSystem* mSetupSys;
 
     // The thread saves only while this is set.

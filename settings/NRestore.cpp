@@ -6,11 +6,9 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "NArchiveError.h"
@@ -111,14 +109,7 @@ void NRestore::StopSetupStores()
 {
     if (!NSetupSystem::mSetupSys.mStop)
         NSetupSystem::ShutDown();
-    NDynamicSetupSystem* checksummed = NDynamicSetupSystem::mSetupSys;
-    if (checksummed == nullptr)
-        return;
-    checksummed->mStop = true;
-    while (checksummed->mRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    delete checksummed;
-    NDynamicSetupSystem::mSetupSys = nullptr;
+    NDynamicSetupSystem::StopAndDelete();
 }
 
 bool NRestore::EntriesStayInside(const std::string& path)

@@ -192,8 +192,7 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
 
 void PageBackupRestore::StartMonitor()
 {
-    if (!mMonitor.joinable())
-        mMonitor = std::thread([this] { MonitorSystemThread(mStopMonitor, Trigger); });
+    mMonitor.Start([this](std::atomic<bool>& stop) { MonitorSystemThread(stop, Trigger); });
 }
 
 PageBackupRestore::~PageBackupRestore()
@@ -202,9 +201,7 @@ PageBackupRestore::~PageBackupRestore()
     Command.RemoveObserver(this);
     // The monitor notifies through "Trigger": it ends before the page stops
     // listening, so the observer list never changes under a notification.
-    mStopMonitor = true;
-    if (mMonitor.joinable())
-        mMonitor.join();
+    mMonitor.Stop();
     Trigger.RemoveObserver(this);
     delete mCommandBinding;
     delete mHaveDriveBinding;
@@ -545,22 +542,14 @@ void PageBackupRestore::MonitorSystemThread(std::atomic<bool>& stop, NIntParam& 
     size_t localCount = mLocalListed;
     size_t stickCount = 0;
     size_t stickBackups = 0;
-    while (!stop)
+    while (NUsbMonitor::WaitForNextLook(stop))
     {
-        // A second in short steps, so that the page's end does not wait for it.
-        for (int step = 0; step < 20 && !stop; ++step)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (stop)
-            break;
         try
         {
-            size_t sticks = NDiskUtils::FindAllRemovableDisks().size();
-            if (sticks != stickCount)
+            if (NUsbMonitor::DrivesChanged(stickCount))
             {
                 HmiTrace("MonitorSystemThread detected change in USB devices");
-                sticks = NDiskUtils::FindAllRemovableDisks().size();
                 trigger.SetValue(2);
-                stickCount = sticks;
             }
             if (stickCount >= 1)
             {

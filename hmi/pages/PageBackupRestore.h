@@ -13,6 +13,7 @@
 #include "NStringParam.h"
 #include "NUIListParam.h"
 #include "NUIStringParam.h"
+#include "NUsbMonitor.h"
 #include "NUxString.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
@@ -112,10 +113,9 @@ private:
     HmiCycleInterface* mCycleInterface;
     std::mutex mLock;
     std::atomic<bool> mBackupPending{false};
-    std::atomic<bool> mStopMonitor{false};
     // Archives in the local list's last refresh.
     std::atomic<size_t> mLocalListed{0};
-    std::thread mMonitor;
+    NUsbMonitor mMonitor;
     NUxString* mCommandBinding = nullptr;
     NUxBool* mHaveDriveBinding = nullptr;
     NUxBool* mNoDriveBinding = nullptr;

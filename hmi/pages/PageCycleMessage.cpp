@@ -10,9 +10,9 @@
 
 #include "NUxFields.h"
 #include "HmiCycleInterface.h"
-#include "MJPEGStreamer.h"
 #include "NBlockerCycle.h"
 #include "NLog.h"
+#include "NPageStream.h"
 #include "NUdpClient.h"
 #include "NUxBool.h"
 #include "NUxCommand.h"
@@ -320,22 +320,12 @@ void PageCycleMessage::UpdateObserver(NObservable* subject, void*)
 
 void PageCycleMessage::Execute()
 {
-    const int workers = static_cast<int>(std::thread::hardware_concurrency());
-    auto streamer = std::make_unique<tessvan::MJPEGStreamer>();
-    auto start = [&] {
-        try
-        {
-            streamer->start(kStreamPort, workers);
-            return true;
-        }
-        catch (const std::exception& error)
-        {
-            NLog::Log("Graphics", NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Issue starting jpeg streamer %s", error.what());
-            return false;
-        }
-    };
-    if (!start())
+    NPageStream stream(kStreamPort, [](const char* what) {
+        NLog::Log("Graphics", NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Issue starting jpeg streamer %s", what);
+    });
+    if (!stream.Start())
         return;
+    tessvan::MJPEGStreamer& streamer = stream.Streamer();
     std::string frame;
     auto deadline = std::chrono::steady_clock::now();
     for (;;)
@@ -346,12 +336,8 @@ void PageCycleMessage::Execute()
         if (deadline < now)
             deadline = now;
         std::this_thread::sleep_until(deadline);
-        if (!streamer->isRunning())
-        {
-            streamer->stop();
-            if (!start())
-                return;
-        }
+        if (!stream.KeepRunning())
+            return;
         if (mNewImage.exchange(false))
             CopyJpeg(frame);
         // Without a new image the current one goes out again: an empty frame would
@@ -360,12 +346,12 @@ void PageCycleMessage::Execute()
         // from the next pass.
         if (frame.empty())
             continue;
-        streamer->open(kStreamPath);
-        if (streamer->viewers(kStreamPath) == 0)
+        streamer.open(kStreamPath);
+        if (streamer.viewers(kStreamPath) == 0)
             continue;
         try
         {
-            streamer->publish(kStreamPath, frame);
+            streamer.publish(kStreamPath, frame);
         }
         catch (const std::exception&)
         {

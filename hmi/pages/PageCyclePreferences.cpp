@@ -14,7 +14,6 @@
 #include "NDcsConnectionToHost.h"
 #include "NDcsOptions.h"
 #include "NJobStoragePreferences.h"
-#include "NLogSource.h"
 #include "NMachine.h"
 #include "NParam.h"
 #include "NParamGroup.h"
@@ -375,22 +374,16 @@ void PageCyclePreferences::HandleHostConnect(NDcsOptions* options)
     std::printf("Handle Host Connect for %s\n", NDcsOptionsTypeToString(options->GetKind()).c_str());
     std::fflush(stdout);
     ShowPage("cyclemessage");
+    try
     {
-        NBlockerCycleStates::CONNECT_TO_HOST step(mStatus, mMachine, nullptr, options);
-        NLogSource log(mStatus->GetLogSource());
-        step.mMessage = mCycle != nullptr ? &mCycle->GetMessage() : nullptr;
-        step.mLogSource = &log;
-        try
-        {
-            if (step.mMessage == nullptr)
-                throw std::runtime_error("no cycle");
-            step.ConnectToHost();
-        }
-        catch (...)
-        {
-            std::printf("Error connecting to host \n");
-            std::fflush(stdout);
-        }
+        if (mCycle == nullptr)
+            throw std::runtime_error("no cycle");
+        NBlockerCycleStates::CONNECT_TO_HOST::Attempt(mStatus, mMachine, options, &mCycle->GetMessage());
+    }
+    catch (...)
+    {
+        std::printf("Error connecting to host \n");
+        std::fflush(stdout);
     }
     const bool connected = HostConnected(options);
     SetButtons(options, !connected);

@@ -13,7 +13,6 @@
 #include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "LeftWidgetGroup.h"
-#include "MJPEGStreamer.h"
 #include "N2DGraphics.h"
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
@@ -31,6 +30,7 @@
 #include "NLight.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
+#include "NPageStream.h"
 #include "NPartCommand.h"
 #include "NPreferences.h"
 #include "NTray.h"
@@ -884,33 +884,20 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
 
 void PageProduction::Execute()
 {
-    const int workers = static_cast<int>(std::thread::hardware_concurrency());
-    auto streamer = std::make_unique<tessvan::MJPEGStreamer>();
-    auto start = [&] {
-        try
-        {
-            streamer->start(kStreamPort, workers);
-            return true;
-        }
-        catch (const std::exception& error)
-        {
-            std::printf("Issue starting jpeg streamer %s\n", error.what());
-            std::fflush(stdout);
-            return false;
-        }
-    };
-    start();
+    NPageStream stream(kStreamPort, [](const char* what) {
+        std::printf("Issue starting jpeg streamer %s\n", what);
+        std::fflush(stdout);
+    });
+    // A failed start is tried again on every pass.
+    stream.Start();
+    tessvan::MJPEGStreamer& streamer = stream.Streamer();
     FrameBuffers frame;
     frame.grey = std::rand() % 255;
     NMachineParts* parts = mMachine->mMachineParts;
     auto deadline = std::chrono::steady_clock::now();
     while (!mStopThread)
     {
-        if (!streamer->isRunning())
-        {
-            streamer->stop();
-            start();
-        }
+        stream.KeepRunning();
         NBlockChuck* chuck = parts->GetChuck();
         NLight* light = parts->GetLight();
         const bool extended = chuck != nullptr && chuck->mIsExtended.GetValue();
@@ -919,11 +906,11 @@ void PageProduction::Execute()
         // Nothing is made that nobody sees: the picture only while the page is
         // shown and someone watches the stream. A viewer that connects meanwhile
         // gets its first frame from the next pass.
-        if (mInterface->CurrentPage.GetValue() == "production" && streamer->isRunning())
+        if (mInterface->CurrentPage.GetValue() == "production" && streamer.isRunning())
         {
-            streamer->open(kStreamPath);
-            if (streamer->viewers(kStreamPath) > 0)
-                pause = PublishFrame(*streamer, frame, pause);
+            streamer.open(kStreamPath);
+            if (streamer.viewers(kStreamPath) > 0)
+                pause = PublishFrame(streamer, frame, pause);
         }
         // Passes start on a fixed beat, whatever each one took; one that overran
         // its beat starts the next at once, and the beat goes on from there.

@@ -152,9 +152,7 @@ PageSoftwareUpdate::PageSoftwareUpdate(NMachine* machine, HmiCycleInterface* cyc
 
 PageSoftwareUpdate::~PageSoftwareUpdate()
 {
-    mStop = true;
-    if (mMonitor.joinable())
-        mMonitor.join();
+    mMonitor.Stop();
     Trigger.RemoveObserver(this);
     NewOnly.RemoveObserver(this);
     Command.RemoveObserver(this);
@@ -202,8 +200,7 @@ void PageSoftwareUpdate::CreatePage()
 
 void PageSoftwareUpdate::StartMonitor()
 {
-    if (!mMonitor.joinable())
-        mMonitor = std::thread([this] { MonitorSystemThread(mStop, Trigger); });
+    mMonitor.Start([this](std::atomic<bool>& stop) { MonitorSystemThread(stop, Trigger); });
 }
 
 void PageSoftwareUpdate::CreateUSBTab()
@@ -559,17 +556,11 @@ void PageSoftwareUpdate::MonitorSystemThread(std::atomic<bool>& stop, NIntParam&
 {
     size_t drives = 0;
     size_t bundles = 0;
-    while (!stop)
+    while (NUsbMonitor::WaitForNextLook(stop))
     {
-        for (int step = 0; step < 20 && !stop; ++step)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (stop)
-            break;
-        const size_t count = NDiskUtils::FindAllRemovableDisks().size();
-        if (count != drives)
+        if (NUsbMonitor::DrivesChanged(drives))
         {
             std::printf("MonitorSystemThread detected change in USB devices\n");
-            drives = NDiskUtils::FindAllRemovableDisks().size();
             trigger.SetValue(kTriggerDrives);
         }
         if (drives < 1)

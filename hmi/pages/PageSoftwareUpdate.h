@@ -15,6 +15,7 @@
 #include "NUIBoolParam.h"
 #include "NUIButtonParam.h"
 #include "NUIListParam.h"
+#include "NUsbMonitor.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 #include "Pages_types.h"
@@ -133,6 +134,5 @@ private:
     NUxList* mUSBBinding = nullptr;
     NUxString* mCommandBinding = nullptr;
     NUxString* mStatusBinding = nullptr;
-    std::atomic<bool> mStop{false};
-    std::thread mMonitor;
+    NUsbMonitor mMonitor;
 };

@@ -467,6 +467,20 @@ TEST_F(DynamicSetupTest, SaveThreadWritesChangedFiles)
     NDynamicSetupSystem::mSetupSys = nullptr;
 }
 
+// Ending the store waits for a running save loop, deletes the instance and empties
+// the slot; with nothing left it does nothing, and a later use makes a new one.
+TEST_F(DynamicSetupTest, StopAndDeleteEndsTheStoreAndEmptiesItsSlot)
+{
+    NDynamicSetupSystem* setup = NDynamicSetupSystem::GetSetup();
+    setup->Resume();
+    EXPECT_TRUE(WaitFor([setup] { return setup->mRunning.load(); }));
+    NDynamicSetupSystem::StopAndDelete();
+    EXPECT_EQ(NDynamicSetupSystem::mSetupSys, nullptr);
+    NDynamicSetupSystem::StopAndDelete();
+    EXPECT_EQ(NDynamicSetupSystem::mSetupSys, nullptr);
+    EXPECT_NE(NDynamicSetupSystem::GetSetup(), nullptr);
+}
+
 // Hundreds of same-named groups and a group of thousands of items: every value
 // reaches its own parameter, and the saved file loads back to the same values.
 TEST_F(DynamicSetupTest, LargeFileMergesEveryGroupAndSavesItBack)

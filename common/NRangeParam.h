@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+#include "NInputStream.h"
+#include "NOutputStream.h"
+#include "NParam.h"
+
+// What the integer and double kinds share: a value held against inclusive limits,
+// a default that readers of an invalid value get, and the store frame around them.
+// Kind is the parameter kind itself (NIntParam, NDoubleParam); its SetValue, its
+// text reader (ReadInt or ReadDouble) and its change rule (IsChange, where it has
+// its own; otherwise any difference) are the ones used here.
+template <class Kind, class T>
+class NRangeParam : public NParam
+{
+public:
+    // Sets name and limits, stores the current value again against the new limits
+    // (no notification), then stores the value (notifying on a change) and makes
+    // it the default.
+    virtual void Init(T value, T min, T max, std::string name)
+    {
+        mName = name;
+        mMinValue = min;
+        mMaxValue = max;
+        Self().SetValue(mValue);
+        Self().SetValue(value);
+        mDefaultValue = value;
+    }
+
+    // The value when valid, otherwise the default. Inline: traces read thousands
+    // of these per pass.
+    T GetValue() const { return IsValid() ? mValue : mDefaultValue; }
+    T GetMinValue() const { return mMinValue; }
+    T GetMaxValue() const { return mMaxValue; }
+    T GetDefaultValue() const { return mDefaultValue; }
+    // Any difference is a change unless the kind says otherwise.
+    static bool IsChange(T from, T to) { return from != to; }
+
+    bool IsValid() const final { return mValid; }
+    void SetValueAsString(const std::string& text, bool, void*, bool) override { Self().SetValue(ReadText(text)); }
+    void SetDefaultValueAsString(const std::string& text) override { mDefaultValue = ReadText(text); }
+    bool IsSetToDefault() const override { return !IsValid() || mValue == mDefaultValue; }
+    std::string GetDefaultToString() const override { return std::to_string(mDefaultValue); }
+    void UpdateFromLink() override
+    {
+        const Kind* partner = PartnerAs<Kind>();
+        if (!mLinkEnabled || partner == nullptr)
+            return;
+        StoreValue(partner->mValue, nullptr, true);
+        mDefaultValue = partner->mDefaultValue;
+    }
+    void AutoEnableLink() override
+    {
+        const Kind* partner = PartnerAs<Kind>();
+        ApplyAutoLink(partner != nullptr && partner->GetValue() == GetValue());
+    }
+    void WriteObject(std::shared_ptr<NUtils::NOutputStream> stream) override
+    {
+        NParam::WriteObject(stream);
+        for (const T field : {T(mMinValue), T(mMaxValue), T(mValue), T(mDefaultValue)})
+            WriteField(*stream, field);
+    }
+    void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override
+    {
+        NParam::ReadObject(stream);
+        // Each field is stored as soon as it is read: a failure keeps what came before.
+        mMinValue = ReadField(*stream);
+        mMaxValue = ReadField(*stream);
+        mValue = ReadField(*stream);
+        mDefaultValue = ReadField(*stream);
+    }
+
+    // Limit setters of the panel bridge: no revalidation, no notification.
+    static void StaticSetMinValue(Kind* param, std::string text) { param->mMinValue = ReadText(text); }
+    static void StaticSetMaxValue(Kind* param, std::string text) { param->mMaxValue = ReadText(text); }
+
+protected:
+    // A new parameter: value, minimum and default lowest, maximum highest; empty
+    // and not valid.
+    NRangeParam(int type, T lowest, T highest)
+        : NParam(type, true), mValue(lowest), mMinValue(lowest), mMaxValue(highest), mDefaultValue(lowest)
+    {
+        mValid = false;
+    }
+
+    // Store frame without the partner step; true when the value changed.
+    bool StoreValue(T value, void* origin, bool notify)
+    {
+        bool changed = false;
+        {
+            std::lock_guard<NSpinLock> lock(mStateLock);
+            changed = Kind::IsChange(mValue, value);
+            mValue = value;
+            MarkStored();
+            mValid = mMinValue <= value && value <= mMaxValue;
+        }
+        if (changed)
+            AnnounceChange(origin, notify);
+        return changed;
+    }
+
+    // Stores the other's value, limits and flags under the state lock, as read
+    // under the other's: the copy part of the copy assignments.
+    void CopyState(const NRangeParam& other)
+    {
+        // One lock at a time: two parameters copied into each other on two threads
+        // must not wait for each other.
+        T value, min, max, fallback;
+        bool empty, valid;
+        {
+            std::lock_guard<NSpinLock> lock(other.mStateLock);
+            value = other.mValue;
+            min = other.mMinValue;
+            max = other.mMaxValue;
+            fallback = other.mDefaultValue;
+            empty = other.mEmpty;
+            valid = other.mValid;
+        }
+        std::lock_guard<NSpinLock> lock(mStateLock);
+        mEmpty = empty;
+        mValid = valid;
+        mValue = value;
+        mMinValue = min;
+        mMaxValue = max;
+        mDefaultValue = fallback;
+    }
+
+    NAtomicValue<T> mValue;
+    NAtomicValue<T> mMinValue;
+    NAtomicValue<T> mMaxValue;
+    NAtomicValue<T> mDefaultValue;
+
+private:
+    Kind& Self() { return static_cast<Kind&>(*this); }
+
+    static T ReadText(const std::string& text)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return Kind::ReadDouble(text);
+        else
+            return Kind::ReadInt(text);
+    }
+    static void WriteField(NUtils::NOutputStream& stream, T field)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            stream.WriteDouble(field);
+        else
+            stream.WriteInt32(field);
+    }
+    static T ReadField(NUtils::NInputStream& stream)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return stream.ReadDouble();
+        else
+            return stream.ReadInt32();
+    }
+};

@@ -8,8 +8,8 @@ NListItem::NListItem(std::string label, std::string image, int id, bool enabled,
 }
 
 NListItem::NListItem(const NListItem& other)
-    : NObservable(), mLabel(other.mLabel), mImage(other.mImage), mId(other.mId), mEnabled(other.mEnabled),
-      mData(other.mData), mVisible(other.mVisible), mValueParam(other.mValueParam)
+    : NObservable(), mLabel(other.GetLabel()), mImage(other.mImage), mId(other.mId), mEnabled(other.IsEnabled()),
+      mData(other.mData), mVisible(other.IsVisible()), mValueParam(other.mValueParam)
 {
 }
 
@@ -17,9 +17,12 @@ NListItem::~NListItem() = default;
 
 void NListItem::SetLabel(std::string label)
 {
-    if (label == mLabel)
-        return;
-    mLabel = std::move(label);
+    {
+        std::lock_guard<std::mutex> lock(mLabelLock);
+        if (label == mLabel)
+            return;
+        mLabel = std::move(label);
+    }
     SetChanged(nullptr);
     NotifyObservers(nullptr);
 }
@@ -54,6 +57,7 @@ void NListItem::SetData(void* data)
 
 std::string NListItem::GetLabel() const
 {
+    std::lock_guard<std::mutex> lock(mLabelLock);
     return mLabel;
 }
 
@@ -84,8 +88,8 @@ bool NListItem::IsVisible() const
 
 bool NListItem::operator==(const NListItem& other) const
 {
-    return mLabel == other.mLabel && mImage == other.mImage && mEnabled == other.mEnabled && mData == other.mData &&
-           mId == other.mId && mVisible == other.mVisible;
+    return GetLabel() == other.GetLabel() && mImage == other.mImage && IsEnabled() == other.IsEnabled() &&
+           mData == other.mData && mId == other.mId && IsVisible() == other.IsVisible();
 }
 
 NParam* NListItem::GetValueParam() const

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
+#include "NAtomicValue.h"
 #include "NObservable.h"
 
 class NParam;
 
 // One entry of a selection list. It announces a label change with data null and
-// a change of its enabled flag with data 1.
+// a change of its enabled flag with data 1. Pages refill their entries on their
+// own threads while the panel bindings read them on the panel's, so the label is
+// kept behind the entry's lock and the flags are stored and read whole.
 class NListItem : public NObservable
 {
 public:
@@ -40,11 +44,12 @@ public:
     bool operator==(const NListItem& other) const;
 
 private:
+    mutable std::mutex mLabelLock;
     std::string mLabel;
     std::string mImage;
     int mId;
-    bool mEnabled;
+    NAtomicValue<bool> mEnabled;
     void* mData;
-    bool mVisible;
+    NAtomicValue<bool> mVisible;
     NParam* mValueParam = nullptr;
 };

@@ -84,7 +84,7 @@ void NUxDouble::Initialize(std::string prefix)
             broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
         }
     }
-    numDigits = static_cast<int8_t>(ui != nullptr ? ui->mPrecision : 6);
+    numDigits = static_cast<int8_t>(ui != nullptr ? static_cast<uint32_t>(ui->mPrecision) : 6u);
     if (ui != nullptr && ui->mMinUserLevel != 0)
         WatchUserLevel();
 }

@@ -30,7 +30,7 @@ void CopyAngle(NUIAngleParam& target, const NUIAngleParam& source)
     target.SetEnabled(source.mEnabled);
     target.SetUnit(source.mUnit);
     target.SetPrecision(source.mPrecision);
-    target.SetUILabel(source.mUILabel);
+    target.SetUILabel(source.GetUILabel());
     target.mMinUserLevel = source.mMinUserLevel;
     static_cast<NDoubleParam&>(target) = source;
 }

@@ -6,12 +6,16 @@ NUIButtonParam::NUIButtonParam() : NUIParam(), NParam(PARAM_UI_BUTTON, false) {}
 
 std::string NUIButtonParam::GetActionValue() const
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     return mActionValue.empty() ? mName : mActionValue;
 }
 
 void NUIButtonParam::SetActionValue(std::string value)
 {
-    mActionValue = std::move(value);
+    {
+        std::lock_guard<std::mutex> lock(mTextLock);
+        mActionValue = std::move(value);
+    }
     SetChanged(nullptr);
     NotifyObservers();
 }
@@ -20,7 +24,10 @@ void NUIButtonParam::Press(const char* source, const std::string& text)
 {
     std::printf("NUIButtonParam::%s %s\n", source, text.c_str());
     std::fflush(stdout);
-    mReceivedValue = text;
+    {
+        std::lock_guard<std::mutex> lock(mTextLock);
+        mReceivedValue = text;
+    }
     if (text.empty())
         return;
     SetChanged(nullptr);
@@ -64,6 +71,7 @@ std::string NUIButtonParam::GetDefaultToString() const
 
 std::string NUIButtonParam::ToString() const
 {
+    std::lock_guard<std::mutex> lock(mTextLock);
     return mReceivedValue;
 }
 

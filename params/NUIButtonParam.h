@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "NParam.h"
@@ -8,7 +9,9 @@
 // A panel command button. It stands for an action value (its name while that is
 // empty); a press arrives from the panel as a received value, which notifies the
 // button's observers when it is not empty. It has no value state of its own: it
-// is always valid, never set and at its default.
+// is always valid, never set and at its default. The DCS options relabel their
+// buttons while the panel bindings read them and presses arrive on the panel's
+// threads, so both texts are kept behind the button's lock.
 class NUIButtonParam : public NUIParam, public NParam
 {
 public:
@@ -39,6 +42,7 @@ public:
 private:
     void Press(const char* source, const std::string& text);
 
+    mutable std::mutex mTextLock;
     std::string mActionValue;
     std::string mReceivedValue;
 };

@@ -17,7 +17,7 @@ NUIDoubleParam& NUIDoubleParam::operator=(const NUIDoubleParam& other)
     SetEnabled(other.mEnabled);
     SetUnit(other.mUnit);
     SetPrecision(other.mPrecision);
-    SetUILabel(other.mUILabel);
+    SetUILabel(other.GetUILabel());
     CopyUserLevel(other);
     AnnounceCopy();
     return *this;

@@ -8,7 +8,7 @@ NUIIntParam::NUIIntParam() : NUIParam(), NIntParam()
 NUIIntParam& NUIIntParam::operator=(const NUIIntParam& other)
 {
     CopyState(other);
-    SetUILabel(other.mUILabel);
+    SetUILabel(other.GetUILabel());
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);
     SetUnit(other.mUnit);

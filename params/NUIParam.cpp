@@ -4,32 +4,75 @@
 #include "NParam.h"
 
 NUIParam::NUIParam()
-    : mUILabel(), mVisible(true), mEnabled(true), mUnit(UNIT_NONE), mPrecision(2), mFormatOptions(0), mMinUserLevel(0)
+    : mVisible(true), mEnabled(true), mUnit(UNIT_NONE), mPrecision(2), mFormatOptions(0), mMinUserLevel(0), mLabelLock(),
+      mUILabel()
 {
+}
+
+NUIParam::NUIParam(const NUIParam& other) : NUIParam()
+{
+    *this = other;
+}
+
+NUIParam& NUIParam::operator=(const NUIParam& other)
+{
+    if (this == &other)
+        return *this;
+    mVisible = other.mVisible;
+    mEnabled = other.mEnabled;
+    mUnit = other.mUnit;
+    mPrecision = other.mPrecision;
+    mFormatOptions = other.mFormatOptions;
+    mMinUserLevel = other.mMinUserLevel;
+    std::string label = other.GetUILabel();
+    std::lock_guard<std::mutex> lock(mLabelLock);
+    mUILabel = std::move(label);
+    return *this;
 }
 
 NUIParam::~NUIParam() = default;
 
-template <class T>
-void NUIParam::ChangeAttribute(T NUIParam::*field, const T& value)
+NParam* NUIParam::BeginAttributeChange()
 {
-    if (this->*field == value)
-        return;
     // Every panel kind is a parameter as well; the attribute change travels
     // through the parameter's observer list with the panel-attribute filter.
     NParam* param = dynamic_cast<NParam*>(this);
     if (param != nullptr)
         param->SetNotificationFilter(OBSERVER_TYPE_UI);
-    this->*field = value;
+    return param;
+}
+
+void NUIParam::EndAttributeChange(NParam* param)
+{
     if (param == nullptr)
         return;
     param->SetChanged(nullptr);
     param->NotifyObservers();
 }
 
+template <class T>
+void NUIParam::ChangeAttribute(NAtomicValue<T> NUIParam::*field, T value)
+{
+    if (static_cast<T>(this->*field) == value)
+        return;
+    NParam* param = BeginAttributeChange();
+    this->*field = value;
+    EndAttributeChange(param);
+}
+
 void NUIParam::SetUILabel(std::string label)
 {
-    ChangeAttribute(&NUIParam::mUILabel, label);
+    {
+        std::lock_guard<std::mutex> lock(mLabelLock);
+        if (mUILabel == label)
+            return;
+    }
+    NParam* param = BeginAttributeChange();
+    {
+        std::lock_guard<std::mutex> lock(mLabelLock);
+        mUILabel = std::move(label);
+    }
+    EndAttributeChange(param);
 }
 
 void NUIParam::SetVisible(bool visible)
@@ -59,6 +102,7 @@ void NUIParam::SetFormatOptions(unsigned int options)
 
 std::string NUIParam::GetUILabel() const
 {
+    std::lock_guard<std::mutex> lock(mLabelLock);
     return mUILabel;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+
+#include "NAtomicValue.h"
 
 class NParam;
 
@@ -9,7 +12,10 @@ class NParam;
 // precision and format code. Each panel kind joins this class (first base) with a
 // parameter kind (second base). A change of an attribute is announced only to the
 // observers registered for panel-attribute changes (observer type 2), so it never
-// marks settings as changed. The panel bindings read the fields directly.
+// marks settings as changed. The panel bindings read the fields directly; the
+// panel's setter threads and the cycle change them while the bindings read, so
+// each field is stored and read whole, and the label, which is no single word,
+// is kept behind a lock of its own and read through GetUILabel.
 class NUIParam
 {
 public:
@@ -30,6 +36,9 @@ public:
     };
 
     NUIParam();
+    // A copy takes every attribute and tells nobody.
+    NUIParam(const NUIParam& other);
+    NUIParam& operator=(const NUIParam& other);
     // Abstract: only the panel kinds, which are parameters too, are built.
     virtual ~NUIParam() = 0;
 
@@ -57,15 +66,14 @@ public:
     static void StaticSetUnit(NUIParam* param, std::string text);
     static void StaticSetFormatOptions(NUIParam* param, std::string text);
 
-    std::string mUILabel;
-    bool mVisible;
-    bool mEnabled;
-    int32_t mUnit;
-    uint32_t mPrecision;
+    NAtomicValue<bool> mVisible;
+    NAtomicValue<bool> mEnabled;
+    NAtomicValue<int32_t> mUnit;
+    NAtomicValue<uint32_t> mPrecision;
     // The numeric panel bindings report "DefaultPosEntry" true for every code but 1.
-    uint32_t mFormatOptions;
+    NAtomicValue<uint32_t> mFormatOptions;
     // 0 = no restriction; the panel bindings disable the widget below this user level.
-    uint32_t mMinUserLevel;
+    NAtomicValue<uint32_t> mMinUserLevel;
 
 protected:
     // Copies the minimum user level, which has no setter of its own.
@@ -73,7 +81,14 @@ protected:
 
 private:
     template <class T>
-    void ChangeAttribute(T NUIParam::*field, const T& value);
+    void ChangeAttribute(NAtomicValue<T> NUIParam::*field, T value);
+    // Tells the parameter's panel-attribute observers; the filter is set before
+    // the attribute is stored, as every subject does.
+    NParam* BeginAttributeChange();
+    void EndAttributeChange(NParam* param);
+
+    mutable std::mutex mLabelLock;
+    std::string mUILabel;
 
     static bool IsFalseWord(const std::string& text);
 };

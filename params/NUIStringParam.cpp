@@ -20,7 +20,7 @@ NUIStringParam& NUIStringParam::operator=(std::string text)
 NUIStringParam& NUIStringParam::operator=(const NUIStringParam& other)
 {
     NStringParam::operator=(other);
-    SetUILabel(other.mUILabel);
+    SetUILabel(other.GetUILabel());
     SetVisible(other.mVisible);
     SetEnabled(other.mEnabled);
     SetUnit(other.mUnit);

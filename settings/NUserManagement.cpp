@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "NListItem.h"
 #include "NLog.h"
@@ -30,8 +31,10 @@ const char* LevelName(int level)
 
 NUserManagement* NUserManagement::GetInstance()
 {
-    if (mInstance == nullptr)
-        mInstance = new NUserManagement();
+    // The panel's write threads check the user level from the first write on, so
+    // the first call may come from any of them.
+    static std::once_flag created;
+    std::call_once(created, [] { mInstance = new NUserManagement(); });
     return mInstance;
 }
 

@@ -118,6 +118,35 @@ TEST(ListItemTest, HidingAnEntryAnnouncesItWithData3AndKeepsItEnabled)
     EXPECT_EQ(observer.mData, (std::vector<int>{3}));
 }
 
+// A page refills its entries on its monitor thread while a panel write's thread
+// redraws the list from them: each read gives one label and flag a writer stored.
+TEST(ListItemTest, EntriesRefilledOnOneThreadReadWholeOnAnother)
+{
+    NListItem item("backup-1.zip", "", 1, true, nullptr);
+    std::atomic<bool> done(false);
+    std::thread page([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            item.SetLabel(i % 2 != 0 ? "backup-1.zip" : "a-much-longer-backup-name-2.zip");
+            item.SetEnabled(i % 3 != 0);
+            item.SetVisible(i % 5 != 0);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done)
+    {
+        const std::string label = item.GetLabel();
+        if (label != "backup-1.zip" && label != "a-much-longer-backup-name-2.zip")
+            ++torn;
+        (void)item.IsEnabled();
+        (void)item.IsVisible();
+    }
+    page.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(item.GetLabel(), "backup-1.zip");
+}
+
 TEST(ListItemTest, AnnouncesLabelAndEnabledChangesOnly)
 {
     int data = 0;

@@ -272,6 +272,7 @@ TEST_F(BrokerTest, SecretValuesStayOutOfTheSkipLine)
     mBroker->TakeDueWrites(7000251);
     ASSERT_TRUE(WaitUntil([&] { return password.GetValue() == "628453"; }));
     EXPECT_EQ(trace.Text().find("62845"), std::string::npos);
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 TEST_F(BrokerTest, MessageWithoutTextAppliesTheEmptyText)
@@ -283,6 +284,8 @@ TEST_F(BrokerTest, MessageWithoutTextAppliesTheEmptyText)
     message.uri = "amqp://notext_JobName_Value";
     mBroker->ProcessMessage(Kestova::Services::Connector::EncodeBody(message));
     EXPECT_TRUE(WaitUntil([&] { return name.GetValue().empty(); }));
+    // The write's thread still tells the binding after the value is stored.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 TEST_F(BrokerTest, BodiesThatDoNotDecodeAreDroppedWithALine)
@@ -402,6 +405,7 @@ TEST_F(BrokerTest, DisabledOrLockedParametersAndButtonsRefusePanelWrites)
     mBroker->ReceiveWrite("amqp://access_Locked_Value", "8", later);
     mBroker->ReceiveWrite("amqp://access_Command_Value", "RESET", later + 1000);
     EXPECT_TRUE(WaitUntil([&] { return locked.GetValue() == 8 && command.GetValue() == "RESET"; }));
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     users->UserLevel.SetValue(0);
 }
 } // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
+
+#include "HmiToParamBroker.h"
 
 #include "NListItem.h"
 #include "NThread.h"
@@ -84,6 +87,8 @@ TEST_F(ListSendTest, PanelSelectsByIdAndRefilledEntriesReachTheirItems)
     NUxList binding(&list, "amqp://refill");
     mPanel->peer->Send("amqp://refill_Material_Value", "2");
     ASSERT_TRUE(WaitUntil([&] { return list.GetId() == 2; }));
+    // The write's thread may still be telling the binding; the entries stay until it is done.
+    ASSERT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     EXPECT_EQ(Sent("refill_"), std::make_pair(std::string("amqp://refill_Material_Value"), std::string("2")));
 
     // Clearing deletes the entries the items showed; the items follow the new ones.
@@ -177,6 +182,8 @@ TEST_F(ComboSendTest, SpecialFormShowsTheSelectedEntrysValueAndWritesEditsBackIn
 
     mPanel->peer->Send(value, "-1.25");
     EXPECT_TRUE(WaitUntil([&] { return left.GetValue() == -1.25; }));
+    // The parameters and the combo outlive the writes' threads that tell them.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     EXPECT_DOUBLE_EQ(right.GetValue(), 1.0);
 }
 } // namespace

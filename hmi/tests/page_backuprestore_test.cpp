@@ -400,11 +400,18 @@ TEST_F(BackupPageTest, StickCommandsTouchOnlyBackupsAndJobFiles)
     WriteFile("Frames/ACME/Pilot-54.frame", "FRAM=Pilot\nEYESIZ=54\n");
     Press("amqp://pagebackuprestore_Export");
     EXPECT_FALSE(fs::exists(stick + "/jobs"));
-    EXPECT_EQ(acme->mModels.size(), 1u);
+    // The page rebuilds the store on its own thread: its tree is read under its lock.
+    {
+        NSemaphoreLock lock(frames.GetLock());
+        EXPECT_EQ(acme->mModels.size(), 1u);
+    }
     Press("amqp://pagebackuprestore_Export_jobs");
-    ASSERT_EQ(acme->mModels.size(), 2u);
-    for (const NDcsDBModel* model : acme->mModels)
-        EXPECT_EQ(model->mEyeSizes.size(), 1u) << model->mName;
+    {
+        NSemaphoreLock lock(frames.GetLock());
+        ASSERT_EQ(acme->mModels.size(), 2u);
+        for (const NDcsDBModel* model : acme->mModels)
+            EXPECT_EQ(model->mEyeSizes.size(), 1u) << model->mName;
+    }
     EXPECT_EQ(ReadFile(stick + "/jobs/1.job"), "one");
     EXPECT_EQ(ReadFile(stick + "/jobs/old/2.JOB"), "two");
     EXPECT_FALSE(fs::exists(stick + "/jobs/notes.txt"));

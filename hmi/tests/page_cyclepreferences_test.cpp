@@ -271,6 +271,8 @@ TEST_F(CyclePreferencesPageTest, HistoryButtonsBrowseViewProtectAndDelete)
     // A press on the panel moves on to the next job.
     mPanel->peer->Send(kCommandUri, "JOB_NEXT_JOB");
     ASSERT_TRUE(hmitest::WaitUntil([&] { return history.JobNumber.GetValue() == "17"; }));
+    // The press's thread sets the job's protection after its number.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     EXPECT_TRUE(history.Protected.GetValue());
     EXPECT_TRUE(hmitest::WaitUntil([&] { return page.Command.GetValue().empty(); }));
 

@@ -101,5 +101,7 @@ TEST_F(LogFilesPageTest, OnlyTheListedTextsOpenTheirFixedFiles)
     EXPECT_TRUE(hmitest::WaitUntil([&] { return !recorder.Runs().empty(); }));
     EXPECT_EQ(recorder.Runs().front(), (std::vector<std::string>{"xdg-open", cwd + "/logs/cycle.log"}));
     EXPECT_TRUE(hmitest::WaitUntil([&] { return page.Command.GetValue().empty(); }));
+    // The press's thread may still be in the page when the value is cleared.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
     page.mRunProgram = [](const std::vector<std::string>&) {};
 }

@@ -91,5 +91,6 @@ TEST_F(UserManagementPanelTest, PanelLogsInAndOutButNeverWritesTheLevel)
     broker->ReceiveWrite(widget.buttonOk.value_URI, "VERIFY", later);
     ASSERT_TRUE(WaitUntil([&] { return users->UserLevel.GetValue() == 0; }));
     EXPECT_EQ(Sent("usrlogin_Management__UserLevel"), std::make_pair(prefix + "UserLevel_Value", std::string("0")));
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 } // namespace

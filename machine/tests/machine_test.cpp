@@ -101,9 +101,9 @@ TEST_F(MachineTest, FreshMachineStartsWithTheDeliveredPreferencesAndWritesTheirF
     for (const auto& [param, text] : values)
         EXPECT_EQ(param->ToString(), text) << param->GetName();
     EXPECT_FALSE(user->UseSound.mVisible);
-    EXPECT_EQ(blocking->Bifocal_Trifocal_Blocking.mUILabel, "Bifocal /  Trifocal");
-    EXPECT_EQ(graphical->BirdViewTimeout.mUILabel, "Screen Idle Timeout");
-    EXPECT_EQ(user->mLanguage->mUILabel, "UI Language");
+    EXPECT_EQ(blocking->Bifocal_Trifocal_Blocking.GetUILabel(), "Bifocal /  Trifocal");
+    EXPECT_EQ(graphical->BirdViewTimeout.GetUILabel(), "Screen Idle Timeout");
+    EXPECT_EQ(user->mLanguage->GetUILabel(), "UI Language");
 
     std::vector<std::string> children;
     for (const NUtils::NParamGroup* group : machine.mPreferenceGroups.mChildGroups)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NAngle.h"
@@ -191,6 +193,51 @@ TEST(UIParamTest, ButtonActionValueAndPresses)
     EXPECT_TRUE(button.IsSetToDefault());
     EXPECT_FALSE(button.IsSet());
     EXPECT_EQ(button.ToString(), "again");
+}
+
+// The panel's setter threads and the DCS options change attributes and button
+// texts while the panel bindings read them: every read sees one whole value
+// that some writer stored (ThreadSanitizer reports any unguarded field).
+TEST(UIParamTest, AttributesAndButtonTextsChangeWhileBindingsRead)
+{
+    NUIIntParam value;
+    value.Init(1, 0, 9, "value");
+    NUIButtonParam button;
+    button.SetName("Connect");
+    const std::string initialLabel = value.GetUILabel();
+    Listener panel;
+    value.AddObserver(&panel, OBSERVER_TYPE_UI);
+    std::atomic<bool> done(false);
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            const bool odd = (i % 2) != 0;
+            value.SetVisible(odd);
+            value.SetEnabled(!odd);
+            value.SetPrecision(odd ? 3 : 1);
+            value.SetUILabel(odd ? "Odd label" : "Even label");
+            button.SetActionValue(odd ? "CONNECT_TO_HOST_Serial" : "HOST_START_LISTEN_Serial");
+        }
+        done = true;
+    });
+    int wrong = 0;
+    while (!done)
+    {
+        const std::string label = value.GetUILabel();
+        const std::string action = button.GetActionValue();
+        const uint32_t precision = value.mPrecision;
+        if ((label != "Odd label" && label != "Even label" && label != initialLabel) ||
+            (action != "CONNECT_TO_HOST_Serial" && action != "HOST_START_LISTEN_Serial" && action != "Connect") ||
+            (precision != 1 && precision != 2 && precision != 3))
+            ++wrong;
+        (void)static_cast<bool>(value.mVisible);
+        (void)static_cast<bool>(value.mEnabled);
+    }
+    writer.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(value.GetUILabel(), "Odd label");
+    EXPECT_EQ(button.GetActionValue(), "CONNECT_TO_HOST_Serial");
+    EXPECT_GT(panel.mCount, 2000);
 }
 
 TEST(UIParamTest, IntCopyTakesStateAndAttributesButNotFormatOrName)

@@ -21,9 +21,10 @@ bool NDoubleParam::Holds(double value, bool valid, bool empty) const
 void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
 {
     const bool valid = mMinValue <= value && value <= mMaxValue;
-    // A store of what the parameter holds changes nothing: the lock, a full
-    // fence on every store, is skipped.
-    if (changed || !Holds(value, valid, false))
+    // A store of what the parameter holds changes nothing, also when the run
+    // moved the value away and back on the way: the lock, a full fence on every
+    // store, is skipped.
+    if (!Holds(value, valid, false))
     {
         std::lock_guard<NSpinLock> lock(mStateLock);
         mValue = value;

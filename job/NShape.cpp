@@ -129,6 +129,25 @@ private:
     double mPreviousY;
     double mPreviousZ;
 };
+// How far ahead a pass over the points asks for the memory of the points it
+// comes to next. Each point is an object of its own, over twenty cache lines
+// that the processor cannot guess from the list; asked for early, their loads
+// overlap instead of coming one after another.
+constexpr std::size_t PREFETCH_AHEAD = 4;
+
+void Prefetch(const NShapePoint* point)
+{
+    const char* bytes = reinterpret_cast<const char*>(point);
+    for (std::size_t offset = 0; offset < sizeof(NShapePoint); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// Prefetches point i + PREFETCH_AHEAD of the list, when there is one.
+void PrefetchAhead(const std::vector<NShapePoint*>& points, std::size_t i)
+{
+    if (i + PREFETCH_AHEAD < points.size())
+        Prefetch(points[i + PREFETCH_AHEAD]);
+}
 } // namespace
 
 NShape_Language::NShape_Language() : NWLanguageDefinition("NJob", "NShape") {}
@@ -288,6 +307,9 @@ public:
         mValues.reserve(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
         {
+            PrefetchAhead(points, i);
+            if (source != nullptr)
+                PrefetchAhead(source->mPoints, i);
             const NShapePoint& point = *points[i];
             if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
                 !point.HeardOnlyByItself())
@@ -350,6 +372,7 @@ public:
     {
         for (std::size_t i = 0; i < mValues.size(); ++i)
         {
+            PrefetchAhead(mShape.mPoints, i);
             NShapePoint& point = *mShape.mPoints[i];
             mValues[i].StoreInto(point);
             if (mValues[i].Tells())
@@ -523,8 +546,11 @@ void NShape::Resize(double value, NSizingMethodType method)
         ClearPoints();
         if (mSparePoints.size() >= source->mPoints.size())
             NShapePointPool::Restore(mSparePoints, source->mPoints.size(), &mGroup, mPoints);
-        for (NShapePoint* point : mPoints)
-            point->AddObserver(this);
+        for (std::size_t i = 0; i < mPoints.size(); ++i)
+        {
+            PrefetchAhead(mPoints, i);
+            mPoints[i]->AddObserver(this);
+        }
     }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {

@@ -24,6 +24,7 @@
 #include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NToolStore.h"
+#include "NUserManagement.h"
 #include "NUserPreferences.h"
 #include "NWClassID.h"
 
@@ -94,6 +95,12 @@ NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivity
         std::printf("EventManager\n");
         mProcessData.Load(&mLogSource);
 
+        // The user management keeps the hashes of the factory codes in
+        // machine.xml. A save writes a file from the parameters registered by
+        // then, so the user management registers and reads them before the
+        // first save of machine.xml (in the preferences' set-up); otherwise
+        // that save drops them and every start hashes the codes again.
+        NUserManagement::GetInstance();
         BuildPreferences();
         CreateCounters();
         LinkSerialNumber();

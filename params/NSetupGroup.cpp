@@ -32,7 +32,7 @@ void NSetupGroup::RemoveGroup(std::string name)
         mGroups.erase(found);
 }
 
-std::string NSetupGroup::GetName() const
+const std::string& NSetupGroup::GetName() const
 {
     return mName;
 }

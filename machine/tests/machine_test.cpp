@@ -28,6 +28,8 @@
 #include "NMachine.h"
 #include "NPartCounter.h"
 #include "NPreferences.h"
+#include "NUserCode.h"
+#include "NUserManagement.h"
 #include "NUserPreferences.h"
 #include "XMLNode.h"
 
@@ -253,6 +255,32 @@ TEST_F(MachineTest, SetupIsValidOnlyWithLoadedProcessData)
     NMachine machine(false);
     EXPECT_TRUE(machine.mSetupValid);
     EXPECT_NO_THROW(machine.mProcessData.CheckHasBeenLoaded());
+}
+
+TEST_F(MachineTest, StoredHashesOfTheFactoryCodesOutliveTheStartsFirstSave)
+{
+    // A start of its own: the user management is made by the machine it builds.
+    delete NUserManagement::mInstance;
+    NUserManagement::mInstance = nullptr;
+    const std::string tech = NUserCode::Hash("514066");
+    const std::string admin = NUserCode::Hash("628451");
+    WriteFile("setup/machine.xml",
+              kHead + "<root><hardware><SimulationMode valid=\"yes\" empty=\"no\">true</SimulationMode>"
+                      "</hardware>"
+                      "<UserManagement><TechFactoryCode valid=\"yes\" empty=\"no\">" + tech +
+                  "</TechFactoryCode><AdminFactoryCode valid=\"yes\" empty=\"no\">" + admin +
+                  "</AdminFactoryCode></UserManagement></root>\n");
+    {
+        NMachine machine(false);
+        // The start's first save of the setup files rewrote machine.xml.
+        EXPECT_EQ(Stored("machine.xml", {"hardware", "SimulationMode"}), "true");
+        EXPECT_EQ(Stored("machine.xml", {"UserManagement", "TechFactoryCode"}), tech);
+        EXPECT_EQ(Stored("machine.xml", {"UserManagement", "AdminFactoryCode"}), admin);
+        EXPECT_EQ(NUserManagement::GetInstance()->TechFactoryCode.GetValue(), tech);
+        EXPECT_EQ(NUserManagement::GetInstance()->AdminFactoryCode.GetValue(), admin);
+    }
+    delete NUserManagement::mInstance;
+    NUserManagement::mInstance = nullptr;
 }
 
 TEST_F(MachineTest, InactivityTimeoutAndLightTimeoutFollowEachOther)

@@ -143,10 +143,6 @@ void MACHINE_STARTUP::ExecuteState()
         mMachine->mMachineParts->mCycleReady = true;
 
     ShowScreen(SCREEN_HOME);
-    // The pause before the counter file goes runs from here: a daily backup,
-    // its own wait after the archive included, passes within it instead of
-    // holding up the ready state before it.
-    const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::seconds(mFinalPauseSeconds);
     std::printf("MACHINE_STARTUP take daily backup if needed\n");
     NBackup backup(&mMachine->mMachineParts->mSerialNumber);
     // Listing creates a missing backups folder, so a machine without one still starts.
@@ -166,7 +162,7 @@ void MACHINE_STARTUP::ExecuteState()
     if (takeBackup)
         backup.Execute(0, "./backups/", NFolder::GetCurrentWorkingDirectory() + "/", nullptr);
     backup.LimitNumOfBackups();
-    std::this_thread::sleep_until(pauseEnd);
+    std::this_thread::sleep_for(std::chrono::seconds(mFinalPauseSeconds));
     RemoveFile(kStartupLog);
 }
 

@@ -328,6 +328,9 @@ TEST_F(BrokerTest, ThePanelNeverWritesUnboundUrisOrTheAttributesTheApplicationOw
     EXPECT_EQ(limit.GetMaxValue(), 50);
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Limit_Visible: no parameter is bound to it"));
     EXPECT_TRUE(trace.WaitFor("ignored a write of amqp://owned_Nothing_Value"));
+    // The write's setter may still notify after the value is stored; the parameter
+    // outlives it.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 // Values a page only shows, and widgets published read-only: the panel's writes are

@@ -22,8 +22,9 @@ TEST_F(SystemOperationsTest, LogModelListsTheCategoryLogsOnly)
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"./logs/cycle.log", "./logs/cycle.log.old", "./logs/dcs.log"}));
 
-    std::filesystem::remove_all(Path("logs"));
-    EXPECT_TRUE(NLogModel("./logs").mLogFiles.empty());
+    // A folder that is not there lists nothing. (Not "logs" removed: the log's own
+    // writer thread may bring it back with a line of this test.)
+    EXPECT_TRUE(NLogModel("./missing-logs").mLogFiles.empty());
 }
 
 TEST_F(SystemOperationsTest, AnyNotificationClearsTheWarningLevel)

@@ -29,7 +29,7 @@ bool NDoubleParam::StoreValue(double value, void* origin, bool notify)
 {
     bool changed = false;
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         changed = IsChange(mValue, value);
         mValue = value;
         MarkStored();
@@ -57,7 +57,7 @@ void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
     // fence on every store, is skipped.
     if (changed || !Holds(value, valid, false))
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mValue = value;
         MarkStored();
         mValid = valid;
@@ -76,7 +76,7 @@ void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double
     if (!Holds(value, valid, empty) || !same(mMinValue, min) || !same(mMaxValue, max) ||
         !same(mDefaultValue, defaultValue))
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mValue = value;
         mMinValue = min;
         mMaxValue = max;
@@ -114,7 +114,9 @@ void NDoubleParam::SetDefaultValueAsString(const std::string& text)
 
 bool NDoubleParam::IsSetToDefault() const
 {
-    return !IsValid() || mValue == mDefaultValue;
+    bool atDefault = false;
+    ReadState([&] { atDefault = !IsValid() || mValue == mDefaultValue; });
+    return atDefault;
 }
 
 void NDoubleParam::ResetToDefault()
@@ -180,7 +182,7 @@ void NDoubleParam::CopyState(const NDoubleParam& other)
         empty = other.mEmpty;
         valid = other.mValid;
     }
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mEmpty = empty;
     mValid = valid;
     mValue = value;

@@ -39,7 +39,12 @@ public:
 
     // The value when valid, otherwise the default. Inline and final below:
     // traces read thousands of these per pass.
-    double GetValue() const { return IsValid() ? mValue : mDefaultValue; }
+    double GetValue() const
+    {
+        double value = 0.0;
+        ReadState([&] { value = IsValid() ? mValue : mDefaultValue; });
+        return value;
+    }
     // The stored value, valid or not.
     double GetRawValue() const { return mValue; }
     double GetMinValue() const { return mMinValue; }

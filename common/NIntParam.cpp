@@ -27,7 +27,7 @@ bool NIntParam::StoreValue(int value, bool notify)
 {
     bool changed = false;
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         changed = value != mValue;
         mValue = value;
         MarkStored();
@@ -52,7 +52,9 @@ void NIntParam::SetValueWithoutNotify(int value)
 
 int NIntParam::GetValue() const
 {
-    return IsValid() ? mValue : mDefaultValue;
+    int value = 0;
+    ReadState([&] { value = IsValid() ? mValue : mDefaultValue; });
+    return value;
 }
 
 int NIntParam::GetMinValue() const
@@ -87,7 +89,9 @@ void NIntParam::SetDefaultValueAsString(const std::string& text)
 
 bool NIntParam::IsSetToDefault() const
 {
-    return !IsValid() || mValue == mDefaultValue;
+    bool atDefault = false;
+    ReadState([&] { atDefault = !IsValid() || mValue == mDefaultValue; });
+    return atDefault;
 }
 
 void NIntParam::ResetToDefault()
@@ -102,7 +106,13 @@ std::string NIntParam::GetDefaultToString() const
 
 std::string NIntParam::ToString() const
 {
-    return IsValid() ? std::to_string(mValue) : std::string("?");
+    bool valid = false;
+    int value = 0;
+    ReadState([&] {
+        valid = IsValid();
+        value = mValue;
+    });
+    return valid ? std::to_string(value) : std::string("?");
 }
 
 void NIntParam::UpdateFromLink()
@@ -153,7 +163,7 @@ void NIntParam::CopyState(const NIntParam& other)
         empty = other.mEmpty;
         valid = other.mValid;
     }
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mEmpty = empty;
     mValid = valid;
     mValue = value;

@@ -217,6 +217,8 @@ TEST_F(EngineTest, AStopWaitingForTheMachineLeavesTheEngineToOthers)
 {
     mStatus = new NCycleStatus();
     Step<1>* first = Waiting<1>();
+    // Whether the stop or the command is seen first, the cycle goes on to Step<99>.
+    first->onStop = [this](bool) -> NCycleState* { return Make<99>(); };
     std::promise<void> entered;
     std::promise<void> machineStopped;
     std::shared_future<void> stopped = machineStopped.get_future().share();

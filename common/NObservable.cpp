@@ -1,22 +1,7 @@
 #include "NObservable.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-
-namespace
-{
-// Removals waiting for a call to leave an observer sleep here: one pair for all
-// subjects, as such waits are rare and short.
-std::mutex gCallEndedLock;
-std::condition_variable gCallEnded;
-
-void SignalCallEnded()
-{
-    { std::lock_guard<std::mutex> lock(gCallEndedLock); }
-    gCallEnded.notify_all();
-}
-} // namespace
 
 NObservable::NObservable()
     : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
@@ -60,81 +45,6 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
 void NObservable::RemoveObserver(NObserver* observer)
 {
     ChangeList([&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
-    WaitForCalls(observer);
-}
-
-void NObservable::WaitForCalls(const NObserver* observer)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    // Taken only once a call was found, then held from each look to the wait, so
-    // that a call leaving in between cannot signal before the wait starts.
-    std::unique_lock<std::mutex> wait(gCallEndedLock, std::defer_lock);
-    for (;;)
-    {
-        bool running = false;
-        {
-            std::lock_guard<NSpinLock> lock(mListLock);
-            for (Call* call = mCalls; call != nullptr; call = call->next)
-            {
-                // A call on this thread is the caller's own: the observer removing
-                // itself, or something it called.
-                if (call->observer == observer && call->thread != self)
-                {
-                    call->waited = true;
-                    running = true;
-                }
-            }
-        }
-        if (!running)
-            return;
-        if (!wait.owns_lock())
-            wait.lock();
-        else
-            gCallEnded.wait(wait);
-    }
-}
-
-NObserver* NObservable::NextCall(Call& call, std::size_t index)
-{
-    bool waited = false;
-    NObserver* observer = nullptr;
-    {
-        std::lock_guard<NSpinLock> lock(mListLock);
-        if (index == 0)
-        {
-            call.next = mCalls;
-            mCalls = &call;
-        }
-        waited = call.waited;
-        call.waited = false;
-        observer = index < mObservers.size() ? mObservers[index] : nullptr;
-        call.observer = observer;
-        if (observer == nullptr)
-            UnlinkCall(call);
-    }
-    if (waited)
-        SignalCallEnded();
-    return observer;
-}
-
-void NObservable::EndCall(Call& call)
-{
-    bool waited = false;
-    {
-        std::lock_guard<NSpinLock> lock(mListLock);
-        waited = call.waited;
-        UnlinkCall(call);
-    }
-    if (waited)
-        SignalCallEnded();
-}
-
-void NObservable::UnlinkCall(Call& call)
-{
-    Call** link = &mCalls;
-    while (*link != &call)
-        link = &(*link)->next;
-    *link = call.next;
 }
 
 bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
@@ -170,6 +80,25 @@ bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
     return mObservers.size() == 1 && mObservers.front() == observer;
 }
 
+std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const
+{
+    std::size_t count = 0;
+    NObserver* head[HEAD];
+    if (ReadHead(HEAD, count, head, generation) && count <= HEAD)
+    {
+        std::size_t read = 0;
+        for (; from + read < count; ++read)
+            window[read] = head[from + read];
+        return read;
+    }
+    std::lock_guard<NSpinLock> lock(mListLock);
+    generation = mGeneration.load(std::memory_order_relaxed);
+    count = 0;
+    for (; count < WINDOW && from + count < mObservers.size(); ++count)
+        window[count] = mObservers[from + count];
+    return count;
+}
+
 void NObservable::NotifyObservers()
 {
     NotifyObservers(this, nullptr);
@@ -186,30 +115,32 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
         return;
     // Two threads notifying one change may both deliver it; neither loses one.
     mChanged.store(false, std::memory_order_release);
-    // Nothing to call and nothing to wait for: most parameters have no observer.
-    if (CountObservers() != 0)
+    // Observers may add or remove observers while being called, so the list is
+    // indexed afresh after every call that changed it. The entries read last
+    // serve as long as the list's generation says it has not changed.
+    NObserver* window[WINDOW];
+    std::size_t start = 0;
+    std::size_t count = 0;
+    uint32_t generation = 0;
+    bool read = false;
+    for (std::size_t i = 0;; ++i)
     {
-        // Observers may add or remove observers while being called, so each
-        // entry is taken by its index in the list as it stands after the last
-        // call.
-        Call call;
-        try
+        const bool current = read && mGeneration.load(std::memory_order_acquire) == generation;
+        if (!current || i - start >= count)
         {
-            for (std::size_t i = 0;; ++i)
-            {
-                NObserver* observer = NextCall(call, i);
-                if (observer == nullptr)
-                    break;
-                const ObserverType filter = GetNotificationFilter();
-                if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
-                    observer->UpdateObserver(subject, data);
-            }
+            // Unchanged and read to its end: the pass is complete.
+            if (current && count < WINDOW)
+                break;
+            count = ReadObservers(i, window, generation);
+            start = i;
+            read = true;
+            if (count == 0)
+                break;
         }
-        catch (...)
-        {
-            EndCall(call);
-            throw;
-        }
+        NObserver* observer = window[i - start];
+        const ObserverType filter = GetNotificationFilter();
+        if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+            observer->UpdateObserver(subject, data);
     }
     mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "NObserver.h"
@@ -14,13 +13,12 @@
 // Parameters are changed from the panel's threads, the cycle and the DCS links
 // at once, so the list is guarded by a lock of its own and the pending change
 // (flag, origin, filter) is atomic. No lock is held while an observer runs: a
-// notification takes each entry under the lock, by its index in the list as it
-// stands then, and calls after letting go, so observers may register, remove,
+// notification reads the list under the lock and calls after letting go, and
+// reads it afresh whenever it changed since, so observers may register, remove,
 // change and notify again on any subject, with the order a single thread
-// gives. A removal returns only once no other thread is still calling the
-// removed observer for this subject, so an observer may go as soon as it has
-// removed itself; an observer that removes itself must therefore not hold a
-// lock that its own UpdateObserver takes.
+// gives. An observer removed on one thread while another thread is already
+// calling it still finishes that call: whoever deletes an observer keeps it
+// from being notified first, as before.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -39,8 +37,7 @@ public:
     // Appends the observer and stores the type in it; an observer already listed
     // is left as it is, type included.
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
-    // Removes every occurrence, then waits until notifications on other threads
-    // have left the observer; an absent observer is ignored.
+    // Removes every occurrence; an absent observer is ignored.
     void RemoveObserver(NObserver* observer);
     std::size_t CountObservers() const;
     // True when the given observer is the only one.
@@ -68,47 +65,31 @@ protected:
     void ClearChanged();
 
 private:
+    // Entries a notification reads at a time.
+    static constexpr std::size_t WINDOW = 8;
     // Entries mirrored for reading without the lock: most subjects have fewer.
     static constexpr std::size_t HEAD = 4;
 
-    // A notification under way, on its notifying thread's stack and linked into
-    // the subject's list of them while it calls observers.
-    struct Call
-    {
-        std::thread::id thread = std::this_thread::get_id();
-        // The one being called; null before the first and after the last.
-        NObserver* observer = nullptr;
-        // Set by a removal waiting for this call to leave its observer.
-        bool waited = false;
-        Call* next = nullptr;
-    };
-
+    // Copies up to WINDOW observers from the position on with the list's
+    // generation; returns how many. From the mirrors when the list is short and
+    // no change is under way, otherwise under the list lock.
+    std::size_t ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const;
     // The mirrored length and up to `wanted` first entries (those the list has),
     // as one view: false while a change of the list is under way.
     bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const;
     // Changes the list under the lock, the mirrors and the generation with it.
     template <class Change>
     void ChangeList(Change change);
-    // Under the lock: leaves the observer the call was at and takes the entry at
-    // the index, linking the call on its first entry and unlinking it past the
-    // last. Returns the entry, or null at the end of the list.
-    NObserver* NextCall(Call& call, std::size_t index);
-    // Unlinks the call (a notification ended by an observer's exception).
-    void EndCall(Call& call);
-    // Under the lock.
-    void UnlinkCall(Call& call);
-    // Waits until no call on another thread is at the observer.
-    void WaitForCalls(const NObserver* observer);
 
     std::atomic<bool> mChanged;
     std::atomic<void*> mChangeOrigin;
     std::atomic<ObserverType> mNotificationFilter;
     mutable NSpinLock mListLock;
     std::vector<NObserver*> mObservers;
-    // Notifications under way, under the list lock.
-    Call* mCalls = nullptr;
-    // Odd while the list changes, raised by two with every change: the mirrors
-    // below are read as one view by a sequence check.
+    // Odd while the list changes, raised by two with every change: a
+    // notification knows what it read is still the list without taking the
+    // lock again, and the mirrors below are read as one view by a sequence
+    // check.
     std::atomic<uint32_t> mGeneration;
     std::atomic<std::size_t> mCount;
     std::atomic<NObserver*> mHead[HEAD];

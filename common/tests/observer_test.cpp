@@ -261,54 +261,6 @@ TEST(ObserverThreadTest, ObserversComeAndGoWhileAnotherThreadNotifies)
     EXPECT_EQ(subject.CountObservers(), 1u);
 }
 
-// A page removes itself from a part's parameter and goes while the part's
-// thread notifies: once the removal returns, no call may still run in the page.
-TEST(ObserverThreadTest, NoCallRunsInAnObserverOnceItsRemovalReturned)
-{
-    class Page : public NObserver
-    {
-    public:
-        void UpdateObserver(NObservable*, void*) override
-        {
-            ++mCalls;
-            std::this_thread::yield();
-            if (mRemoved)
-                ++mLateCalls;
-        }
-        std::atomic<int> mCalls{0};
-        std::atomic<bool> mRemoved{false};
-        std::atomic<int> mLateCalls{0};
-    };
-
-    NObservable subject;
-    std::atomic<bool> done{false};
-    std::thread part([&] {
-        while (!done)
-        {
-            subject.SetChanged();
-            subject.NotifyObservers();
-        }
-    });
-    // Kept alive to the end, so that a late call is counted rather than undefined.
-    std::vector<Page> pages(2000);
-    for (Page& page : pages)
-    {
-        subject.AddObserver(&page);
-        // Removed while the part calls it.
-        while (page.mCalls == 0)
-            std::this_thread::yield();
-        subject.RemoveObserver(&page);
-        page.mRemoved = true;
-    }
-    done = true;
-    part.join();
-
-    int late = 0;
-    for (const Page& page : pages)
-        late += page.mLateCalls;
-    EXPECT_EQ(late, 0);
-}
-
 // Changes marked on several threads, each notifying: none is left pending once
 // all have notified.
 TEST(ObserverThreadTest, ChangesMarkedOnSeveralThreadsLeaveNonePending)

@@ -13,7 +13,7 @@ void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool part
 {
     bool changed = false;
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         MarkStored();
         changed = value != mValue;
         mValue = value;
@@ -121,7 +121,7 @@ void NBoolParam::CopyState(const NBoolParam& other)
         value = other.mValue;
         valid = other.mValid;
     }
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mValid = valid;
     mValue = value;
 }

@@ -26,7 +26,7 @@ void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
     // store, is skipped.
     if (!Holds(value, valid, false))
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mValue = value;
         MarkStored();
         mValid = valid;
@@ -45,7 +45,7 @@ void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double
     if (!Holds(value, valid, empty) || !same(mMinValue, min) || !same(mMaxValue, max) ||
         !same(mDefaultValue, defaultValue))
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mValue = value;
         mMinValue = min;
         mMaxValue = max;

@@ -26,7 +26,13 @@ void NIntParam::ResetToDefault()
 
 std::string NIntParam::ToString() const
 {
-    return IsValid() ? std::to_string(mValue) : std::string("?");
+    bool valid = false;
+    int value = 0;
+    ReadState([&] {
+        valid = IsValid();
+        value = mValue;
+    });
+    return valid ? std::to_string(value) : std::string("?");
 }
 
 NIntParam& NIntParam::operator=(const NIntParam& other)

@@ -27,7 +27,7 @@ void NListParam::AddItem(NListItem* item)
     item->AddObserver(this, OBSERVER_TYPE_ALL);
     CHANGE_TYPE kind = CHANGE_ADDED;
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mItems.push_back(item);
         if (mEmpty)
         {
@@ -46,7 +46,7 @@ void NListParam::AddItem(NListItem* item)
 void NListParam::ClearItems()
 {
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         NoLeak();
         mEmpty = true;
         mValid = false;
@@ -72,12 +72,12 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind)
     const int count = static_cast<int>(mItems.size());
     if (count == 0)
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mEmpty = true;
         return;
     }
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mEmpty = false;
     }
     if (mSelected >= 0 && mItems[mSelected]->GetId() == id)
@@ -93,7 +93,7 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind)
         if (mItems[position]->GetId() != id)
             continue;
         {
-            std::lock_guard<NSpinLock> lock(mStateLock);
+            StateWrite write(*this);
             mSelected = position;
             mSelectedIndex = position;
             mSet = true;

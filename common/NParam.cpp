@@ -87,7 +87,7 @@ void NParam::Clear()
 {
     SetChanged(nullptr);
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mEmpty = true;
         mValid = !mEmptyMeansInvalid;
     }
@@ -96,7 +96,7 @@ void NParam::Clear()
     {
         mPartner->SetChanged(nullptr);
         {
-            std::lock_guard<NSpinLock> lock(mPartner->mStateLock);
+            StateWrite write(*mPartner);
             mPartner->mEmpty = true;
             mPartner->mValid = !mPartner->mEmptyMeansInvalid;
         }
@@ -108,7 +108,7 @@ void NParam::SetEmpty(bool empty)
 {
     if (!empty)
         return;
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mEmpty = true;
     if (mEmptyMeansInvalid)
         mValid = false;
@@ -116,7 +116,7 @@ void NParam::SetEmpty(bool empty)
 
 void NParam::SetStoredFlags(bool empty, bool valid)
 {
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mEmpty = empty;
     mValid = valid;
 }
@@ -128,7 +128,7 @@ void NParam::SetEmptyMeansInvalid(bool emptyMeansInvalid)
 
 void NParam::SetValid(bool valid)
 {
-    std::lock_guard<NSpinLock> lock(mStateLock);
+    StateWrite write(*this);
     mValid = valid;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "NAtomicValue.h"
 #include "NObservable.h"
@@ -137,10 +138,57 @@ protected:
         return dynamic_cast<T*>(mPartner);
     }
 
-    // Held by the setters while they store a value and its flags, and by
-    // TakeSavedState; never while observers are told. Readers take single
-    // fields without it: the value and flag fields are atomic values.
+    // Held by the setters while they store a value and its flags (through
+    // StateWrite), and by TakeSavedState; never while observers are told.
+    // Readers take no lock: the value and flag fields are atomic values, and a
+    // reader that pairs the value with the valid flag reads them in ReadState.
     mutable NSpinLock mStateLock;
+
+    // A store of the value or its flags: the state lock, with the store count
+    // odd while it runs.
+    class StateWrite
+    {
+    public:
+        explicit StateWrite(NParam& param) : mParam(param)
+        {
+            mParam.mStateLock.lock();
+            // One writer at a time under the lock: no read-modify-write needed.
+            mParam.mStores.store(mParam.mStores.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            // The odd count is seen before any field this write stores.
+            std::atomic_thread_fence(std::memory_order_release);
+        }
+        ~StateWrite()
+        {
+            mParam.mStores.store(mParam.mStores.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            mParam.mStateLock.unlock();
+        }
+        StateWrite(const StateWrite&) = delete;
+        StateWrite& operator=(const StateWrite&) = delete;
+
+    private:
+        NParam& mParam;
+    };
+
+    // Runs read, which loads atomic fields only, until it ran while no store
+    // did: what it read is one stored state, such as a value with its own valid
+    // flag and not the flag of the store before.
+    template <class Read>
+    void ReadState(Read read) const
+    {
+        for (;;)
+        {
+            const uint32_t before = mStores.load(std::memory_order_acquire);
+            if (before % 2 == 0)
+            {
+                read();
+                std::atomic_thread_fence(std::memory_order_acquire);
+                if (mStores.load(std::memory_order_relaxed) == before)
+                    return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
     std::string mName;
     std::atomic<bool> mSet;
     NAtomicValue<bool> mEmpty;
@@ -150,4 +198,6 @@ protected:
     bool mLinkEnabled;
     bool mEmptyMeansInvalid;
     bool mRequired;
+    // Raised on entering and on leaving every StateWrite.
+    std::atomic<uint32_t> mStores{0};
 };

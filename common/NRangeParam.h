@@ -33,7 +33,12 @@ public:
 
     // The value when valid, otherwise the default. Inline: traces read thousands
     // of these per pass.
-    T GetValue() const { return IsValid() ? mValue : mDefaultValue; }
+    T GetValue() const
+    {
+        T value{};
+        ReadState([&] { value = IsValid() ? mValue : mDefaultValue; });
+        return value;
+    }
     T GetMinValue() const { return mMinValue; }
     T GetMaxValue() const { return mMaxValue; }
     T GetDefaultValue() const { return mDefaultValue; }
@@ -43,7 +48,12 @@ public:
     bool IsValid() const final { return mValid; }
     void SetValueAsString(const std::string& text, bool, void*, bool) override { Self().SetValue(ReadText(text)); }
     void SetDefaultValueAsString(const std::string& text) override { mDefaultValue = ReadText(text); }
-    bool IsSetToDefault() const override { return !IsValid() || mValue == mDefaultValue; }
+    bool IsSetToDefault() const override
+    {
+        bool atDefault = false;
+        ReadState([&] { atDefault = !IsValid() || mValue == mDefaultValue; });
+        return atDefault;
+    }
     std::string GetDefaultToString() const override { return std::to_string(mDefaultValue); }
     void UpdateFromLink() override
     {
@@ -92,7 +102,7 @@ protected:
     {
         bool changed = false;
         {
-            std::lock_guard<NSpinLock> lock(mStateLock);
+            StateWrite write(*this);
             changed = Kind::IsChange(mValue, value);
             mValue = value;
             MarkStored();
@@ -120,7 +130,7 @@ protected:
             empty = other.mEmpty;
             valid = other.mValid;
         }
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mEmpty = empty;
         mValid = valid;
         mValue = value;

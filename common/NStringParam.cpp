@@ -18,7 +18,7 @@ void NStringParam::Init(std::string value, std::string name)
 void NStringParam::SetValue(std::string value)
 {
     {
-        std::lock_guard<NSpinLock> state(mStateLock);
+        StateWrite write(*this);
         {
             std::lock_guard<std::mutex> lock(mTextLock);
             mValue = std::move(value);

@@ -123,9 +123,8 @@ void NCycle::Execute()
             FailureBackup();
         }
 
-        std::lock_guard<std::mutex> lock(mStateLock);
-        delete mCurrentState;
-        mCurrentState = nullptr;
+        std::unique_lock<std::mutex> lock(mStateLock);
+        DeleteCurrentState(lock);
         if (!mTerminate) {
             mCurrentState = next;
         } else if (next != nullptr) {
@@ -137,7 +136,13 @@ void NCycle::Execute()
     }
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Cycle ended");
     mStatus->CycleState.SetValue("");
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::unique_lock<std::mutex> lock(mStateLock);
+    DeleteCurrentState(lock);
+}
+
+void NCycle::DeleteCurrentState(std::unique_lock<std::mutex>& lock)
+{
+    mStopEnded.wait(lock, [this] { return mStopsRunning == 0; });
     delete mCurrentState;
     mCurrentState = nullptr;
 }
@@ -290,12 +295,28 @@ void NCycle::FailureBackup()
 void NCycle::Stop()
 {
     std::printf("NCycle::Stop\n");
-    std::lock_guard<std::mutex> lock(mStateLock);
+    std::unique_lock<std::mutex> lock(mStateLock);
     if (mCurrentState == nullptr)
         return;
     mStatus->StopRequested.SetValue(true);
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Send Stop to Machine");
-    mCurrentState->SendStopToMachine();
+    // Stopping the machine waits for its scheduler, seconds at worst, and the
+    // cycle thread and the panel need the state lock meanwhile: the state is
+    // kept by the count instead.
+    NCycleState* state = mCurrentState;
+    ++mStopsRunning;
+    lock.unlock();
+    try {
+        state->SendStopToMachine();
+    } catch (...) {
+        lock.lock();
+        --mStopsRunning;
+        mStopEnded.notify_all();
+        throw;
+    }
+    lock.lock();
+    --mStopsRunning;
+    mStopEnded.notify_all();
 }
 
 void NCycle::ClearStop()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -76,6 +77,10 @@ protected:
     // Held while the current state is replaced or deleted, and by other threads
     // while they use it.
     std::mutex mStateLock;
+    // Stops handed to the current state and still waiting for the machine, which
+    // they do without the state lock; the state is not deleted before they end.
+    int mStopsRunning = 0;
+    std::condition_variable mStopEnded;
     NLogSource mLogSource;
     NCycleCommand* mCommand;
     NCycleMessage mMessage;
@@ -84,6 +89,8 @@ protected:
 
 private:
     std::string CurrentStateID() const;
+    // Deletes the current state once no stop uses it; the lock is the state lock.
+    void DeleteCurrentState(std::unique_lock<std::mutex>& lock);
     void RunStep(NCycleState** next);
     void FailureBackup();
 };

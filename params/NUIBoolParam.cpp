@@ -10,7 +10,7 @@ NUIBoolParam& NUIBoolParam::operator=(const NUIBoolParam& other)
     const bool value = other.mValue;
     const bool valid = other.IsValid();
     {
-        std::lock_guard<NSpinLock> lock(mStateLock);
+        StateWrite write(*this);
         mValue = value;
         mValid = valid;
     }

@@ -161,17 +161,17 @@ public:
     // The exit code once the program has ended (-1 for a signal, -2 when it still runs).
     int Finish(std::chrono::milliseconds limit = std::chrono::seconds(120))
     {
+        // The status is the reader thread's as well: read under the lock only.
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (!mStatus && std::chrono::steady_clock::now() < end)
+        std::unique_lock<std::mutex> lock(mLock);
+        while (ProcessRuns() && std::chrono::steady_clock::now() < end)
         {
-            std::lock_guard<std::mutex> lock(mLock);
-            ProcessRuns();
-            if (!mStatus)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lock.lock();
         }
         if (!mStatus)
             return -2;
-        std::unique_lock<std::mutex> lock(mLock);
         mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mOutputEnded; });
         return WIFEXITED(*mStatus) ? WEXITSTATUS(*mStatus) : -1;
     }

@@ -676,8 +676,9 @@ TEST(PointTest, PolarPointDerivesItsCartesianCoordinates)
 }
 
 // The cycle stores values that the panel's threads read and copy at the same
-// time: every read is whole, one of the values stored, and two parameters copied
-// into each other on two threads never wait for each other.
+// time: every read is whole, a value read with its own valid flag (20 is out of
+// range and reads as the default 1), and two parameters copied into each other
+// on two threads never wait for each other.
 TEST(ParamThreadTest, ValuesStoredOnOneThreadReadAndCopiedOnOthers)
 {
     NIntParam count;
@@ -702,9 +703,9 @@ TEST(ParamThreadTest, ValuesStoredOnOneThreadReadAndCopiedOnOthers)
         const int c = count.GetValue();
         const double s = speed.GetValue();
         const std::string text = count.ToString();
-        wrong += c == 1 || c == 2 || c == 20 ? 0 : 1;
-        wrong += s == 1.0 || s == 2.0 || s == 20.0 ? 0 : 1;
-        wrong += text == "?" || text == "1" || text == "2" || text == "20" ? 0 : 1;
+        wrong += c == 1 || c == 2 ? 0 : 1;
+        wrong += s == 1.0 || s == 2.0 ? 0 : 1;
+        wrong += text == "?" || text == "1" || text == "2" ? 0 : 1;
         speed = shown;
     }
     cycle.join();

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CyclePanel.h"
@@ -39,8 +41,14 @@ public:
     NCycleState* HandleError(std::string text) override { return onError ? onError(text) : nullptr; }
     NCycleState* GetNextState(NCycleCommand* command) override { return next ? next(command) : nullptr; }
     NMachine* GetMachinePointer() override { return nullptr; }
+    void SendStopToMachine() override
+    {
+        if (stopMachine)
+            stopMachine();
+    }
 
     std::function<void(Script&)> execute;
+    std::function<void()> stopMachine;
     std::function<NCycleState*(bool)> onStop;
     std::function<NCycleState*(std::string)> onError;
     std::function<NCycleState*(NCycleCommand*)> next;
@@ -201,6 +209,45 @@ TEST_F(EngineTest, StopWhileAMessageWaitsGoesToTheStopHandlerWithoutAMessage)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].substr(24), "\"Cycle Stop Exception\"");
     EXPECT_EQ(mPanel->Messages().size(), 1u); // the question only
+}
+
+// Stopping the machine may take seconds; meanwhile the panel still reaches the
+// engine, and the cycle goes on to its next state only once the stop has ended.
+TEST_F(EngineTest, AStopWaitingForTheMachineLeavesTheEngineToOthers)
+{
+    mStatus = new NCycleStatus();
+    Step<1>* first = Waiting<1>();
+    // Whether the stop or the command is seen first, the cycle goes on to Step<99>.
+    first->onStop = [this](bool) -> NCycleState* { return Make<99>(); };
+    std::promise<void> entered;
+    std::promise<void> machineStopped;
+    std::shared_future<void> stopped = machineStopped.get_future().share();
+    std::atomic<bool> stateAlive{false};
+    first->stopMachine = [&, first] {
+        entered.set_value();
+        stopped.wait();
+        // Still the cycle's: a state deleted under the stop would be read freed.
+        stateAlive = first->mStatus == mStatus;
+    };
+    mCycle = std::make_unique<NCycle>("TestCycle", first, mStatus, &mCommand);
+    mPanel = std::make_unique<CyclePanel>(mCycle->GetMessage());
+    mCycle->Resume();
+    ASSERT_TRUE(InState("Step<1>"));
+
+    std::thread stopper([&] { mCycle->Stop(); });
+    entered.get_future().wait();
+    auto cleared = std::async(std::launch::async, [&] {
+        mCycle->ClearStop();
+        mCommand.newCommand.SetValue(true);
+        mCycle->SendCommand(DownloadJob, false);
+    });
+    const bool notHeldUp = cleared.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    machineStopped.set_value();
+    stopper.join();
+    cleared.wait();
+    EXPECT_TRUE(notHeldUp);
+    ASSERT_TRUE(InState("Step<99>"));
+    EXPECT_TRUE(stateAlive);
 }
 
 TEST_F(EngineTest, AFailedWorkerThreadIsRaisedOnceInTheCycle)

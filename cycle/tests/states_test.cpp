@@ -205,7 +205,11 @@ TEST_F(StatesTest, AStopLeadsToDiagnosticsAndProductionThenGoesThroughTheReset)
     ASSERT_TRUE(InState("READY"));
     mCycle->Stop();
     ASSERT_TRUE(InState("DIAGNOSTICS_READY"));
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_DIAGNOSTIC);
+    // The state shows its screen once it runs.
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<int> screens = mPanel->Screens();
+        return !screens.empty() && screens.back() == SCREEN_DIAGNOSTIC;
+    }));
     Command(ShowScreen, SCREEN_PRODUCTION);
     ASSERT_TRUE(InState("READY"));
     const std::vector<std::string> states = States();
@@ -235,6 +239,7 @@ TEST_F(StatesTest, AnInvalidSetupIsReportedAndTheResetEndsInTheWaitingState)
     EXPECT_EQ(counter->StopCount.GetValue(), stops + 1);
     EXPECT_EQ(counter->mPending, 0);
     EXPECT_EQ(counter->mPendingId, -1);
+    EXPECT_TRUE(Eventually([&] { return mPanel->Screens().size() >= 2; }));
     EXPECT_EQ(mPanel->Screens(), (std::vector<int>{SCREEN_HOME, SCREEN_CYCLE_READY}));
 }
 

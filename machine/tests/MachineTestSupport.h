@@ -61,7 +61,7 @@ inline testing::Environment* const gMachineTestEnvironment =
     testing::AddGlobalTestEnvironment(new MachineTestEnvironment);
 
 // Polls a condition that another thread makes true.
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition())

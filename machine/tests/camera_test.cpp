@@ -74,7 +74,8 @@ protected:
     bool WaitFrames(int count)
     {
         const int start = mScene.mFramesDelivered;
-        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; });
+        // A frame takes most of a second in an instrumented build on a busy machine.
+        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; }, std::chrono::seconds(20 + 2 * count));
     }
 
     // Posts a request and waits until its controls have gone out with a request.

@@ -347,9 +347,12 @@ TEST_F(CameraTest, SteeringSettlesOnTheIdealBrightness)
 TEST_F(CameraTest, ATooBrightCentreDimsTheLightDownToHalf)
 {
     NCamera_RevA* camera = StartCamera([](cv::Size size, int) { return Uniform(size, 250); });
-    camera->mCanAdjustLight.SetValue(true);
+    // The frames have been too bright since the start: the first dimming may come
+    // as soon as the light may be adjusted, so the light's start value and its
+    // recorder are in place before.
     mIntensity.SetValue(70);
     auto* intensity = Record(mIntensity);
+    camera->mCanAdjustLight.SetValue(true);
     camera->ResetExposure();
     ASSERT_TRUE(WaitFor([&] { return mIntensity.GetValue() == 50; }));
     // Enough frames for more dimming, had the floor allowed it.

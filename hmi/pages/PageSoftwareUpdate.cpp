@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -310,6 +311,13 @@ void PageSoftwareUpdate::UpdateObserver(NObservable* source, void*)
 
 void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::string>& labels)
 {
+    // A refresh runs in the background (a stick's bundles are counted once a
+    // second): the operator's choice stays chosen while the list still shows it,
+    // wherever it now stands.
+    const std::string chosen = SelectedLabel(list);
+    const auto shownEnd = labels.begin() + std::min<size_t>(labels.size(), kEntries);
+    const auto kept = chosen.empty() ? shownEnd : std::find(labels.begin(), shownEnd, chosen);
+    const int id = kept == shownEnd ? 1 : static_cast<int>(kept - labels.begin()) + 1;
     for (int i = 0; i < kEntries; ++i)
     {
         NListItem* entry = list.GetListItem(i);
@@ -319,9 +327,9 @@ void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::str
             entry->SetEnabled(shown);
         if (entry->IsVisible() != shown)
             entry->SetVisible(shown);
-        if (i == 0 && list.GetId() != 1)
-            list.GoToID(1, NListParam::CHANGE_SELECTED);
     }
+    if (list.GetId() != id)
+        list.GoToID(id, NListParam::CHANGE_SELECTED);
 }
 
 void PageSoftwareUpdate::RefreshOnlineList()

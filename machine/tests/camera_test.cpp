@@ -71,10 +71,14 @@ protected:
         return camera;
     }
 
+    // The deadline is for a loaded machine that renders a few frames a second: the
+    // wait is for the frames, whatever time they take.
+    static constexpr std::chrono::minutes kFrameDeadline{3};
+
     bool WaitFrames(int count)
     {
         const int start = mScene.mFramesDelivered;
-        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; });
+        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; }, kFrameDeadline);
     }
 
     // Posts a request and waits until its controls have gone out with a request.
@@ -354,7 +358,8 @@ TEST_F(CameraTest, ATooBrightCentreDimsTheLightDownToHalf)
     auto* intensity = Record(mIntensity);
     camera->mCanAdjustLight.SetValue(true);
     camera->ResetExposure();
-    ASSERT_TRUE(WaitFor([&] { return mIntensity.GetValue() == 50; }));
+    // Two dimmings take many frames of steering.
+    ASSERT_TRUE(WaitFor([&] { return mIntensity.GetValue() == 50; }, kFrameDeadline));
     // Enough frames for more dimming, had the floor allowed it.
     ASSERT_TRUE(WaitFrames(80));
     EXPECT_EQ(intensity->Values(), (std::vector<double>{60, 50}));

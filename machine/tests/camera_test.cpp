@@ -86,7 +86,7 @@ protected:
     {
         const std::size_t sent = SentCount();
         post();
-        ASSERT_TRUE(WaitFor([&] { return SentCount() > sent; }));
+        ASSERT_TRUE(WaitFor([&] { return SentCount() > sent; }, kFrameDeadline));
     }
 
     std::size_t SentCount() const
@@ -300,7 +300,7 @@ TEST_F(CameraTest, AResetWaitsForFocusThenSteersADarkCentreUp)
     auto* exposure = Record(camera->mExposureuSec);
     camera->mAutoExposure.SetValue(false);
     camera->ResetExposure();
-    ASSERT_TRUE(WaitFor([&] { return exposure->Count() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return exposure->Count() >= 3; }, kFrameDeadline));
     // Clamped to 1.2 first, then damped to 1.1 because the last factor was above 1.
     const std::vector<int> steps = exposure->Values();
     EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 3), (std::vector<int>{1200, 1320, 1452}));
@@ -334,7 +334,7 @@ TEST_F(CameraTest, SteeringSettlesOnTheIdealBrightness)
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<int> values = exposure->Values();
         return values.size() >= 3 && values.back() * 0.05 > 169;
-    }));
+    }, kFrameDeadline));
     ASSERT_TRUE(WaitFrames(40));
     const int settled = camera->mExposureuSec.GetValue();
     EXPECT_NEAR(settled * 0.05, 175, 175 * 0.03);

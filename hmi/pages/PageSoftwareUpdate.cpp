@@ -309,12 +309,9 @@ void PageSoftwareUpdate::UpdateObserver(NObservable* source, void*)
     }
 }
 
-void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::string>& labels)
+void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::string>& labels, bool keepChoice)
 {
-    // A refresh runs in the background (a stick's bundles are counted once a
-    // second): the operator's choice stays chosen while the list still shows it,
-    // wherever it now stands.
-    const std::string chosen = SelectedLabel(list);
+    const std::string chosen = keepChoice ? SelectedLabel(list) : std::string();
     const auto shownEnd = labels.begin() + std::min<size_t>(labels.size(), kEntries);
     const auto kept = chosen.empty() ? shownEnd : std::find(labels.begin(), shownEnd, chosen);
     const int id = kept == shownEnd ? 1 : static_cast<int>(kept - labels.begin()) + 1;
@@ -360,7 +357,7 @@ void PageSoftwareUpdate::RefreshOnlineList()
     for (const AptPackage& package : packages)
         if (!NewOnly.GetValue() || !(AppPackageVersionInfo(package.version) < running))
             versions.push_back(package.version);
-    FillList(OnlineSoftware, versions);
+    FillList(OnlineSoftware, versions, false);
     Status.SetValue(GetTranslatedText("STATUS_WAIT").GetText());
 }
 
@@ -396,7 +393,10 @@ void PageSoftwareUpdate::RefreshUSBList()
     }
     std::printf("UpdateUSBLists for %s\n", drive.c_str());
     const std::vector<std::string> bundles = FindBundles(drive);
-    FillList(USB, bundles);
+    // The monitor refreshes this list in the background (a stick's bundles are
+    // counted once a second): the operator's choice stays chosen while the list
+    // still shows it, wherever it now stands.
+    FillList(USB, bundles, true);
     InstallUSB.SetEnabled(!bundles.empty());
 }
 

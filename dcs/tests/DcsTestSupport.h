@@ -120,14 +120,16 @@ private:
         char buffer[256];
         while (!mStop)
         {
-            const std::size_t count = NUtils::TakeFromStream(*mStream, buffer, sizeof(buffer));
-            if (count == 0)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
+                // Taking and keeping are one step for Taken: the sender may see its
+                // stream drained, and ask, before this thread has kept the bytes.
+                std::lock_guard<std::mutex> lock(mLock);
+                const std::size_t count = NUtils::TakeFromStream(*mStream, buffer, sizeof(buffer));
+                mTaken.append(buffer, count);
+                if (count != 0)
+                    continue;
             }
-            std::lock_guard<std::mutex> lock(mLock);
-            mTaken.append(buffer, count);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -305,8 +306,12 @@ void PageSoftwareUpdate::UpdateObserver(NObservable* source, void*)
     }
 }
 
-void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::string>& labels)
+void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::string>& labels, bool keepChoice)
 {
+    const std::string chosen = keepChoice ? SelectedLabel(list) : std::string();
+    const auto shownEnd = labels.begin() + std::min<size_t>(labels.size(), kEntries);
+    const auto kept = chosen.empty() ? shownEnd : std::find(labels.begin(), shownEnd, chosen);
+    const int id = kept == shownEnd ? 1 : static_cast<int>(kept - labels.begin()) + 1;
     for (int i = 0; i < kEntries; ++i)
     {
         NListItem* entry = list.GetListItem(i);
@@ -316,9 +321,9 @@ void PageSoftwareUpdate::FillList(NUIListParam& list, const std::vector<std::str
             entry->SetEnabled(shown);
         if (entry->IsVisible() != shown)
             entry->SetVisible(shown);
-        if (i == 0 && list.GetId() != 1)
-            list.GoToID(1, NListParam::CHANGE_SELECTED);
     }
+    if (list.GetId() != id)
+        list.GoToID(id, NListParam::CHANGE_SELECTED);
 }
 
 void PageSoftwareUpdate::RefreshOnlineList()
@@ -349,7 +354,7 @@ void PageSoftwareUpdate::RefreshOnlineList()
     for (const AptPackage& package : packages)
         if (!NewOnly.GetValue() || !(AppPackageVersionInfo(package.version) < running))
             versions.push_back(package.version);
-    FillList(OnlineSoftware, versions);
+    FillList(OnlineSoftware, versions, false);
     Status.SetValue(GetTranslatedText("STATUS_WAIT").GetText());
 }
 
@@ -385,7 +390,10 @@ void PageSoftwareUpdate::RefreshUSBList()
     }
     std::printf("UpdateUSBLists for %s\n", drive.c_str());
     const std::vector<std::string> bundles = FindBundles(drive);
-    FillList(USB, bundles);
+    // The monitor refreshes this list in the background (a stick's bundles are
+    // counted once a second): the operator's choice stays chosen while the list
+    // still shows it, wherever it now stands.
+    FillList(USB, bundles, true);
     InstallUSB.SetEnabled(!bundles.empty());
 }
 

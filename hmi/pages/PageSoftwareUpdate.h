@@ -110,8 +110,9 @@ public:
 private:
     UxDataTreeTab MakeTab(const std::string& uid, int index, const std::string& label, NUxList* list,
                           const UxCommand& install);
-    // Relabels the ten entries from the texts and selects id 1.
-    static void FillList(NUIListParam& list, const std::vector<std::string>& labels);
+    // Relabels the ten entries from the texts and selects id 1, or, to keep the
+    // choice, the entry selected before when its text is still shown.
+    static void FillList(NUIListParam& list, const std::vector<std::string>& labels, bool keepChoice);
     // The bundles in the drive's top folder, newest first; empty when the folder
     // is gone or cannot be read (a pulled stick), and nothing is created.
     std::vector<std::string> FindBundles(const std::string& drive);

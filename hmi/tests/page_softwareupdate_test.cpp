@@ -302,8 +302,9 @@ protected:
         return labels;
     }
 
-    // A stick holding exactly the given bundles, each written after the one before,
-    // and the list showing them.
+    // A stick holding exactly the given bundles, each written after the one before
+    // and holding the application package of its own version, and the list
+    // showing them.
     void StickWith(const std::vector<std::string>& names)
     {
         fs::remove_all(world->stick);
@@ -312,7 +313,9 @@ protected:
         for (const std::string& name : names)
         {
             const std::string path = world->stick + "/" + name;
-            world->MakeBundle(path, kFullBundle);
+            Program entries(kFullBundle.begin(), kFullBundle.end() - 1);
+            entries.push_back("velquo-app/" + fs::path(name).stem().string() + "_arm64.deb=a");
+            world->MakeBundle(path, entries);
             world->Sign(path);
             fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(names.size()) +
                                           std::chrono::hours(expected.size()));
@@ -525,7 +528,7 @@ TEST_F(UpdatePageTest, SignedBundleInstallsFromAPrivateFolderInItsOrderAndAsksTo
               std::vector<std::string>{"Software update complete, press OK to reboot"});
     EXPECT_EQ(world->tools.Installed(), (std::vector<std::string>{"libextra_2.0_arm64.deb", "brasmo_1.1_arm64.deb",
                                                                   "velnart_3.0_arm64.deb",
-                                                                  "velquo-app_1.8.0_arm64.deb"}));
+                                                                  "velquo-app_1.7.0_arm64.deb"}));
     EXPECT_EQ(world->tools.folderModes, (std::vector<unsigned>{0700, 0700, 0700, 0700}));
 
     // The selected bundle was copied into the private folder and checked there by
@@ -545,6 +548,29 @@ TEST_F(UpdatePageTest, SignedBundleInstallsFromAPrivateFolderInItsOrderAndAsksTo
                                     folder + "/bundle/bundle.zip"}));
         }
     }
+}
+
+TEST_F(UpdatePageTest, TheOperatorsChoiceOutlivesARefreshThatStillListsIt)
+{
+    StickWith({"velquo-app_1.7.0.zip", "velquo-app_1.8.0.zip"});
+    mPanel->peer->Send("amqp://pageSoftwareUpdate_USB_Value", "2");
+    ASSERT_TRUE(WaitUntil([&] { return page->USB.GetId() == 2; }));
+    const std::string chosen = world->mount + "/velquo-app_1.7.0.zip";
+    page->RefreshUSBList();
+    EXPECT_EQ(page->USB.GetLabel(), chosen);
+
+    // A newer bundle comes first in the list; the chosen one moves down and stays chosen.
+    world->Sign(world->MakeBundle(world->stick + "/velquo-app_1.9.0.zip", kFullBundle));
+    const std::vector<std::string> three{world->mount + "/velquo-app_1.9.0.zip",
+                                         world->mount + "/velquo-app_1.8.0.zip", chosen};
+    EXPECT_TRUE(WaitUntil([&] { return Shown(page->USB) == three && page->USB.GetLabel() == chosen; },
+                          std::chrono::seconds(20)));
+
+    // Once it is gone the newest is chosen.
+    fs::remove(world->stick + "/velquo-app_1.7.0.zip");
+    EXPECT_TRUE(WaitUntil([&] { return Shown(page->USB) == std::vector<std::string>(three.begin(), three.end() - 1) &&
+                                       page->USB.GetId() == 1; },
+                          std::chrono::seconds(20)));
 }
 
 TEST_F(UpdatePageTest, UnsignedBadlySignedTamperedOrEscapingBundlesAreRefused)

@@ -71,11 +71,14 @@ protected:
         return camera;
     }
 
+    // The deadline is for a loaded machine that renders a few frames a second: the
+    // wait is for the frames, whatever time they take.
+    static constexpr std::chrono::minutes kFrameDeadline{3};
+
     bool WaitFrames(int count)
     {
         const int start = mScene.mFramesDelivered;
-        // A frame takes most of a second in an instrumented build on a busy machine.
-        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; }, std::chrono::seconds(20 + 2 * count));
+        return WaitFor([&] { return mScene.mFramesDelivered >= start + count; }, kFrameDeadline);
     }
 
     // Posts a request and waits until its controls have gone out with a request.
@@ -83,7 +86,7 @@ protected:
     {
         const std::size_t sent = SentCount();
         post();
-        ASSERT_TRUE(WaitFor([&] { return SentCount() > sent; }));
+        ASSERT_TRUE(WaitFor([&] { return SentCount() > sent; }, kFrameDeadline));
     }
 
     std::size_t SentCount() const
@@ -297,7 +300,7 @@ TEST_F(CameraTest, AResetWaitsForFocusThenSteersADarkCentreUp)
     auto* exposure = Record(camera->mExposureuSec);
     camera->mAutoExposure.SetValue(false);
     camera->ResetExposure();
-    ASSERT_TRUE(WaitFor([&] { return exposure->Count() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return exposure->Count() >= 3; }, kFrameDeadline));
     // Clamped to 1.2 first, then damped to 1.1 because the last factor was above 1.
     const std::vector<int> steps = exposure->Values();
     EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 3), (std::vector<int>{1200, 1320, 1452}));
@@ -331,7 +334,7 @@ TEST_F(CameraTest, SteeringSettlesOnTheIdealBrightness)
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<int> values = exposure->Values();
         return values.size() >= 3 && values.back() * 0.05 > 169;
-    }));
+    }, kFrameDeadline));
     ASSERT_TRUE(WaitFrames(40));
     const int settled = camera->mExposureuSec.GetValue();
     EXPECT_NEAR(settled * 0.05, 175, 175 * 0.03);
@@ -348,11 +351,15 @@ TEST_F(CameraTest, SteeringSettlesOnTheIdealBrightness)
 TEST_F(CameraTest, ATooBrightCentreDimsTheLightDownToHalf)
 {
     NCamera_RevA* camera = StartCamera([](cv::Size size, int) { return Uniform(size, 250); });
-    camera->mCanAdjustLight.SetValue(true);
+    // The frames have been too bright since the start: the first dimming may come
+    // as soon as the light may be adjusted, so the light's start value and its
+    // recorder are in place before.
     mIntensity.SetValue(70);
     auto* intensity = Record(mIntensity);
+    camera->mCanAdjustLight.SetValue(true);
     camera->ResetExposure();
-    ASSERT_TRUE(WaitFor([&] { return mIntensity.GetValue() == 50; }));
+    // Two dimmings take many frames of steering.
+    ASSERT_TRUE(WaitFor([&] { return mIntensity.GetValue() == 50; }, kFrameDeadline));
     // Enough frames for more dimming, had the floor allowed it.
     ASSERT_TRUE(WaitFrames(80));
     EXPECT_EQ(intensity->Values(), (std::vector<double>{60, 50}));

@@ -56,12 +56,13 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
     auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
     EXPECT_TRUE(footSwitch->IsInSimulation());
     ProductionPage page(footSwitch->mShouldAdvanceJob);
-    footSwitch->Resume();
 
-    // Two presses within one pass make one event.
+    // Two presses within one pass make one event: both come before the thread's
+    // first pass, however late the thread gets to run.
     footSwitch->mIsPressed.SetValue(true);
     footSwitch->mIsPressed.SetValue(false);
     footSwitch->mIsPressed.SetValue(true);
+    footSwitch->Resume();
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     footSwitch->mIsPressed.SetValue(false);
     std::this_thread::sleep_for(1100ms);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MachineTestSupport.h"
@@ -17,7 +16,6 @@
 #include "RealControllerTest.h"
 
 using namespace vqxtest;
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -31,6 +29,7 @@ std::string SettingsFile(const std::string& intensity)
 }
 
 // The light with the machine's inactivity and a panel activity tick the test sets.
+// The light's thread reads the tick once a pass, which counts its passes.
 class LightTest : public PartTest
 {
 protected:
@@ -38,11 +37,25 @@ protected:
 
     NLight_Simulated* MakeLight()
     {
-        return Make<NLight_Simulated>(&mInactive, [this] { return mPanelTick.load(); }, mSimulator.get());
+        return Make<NLight_Simulated>(
+            &mInactive,
+            [this] {
+                ++mTickReads;
+                return mPanelTick.load();
+            },
+            mSimulator.get());
+    }
+
+    // Waits for the thread to make the given number of passes from now.
+    bool WaitPasses(int passes)
+    {
+        const int start = mTickReads;
+        return WaitFor([&] { return mTickReads >= start + passes + 1; });
     }
 
     NBoolParam mInactive;
     std::atomic<std::uint64_t> mPanelTick{0};
+    std::atomic<int> mTickReads{0};
 };
 
 TEST_F(LightTest, AStoredIntensityOfZeroLoadsAsThirty)
@@ -96,8 +109,7 @@ TEST_F(LightTest, WithoutAutomaticSwitchingTheThreadLeavesTheLightAlone)
     light->Resume();
     mInactive.SetValue(true);
     mPanelTick = 5000;
-    // Several passes of the thread.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitPasses(3));
     EXPECT_TRUE(light->mIsOn.GetValue());
     EXPECT_EQ(light->mRequestedState.GetValue(), "ON");
 }
@@ -118,7 +130,7 @@ TEST_F(LightTest, AnInactiveMachineTurnsTheLightOffAndPanelActivityBackOn)
     // an active machine brings it back.
     mInactive.SetValue(false);
     mPanelTick = offTick + 800;
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitPasses(3));
     EXPECT_FALSE(light->mIsOn.GetValue());
     EXPECT_EQ(light->GetOffTick(), offTick);
 
@@ -134,7 +146,7 @@ TEST_F(LightTest, AFailingTurnOnLeavesTheThreadRunning)
     light->Resume();
 
     mPanelTick = 100000;
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitPasses(3));
     EXPECT_FALSE(light->mIsOn.GetValue());
 
     light->GetTurnOnCommand()->ClearStopRequest();

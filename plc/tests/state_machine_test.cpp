@@ -55,15 +55,23 @@ void RunLoops(StateMachineRunner& runner, int loops)
         runner.ExecuteStates();
 }
 
+// The timer tests bound what they check by clock readings of their own on either
+// side, so that a late wake-up of a loaded machine never counts against the timer.
 TEST(TimerTest, DeadlinesFollowTheMonotonicClock)
 {
+    using Clock = std::chrono::steady_clock;
     Timer timer;
     std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(timer.IsTimedOut());
+
+    const auto reset = Clock::now();
     timer.ResetTimer(200);
-    EXPECT_FALSE(timer.IsTimedOut());
+    const bool running = !timer.IsTimedOut();
+    EXPECT_TRUE(running || Clock::now() - reset >= 200ms) << "timed out before its deadline";
     timer.SleepUntilTimedOut();
     EXPECT_TRUE(timer.IsTimedOut());
+    EXPECT_GE(Clock::now() - reset, 200ms);
+
     timer.ResetTimer(0);
     std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(timer.IsTimedOut());
@@ -71,21 +79,40 @@ TEST(TimerTest, DeadlinesFollowTheMonotonicClock)
 
 TEST(TimerTest, AdvancingKeepsThePeriodAndRestartsWhenFarBehind)
 {
-    // The period is long against a loaded machine's wake-up latency, so that the two
-    // possible deadlines stay far apart whatever the scheduler does.
+    using Clock = std::chrono::steady_clock;
     Timer timer;
-    timer.ResetTimer(300);
-    timer.SleepUntilTimedOut();
-    const auto woke = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(250ms); // a loop's work
-    timer.AdvanceTimer(300);
-    timer.SleepUntilTimedOut();
-    // The second deadline lies one period after the first, not after the work.
-    EXPECT_LT(std::chrono::steady_clock::now() - woke, 450ms);
+    // The next deadline lies one period after the first, not after the loop's work.
+    // A try counts once the advance surely came before the first deadline plus a
+    // period (later, the timer rightly starts again); a loaded machine may need
+    // another try.
+    bool checked = false;
+    for (int attempt = 0; attempt < 20 && !checked; ++attempt)
+    {
+        const auto reset = Clock::now();
+        timer.ResetTimer(300);
+        const auto resetEnd = Clock::now();
+        timer.SleepUntilTimedOut();
+        std::this_thread::sleep_for(100ms); // a loop's work
+        const auto advanced = Clock::now();
+        timer.AdvanceTimer(300);
+        if (Clock::now() > reset + 600ms)
+            continue;
+        checked = true;
+        // Past the kept deadline; a deadline one period after the work would still
+        // lie ahead.
+        std::this_thread::sleep_until(resetEnd + 601ms);
+        EXPECT_TRUE(timer.IsTimedOut() || Clock::now() >= advanced + 300ms) << "the period followed the work";
+        timer.SleepUntilTimedOut();
+        EXPECT_GE(Clock::now() - reset, 600ms);
+    }
+    EXPECT_TRUE(checked) << "no try advanced the timer in time";
 
-    std::this_thread::sleep_for(800ms); // more than a period behind
+    // More than a period behind: the next deadline is a whole period from now.
+    std::this_thread::sleep_for(800ms);
+    const auto behind = Clock::now();
     timer.AdvanceTimer(300);
-    EXPECT_FALSE(timer.IsTimedOut());
+    timer.SleepUntilTimedOut();
+    EXPECT_GE(Clock::now() - behind, 300ms);
 }
 
 TEST(StateMachineTest, RefusedRequestHoldsErrorUntilAnAllowedOneAndMakesSafe)

@@ -233,7 +233,7 @@ TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 
     relay.SetAccepting(false);
     relay.Cut();
-    const auto lost = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto lost = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (requester.IsConnected() && std::chrono::steady_clock::now() < lost)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(requester.IsConnected());

@@ -1,9 +1,11 @@
 #include "NCycleCommand.h"
 
+#include "NCycleLimits.h"
+
 namespace
 {
-constexpr int kIntLimit = 2147483647;
-constexpr double kDoubleLimit = 3.4028234663852886e38;
+using NCycleLimits::kDoubleLimit;
+using NCycleLimits::kIntLimit;
 } // namespace
 
 NCycleCommand::NCycleCommand() : mGroup("command", nullptr, 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "NCycleLimits.h"
 #include "NInputStream.h"
 #include "NLog.h"
 #include "NOutputStream.h"
@@ -10,8 +11,8 @@
 
 namespace
 {
-constexpr int kIntLimit = 2147483647;
-constexpr double kDoubleLimit = 3.4028234663852886e38;
+using NCycleLimits::kDoubleLimit;
+using NCycleLimits::kIntLimit;
 
 std::string NameIn(const std::map<int, std::string>& names, int value)
 {

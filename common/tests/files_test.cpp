@@ -296,7 +296,8 @@ TEST_F(FilesTest, EqualAgesGoToTheSmallerPathAndFutureFilesAreYoungest)
     EXPECT_LT(folder.GetFileAges().at("d/z.txt"), -90);
     EXPECT_EQ(folder.GetNewestFile("", ".txt"), "d/z.txt");
     EXPECT_EQ(folder.GetNewestFile("y", ""), "d/y.txt");
-    Age("d/z.txt", 30);
+    // The same time stamp as the other two, not one taken a second later.
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("d/z.txt").c_str(), same, 0), 0);
     EXPECT_EQ(folder.GetNewestFile("", ".txt"), "d/x.txt");
 }
 

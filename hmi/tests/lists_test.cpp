@@ -168,8 +168,12 @@ TEST_F(ComboSendTest, SpecialFormShowsTheSelectedEntrysValueAndWritesEditsBackIn
     EXPECT_EQ(value, "amqp://special_Internal_Value");
 
     mPanel->peer->Send("amqp://special_Eye_Value", "76");
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_UILabel"),
-                                                       std::string("Left offset")));
+    // The entry's attributes are copied one by one, and the label may go out once
+    // before its own copy: the panel ends with the entry's label.
+    auto label = Sent("special_Internal");
+    if (label == std::make_pair(std::string("amqp://special_Internal_UILabel"), std::string()))
+        label = Sent("special_Internal");
+    EXPECT_EQ(label, std::make_pair(std::string("amqp://special_Internal_UILabel"), std::string("Left offset")));
     EXPECT_EQ(Sent("special_Internal"), std::make_pair(value, std::string("2.500000")));
     EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_DefaultValue"),
                                                        std::string("2.500000")));

@@ -218,9 +218,10 @@ TEST_F(ValueSendTest, ButtonWithoutTargetTakesNonEmptyPressesOnItsOwnValue)
     broker->ReceiveWrite(binding.value_URI, "", at);
     broker->ReceiveWrite(binding.value_URI, "StartBtn", at + 1000);
     EXPECT_TRUE(WaitUntil([&] { return start.ToString() == "StartBtn"; }));
-    EXPECT_EQ(presses.count, 1);
-    // The empty press's setter may still run after the second one ended.
+    // The setter tells the observers after it stored the value, and the empty
+    // press's setter may still run after the second one ended.
     EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
+    EXPECT_EQ(presses.count, 1);
     start.RemoveObserver(&presses);
 }
 

@@ -93,8 +93,8 @@ bool RecoverSetup()
         fs::rename(kSetupError, keptAs, error);
         if (error)
         {
-            std::printf("Recovery: cannot keep %s as %s: %s; the setup stays in place\n", kSetupError,
-                        keptAs.c_str(), error.message().c_str());
+            std::printf("Recovery: cannot keep %s as %s: %s; the setup stays in place\n", kSetupError, keptAs.c_str(),
+                        error.message().c_str());
             return false;
         }
     }

@@ -98,10 +98,10 @@ void SystemVQX::CreateTray()
         AddLensTypes(mTray->RightLens);
         AddLensTypes(mTray->LeftLens);
         NToolStore* tools = mMachine->mProcessData.GetToolStore();
-        mRightToolSelection = new NLensToolSelection(tools, &mTray->RightLens.Material,
-                                                     &mTray->mFrame.RightEye.mEdgeStyle.Type);
-        mLeftToolSelection = new NLensToolSelection(tools, &mTray->LeftLens.Material,
-                                                    &mTray->mFrame.LeftEye.mEdgeStyle.Type);
+        mRightToolSelection =
+            new NLensToolSelection(tools, &mTray->RightLens.Material, &mTray->mFrame.RightEye.mEdgeStyle.Type);
+        mLeftToolSelection =
+            new NLensToolSelection(tools, &mTray->LeftLens.Material, &mTray->mFrame.LeftEye.mEdgeStyle.Type);
         mTray->mFrame.RightEye.SetToolSelection(mRightToolSelection);
         mTray->mFrame.LeftEye.SetToolSelection(mLeftToolSelection);
         mTray->ClearData(true);
@@ -166,8 +166,9 @@ void SystemVQX::CreateUI()
     auto* birdView = new PageBirdView(mCycleStatus);
     auto* support = new PageSupport();
     auto* softwareUpdate = new PageSoftwareUpdate(mMachine, mCycleInterface);
-    mPages = {cycleMessage, production,       home,     diagnostics, maintenance, counters, backupRestore,
-              calibration,  logFiles,         cyclePreferences, exitPage, birdView, support, softwareUpdate};
+    mPages = {cycleMessage, production,    home,        diagnostics,   maintenance,
+              counters,     backupRestore, calibration, logFiles,      cyclePreferences,
+              exitPage,     birdView,      support,     softwareUpdate};
     for (UxPage* page : mPages)
         pages.AddPage(page);
     pages.AddCommandValue(&production->GetCommandBinding());

@@ -109,8 +109,8 @@ int Run(Mode mode)
     SystemVQX system;
     std::printf("Create Machine \n");
     std::fflush(stdout);
-    system.mMachine = new NMachine(true, MqttBrokerSettings(),
-                                   [] { return HmiToParamBroker::GetInstance()->mLastHmiTick.load(); });
+    system.mMachine =
+        new NMachine(true, MqttBrokerSettings(), [] { return HmiToParamBroker::GetInstance()->mLastHmiTick.load(); });
     system.mSystemOperations = new NSystemOperations(system.mMachine, &system.mMachine->mMachineParts->mSerialNumber);
     if (mode == Mode::Xliff)
         ExportXliffFiles();

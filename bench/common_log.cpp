@@ -97,7 +97,8 @@ void BM_TenSecondFlood(benchmark::State& state)
                 long count = 0;
                 while (!stop)
                 {
-                    NLog::Log(&source, NLog::LOG_THROUGHPUT, NLog::LOG_DEBUG, "flood line %ld of writer %d", ++count, t);
+                    NLog::Log(&source, NLog::LOG_THROUGHPUT, NLog::LOG_DEBUG, "flood line %ld of writer %d", ++count,
+                              t);
                 }
                 lines += count;
             });

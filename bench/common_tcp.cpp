@@ -6,8 +6,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,8 +54,7 @@ public:
     std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
     {
         return std::make_shared<NTcpConnection>(socket, std::make_shared<NInputStream>(),
-                                                std::make_shared<NOutputStream>(), "BenchConnection",
-                                                NLog::LOG_COMM);
+                                                std::make_shared<NOutputStream>(), "BenchConnection", NLog::LOG_COMM);
     }
 };
 
@@ -108,7 +107,8 @@ private:
         std::vector<char> buffer(1 << 20);
         while (!mStop)
         {
-            const std::size_t count = NUtils::TakeFromStream(*mAccepted->GetInputStream(), buffer.data(), buffer.size());
+            const std::size_t count =
+                NUtils::TakeFromStream(*mAccepted->GetInputStream(), buffer.data(), buffer.size());
             if (count == 0)
             {
                 WaitForBytes(*mAccepted->GetInputStream(), 100);

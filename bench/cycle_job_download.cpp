@@ -8,8 +8,8 @@
 // fetched over the same kind of connection straight into a tray.
 #include <benchmark/benchmark.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

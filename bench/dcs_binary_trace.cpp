@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "QuietStdout.h"
 #include "NDcsBinaryTrace.h"
+#include "QuietStdout.h"
 
 namespace
 {
@@ -96,8 +96,8 @@ void ReferenceDecode(benchmark::State& state)
     {
         std::vector<double> values(POINTS);
         for (int i = 0; i < POINTS; ++i)
-            values[static_cast<std::size_t>(i)] = static_cast<unsigned char>(bytes[2 * i]) |
-                                                  (static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+            values[static_cast<std::size_t>(i)] =
+                static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
         benchmark::DoNotOptimize(values.data());
     }
     state.SetItemsProcessed(state.iterations() * POINTS);

@@ -2,8 +2,8 @@
 // of 2 x 1,000 trace points, ACK. Beside it the same bytes over bare sockets on
 // both sides, the floor of the exchange.
 
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

@@ -245,8 +245,7 @@ void Stream(benchmark::State& state, const std::function<void(const std::string&
         next += kPeriod;
         const auto handed = Clock::now();
         const double cpu = ThreadCpuSeconds();
-        cv::imencode(".jpg", pictures[static_cast<size_t>(i)], bytes,
-                     {cv::IMWRITE_JPEG_QUALITY, 90});
+        cv::imencode(".jpg", pictures[static_cast<size_t>(i)], bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
         encodeCpu += ThreadCpuSeconds() - cpu;
         const std::string jpeg(bytes.begin(), bytes.end());
         handOver.Note(jpeg, handed);
@@ -301,7 +300,8 @@ void BM_StreamerThreeClients(benchmark::State& state)
         }
         // Until every client is taken in, an empty frame reaches them.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Stream(state, [&](const std::string& jpeg) { streamer.publish("/bgr", jpeg); }, readers);
+        Stream(
+            state, [&](const std::string& jpeg) { streamer.publish("/bgr", jpeg); }, readers);
     }
 }
 BENCHMARK(BM_StreamerThreeClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KestovaService.h"

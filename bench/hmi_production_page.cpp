@@ -202,5 +202,9 @@ void ReferenceConnectorSendsTheSameValues(benchmark::State& state)
     }
     state.counters["values"] = values;
 }
-BENCHMARK(ReferenceConnectorSendsTheSameValues)->Arg(26)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceConnectorSendsTheSameValues)
+    ->Arg(26)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

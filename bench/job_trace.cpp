@@ -242,4 +242,7 @@ void ReferenceResizePlainTrace(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * POINTS);
     state.SetLabel("floor of the resize");
 }
-BENCHMARK(ReferenceResizePlainTrace)->Arg(NJob::SIZING_BOX)->Arg(NJob::SIZING_CIRCUMFERENCE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferenceResizePlainTrace)
+    ->Arg(NJob::SIZING_BOX)
+    ->Arg(NJob::SIZING_CIRCUMFERENCE)
+    ->Unit(benchmark::kMicrosecond);

@@ -14,9 +14,9 @@
 //
 //   build/ci/bench/bench_machine_camera
 
-#include "QuietStdout.h"
 #include "NCamera_RevA.h"
 #include "NSetupSystem.h"
+#include "QuietStdout.h"
 #include "SyntheticCamera.h"
 
 #include <benchmark/benchmark.h>
@@ -126,8 +126,7 @@ void BM_OpenCvCopyRemapCropFloor(benchmark::State& state)
 {
     const cv::Mat frame = Scene();
     cv::Mat mapX, mapY;
-    cv::initUndistortRectifyMap(CameraMatrix(), Distortion(), cv::Mat(), CameraMatrix(), kFrame, CV_16SC2, mapX,
-                                mapY);
+    cv::initUndistortRectifyMap(CameraMatrix(), Distortion(), cv::Mat(), CameraMatrix(), kFrame, CV_16SC2, mapX, mapY);
     for (auto _ : state)
     {
         const cv::Mat copy = frame.clone();

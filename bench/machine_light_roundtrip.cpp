@@ -87,8 +87,7 @@ private:
 class LightRig
 {
 public:
-    LightRig()
-        : mSetupFolder(std::filesystem::temp_directory_path() / ("vqx-bench-light-" + std::to_string(getpid())))
+    LightRig() : mSetupFolder(std::filesystem::temp_directory_path() / ("vqx-bench-light-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(mSetupFolder);
         NSetupSystem::mSetupSys.mRootFolder = mSetupFolder.string() + "/";

@@ -16,10 +16,10 @@
 //
 //   build/ci/bench/bench_machine_overlay
 
-#include "QuietStdout.h"
 #include "../job/tests/TrayTestSupport.h"
 #include "N2DGraphics.h"
 #include "NConfig.h"
+#include "QuietStdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,9 +28,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <zlib.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -139,6 +139,5 @@ void BM_DeflateFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeflateFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 } // namespace

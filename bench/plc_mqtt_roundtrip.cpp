@@ -26,11 +26,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -287,17 +287,17 @@ BENCHMARK(BM_BarePahoRoundTrip)->UseManualTime()->Iterations(kRounds)->Unit(benc
 
 // sender -> ping -> relay (sub | pub) -> pong -> receiver. The sender reads its
 // lines from `senderInput`; the rounds write them to `toSender`.
-void RelayRounds(benchmark::State& state, const MqttBrokerSettings& broker, const std::string& prefix,
-                 int senderInput, int toSender)
+void RelayRounds(benchmark::State& state, const MqttBrokerSettings& broker, const std::string& prefix, int senderInput,
+                 int toSender)
 {
     const std::string port = std::to_string(broker.mPort);
     auto sub = [&](const std::string& topic) {
         return std::vector<std::string>{"stdbuf", "-oL", "mosquitto_sub", "-h", broker.mHost, "-p", port, "-q", "1",
-                                        "-t", topic};
+                                        "-t",     topic};
     };
     auto pub = [&](const std::string& topic) {
-        return std::vector<std::string>{"mosquitto_pub", "-h", broker.mHost, "-p", port, "-q", "1", "-r", "-l", "-t",
-                                        topic};
+        return std::vector<std::string>{
+            "mosquitto_pub", "-h", broker.mHost, "-p", port, "-q", "1", "-r", "-l", "-t", topic};
     };
     ChildProcess receiver(sub(prefix + "pong"), true);
     ChildProcess relaySub(sub(prefix + "ping"), true);

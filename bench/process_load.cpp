@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "QuietStdout.h"
 #include "NLogSource.h"
 #include "NProcessData.h"
 #include "NSetupSystem.h"
+#include "QuietStdout.h"
 #include "XMLNode.h"
 
 namespace

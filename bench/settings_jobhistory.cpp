@@ -34,8 +34,8 @@ struct JobFolder
         std::filesystem::create_directory("savedJobs");
         for (int i = 0; i < kJobs; ++i)
         {
-            const std::string name = "savedJobs/" + std::to_string(100000 + (i * 7919) % kJobs) +
-                                     (i % 10 == 0 ? "_p.job" : ".job");
+            const std::string name =
+                "savedJobs/" + std::to_string(100000 + (i * 7919) % kJobs) + (i % 10 == 0 ? "_p.job" : ".job");
             std::ofstream(name) << "REQ=JOB\r\nJOB=" << i << "\r\n";
         }
     }
@@ -99,7 +99,9 @@ void BM_BareListingWithStatus(benchmark::State& state)
         DIR* dir = opendir("savedJobs");
         while (const dirent* entry = readdir(dir))
         {
-            struct stat info{};
+            struct stat info
+            {
+            };
             const std::string path = std::string("savedJobs/") + entry->d_name;
             if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
                 ++count;

@@ -139,8 +139,7 @@ public:
         amqp_queue_declare_ok_t* ok =
             amqp_queue_declare(mState, 1, amqp_cstring_bytes(name.c_str()), 0, 0, 0, 1, amqp_empty_table);
         std::string queue(static_cast<char*>(ok->queue.bytes), ok->queue.len);
-        amqp_basic_consume(mState, 1, amqp_cstring_bytes(queue.c_str()), amqp_empty_bytes, 0, 1, 0,
-                           amqp_empty_table);
+        amqp_basic_consume(mState, 1, amqp_cstring_bytes(queue.c_str()), amqp_empty_bytes, 0, 1, 0, amqp_empty_table);
         return queue;
     }
     void Publish(const std::string& queue, const std::string& body, const std::string& correlationId = "",
@@ -161,8 +160,7 @@ public:
             properties.reply_to = amqp_cstring_bytes(replyTo.c_str());
         }
         amqp_bytes_t bytes{body.size(), const_cast<char*>(body.data())};
-        amqp_basic_publish(mState, 1, amqp_empty_bytes, amqp_cstring_bytes(queue.c_str()), 0, 0, &properties,
-                           bytes);
+        amqp_basic_publish(mState, 1, amqp_empty_bytes, amqp_cstring_bytes(queue.c_str()), 0, 0, &properties, bytes);
     }
     // The next delivery, or false after 100 ms.
     bool Next(amqp_envelope_t& envelope)
@@ -257,8 +255,7 @@ void BM_BareSetValueThroughput(benchmark::State& state)
             if (!connection.Next(message))
                 continue;
             UxGetSetValue decoded;
-            DecodeBody(std::string(static_cast<char*>(message.message.body.bytes), message.message.body.len),
-                       decoded);
+            DecodeBody(std::string(static_cast<char*>(message.message.body.bytes), message.message.body.len), decoded);
             amqp_destroy_envelope(&message);
             ++received;
         }

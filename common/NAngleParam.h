@@ -28,10 +28,8 @@ public:
     std::string GetDefaultToString() const override;
 
     void SetAngle(const NAngle& angle);
-    void SetDegrees(double degrees, bool flag = false, void* origin = nullptr, bool notify = true,
-                    bool partner = true);
-    void SetRadians(double radians, bool flag = false, void* origin = nullptr, bool notify = true,
-                    bool partner = true);
+    void SetDegrees(double degrees, bool flag = false, void* origin = nullptr, bool notify = true, bool partner = true);
+    void SetRadians(double radians, bool flag = false, void* origin = nullptr, bool notify = true, bool partner = true);
     // (value when valid, otherwise default) in degrees.
     double GetDegrees() const;
 };

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-NDoubleParam::NDoubleParam(bool) : NRangeParam(PARAM_DOUBLE, -2147483648.0, 2147483647.0)
-{
-}
+NDoubleParam::NDoubleParam(bool) : NRangeParam(PARAM_DOUBLE, -2147483648.0, 2147483647.0) {}
 
 bool NDoubleParam::Holds(double value, bool valid, bool empty) const
 {
@@ -38,8 +36,8 @@ void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
         ClearChanged();
 }
 
-void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double defaultValue, bool valid,
-                                     bool empty, bool pending)
+void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double defaultValue, bool valid, bool empty,
+                                    bool pending)
 {
     const auto same = [](const double& a, const double& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     if (!Holds(value, valid, empty) || !same(mMinValue, min) || !same(mMaxValue, max) ||

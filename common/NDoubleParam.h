@@ -17,8 +17,7 @@ public:
     // Stores the value; valid within the limits (NaN never is). Notifies a change
     // when notify is set, passes the value to a sharing partner when partner is
     // set, changed or not. The first flag has no effect.
-    void SetValue(double value, bool flag = false, void* origin = nullptr, bool notify = true,
-                  bool partner = true);
+    void SetValue(double value, bool flag = false, void* origin = nullptr, bool notify = true, bool partner = true);
     // The outcome of a run of SetValue calls that an owner observing this
     // parameter alone (no partner) worked out itself, stored at once and telling
     // nobody: the last value with the flags a store leaves, and with changed the

@@ -5,9 +5,7 @@
 #include "NPathText.h"
 
 NFileReader::NFileReader(std::string path, NFileReader::MODE mode)
-    : mPath(NToForwardSlashes(std::move(path))),
-      mMode((mode & MODE_BINARY) != 0 ? "rb" : "r"),
-      mFile(nullptr)
+    : mPath(NToForwardSlashes(std::move(path))), mMode((mode & MODE_BINARY) != 0 ? "rb" : "r"), mFile(nullptr)
 {
 }
 
@@ -69,6 +67,8 @@ bool NFileReader::FileExists(const char* path)
 {
     if (path == nullptr)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(NToForwardSlashes(path).c_str(), &info) == 0;
 }

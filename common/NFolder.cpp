@@ -45,9 +45,7 @@ int64_t SecondsBetween(const timespec& then, const timespec& now)
 }
 } // namespace
 
-NFolder::NFolder() : mLogSource("Folder")
-{
-}
+NFolder::NFolder() : mLogSource("Folder") {}
 
 NFolder::NFolder(std::string path) : mLogSource("Folder")
 {
@@ -96,7 +94,9 @@ void NFolder::ScanFiles(bool followLinks)
     for (const fs::directory_entry& entry : fs::directory_iterator(base))
     {
         const std::string file = base + entry.path().filename().string();
-        struct stat info{};
+        struct stat info
+        {
+        };
         // A file removed since the listing is simply not part of this scan.
         if ((followLinks ? stat(file.c_str(), &info) : lstat(file.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
             continue;
@@ -177,9 +177,8 @@ void NFolder::ClearFolder()
     }
 }
 
-std::vector<std::string> NFolder::CopyToAndReturnList(std::string destination, bool recursive,
-                                                      std::string filter, NDoubleParam* progress,
-                                                      bool overwrite)
+std::vector<std::string> NFolder::CopyToAndReturnList(std::string destination, bool recursive, std::string filter,
+                                                      NDoubleParam* progress, bool overwrite)
 {
     std::vector<std::string> copied;
     const NFolder target(destination);
@@ -248,7 +247,9 @@ bool NFolder::WriteCopy(const std::string& path, const std::string& content, boo
                   std::strerror(errno));
         return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         close(fd);

@@ -58,9 +58,8 @@ public:
     // With `recursive` false the sub-folders are left out; with `overwrite`
     // false a file already present in the destination is left as it is.
     // The destination must lie outside this folder's tree.
-    std::vector<std::string> CopyToAndReturnList(std::string destination, bool recursive,
-                                                 std::string filter, NDoubleParam* progress,
-                                                 bool overwrite);
+    std::vector<std::string> CopyToAndReturnList(std::string destination, bool recursive, std::string filter,
+                                                 NDoubleParam* progress, bool overwrite);
 
     const std::string& GetPath() const;
     const std::string& GetName() const;

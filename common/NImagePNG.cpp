@@ -8,13 +8,9 @@
 
 namespace NUtils
 {
-NImagePNG::NImagePNG() : mWidth(0), mHeight(0)
-{
-}
+NImagePNG::NImagePNG() : mWidth(0), mHeight(0) {}
 
-NImagePNG::NImagePNG(const NImagePNG& other) : mBytes(other.mBytes), mWidth(other.mWidth), mHeight(other.mHeight)
-{
-}
+NImagePNG::NImagePNG(const NImagePNG& other) : mBytes(other.mBytes), mWidth(other.mWidth), mHeight(other.mHeight) {}
 
 NImagePNG::~NImagePNG() = default;
 
@@ -74,8 +70,8 @@ std::string NImagePNG::Base64Encode() const
     std::size_t i = 0;
     for (; i + 3 <= mBytes.size(); i += 3)
     {
-        const uint32_t group = (static_cast<uint32_t>(mBytes[i]) << 16) | (static_cast<uint32_t>(mBytes[i + 1]) << 8) |
-                               mBytes[i + 2];
+        const uint32_t group =
+            (static_cast<uint32_t>(mBytes[i]) << 16) | (static_cast<uint32_t>(mBytes[i + 1]) << 8) | mBytes[i + 2];
         text += base64_chars[(group >> 18) & 0x3F];
         text += base64_chars[(group >> 12) & 0x3F];
         text += base64_chars[(group >> 6) & 0x3F];

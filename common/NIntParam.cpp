@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-NIntParam::NIntParam(bool) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX)
-{
-}
+NIntParam::NIntParam(bool) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX) {}
 
 void NIntParam::SetValue(int value, bool, void*, bool)
 {

@@ -229,12 +229,11 @@ void NListParam::UpdateObserver(NObservable*, void*) {}
 
 NListParam& NListParam::operator=(const NListParam& other)
 {
-    const bool sameEntries =
-        mItems.size() == other.mItems.size() &&
-        std::all_of(mItems.begin(), mItems.end(), [&other](const NListItem* mine) {
-            return std::any_of(other.mItems.begin(), other.mItems.end(),
-                               [mine](const NListItem* theirs) { return *mine == *theirs; });
-        });
+    const bool sameEntries = mItems.size() == other.mItems.size() &&
+                             std::all_of(mItems.begin(), mItems.end(), [&other](const NListItem* mine) {
+                                 return std::any_of(other.mItems.begin(), other.mItems.end(),
+                                                    [mine](const NListItem* theirs) { return *mine == *theirs; });
+                             });
     if (!sameEntries)
     {
         ClearItems();

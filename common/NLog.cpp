@@ -79,22 +79,16 @@ std::atomic<bool> NLog::mNeedToTerminate{false};
 std::atomic<bool> NLog::mHasTerminated{false};
 const char* NLog::mLogPath = "logs/";
 const char* NLog::mLogFileName[LOG_CATEGORY_COUNT] = {
-    "init", "cycle",     "params",   "comm",        "sys",   "dcs",     "tpl",
-    "ui",   "automation", "throughput", "tools",     "blockless", "registry", "test screen",
-    "robot", "machine",  "io",       "calibration", "pvt_sender"};
+    "init",  "cycle",      "params",     "comm",        "sys",       "dcs",      "tpl",
+    "ui",    "automation", "throughput", "tools",       "blockless", "registry", "test screen",
+    "robot", "machine",    "io",         "calibration", "pvt_sender"};
 int NLog::mLogMaxSize[LOG_CATEGORY_COUNT] = {512, 512, 512, 512, 512, 512, 512, 512, 512, 512,
-                                              60,  512, 512, 512, 512, 512, 512, 512, 512};
+                                             60,  512, 512, 512, 512, 512, 512, 512, 512};
 std::atomic<std::size_t> NLog::mMaxQueuedBytes{16u << 20};
 
 NLog::NLog()
-    : NThread(this, 1, "Log system"),
-      mQueueSema("Log sema", 1, 1),
-      mQueue(),
-      mQueuedBytes(0),
-      mDropping(false),
-      mDropped(),
-      mTaken(),
-      mPass()
+    : NThread(this, 1, "Log system"), mQueueSema("Log sema", 1, 1), mQueue(), mQueuedBytes(0), mDropping(false),
+      mDropped(), mTaken(), mPass()
 {
 }
 
@@ -143,8 +137,8 @@ void NLog::Log(std::string sourceName, LOG_CATEGORY category, LOG_LEVEL level, c
     va_end(args);
 }
 
-void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL level,
-                 const char* format, va_list args)
+void NLog::Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL level, const char* format,
+                 va_list args)
 {
     if (mNeedToTerminate || level > mMinLogLevel)
         return;
@@ -214,8 +208,8 @@ bool NLog::TakeQueue()
             continue;
         // After the lines queued before the first drop, before any queued after.
         char text[96];
-        const int size = std::snprintf(text, sizeof(text), "%lu lines dropped: the log queue was full",
-                                       dropped[category]);
+        const int size =
+            std::snprintf(text, sizeof(text), "%lu lines dropped: the log queue was full", dropped[category]);
         mPass[category] += FormatLine(LOG_WARNING, "Log system", text, static_cast<std::size_t>(size));
         any = true;
     }
@@ -231,7 +225,9 @@ void NLog::WriteLog(LOG_CATEGORY category)
     int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0)
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         const bool sized = fstat(fd, &info) == 0;
         close(fd);
         if (sized && info.st_size / 1000 > mLogMaxSize[category])
@@ -257,7 +253,8 @@ void NLog::WriteLog(LOG_CATEGORY category)
             if (written <= 0)
             {
                 const std::size_t end = lines.find('\n', done);
-                std::printf("Unable to write %s", lines.substr(done, end == std::string::npos ? end : end + 1 - done).c_str());
+                std::printf("Unable to write %s",
+                            lines.substr(done, end == std::string::npos ? end : end + 1 - done).c_str());
                 break;
             }
             done += static_cast<std::size_t>(written);

@@ -66,10 +66,10 @@ public:
 
     ~NLog() override;
 
-    static void Log(const NLogSource* source, LOG_CATEGORY category, LOG_LEVEL level,
-                    const char* format, ...) __attribute__((format(printf, 4, 5)));
-    static void Log(std::string sourceName, LOG_CATEGORY category, LOG_LEVEL level,
-                    const char* format, ...) __attribute__((format(printf, 4, 5)));
+    static void Log(const NLogSource* source, LOG_CATEGORY category, LOG_LEVEL level, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    static void Log(std::string sourceName, LOG_CATEGORY category, LOG_LEVEL level, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
 
     static NLog* GetInstance();
 
@@ -102,8 +102,8 @@ private:
     // Longest text of a line, cut there like a formatting buffer of 2048 bytes would.
     static constexpr int kBufferSize = 2048;
 
-    static void Queue(const std::string& sourceName, LOG_CATEGORY category,
-                      LOG_LEVEL level, const char* format, va_list args);
+    static void Queue(const std::string& sourceName, LOG_CATEGORY category, LOG_LEVEL level, const char* format,
+                      va_list args);
     // Takes the whole queue out under one lock and sorts its lines by category.
     bool TakeQueue();
 

@@ -4,8 +4,8 @@
 #include <mutex>
 
 NObservable::NObservable()
-    : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
-      mHead{}
+    : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0),
+      mCount(0), mHead{}
 {
 }
 
@@ -44,7 +44,8 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
 
 void NObservable::RemoveObserver(NObserver* observer)
 {
-    ChangeList([&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
+    ChangeList(
+        [&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
 }
 
 bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const

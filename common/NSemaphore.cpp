@@ -4,8 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-NSemaphore::NSemaphore(const char* name, int initial, int max)
-    : mMaxCount(max), mName(name ? name : "")
+NSemaphore::NSemaphore(const char* name, int initial, int max) : mMaxCount(max), mName(name ? name : "")
 {
     std::strncpy(mNameBuffer, mName.c_str(), sizeof(mNameBuffer) - 1);
     mNameBuffer[sizeof(mNameBuffer) - 1] = '\0';
@@ -53,7 +52,7 @@ int WaitUntil(sem_t* semaphore, const timespec* deadline)
     return sem_clockwait(semaphore, CLOCK_MONOTONIC, deadline);
 }
 #endif
-}  // namespace
+} // namespace
 
 bool NSemaphore::TimedP(int timeoutMs) const
 {

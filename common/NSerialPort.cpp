@@ -47,17 +47,9 @@ void NSerialPort_Language::DefineText()
 }
 
 NSerialPort::NSerialPort(std::string device, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out)
-    : NThread(this, 2, device.c_str()),
-      NWLanguage(NWClassID("NUtils", "NSerialPort")),
-      mFileDescriptor(0),
-      mLogSource(device),
-      mDevice(device),
-      mSettings(),
-      mInputStream(std::move(in)),
-      mOutputStream(std::move(out)),
-      mStopRequest(false),
-      mTrace(false),
-      mPollPeriodMs(100)
+    : NThread(this, 2, device.c_str()), NWLanguage(NWClassID("NUtils", "NSerialPort")), mFileDescriptor(0),
+      mLogSource(device), mDevice(device), mSettings(), mInputStream(std::move(in)), mOutputStream(std::move(out)),
+      mStopRequest(false), mTrace(false), mPollPeriodMs(100)
 {
     NSerialPort_Language texts;
     texts.LoadText();
@@ -183,8 +175,8 @@ int NSerialPort::LineTimeoutMs(unsigned bytes) const
         }
         const tcflag_t size = attributes.c_cflag & CSIZE;
         const int dataBits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-        bitsPerByte = 1 + dataBits + ((attributes.c_cflag & PARENB) != 0 ? 1 : 0) +
-                      ((attributes.c_cflag & CSTOPB) != 0 ? 2 : 1);
+        bitsPerByte =
+            1 + dataBits + ((attributes.c_cflag & PARENB) != 0 ? 1 : 0) + ((attributes.c_cflag & CSTOPB) != 0 ? 2 : 1);
     }
     // Any progress restarts the wait, so it needs to cover only what the driver holds
     // before it takes more: twice the time that needs on the line, plus a second.
@@ -228,8 +220,7 @@ unsigned NSerialPort::Write(const char* data, unsigned size)
             if (waitedMs >= static_cast<std::uint64_t>(timeoutMs))
             {
                 std::printf("did not write valid data to serialport\n");
-                NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_ERROR, "The line took no data for %d ms",
-                          timeoutMs);
+                NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_ERROR, "The line took no data for %d ms", timeoutMs);
                 throw NWException(std::string(WRITE_ERROR));
             }
             pollfd watched{};
@@ -255,7 +246,8 @@ void NSerialPort::LogReceived(const char* data, unsigned size) const
 {
     const std::string text = BinaryToString(data, size);
     for (std::size_t start = 0; start < text.size(); start += TRACE_PIECE)
-        NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_DEBUG, "Received: %s", text.substr(start, TRACE_PIECE).c_str());
+        NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_DEBUG, "Received: %s",
+                  text.substr(start, TRACE_PIECE).c_str());
 }
 
 void NSerialPort::Execute()

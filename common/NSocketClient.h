@@ -36,12 +36,8 @@ public:
 protected:
     NSocketClient(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category,
                   const char* textClass)
-        : NWLanguage(NWClassID("NUtils", textClass)),
-          mAddress(std::move(address)),
-          mPort(std::move(port)),
-          mName("(no name)"),
-          mLogSource(std::move(name)),
-          mLogCategory(category)
+        : NWLanguage(NWClassID("NUtils", textClass)), mAddress(std::move(address)), mPort(std::move(port)),
+          mName("(no name)"), mLogSource(std::move(name)), mLogCategory(category)
     {
         Texts texts;
         texts.LoadText();

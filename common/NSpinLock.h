@@ -20,7 +20,10 @@ public:
             return;
         Wait();
     }
-    bool try_lock() { return !mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire); }
+    bool try_lock()
+    {
+        return !mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire);
+    }
     void unlock() { mHeld.store(false, std::memory_order_release); }
 
 private:

@@ -28,7 +28,7 @@ std::string NSystemTime::ToString(bool withComma) const
 {
     char text[80];
     std::snprintf(text, sizeof(text),
-                  withComma ? "%02u/%02u/%04u,%02u:%02u:%02u.%03u" : "%02u/%02u/%04u %02u:%02u:%02u.%03u",
-                  mMonth, mDay, mYear, mHour, mMinute, mSecond, mMilliseconds);
+                  withComma ? "%02u/%02u/%04u,%02u:%02u:%02u.%03u" : "%02u/%02u/%04u %02u:%02u:%02u.%03u", mMonth, mDay,
+                  mYear, mHour, mMinute, mSecond, mMilliseconds);
     return text;
 }

@@ -6,10 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -42,25 +42,11 @@ void NTcpConnection_Language::DefineSocketTexts(NWLanguageDefinition* table)
 
 NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
                                std::string name, NLog::LOG_CATEGORY category)
-    : NThread(this, 2, "TCP/IP SERVER - CONNECTION"),
-      NWLanguage(NWClassID("NUtils", "NTcpConnection")),
-      mSendTimeoutMs(SEND_TIMEOUT_MS),
-      mIdlePeriodMs(IDLE_PERIOD_MS),
-      mBufferSize(BUFFER_SIZE),
-      mBuffer(BUFFER_SIZE, 0),
-      mPendingSize(0),
-      mPendingSent(0),
-      mLastSendProgressMs(0),
-      mReceiveBuffer(BUFFER_SIZE, 0),
-      mSocket(socket),
-      mStopRequest(false),
-      mClosed(false),
-      mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      mOutputWakeUp(-1),
-      mLogSource(std::move(name)),
-      mLogCategory(category),
-      mInputStream(std::move(in)),
-      mOutputStream(std::move(out))
+    : NThread(this, 2, "TCP/IP SERVER - CONNECTION"), NWLanguage(NWClassID("NUtils", "NTcpConnection")),
+      mSendTimeoutMs(SEND_TIMEOUT_MS), mIdlePeriodMs(IDLE_PERIOD_MS), mBufferSize(BUFFER_SIZE), mBuffer(BUFFER_SIZE, 0),
+      mPendingSize(0), mPendingSent(0), mLastSendProgressMs(0), mReceiveBuffer(BUFFER_SIZE, 0), mSocket(socket),
+      mStopRequest(false), mClosed(false), mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mOutputWakeUp(-1),
+      mLogSource(std::move(name)), mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
 {
     NTcpConnection_Language texts;
     texts.LoadText();

@@ -51,8 +51,8 @@ public:
     static constexpr int SEND_TIMEOUT_MS = 10000;
     static constexpr int IDLE_PERIOD_MS = 10;
 
-    NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
-                   std::string name, NLog::LOG_CATEGORY category);
+    NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out, std::string name,
+                   NLog::LOG_CATEGORY category);
     ~NTcpConnection() override;
 
     void Execute() override;

@@ -29,16 +29,9 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 } // namespace
 
 NTcpServer::NTcpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
-    : NThread(this, 2, "TCP/IP SERVER"),
-      NWLanguage(NWClassID("NUtils", "NTcpConnection")),
-      mAddress(std::move(address)),
-      mPort(std::move(port)),
-      mSocket(-1),
-      mStopRequest(false),
-      mLogSource(std::move(name)),
-      mLogCategory(category),
-      mConnectionsLock(),
-      mConnections()
+    : NThread(this, 2, "TCP/IP SERVER"), NWLanguage(NWClassID("NUtils", "NTcpConnection")),
+      mAddress(std::move(address)), mPort(std::move(port)), mSocket(-1), mStopRequest(false),
+      mLogSource(std::move(name)), mLogCategory(category), mConnectionsLock(), mConnections()
 {
     NTcpConnection_Language texts;
     texts.LoadText();

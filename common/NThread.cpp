@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <cerrno>
 #include <exception>
 
 #include "NWClassID.h"
@@ -18,8 +18,7 @@ namespace
 {
 std::int64_t MonotonicNowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -68,15 +67,8 @@ std::vector<NThread*> NThreadList::Copy() const
 }
 
 NThread::NThread(NThread* self, int level, const char* name)
-    : mMaxNameLength(64),
-      mThreadName(std::string(name).substr(0, mMaxNameLength)),
-      mLevel(level),
-      mSuspended(true),
-      mThread(),
-      mSemaStart("mSemaStart", 0, 1),
-      mSemaEnd("mSemaEnd", 0, 1),
-      mErrorFlag(),
-      mLastError()
+    : mMaxNameLength(64), mThreadName(std::string(name).substr(0, mMaxNameLength)), mLevel(level), mSuspended(true),
+      mThread(), mSemaStart("mSemaStart", 0, 1), mSemaEnd("mSemaEnd", 0, 1), mErrorFlag(), mLastError()
 {
     mErrorFlag.SetName("");
     const int rc = pthread_create(&mThread, nullptr, &NThread::ThreadRoutine, self);
@@ -162,8 +154,8 @@ void NThread::RunExecute()
     catch (const std::exception& e)
     {
         const NUtils::NWClassID owner("NUtils", "NWException");
-        mLastError = NUtils::NWException(NUtils::NWStringID(&owner, "SYSTEM_ERROR"),
-                                         NUtils::NWStringVar("MSG", e.what()));
+        mLastError =
+            NUtils::NWException(NUtils::NWStringID(&owner, "SYSTEM_ERROR"), NUtils::NWStringVar("MSG", e.what()));
         mErrorFlag.SetValue(true, false, nullptr, true, true);
         std::printf("Thread %s caught std exception: %s\n", mThreadName.c_str(), e.what());
     }

@@ -55,8 +55,9 @@ void NUdpClient::Connect(std::string name, std::shared_ptr<NInputStream> in, std
 
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
-    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Create a new udp connection thread for socket #%u at address %s",
-              static_cast<unsigned>(broadcast), address);
+    NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO,
+              "Create a new udp connection thread for socket #%u at address %s", static_cast<unsigned>(broadcast),
+              address);
     std::shared_ptr<NUdpConnection> connection = CreateNewConnection(broadcast, peer);
     if (!connection)
     {

@@ -26,18 +26,10 @@ void NUdpConnection_Language::DefineText()
 
 NUdpConnection::NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NInputStream> in,
                                std::shared_ptr<NOutputStream> out, std::string name, NLog::LOG_CATEGORY category)
-    : NThreadNew("UDP/IP SERVER - CONNECTION"),
-      NWLanguage(NWClassID("NUtils", "NUdpConnection")),
-      mBufferSize(BUFFER_SIZE),
-      mBuffer(new char[BUFFER_SIZE]),
-      mSocket(socket),
-      mPeer(peer),
-      mBroadcastPeer(peer.sin_addr.s_addr == htonl(INADDR_BROADCAST)),
-      mClosed(false),
-      mLogSource(std::move(name)),
-      mLogCategory(category),
-      mInputStream(std::move(in)),
-      mOutputStream(std::move(out))
+    : NThreadNew("UDP/IP SERVER - CONNECTION"), NWLanguage(NWClassID("NUtils", "NUdpConnection")),
+      mBufferSize(BUFFER_SIZE), mBuffer(new char[BUFFER_SIZE]), mSocket(socket), mPeer(peer),
+      mBroadcastPeer(peer.sin_addr.s_addr == htonl(INADDR_BROADCAST)), mClosed(false), mLogSource(std::move(name)),
+      mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
 {
     NUdpConnection_Language texts;
     texts.LoadText();

@@ -42,8 +42,8 @@ public:
     static constexpr std::uint64_t BUFFER_SIZE = 4096000;
     static constexpr int IDLE_PERIOD_MS = 100;
 
-    NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NInputStream> in,
-                   std::shared_ptr<NOutputStream> out, std::string name, NLog::LOG_CATEGORY category);
+    NUdpConnection(int socket, sockaddr_in peer, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
+                   std::string name, NLog::LOG_CATEGORY category);
     ~NUdpConnection() override;
 
     void Execute() override;

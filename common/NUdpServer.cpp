@@ -13,10 +13,10 @@
 #include <cstring>
 #include <thread>
 
+#include "NSocketWait.h"
 #include "NStreamTransfer.h"
 #include "NTcpConnection.h"
 #include "NThread.h"
-#include "NSocketWait.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
 
@@ -39,17 +39,9 @@ long ParsePort(const std::string& text)
 } // namespace
 
 NUdpServer::NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
-    : NThreadNew("UDP SERVER"),
-      NWLanguage(NWClassID("NUtils", "NUdpConnection")),
-      mAddress(std::move(address)),
-      mPort(std::move(port)),
-      mSocket(-1),
-      mLogSource(std::move(name)),
-      mLogCategory(category),
-      mConnectionsLock(),
-      mConnections(),
-      mLastRequestMs(),
-      mQuietBeforeReplaceMs(QUIET_BEFORE_REPLACE_MS)
+    : NThreadNew("UDP SERVER"), NWLanguage(NWClassID("NUtils", "NUdpConnection")), mAddress(std::move(address)),
+      mPort(std::move(port)), mSocket(-1), mLogSource(std::move(name)), mLogCategory(category), mConnectionsLock(),
+      mConnections(), mLastRequestMs(), mQuietBeforeReplaceMs(QUIET_BEFORE_REPLACE_MS)
 {
     NUdpConnection_Language texts;
     texts.LoadText();
@@ -189,8 +181,7 @@ void NUdpServer::ReceiveOne()
     buffer[count] = '\0';
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &sender.sin_addr, address, sizeof(address));
-    std::printf("\nReceived from client %s:%u : %s\n", address, static_cast<unsigned>(ntohs(sender.sin_port)),
-                buffer);
+    std::printf("\nReceived from client %s:%u : %s\n", address, static_cast<unsigned>(ntohs(sender.sin_port)), buffer);
     const std::string text(buffer);
     if (text.find("REQ=CON") != std::string::npos)
         HandleConnectionRequest(text, sender);
@@ -246,8 +237,8 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
             }
             NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO,
                       "Connection to %s, quiet for %llu ms, replaced by one to %s",
-                      NUdpConnection::ToText((*quietest)->GetPeer()).c_str(),
-                      static_cast<unsigned long long>(quietMs), senderText.c_str());
+                      NUdpConnection::ToText((*quietest)->GetPeer()).c_str(), static_cast<unsigned long long>(quietMs),
+                      senderText.c_str());
             released.push_back(*quietest);
             mLastRequestMs.erase(quietest->get());
             mConnections.erase(quietest);

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-namespace NUtils {
+namespace NUtils
+{
 
 NWClassID::NWClassID(std::string module, std::string className)
     : mModule(std::move(module)), mClassName(std::move(className))

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace NUtils {
+namespace NUtils
+{
 
 // The owner of a set of texts: module ("NUtils", "NJob", "NDcs", "NTool", "VQX") and class name.
 class NWClassID

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace NUtils {
-
-NWException_Language::NWException_Language() : NWLanguageDefinition("NUtils", "NWException")
+namespace NUtils
 {
-}
+
+NWException_Language::NWException_Language() : NWLanguageDefinition("NUtils", "NWException") {}
 
 void NWException_Language::DefineText()
 {
@@ -16,7 +15,8 @@ void NWException_Language::DefineText()
     SetText("SYSTEM_ERROR", "System error: %MSG%");
 }
 
-namespace {
+namespace
+{
 
 // The exception's own texts are registered by whichever exception is built first, so that
 // an exception built from one of these ids by another class (SYSTEM_ERROR) shows its text too.
@@ -70,8 +70,7 @@ NWException::NWException(const NWLanguage* owner, const char* id) : mMessage(Own
     RegisterOwnTexts();
 }
 
-NWException::NWException(const NWException& cause, const NWStringIdVar& message)
-    : mCauses{cause}, mMessage(message)
+NWException::NWException(const NWException& cause, const NWStringIdVar& message) : mCauses{cause}, mMessage(message)
 {
     RegisterOwnTexts();
 }
@@ -83,7 +82,8 @@ NWException::NWException(const NWException& other)
 
 NWException& NWException::operator=(const NWException& other)
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         mCauses = other.mCauses;
         mMessage = other.mMessage;
         mWhat.clear();
@@ -95,10 +95,13 @@ NWException::~NWException() = default;
 
 const char* NWException::what() const noexcept
 {
-    try {
+    try
+    {
         mWhat = ToString();
         return mWhat.c_str();
-    } catch (...) {
+    }
+    catch (...)
+    {
         return "NUtils::NWException";
     }
 }
@@ -147,7 +150,8 @@ void NWException::DebugPrintException() const
 void NWException::DebugPrint() const
 {
     DebugPrintException();
-    for (const NWException& cause : mCauses) {
+    for (const NWException& cause : mCauses)
+    {
         std::printf(">>>");
         cause.DebugPrintException();
     }

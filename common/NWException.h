@@ -11,7 +11,8 @@
 #include "NWStringVar.h"
 #include "NWTranslator.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // Texts of the exception itself (module "NUtils", class "NWException"): UNKNOWN_ERROR,
 // NON_TRANSLATED_ERROR and SYSTEM_ERROR.

@@ -1,10 +1,9 @@
 #include "NWLanguage.h"
 
-namespace NUtils {
-
-NWLanguage::NWLanguage(const NWClassID& owner) : mOwner(owner)
+namespace NUtils
 {
-}
+
+NWLanguage::NWLanguage(const NWClassID& owner) : mOwner(owner) {}
 
 NWLanguage::~NWLanguage() = default;
 

@@ -4,7 +4,8 @@
 #include "NWString.h"
 #include "NWTranslator.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // A class's access to its translated texts; classes that show texts derive from it.
 class NWLanguage

@@ -5,7 +5,8 @@
 
 #include "NWTranslator.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 NWLanguageDefinition::NWLanguageDefinition(std::string module, std::string className)
     : mModule(std::move(module)), mClassName(std::move(className))
@@ -33,7 +34,8 @@ void NWLanguageDefinition::LoadText()
     module.mLoaded = true;
     // An id looked up before the table was loaded leaves an entry without text behind;
     // that must not keep the class's real texts from being defined.
-    for (const auto& text : module.mClasses[mClassName]) {
+    for (const auto& text : module.mClasses[mClassName])
+    {
         if (text.second.GetText() != NWString::NO_TEXT)
             return;
     }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace NUtils {
+namespace NUtils
+{
 
 // Base of each class's text table (named after the class with the suffix _Language), which
 // registers the English text of every id of the class once. Tables are built on the stack:

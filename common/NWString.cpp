@@ -3,13 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace NUtils {
+namespace NUtils
+{
 
 const char NWString::NO_TEXT[] = "(NO MESSAGE DEFINED)";
 
-NWString::NWString() : mText(NO_TEXT), mOwned(false)
-{
-}
+NWString::NWString() : mText(NO_TEXT), mOwned(false) {}
 
 NWString::NWString(const char* text) : mText(NO_TEXT), mOwned(false)
 {
@@ -27,9 +26,12 @@ NWString& NWString::operator=(const NWString& other)
 {
     if (this == &other)
         return *this;
-    if (other.mOwned) {
+    if (other.mOwned)
+    {
         SetText(other.mText);
-    } else {
+    }
+    else
+    {
         Release();
         mText = other.mText;
         mOwned = false;
@@ -68,7 +70,8 @@ void NWString::ChangeNewLineToSpace(std::string& text)
 {
     for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos))
         text.replace(pos, 2, " ");
-    for (char& c : text) {
+    for (char& c : text)
+    {
         if (c == '\n')
             c = ' ';
     }

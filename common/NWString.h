@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace NUtils {
+namespace NUtils
+{
 
 // One stored text. Either an owned heap copy or a pointer to a text that lives for the
 // whole run (NO_TEXT). New table entries point to NO_TEXT, which lets the translator tell

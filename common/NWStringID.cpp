@@ -4,9 +4,11 @@
 
 #include "NWString.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
-namespace {
+namespace
+{
 
 const NWClassID& CheckedOwner(const NWClassID* owner)
 {

@@ -4,7 +4,8 @@
 
 #include "NWClassID.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // A message id: the owner's module and class and a normalised id text.
 class NWStringID

@@ -3,7 +3,8 @@
 #include "NWStringID.h"
 #include "NWStringVar.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // A message id together with the values of its placeholders.
 class NWStringIdVar

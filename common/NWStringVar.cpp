@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <utility>
 
-namespace NUtils {
+namespace NUtils
+{
 
-namespace {
+namespace
+{
 
 void ReplaceAll(std::string& text, const std::string& name, const std::string& value)
 {
@@ -42,7 +44,8 @@ std::string NWStringVar::ReplaceVariables(const std::string& text) const
     std::string result = text;
     for (const auto& variable : mStrings)
         ReplaceAll(result, variable.first, variable.second);
-    for (const auto& variable : mReals) {
+    for (const auto& variable : mReals)
+    {
         char buffer[512];
         std::snprintf(buffer, sizeof buffer, "%0.4f", variable.second);
         ReplaceAll(result, variable.first, buffer);

@@ -4,7 +4,8 @@
 #include <map>
 #include <string>
 
-namespace NUtils {
+namespace NUtils
+{
 
 // Named values for the placeholders of a message text: a name between two percent signs.
 class NWStringVar

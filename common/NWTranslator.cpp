@@ -6,14 +6,16 @@
 #include "NXLiffFile.h"
 #include "XMLNode.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 NWTranslator* NWTranslator::mInstance = nullptr;
 std::atomic<NWTranslator::LANG> NWTranslator::mCurrentLanguage{NWTranslator::LANG_EN};
 const char* const NWTranslator::mLanguageID[NWTranslator::LANG_COUNT] = {"en", "fr", "de", "it", "es",
-                                                                        "pt", "zh", "ko", "el", "jp"};
+                                                                         "pt", "zh", "ko", "el", "jp"};
 
-namespace {
+namespace
+{
 
 std::string TextOf(const char* text)
 {
@@ -30,7 +32,8 @@ bool Is(const char* value, const char* expected)
 // such element whose attribute "id" has that value. Names and ids ignore ASCII case.
 XMLNode Child(const XMLNode& parent, const char* name, const char* id = nullptr)
 {
-    for (int i = 0;; ++i) {
+    for (int i = 0;; ++i)
+    {
         const XMLNode child = parent.getChildNode(i);
         if (child.isEmpty())
             return child;
@@ -68,7 +71,8 @@ void ReadXliff(const NXLiffFile& description)
     const XMLNode file = Child(Child(document, "xliff"), "file");
     if (TextOf(file.getAttribute("source-language")) != description.GetSourceLanguage() ||
         TextOf(file.getAttribute("target-language")) != description.GetTargetLanguage() ||
-        TextOf(file.getAttribute("product-name")) != description.GetModule()) {
+        TextOf(file.getAttribute("product-name")) != description.GetModule())
+    {
         std::printf("ERROR : The file doesn't contains expected data\n");
         std::printf("Project data:%s from:%s to:%s\n", description.GetModule().c_str(),
                     description.GetSourceLanguage().c_str(), description.GetTargetLanguage().c_str());
@@ -76,12 +80,14 @@ void ReadXliff(const NXLiffFile& description)
         return;
     }
     const XMLNode body = Child(file, "body");
-    for (const auto& sourceClass : description.GetSource()->mClasses) {
+    for (const auto& sourceClass : description.GetSource()->mClasses)
+    {
         NWTranslatorTextMap& targetTexts = description.GetTarget()->mClasses[sourceClass.first];
         const XMLNode group = Child(body, "group", sourceClass.first.c_str());
         if (group.isEmpty())
             continue;
-        for (const auto& text : sourceClass.second) {
+        for (const auto& text : sourceClass.second)
+        {
             if (text.second.GetText() == NWString::NO_TEXT)
                 continue;
             const XMLNode unit = Child(group, "trans-unit", text.first.c_str());
@@ -95,9 +101,8 @@ void ReadXliff(const NXLiffFile& description)
 
 NWTranslator::NWTranslator()
 {
-    static const char* const names[LANG_COUNT] = {
-        "English (US)", "Français", "Deutsch", "Italiano", "Español",
-        "Português",    "中國",      "Korean",  "ελληνικά", "日本語"};
+    static const char* const names[LANG_COUNT] = {"English (US)", "Français", "Deutsch", "Italiano", "Español",
+                                                  "Português",    "中國",     "Korean",  "ελληνικά", "日本語"};
     for (int i = 0; i < LANG_COUNT; ++i)
         mLanguageName[static_cast<LANG>(i)] = NWString(names[i]);
 }

@@ -9,7 +9,8 @@
 #include "NWStringID.h"
 #include "NWStringIdVar.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // The texts of one class in one language, by id text.
 typedef std::map<std::string, NWString> NWTranslatorTextMap;
@@ -33,7 +34,8 @@ class NWTranslator
 public:
     // Every int is a value of the type: a damaged language setting read into it is
     // well defined and looked up as English.
-    enum LANG : int {
+    enum LANG : int
+    {
         LANG_EN = 0,
         LANG_FR,
         LANG_DE,

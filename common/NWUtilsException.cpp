@@ -1,9 +1,8 @@
 #include "NWUtilsException.h"
 
-namespace NUtils {
-
-NWUtilsException::NWUtilsException(const NWLanguage* owner, const char* id) : NWException(owner, id)
+namespace NUtils
 {
-}
+
+NWUtilsException::NWUtilsException(const NWLanguage* owner, const char* id) : NWException(owner, id) {}
 
 } // namespace NUtils

@@ -2,7 +2,8 @@
 
 #include "NWException.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // The exception of the utility classes (streams, transports, serial port, deserialisation).
 class NWUtilsException : public NWException

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace NUtils {
+namespace NUtils
+{
 
 NXLiffFile::NXLiffFile(const std::string& module, NWTranslatorClassMap* source, const std::string& sourceLanguage,
                        NWTranslatorClassMap* target, const std::string& targetLanguage)

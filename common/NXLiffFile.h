@@ -4,7 +4,8 @@
 
 #include "NWTranslator.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 // Describes the translation file of one module and target language.
 class NXLiffFile

@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 char LowerAscii(char c)
 {
@@ -19,7 +20,8 @@ char LowerAscii(char c)
 // Names ignore ASCII case only, so the result never depends on the process locale.
 bool SameIgnoringCase(const char* a, const char* b)
 {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    {
         if (LowerAscii(*a) != LowerAscii(*b))
             return false;
     }
@@ -67,11 +69,13 @@ bool ParserTrimsEveryText(const char* bytes, size_t size)
         return false;
     // Searched by their rarest byte, so that the many '<' cost nothing.
     const std::string_view text(bytes, size);
-    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    {
         if (text.compare(at, 2, "&#") == 0)
             return false;
     }
-    for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1))
+    {
         if (at >= 2 && text.compare(at - 2, 9, "<![CDATA[") == 0)
             return false;
     }
@@ -85,18 +89,25 @@ char* ReadForParser(const char* fileName, size_t& size)
     const int file = ::open(fileName, O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return nullptr;
-    struct stat status {};
+    struct stat status
+    {
+    };
     char* buffer = nullptr;
-    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode))
+    {
         const size_t length = static_cast<size_t>(status.st_size);
         // One byte more than needed, so that an empty file still gets a buffer of its own.
         buffer = static_cast<char*>(pugi::get_memory_allocation_function()(length + 1));
         size_t done = 0;
-        while (buffer != nullptr && done < length) {
+        while (buffer != nullptr && done < length)
+        {
             const ssize_t got = ::read(file, buffer + done, length - done);
-            if (got > 0) {
+            if (got > 0)
+            {
                 done += static_cast<size_t>(got);
-            } else if (got == 0 || errno != EINTR) {
+            }
+            else if (got == 0 || errno != EINTR)
+            {
                 pugi::get_memory_deallocation_function()(buffer);
                 buffer = nullptr;
             }
@@ -113,7 +124,8 @@ char* ReadForParser(const char* fileName, size_t& size)
 bool HasElementsOnly(const pugi::xml_document& document)
 {
     bool element = false;
-    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling())
+    {
         if (IsText(child))
             return false;
         element = element || child.type() == pugi::node_element;
@@ -141,7 +153,8 @@ bool IsXmlName(const char* name)
     const unsigned char* c = reinterpret_cast<const unsigned char*>(name);
     if (!IsNameStart(*c))
         return false;
-    for (++c; *c != '\0'; ++c) {
+    for (++c; *c != '\0'; ++c)
+    {
         if (!IsNameStart(*c) && !(*c >= '0' && *c <= '9') && *c != '-' && *c != '.')
             return false;
     }
@@ -154,7 +167,8 @@ bool HasValidNames(const pugi::xml_node& node)
         return true;
     if (!IsXmlName(node.name()))
         return false;
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+    {
         if (!IsXmlName(attribute.name()))
             return false;
     }
@@ -198,7 +212,8 @@ XMLNode XMLNode::load(const char* fileName, bool needDeclaration)
     XMLNode node(document, *document);
     if (needDeclaration && !node.isDeclaration())
         return XMLNode();
-    if (!trimmed) {
+    if (!trimmed)
+    {
         TextTrimmer trimmer;
         document->traverse(trimmer);
     }
@@ -220,7 +235,8 @@ XMLNode XMLNode::createXMLTopNode(const char* name, bool isDeclaration)
     if (name == nullptr)
         return XMLNode();
     auto document = std::make_shared<pugi::xml_document>();
-    if (isDeclaration) {
+    if (isDeclaration)
+    {
         document->append_child(pugi::node_declaration).set_name(name);
         return XMLNode(document, *document);
     }
@@ -232,7 +248,8 @@ pugi::xml_node XMLNode::declarationNode() const
 {
     if (mNode.type() != pugi::node_document)
         return pugi::xml_node();
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+    {
         if (child.type() == pugi::node_declaration)
             return child;
     }
@@ -281,7 +298,8 @@ int XMLNode::nChildNode(const char* name) const
 
 XMLNode XMLNode::getChildNode(int i) const
 {
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+    {
         if (child.type() == pugi::node_element && i-- == 0)
             return XMLNode(mDocument, child);
     }
@@ -292,7 +310,8 @@ XMLNode XMLNode::getChildNode(const char* name, int i) const
 {
     if (name == nullptr)
         return XMLNode();
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+    {
         if (child.type() == pugi::node_element && SameIgnoringCase(child.name(), name) && i-- == 0)
             return XMLNode(mDocument, child);
     }
@@ -301,7 +320,8 @@ XMLNode XMLNode::getChildNode(const char* name, int i) const
 
 XMLNode XMLNode::getNextSibling() const
 {
-    for (pugi::xml_node sibling = mNode.next_sibling(); sibling; sibling = sibling.next_sibling()) {
+    for (pugi::xml_node sibling = mNode.next_sibling(); sibling; sibling = sibling.next_sibling())
+    {
         if (sibling.type() == pugi::node_element)
             return XMLNode(mDocument, sibling);
     }
@@ -322,7 +342,8 @@ XMLNode::Element XMLNode::asElement() const
 // parser's library per step instead of two.
 XMLNode::Element XMLNode::Element::firstElementFrom(pugi::xml_node node)
 {
-    for (;; node = node.next_sibling()) {
+    for (;; node = node.next_sibling())
+    {
         const pugi::xml_node_type type = node.type();
         if (type == pugi::node_element)
             return Element(node);
@@ -333,7 +354,8 @@ XMLNode::Element XMLNode::Element::firstElementFrom(pugi::xml_node node)
 
 const char* XMLNode::Element::getText() const
 {
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+    {
         if (IsText(child))
             return child.value();
     }
@@ -348,11 +370,13 @@ XMLNode::Element XMLNode::Element::getFirstChild() const
 XMLNode::Element XMLNode::Element::getFirstChild(const char*& text) const
 {
     text = nullptr;
-    for (pugi::xml_node child = mNode.first_child();; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child();; child = child.next_sibling())
+    {
         const pugi::xml_node_type type = child.type();
         if (type == pugi::node_null)
             return Element();
-        if (type == pugi::node_element) {
+        if (type == pugi::node_element)
+        {
             text = nullptr;
             return Element(child);
         }
@@ -385,7 +409,8 @@ const char* XMLNode::getAttribute(const char* name) const
     if (name == nullptr)
         return nullptr;
     for (pugi::xml_attribute attribute = attributeHolder().first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
+         attribute = attribute.next_attribute())
+    {
         if (SameIgnoringCase(attribute.name(), name))
             return attribute.value();
     }
@@ -406,7 +431,8 @@ const char* XMLNode::getText(int i) const
 {
     if (mNode.type() != pugi::node_element)
         return nullptr;
-    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = mNode.first_child(); child; child = child.next_sibling())
+    {
         if (IsText(child) && i-- == 0)
             return child.value();
     }

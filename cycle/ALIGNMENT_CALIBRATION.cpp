@@ -8,8 +8,7 @@
 #include "NMachine.h"
 #include "NMachineParts.h"
 
-ALIGNMENT_CALIBRATION_Language::ALIGNMENT_CALIBRATION_Language()
-    : NWLanguageDefinition("VQX", "ALIGNMENT_CALIBRATION")
+ALIGNMENT_CALIBRATION_Language::ALIGNMENT_CALIBRATION_Language() : NWLanguageDefinition("VQX", "ALIGNMENT_CALIBRATION")
 {
 }
 
@@ -22,8 +21,7 @@ void ALIGNMENT_CALIBRATION_Language::DefineText()
 namespace NBlockerCycleStates
 {
 ALIGNMENT_CALIBRATION::ALIGNMENT_CALIBRATION(NBlockerCycleStatus* status, NMachine* machine)
-    : NBlockerCycleState(status, machine),
-      NWLanguage(Texts<ALIGNMENT_CALIBRATION_Language>("ALIGNMENT_CALIBRATION"))
+    : NBlockerCycleState(status, machine), NWLanguage(Texts<ALIGNMENT_CALIBRATION_Language>("ALIGNMENT_CALIBRATION"))
 {
 }
 
@@ -43,7 +41,8 @@ void ALIGNMENT_CALIBRATION::ExecuteState()
     fixExposure(250);
 
     // The technician chooses the exposure on a fresh picture until Cancel.
-    while (true) {
+    while (true)
+    {
         NCycleMessage dialog;
         cv::Mat picture;
         camera->CaptureSingleImage(picture, false, false);
@@ -63,8 +62,7 @@ void ALIGNMENT_CALIBRATION::ExecuteState()
     }
 
     ShowScreen(SCREEN_CYCLE_MESSAGE);
-    CALIBRATION_RUN::ShowLiveViewUntilDone(*this, *mBlockerStatus, camera,
-                                           GetTranslatedText("INSTRUCTIONS").GetText());
+    CALIBRATION_RUN::ShowLiveViewUntilDone(*this, *mBlockerStatus, camera, GetTranslatedText("INSTRUCTIONS").GetText());
 }
 
 NCycleState* ALIGNMENT_CALIBRATION::GetNextState(NCycleCommand* command)

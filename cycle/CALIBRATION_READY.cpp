@@ -14,8 +14,8 @@ namespace NBlockerCycleStates
 CALIBRATION_READY::CALIBRATION_READY(NBlockerCycleStatus* status, NMachine* machine)
     : NBlockerCycleState(status, machine), NWLanguage(Texts<CALIBRATION_READY_Language>("CALIBRATION_READY"))
 {
-    for (NUIBoolParam* request : {&status->CameraCalibration, &status->DistanceCalibration,
-                                  &status->CalibrateAlignment, &status->ChuckCalibration, &status->CalibrateOverlay})
+    for (NUIBoolParam* request : {&status->CameraCalibration, &status->DistanceCalibration, &status->CalibrateAlignment,
+                                  &status->ChuckCalibration, &status->CalibrateOverlay})
         request->SetValue(false);
 }
 
@@ -35,7 +35,8 @@ NCycleState* CALIBRATION_READY::GetNextState(NCycleCommand* command)
     if (!command->newCommand.GetValue())
         return nullptr;
     NCycleState* next = GetNextScreen(command);
-    if (next == nullptr && command->commandId.GetValue() == StartCalibration) {
+    if (next == nullptr && command->commandId.GetValue() == StartCalibration)
+    {
         // The reset-due flag stays set: a later production or home screen still
         // goes through a reset of its own.
         if (mBlockerStatus->mResetDue)

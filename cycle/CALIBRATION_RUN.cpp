@@ -56,8 +56,10 @@ NCycleState* CALIBRATION_RUN::GetNextState(NCycleCommand*)
         {&status->CalibrateOverlay,
          [](NBlockerCycleStatus* s, NMachine* m) -> NCycleState* { return new OVERLAY_ALIGN_CALIBRATION(s, m); }},
     };
-    for (const Request& request : order) {
-        if (request.flag->GetValue()) {
+    for (const Request& request : order)
+    {
+        if (request.flag->GetValue())
+        {
             request.flag->SetValue(false);
             return request.make(status, machine);
         }
@@ -92,10 +94,12 @@ void CALIBRATION_RUN::SendLiveFrame(NCycleState& state, NCamera* camera, const s
 void CALIBRATION_RUN::ShowLiveViewUntilDone(NCycleState& state, NBlockerCycleStatus& status, NCamera* camera,
                                             const std::string& text)
 {
-    while (true) {
+    while (true)
+    {
         SendLiveFrame(state, camera, text, false);
         Pause(50);
-        if (status.StopRequested.GetValue() || status.ResumeRequested.GetValue()) {
+        if (status.StopRequested.GetValue() || status.ResumeRequested.GetValue())
+        {
             status.StopRequested.SetValue(false);
             status.ResumeRequested.SetValue(false);
             return;

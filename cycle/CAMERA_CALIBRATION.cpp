@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/calib3d.hpp>
@@ -58,21 +58,26 @@ bool WriteCalibration(const std::string& path, const cv::Mat& cameraMatrix, cons
                       std::string& error)
 {
     const std::string copy = path + ".tmp";
-    try {
+    try
+    {
         cv::FileStorage storage(copy, cv::FileStorage::WRITE | cv::FileStorage::FORMAT_XML);
-        if (!storage.isOpened()) {
+        if (!storage.isOpened())
+        {
             error = "Unable to write " + copy + ": " + std::strerror(errno);
             return false;
         }
         storage << "cameraMatrix" << cameraMatrix;
         storage << "distCoeffs" << distCoeffs;
         storage.release();
-    } catch (const cv::Exception& e) {
+    }
+    catch (const cv::Exception& e)
+    {
         error = "Unable to write " + copy + ": " + e.what();
         std::remove(copy.c_str());
         return false;
     }
-    if (!NSetupFileReplace::Commit(path, error)) {
+    if (!NSetupFileReplace::Commit(path, error))
+    {
         std::remove(copy.c_str());
         return false;
     }
@@ -105,8 +110,10 @@ void CAMERA_CALIBRATION::ExecuteState()
     camera->mExposureuSec.SetValue(kFirstExposure);
     camera->LockExposure();
     cv::Mat live;
-    while (true) {
-        if (mBlockerStatus->StopRequested.GetValue()) {
+    while (true)
+    {
+        if (mBlockerStatus->StopRequested.GetValue())
+        {
             mBlockerStatus->StopRequested.SetValue(false);
             return;
         }
@@ -134,14 +141,17 @@ void CAMERA_CALIBRATION::ExecuteState()
     light.Raise();
     // Whatever goes wrong while calibrating (the stop of the result dialog
     // included) ends the calibration; the light gets its settings back.
-    try {
+    try
+    {
         CALIBRATION_RUN::Pause(2000);
         camera->ResetFocus();
         camera->ResetExposure();
         CALIBRATION_RUN::Pause(2000);
         camera->IncreaseExposure();
         RunCalibration();
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     light.Restore();
     camera->ResetExposure();
@@ -159,7 +169,8 @@ void CAMERA_CALIBRATION::RunCalibration()
     NCamera* camera = mMachine->mMachineParts->GetCamera();
     // Each image with the exposure it was taken at.
     std::vector<std::pair<cv::Mat, int>> images;
-    for (int i = 0; i < kImages; ++i) {
+    for (int i = 0; i < kImages; ++i)
+    {
         const int exposure = kFirstExposure + kExposureStep * i;
         camera->mExposureuSec.SetValue(exposure);
         camera->LockExposure();
@@ -171,7 +182,8 @@ void CAMERA_CALIBRATION::RunCalibration()
         const bool large = image.cols == 1920;
         if (i == 0)
             std::cout << (large ? "Running large image cal" : "Running normal image size cal ") << std::endl;
-        if (large) {
+        if (large)
+        {
             const cv::Scalar grey(127, 127, 127);
             cv::rectangle(image, cv::Point(0, 0), cv::Point(500, 1080), grey, cv::FILLED);
             cv::rectangle(image, cv::Point(1420, 0), cv::Point(1920, 1080), grey, cv::FILLED);
@@ -182,19 +194,21 @@ void CAMERA_CALIBRATION::RunCalibration()
         images.emplace_back(image, exposure);
     }
 
-    for (const auto& [image, exposure] : images) {
+    for (const auto& [image, exposure] : images)
+    {
         cv::Mat colour = image.clone();
         cv::Mat grey;
         cv::cvtColor(colour, grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
         std::vector<cv::Point2f> corners;
-        const bool found = cv::findChessboardCorners(
-            grey, kPattern, corners, cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+        const bool found = cv::findChessboardCorners(grey, kPattern, corners,
+                                                     cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
         std::cout << "findChessboardCorners returned " << (found ? 1 : 0) << " for : " << exposure << std::endl;
 
         NCycleMessage result;
         std::string written;
         std::string error;
-        if (found) {
+        if (found)
+        {
             cv::cornerSubPix(grey, corners, cv::Size(11, 11), cv::Size(-1, -1),
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.1));
             cv::drawChessboardCorners(colour, kPattern, corners, true);
@@ -213,7 +227,8 @@ void CAMERA_CALIBRATION::RunCalibration()
             std::cout << "distCoeffs " << distCoeffs << std::endl;
             std::cout << "R " << rotations[0] << std::endl;
             std::cout << "T " << translations[0] << std::endl;
-            if (!WriteCalibration(written, cameraMatrix, distCoeffs, error)) {
+            if (!WriteCalibration(written, cameraMatrix, distCoeffs, error))
+            {
                 // A calibration that did not reach the disk is no success: the
                 // camera keeps the one it has.
                 if (mLogSource != nullptr)
@@ -229,17 +244,21 @@ void CAMERA_CALIBRATION::RunCalibration()
         }
 
         CALIBRATION_RUN::PutImage(result, colour);
-        if (found) {
+        if (found)
+        {
             result.text.SetValue("Success");
             result.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
             result.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
-        } else {
+        }
+        else
+        {
             result.text.SetValue("Failure Checking at alternative brigthness");
             result.type.SetValue(NCycleMessage::MSG_TYPE_SILENT);
             result.buttons.SetValue(NCycleMessage::MSG_BUTTONS_NONE);
         }
         SendCycleMessage(result);
-        if (found) {
+        if (found)
+        {
             camera->LoadDistortionMatrix();
             return;
         }

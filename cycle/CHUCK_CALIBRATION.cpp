@@ -41,17 +41,20 @@ void CHUCK_CALIBRATION::ExecuteState()
 
     const std::string text = GetTranslatedText("INSTRUCTIONS").GetText();
     bool stopped = false;
-    while (!stopped) {
+    while (!stopped)
+    {
         CALIBRATION_RUN::SendLiveFrame(*this, camera, text, true);
         CALIBRATION_RUN::Pause(33);
-        if (mBlockerStatus->StopRequested.GetValue()) {
+        if (mBlockerStatus->StopRequested.GetValue())
+        {
             mBlockerStatus->StopRequested.SetValue(false);
             stopped = true;
         }
         // The engine ends the cycle once the state is over.
         if (mBlockerStatus->ExitRequested.GetValue())
             stopped = true;
-        if (mBlockerStatus->ResumeRequested.GetValue()) {
+        if (mBlockerStatus->ResumeRequested.GetValue())
+        {
             mBlockerStatus->ResumeRequested.SetValue(false);
             NPartCommand* move = chuck->mIsExtended.GetValue() ? chuck->GetRetractCommand() : chuck->GetExtendCommand();
             move->Do(true);

@@ -40,13 +40,20 @@ constexpr int kBaud9600 = 0;
 // The exception being handled, as the logs write it.
 std::string CurrentCause()
 {
-    try {
+    try
+    {
         throw;
-    } catch (const NUtils::NWException& e) {
+    }
+    catch (const NUtils::NWException& e)
+    {
         return e.ToString();
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         return e.what();
-    } catch (...) {
+    }
+    catch (...)
+    {
         return "an unknown error";
     }
 }
@@ -74,7 +81,8 @@ NCycleState* CONNECT_TO_HOST::HandleError(std::string)
 
 NCycleState* CONNECT_TO_HOST::GetNextState(NCycleCommand*)
 {
-    if (mReturnState != nullptr) {
+    if (mReturnState != nullptr)
+    {
         NCycleState* next = mReturnState;
         mReturnState = nullptr;
         return next;
@@ -166,7 +174,8 @@ void CONNECT_TO_HOST::ConnectToHost()
     env.mSerialSetting = NUtils::NSerialPortSetting{};
     env.mSerialSetting.mSpeedIndex = 0;
     ConfigureEnvironment(&env, mMachine, mOptions);
-    switch (env.mConnectionType) {
+    switch (env.mConnectionType)
+    {
     case NDcsOptions::CONNECTION_LOCAL:
     case NDcsOptions::CONNECTION_REMOTE:
         env.mAddress = mOptions->IpAddress.GetValue();
@@ -174,9 +183,10 @@ void CONNECT_TO_HOST::ConnectToHost()
         break;
     case NDcsOptions::CONNECTION_SERIAL:
         env.mAddress = mMachine->mMachineParts->mSimulationMode.GetValue() ? mOptions->SimulationSerialPort.GetValue()
-                                                                            : "/dev/ttyAMA0";
+                                                                           : "/dev/ttyAMA0";
         env.mSerialSetting.mSpeedIndex = mOptions->BaudRate.GetId();
-        if (env.mSerialSetting.mSpeedIndex == kBaud9600) {
+        if (env.mSerialSetting.mSpeedIndex == kBaud9600)
+        {
             env.mAckTimeoutMs += 2000;
             env.mLongTimeoutMs += 2000;
             env.mReceiveTimeoutMs += 2000;
@@ -191,7 +201,8 @@ void CONNECT_TO_HOST::ConnectToHost()
         return;
     const bool ethernet = mOptions == comm->mEthernetOptions;
 
-    try {
+    try
+    {
         env.DebugPrint();
         auto connection = std::make_shared<NDcsConnectionToHost>(env, mOptions);
         std::printf("InitIOForConnectionType clear existing\n");
@@ -207,7 +218,9 @@ void CONNECT_TO_HOST::ConnectToHost()
         SendCycleMessage(blank);
         mOptions->UpdateConnectionStatus(true);
         std::printf("End of connecttohost\n");
-    } catch (...) {
+    }
+    catch (...)
+    {
         mBlockerStatus->SetHostConnection(ethernet, nullptr);
         LogFailure(mLogSource, "Connection to " + HostName(ethernet ? "Ethernet" : "serial", env) + " failed",
                    CurrentCause());

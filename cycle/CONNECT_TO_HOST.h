@@ -46,8 +46,7 @@ public:
     // One device-role connection attempt with the host of the options through a
     // one-off state that shows its progress in the message and logs to the status's
     // log source.
-    static void Attempt(NBlockerCycleStatus* status, NMachine* machine, NDcsOptions* options,
-                        NCycleMessage* message);
+    static void Attempt(NBlockerCycleStatus* status, NMachine* machine, NDcsOptions* options, NCycleMessage* message);
 
     // How the logs name the lab host of an environment ("the Ethernet host 127.0.0.1:33512").
     static std::string HostName(const char* link, const NDcsEnvironment& env);

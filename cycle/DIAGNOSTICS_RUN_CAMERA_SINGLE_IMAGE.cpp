@@ -28,8 +28,7 @@ namespace NBlockerCycleStates
 // Backslashes are plain characters of the name here: one file in the working folder.
 const char* const DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE::kImageFile = "temp\\images\\SingleImage.png";
 
-DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE::DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE(NBlockerCycleStatus* status,
-                                                                         NMachine* machine)
+DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE::DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE(NBlockerCycleStatus* status, NMachine* machine)
     : NBlockerCycleState(status, machine),
       NWLanguage(Texts<DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE_Language>("DIAGNOSTICS_RUN_CAMERA_SINGLE_IMAGE"))
 {

@@ -7,9 +7,7 @@
 #include "NMachine.h"
 #include "NMachineParts.h"
 
-DISTANCE_CALIBRATION_Language::DISTANCE_CALIBRATION_Language() : NWLanguageDefinition("VQX", "DISTANCE_CALIBRATION")
-{
-}
+DISTANCE_CALIBRATION_Language::DISTANCE_CALIBRATION_Language() : NWLanguageDefinition("VQX", "DISTANCE_CALIBRATION") {}
 
 void DISTANCE_CALIBRATION_Language::DefineText()
 {
@@ -19,8 +17,7 @@ void DISTANCE_CALIBRATION_Language::DefineText()
 namespace NBlockerCycleStates
 {
 DISTANCE_CALIBRATION::DISTANCE_CALIBRATION(NBlockerCycleStatus* status, NMachine* machine)
-    : NBlockerCycleState(status, machine),
-      NWLanguage(Texts<DISTANCE_CALIBRATION_Language>("DISTANCE_CALIBRATION"))
+    : NBlockerCycleState(status, machine), NWLanguage(Texts<DISTANCE_CALIBRATION_Language>("DISTANCE_CALIBRATION"))
 {
 }
 
@@ -37,8 +34,7 @@ void DISTANCE_CALIBRATION::ExecuteState()
     camera->mExposureuSec.SetValue(250);
     camera->LockExposure();
     ShowScreen(SCREEN_CYCLE_MESSAGE);
-    CALIBRATION_RUN::ShowLiveViewUntilDone(*this, *mBlockerStatus, camera,
-                                           GetTranslatedText("INSTRUCTIONS").GetText());
+    CALIBRATION_RUN::ShowLiveViewUntilDone(*this, *mBlockerStatus, camera, GetTranslatedText("INSTRUCTIONS").GetText());
 }
 
 NCycleState* DISTANCE_CALIBRATION::GetNextState(NCycleCommand* command)

@@ -57,8 +57,7 @@ void DOWNLOAD_JOB_Language::DefineText()
             "Out of sync.When a host or device receives an out - of - sync packet, it should issue this status code "
             "and both sides should abort the session.The receiver of such a packet sends a confirmation to the "
             "sender.");
-    SetText("INVALID_INITIALIZATION",
-            "Invalid initialization.Something is wrong with the initialization packet.");
+    SetText("INVALID_INITIALIZATION", "Invalid initialization.Something is wrong with the initialization packet.");
     SetText("AUTO_FORMAT_NOT_SUPPORTED",
             "Auto format not supported.This is sent by a host which cannot perform auto format initialization but "
             "which can perform preset initialization.This lets the device know that it should proceed with preset "
@@ -94,8 +93,9 @@ void DOWNLOAD_JOB_Language::DefineText()
     SetText("LEFT_LENS_TRACE_INVALID", "The provided trace data for the left lens is invalid");
     SetText("RIGHT_LENS_SHELF_INVALID", "The provided trace data for the Right Lens Shelf is invalid");
     SetText("LEFT_LENS_SHELF_INVALID", "The provided trace data for the Left Lens Shelf is invalid");
-    SetText("LENS_DRILL_ERROR", "The Drill Records for this job were not all Valid, would you like to continue with the "
-                                "invalid feature(s) disabled?");
+    SetText("LENS_DRILL_ERROR",
+            "The Drill Records for this job were not all Valid, would you like to continue with the "
+            "invalid feature(s) disabled?");
 }
 
 namespace NBlockerCycleStates
@@ -158,19 +158,19 @@ std::vector<LinkPair> LinkTable(NJob::NTray& tray)
         {&r.BackCurve.PrismAxis, &l.BackCurve.PrismAxis, true, 34},
         {&r.FrontCurve.BaseCurve, &l.FrontCurve.BaseCurve, true, 35},
     };
-    if (re.GetToolSelection() != nullptr && le.GetToolSelection() != nullptr) {
+    if (re.GetToolSelection() != nullptr && le.GetToolSelection() != nullptr)
+    {
         NLensToolSelection& rt = *re.GetToolSelection();
         NLensToolSelection& lt = *le.GetToolSelection();
-        const std::vector<std::pair<NParam*, NParam*>> tools = {
-            {&rt.Roughing, &lt.Roughing},
-            {&rt.Finishing, &lt.Finishing},
-            {&rt.DryPolishing, &lt.DryPolishing},
-            {&rt.WetPolishing, &lt.WetPolishing},
-            {&rt.Drilling, &lt.Drilling},
-            {&rt.Shelving, &lt.Shelving},
-            {&rt.Grooving, &lt.Grooving},
-            {&rt.FrontSafetyBevelling, &lt.FrontSafetyBevelling},
-            {&rt.BackSafetyBevelling, &lt.BackSafetyBevelling}};
+        const std::vector<std::pair<NParam*, NParam*>> tools = {{&rt.Roughing, &lt.Roughing},
+                                                                {&rt.Finishing, &lt.Finishing},
+                                                                {&rt.DryPolishing, &lt.DryPolishing},
+                                                                {&rt.WetPolishing, &lt.WetPolishing},
+                                                                {&rt.Drilling, &lt.Drilling},
+                                                                {&rt.Shelving, &lt.Shelving},
+                                                                {&rt.Grooving, &lt.Grooving},
+                                                                {&rt.FrontSafetyBevelling, &lt.FrontSafetyBevelling},
+                                                                {&rt.BackSafetyBevelling, &lt.BackSafetyBevelling}};
         int row = 36;
         for (const auto& tool : tools)
             pairs.push_back({tool.first, tool.second, true, row++});
@@ -254,22 +254,31 @@ NCycleState* DOWNLOAD_JOB::GetNextState(NCycleCommand*)
 void DOWNLOAD_JOB::ExecuteState()
 {
     if (mLogSource != nullptr)
-        NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Request to download job '%s'.",
-                  mJobNumber.c_str());
+        NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Request to download job '%s'.", mJobNumber.c_str());
     DownloadJob();
     const int status = mBlockerStatus->mTray->Status.GetValue();
     if (status <= 0)
         return;
-    const char* const ids[] = {"JOB_NOT_FOUND",          "CANT_STORE_DATA",
-                               "GENERAL_ERROR",          "CANNOT_PROCESS_JOB",
-                               "NEED_INITIALIZATION",    "INVALID_JOB_ID",
-                               "MISSING_RECORD",         "HOST_ERROR",
-                               "INCOMPATIBLE_DEVICE_HOST", "OUT_OF_RANGE",
-                               "RECEIVER_IS_BUSY",       "OUT_OF_SYNC",
-                               "INVALID_INITIALIZATION", "AUTO_FORMAT_NOT_SUPPORTED",
-                               "INITIALIZATION_NOT_SUPPORTED", "INVALID_REQUEST",
-                               "UNSUPPORTED_TRACING_FORMAT", "FORMAT_ERROR",
-                               "PROCESS_FAILED",         "INVALID_TOKEN",
+    const char* const ids[] = {"JOB_NOT_FOUND",
+                               "CANT_STORE_DATA",
+                               "GENERAL_ERROR",
+                               "CANNOT_PROCESS_JOB",
+                               "NEED_INITIALIZATION",
+                               "INVALID_JOB_ID",
+                               "MISSING_RECORD",
+                               "HOST_ERROR",
+                               "INCOMPATIBLE_DEVICE_HOST",
+                               "OUT_OF_RANGE",
+                               "RECEIVER_IS_BUSY",
+                               "OUT_OF_SYNC",
+                               "INVALID_INITIALIZATION",
+                               "AUTO_FORMAT_NOT_SUPPORTED",
+                               "INITIALIZATION_NOT_SUPPORTED",
+                               "INVALID_REQUEST",
+                               "UNSUPPORTED_TRACING_FORMAT",
+                               "FORMAT_ERROR",
+                               "PROCESS_FAILED",
+                               "INVALID_TOKEN",
                                "SUBSCRIPTION_INVALID"};
     for (unsigned int code = 1; code <= 21; ++code)
         mStatusCodes[code] = ids[code - 1];
@@ -297,7 +306,8 @@ void DOWNLOAD_JOB::DownloadJob()
     tray->JobDataReady.SetValue(false);
     tray->mFrame.DBFileLoaded.SetValue(false);
     for (const LinkPair& pair : LinkTable(*tray))
-        if (pair.unlinkAtStart) {
+        if (pair.unlinkAtStart)
+        {
             pair.right->EnableLink(false);
             pair.left->EnableLink(false);
         }
@@ -307,16 +317,22 @@ void DOWNLOAD_JOB::DownloadJob()
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
     const std::pair<NDcsOptions*, bool> sets[] = {{comm->mSerialOptions, false}, {comm->mEthernetOptions, true}};
-    for (const auto& set : sets) {
+    for (const auto& set : sets)
+    {
         if (mBlockerStatus->GetHostConnection(set.second) ||
             set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE || !set.first->PortEnabled.GetValue())
             continue;
-        try {
+        try
+        {
             CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, set.first, mMessage);
-        } catch (const NUtils::NWException& e) {
+        }
+        catch (const NUtils::NWException& e)
+        {
             if (IsControl(e))
                 PassOnControl(e);
-        } catch (const std::exception&) {
+        }
+        catch (const std::exception&)
+        {
         }
     }
 
@@ -327,16 +343,20 @@ void DOWNLOAD_JOB::DownloadJob()
     // Copies: the panel may drop a link while its download runs here.
     const std::pair<std::shared_ptr<NDcsConnectionToHost>, bool> hosts[] = {
         {mBlockerStatus->GetHostConnection(false), false}, {mBlockerStatus->GetHostConnection(true), true}};
-    for (const auto& host : hosts) {
+    for (const auto& host : hosts)
+    {
         if (delivered || !host.first)
             continue;
-        try {
+        try
+        {
             host.first->DownloadJob(mJobNumber, tray, &mMachine->mFrameDatabase, &mMachine->mDrillDatabase,
                                     &mMachine->mDcsInterpreter, store, "savedJobs");
             std::printf(!host.second ? "GotJob from Serial \n" : "Got job from ethernet \n");
             tray->Source.GoToID(1, NListParam::CHANGE_SELECTED);
             delivered = true;
-        } catch (const NUtils::NWException& e) {
+        }
+        catch (const NUtils::NWException& e)
+        {
             if (IsControl(e))
                 PassOnControl(e);
             if (!host.second)
@@ -344,20 +364,25 @@ void DOWNLOAD_JOB::DownloadJob()
             else
                 std::printf("error getting job from ethernet \n");
             // The operator's message stays general; the logs say why, source by source.
-            CONNECT_TO_HOST::LogFailure(mLogSource,
-                                        "Job '" + mJobNumber + "' not retrieved from " +
-                                            CONNECT_TO_HOST::HostName(host.second ? "Ethernet" : "serial", host.first->GetEnvironment()),
-                                        e.ToString());
+            CONNECT_TO_HOST::LogFailure(
+                mLogSource,
+                "Job '" + mJobNumber + "' not retrieved from " +
+                    CONNECT_TO_HOST::HostName(host.second ? "Ethernet" : "serial", host.first->GetEnvironment()),
+                e.ToString());
             HandleTraceError();
         }
     }
 
-    if (!delivered) {
+    if (!delivered)
+    {
         if (!mBlockerStatus->mLocalJobSource)
             CONNECT_TO_HOST::ConnectToLocal(mBlockerStatus, mMachine, nullptr);
-        try {
+        try
+        {
             ReadLocalJobFile();
-        } catch (const NUtils::NWException& e) {
+        }
+        catch (const NUtils::NWException& e)
+        {
             if (IsControl(e))
                 PassOnControl(e);
             CONNECT_TO_HOST::LogFailure(mLogSource,
@@ -367,7 +392,9 @@ void DOWNLOAD_JOB::DownloadJob()
             HandleTraceError();
             throw NUtils::NWException(std::string("Unable to retrieve job from host or local file"));
         }
-    } else if (!mBlockerStatus->mLocalJobSource) {
+    }
+    else if (!mBlockerStatus->mLocalJobSource)
+    {
         CONNECT_TO_HOST::ConnectToLocal(mBlockerStatus, mMachine, nullptr);
     }
     PostDownloadSteps();
@@ -388,7 +415,8 @@ void DOWNLOAD_JOB::ReadLocalJobFile()
     std::printf("Looking for File %s\n", path.c_str());
     NFolder listing(bare);
     listing.ScanForFiles();
-    if (!NFileWriter::FileExists(path)) {
+    if (!NFileWriter::FileExists(path))
+    {
         const std::string alternative = "00" + mJobNumber + extension;
         bool found = false;
         for (unsigned int i = 0; i < listing.GetScannedFiles().size() && !found; ++i)
@@ -410,11 +438,14 @@ void DOWNLOAD_JOB::ReadLocalJobFile()
     const std::string text = content.str();
     // A file as the host sent it (framed, with its CRC record) or in record form.
     NDcsPacket packet;
-    if (text.find('\x1c') != std::string::npos) {
+    if (text.find('\x1c') != std::string::npos)
+    {
         auto framed = std::make_shared<NUtils::NInputStream>();
         NUtils::PutIntoStream(*framed, text.data(), text.size());
         packet.RecvPacket(framed);
-    } else {
+    }
+    else
+    {
         packet.DecodePacket(text);
     }
     if (!packet.IsValid())
@@ -446,9 +477,9 @@ void DOWNLOAD_JOB::PostDownloadSteps()
     mBlockerStatus->ActiveEye.SetValue(sides == "R" || sides == "B" ? 'R' : 'L');
     // A flag the job turned on reaches the plain flag; an off one leaves it.
     for (NJob::NLens* lens : lenses)
-        for (auto [panel, plain] : {std::make_pair(&lens->FrontSB, &lens->mBackupFrontSB),
-                                    std::make_pair(&lens->BackSB, &lens->mBackupBackSB),
-                                    std::make_pair(&lens->Polish, &lens->mBackupPolish)})
+        for (auto [panel, plain] :
+             {std::make_pair(&lens->FrontSB, &lens->mBackupFrontSB),
+              std::make_pair(&lens->BackSB, &lens->mBackupBackSB), std::make_pair(&lens->Polish, &lens->mBackupPolish)})
             if (panel->GetValue())
                 plain->SetValue(true);
 
@@ -457,15 +488,19 @@ void DOWNLOAD_JOB::PostDownloadSteps()
     for (NJob::NLens* lens : lenses)
         process.GetMaterialLibrary()->UpdateMaterialList(&lens->Material);
     bool materialSet[2] = {false, false};
-    for (int side = 0; side < 2; ++side) {
-        try {
+    for (int side = 0; side < 2; ++side)
+    {
+        try
+        {
             NJob::NLens* lens = lenses[side];
             if (HoldsValue(lens->LMATID) && lens->LMATID.GetValue() != -1)
                 UpdateLensFromLmatid(lens);
             else
                 UpdateLensFromLmattype(lens);
             materialSet[side] = true;
-        } catch (...) {
+        }
+        catch (...)
+        {
         }
     }
 
@@ -473,16 +508,19 @@ void DOWNLOAD_JOB::PostDownloadSteps()
     for (NUIAngleParam* angle :
          {&tray->RightLens.BevelPosition.EdgeAngle.Modifier, &tray->LeftLens.BevelPosition.EdgeAngle.Modifier,
           &tray->RightLens.ShelfPostion.EdgeAngle.Modifier, &tray->LeftLens.ShelfPostion.EdgeAngle.Modifier,
-          &tray->RightLens.GrooveAngle.Modifier, &tray->LeftLens.GrooveAngle.Modifier}) {
+          &tray->RightLens.GrooveAngle.Modifier, &tray->LeftLens.GrooveAngle.Modifier})
+    {
         NDoubleParam::StaticSetMinValue(angle, "0");
         NDoubleParam::StaticSetMaxValue(angle, std::to_string(maxTilt));
         angle->SetValue(angle->GetRawValue());
     }
 
-    for (int side = 0; side < 2; ++side) {
+    for (int side = 0; side < 2; ++side)
+    {
         const std::pair<NJob::NShape*, NJob::NShape*> shapes[] = {{&lenses[side]->EdgeShape, &eyes[side]->EdgeTrace},
                                                                   {&lenses[side]->ShelfShape, &eyes[side]->ShelfTrace}};
-        for (const auto& shape : shapes) {
+        for (const auto& shape : shapes)
+        {
             if (shape.first->mSourceShape != shape.second)
                 continue;
             *shape.first = *shape.second;
@@ -508,12 +546,16 @@ void DOWNLOAD_JOB::PostDownloadSteps()
                   {&tray->LeftLens.EdgeShape, 'L', "LEFT_LENS_TRACE_INVALID"},
                   {&tray->RightLens.ShelfShape, 'R', "RIGHT_LENS_SHELF_INVALID"},
                   {&tray->LeftLens.ShelfShape, 'L', "LEFT_LENS_SHELF_INVALID"}};
-    for (const auto& check : checks) {
+    for (const auto& check : checks)
+    {
         if (!Includes(sides, check.side))
             continue;
-        try {
+        try
+        {
             check.shape->CheckIsJobValid(16);
-        } catch (const NUtils::NWException&) {
+        }
+        catch (const NUtils::NWException&)
+        {
             HandleTraceError();
             throw NUtils::NWException(this, check.id);
         }
@@ -532,11 +574,13 @@ void DOWNLOAD_JOB::PostDownloadSteps()
 
     NJob::NDrill& rightDrill = eyes[0]->mDrill;
     NJob::NDrill& leftDrill = eyes[1]->mDrill;
-    if (!rightDrill.mFeatures.empty() && rightDrill.mFeatures.size() == leftDrill.mFeatures.size()) {
+    if (!rightDrill.mFeatures.empty() && rightDrill.mFeatures.size() == leftDrill.mFeatures.size())
+    {
         for (NJob::NDrillFeature* right : rightDrill.mFeatures)
             for (NJob::NDrillFeature* left : leftDrill.mFeatures)
                 if (!right->Linked.GetValue() && !left->Linked.GetValue() &&
-                    left->IsMirrorImage(*right, rightDrill.mShape)) {
+                    left->IsMirrorImage(*right, rightDrill.mShape))
+                {
                     right->Linked.SetValue(true);
                     left->Linked.SetValue(true);
                 }
@@ -548,7 +592,8 @@ void DOWNLOAD_JOB::PostDownloadSteps()
             eye->GetToolSelection()->ObserveLists();
 
     tray->JobDataReady.SetValue(true);
-    for (NJob::NLens* lens : lenses) {
+    for (NJob::NLens* lens : lenses)
+    {
         const NUIDoubleParam& heightAll = lens->ShelfPostion.HeightAll;
         if ((heightAll.IsValid() ? heightAll.GetValue() : heightAll.GetDefaultValue()) != 0.0)
             Notify(lens->ShelfPostion);
@@ -571,15 +616,20 @@ void DOWNLOAD_JOB::CheckDrillRecords()
     NJob::NTray* tray = mBlockerStatus->mTray;
     const std::string sides = tray->DO.GetValue();
     bool deleted = false;
-    for (auto [eye, side] : {std::make_pair(&tray->mFrame.RightEye, 'R'), std::make_pair(&tray->mFrame.LeftEye, 'L')}) {
+    for (auto [eye, side] : {std::make_pair(&tray->mFrame.RightEye, 'R'), std::make_pair(&tray->mFrame.LeftEye, 'L')})
+    {
         NJob::NDrill& drill = eye->mDrill;
         if (!Includes(sides, side) || drill.NumFeatures.GetValue() <= 0)
             continue;
-        for (unsigned int i = 0; i < drill.mFeatures.size();) {
-            try {
+        for (unsigned int i = 0; i < drill.mFeatures.size();)
+        {
+            try
+            {
                 drill.mFeatures[i]->GetValidCheck().Run(16);
                 ++i;
-            } catch (const NUtils::NWException&) {
+            }
+            catch (const NUtils::NWException&)
+            {
                 drill.DeleteFeature(i);
                 deleted = true;
             }
@@ -605,7 +655,8 @@ void DOWNLOAD_JOB::SyncLTypeFields(NJob::NLens* lens)
     if (base == 1 || (type() & 8192) != 0)
         lens->BlockMethodList.GoToID(blocking->Single_Vision_Blocking.GetId() == 1 ? 1 : 2,
                                      NListParam::CHANGE_SELECTED);
-    if (base == 2 || base == 3) {
+    if (base == 2 || base == 3)
+    {
         const int t = type();
         const int segment = (t & 16384) ? 16384 : (t & 4096) ? 4096 : (t & 32768) ? 32768 : (t & 8192) ? 8192 : 16384;
         lens->SegType.GoToID(segment, NListParam::CHANGE_SELECTED);
@@ -615,9 +666,9 @@ void DOWNLOAD_JOB::SyncLTypeFields(NJob::NLens* lens)
         else if (blocking->Bifocal_Trifocal_Blocking.GetNumberOfItems() == 0)
             lens->BlockMethodList.GoToID(round ? 6 : 4, NListParam::CHANGE_SELECTED);
     }
-    if (base == 4) {
-        lens->BlockMethodList.GoToID(blocking->Progressive_Blocking.GetId() == 3 ? 7 : 8,
-                                     NListParam::CHANGE_SELECTED);
+    if (base == 4)
+    {
+        lens->BlockMethodList.GoToID(blocking->Progressive_Blocking.GetId() == 3 ? 7 : 8, NListParam::CHANGE_SELECTED);
         int height;
         if (HoldsValue(lens->FBSGUP) && HoldsValue(lens->FBOCUP))
             height = static_cast<int>(lens->FBSGUP.GetValue() - lens->FBOCUP.GetValue());
@@ -636,15 +687,19 @@ void DOWNLOAD_JOB::SyncLTypeFields(NJob::NLens* lens)
 void DOWNLOAD_JOB::DecideLinks()
 {
     NJob::NTray* tray = mBlockerStatus->mTray;
-    for (const LinkPair& pair : LinkTable(*tray)) {
-        if (pair.row == kLinkRowStepBevel && tray->mFrame.RightEye.ShelfTrace.NumPoints.GetValue() > 0) {
+    for (const LinkPair& pair : LinkTable(*tray))
+    {
+        if (pair.row == kLinkRowStepBevel && tray->mFrame.RightEye.ShelfTrace.NumPoints.GetValue() > 0)
+        {
             if (pair.right->ToString() == pair.left->ToString())
                 pair.right->EnableLink(true);
             continue;
         }
         tray->UpdateLink(pair.right, pair.left);
-        if (pair.row == kLinkRowAR && tray->RightLens.AR.GetValue() == tray->LeftLens.AR.GetValue()) {
-            for (NUIBoolParam* ar : {&tray->RightLens.AR, &tray->LeftLens.AR}) {
+        if (pair.row == kLinkRowAR && tray->RightLens.AR.GetValue() == tray->LeftLens.AR.GetValue())
+        {
+            for (NUIBoolParam* ar : {&tray->RightLens.AR, &tray->LeftLens.AR})
+            {
                 ar->SetStoredFlags(false, true);
                 Notify(*ar);
             }

@@ -51,7 +51,8 @@ void RotateLogs()
 {
     NFolder logs("logs");
     logs.ScanForFiles();
-    for (const std::string& path : logs.GetScannedFiles()) {
+    for (const std::string& path : logs.GetScannedFiles())
+    {
         if (path.find(".csv") == std::string::npos || path.find(".old.csv") != std::string::npos)
             continue;
         std::error_code error;
@@ -74,11 +75,13 @@ MACHINE_STARTUP::~MACHINE_STARTUP() = default;
 
 void MACHINE_STARTUP::ExecuteState()
 {
-    if (NFileReader::FileExists(kStartupLog)) {
+    if (NFileReader::FileExists(kStartupLog))
+    {
         NFileReader reader(kStartupLog, NFileReader::MODE_BINARY);
         reader.Open();
         const long count = std::strtol(reader.ToString().c_str(), nullptr, 10);
-        if (count > 2) {
+        if (count > 2)
+        {
             RemoveFile(kStartupLog);
             NCycleMessage message;
             message.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
@@ -88,7 +91,8 @@ void MACHINE_STARTUP::ExecuteState()
         }
     }
 
-    if (AnyPartNeedsReboot()) {
+    if (AnyPartNeedsReboot())
+    {
         NCycleMessage message;
         message.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
         message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK_CANCEL);
@@ -104,34 +108,46 @@ void MACHINE_STARTUP::ExecuteState()
     SendCycleMessage(wait);
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
-    try {
-        if (comm->mSerialOptions->PortEnabled.GetValue()) {
+    try
+    {
+        if (comm->mSerialOptions->PortEnabled.GetValue())
+        {
             if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
                 NBlockerCycleHostInstance::GetInstance()->mConnectSerialRequest = true;
             else if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
                 CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mSerialOptions, mMessage);
         }
-    } catch (...) {
     }
-    try {
-        if (comm->mEthernetOptions->PortEnabled.GetValue()) {
+    catch (...)
+    {
+    }
+    try
+    {
+        if (comm->mEthernetOptions->PortEnabled.GetValue())
+        {
             if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
                 NBlockerCycleHostInstance::GetInstance()->mStartUdpServerRequest = true;
             else if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
                 CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mEthernetOptions, mMessage);
         }
-    } catch (...) {
     }
-    try {
+    catch (...)
+    {
+    }
+    try
+    {
         if (comm->mUsbSerialOptions->PortEnabled.GetValue() &&
             comm->mUsbSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
             NBlockerCycleHostInstance::GetInstance()->mConnectUsbSerialRequest = true;
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 
     RotateLogs();
 
-    if (mMachine->mProcessData.ProcessFilesAdded()) {
+    if (mMachine->mProcessData.ProcessFilesAdded())
+    {
         NCycleMessage message;
         message.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
         message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
@@ -149,7 +165,8 @@ void MACHINE_STARTUP::ExecuteState()
     NFolder backups("backups");
     backups.ScanForFiles();
     bool takeBackup = backups.GetScannedFiles().empty();
-    if (!takeBackup) {
+    if (!takeBackup)
+    {
         const std::string newest = backups.GetNewestFile("", ".zip");
         // Without any archive the newest file of any kind decides.
         const std::string decisive = newest.empty() ? backups.GetNewestFile("", "") : newest;

@@ -60,8 +60,8 @@ NBlockerCycleHostInstance* NBlockerCycleHostInstance::GetInstance()
 NBlockerCycleHostInstance::NBlockerCycleHostInstance()
     : NThreadNew("BlockerHostInstance"), mConnectSerialRequest(false), mDisconnectSerialRequest(false),
       mStartUdpServerRequest(false), mRefuseEthernetRequest(false), mConnectUsbSerialRequest(false),
-      mDisconnectUsbSerialRequest(false), mAnnouncedIndex(0), mUdpServer(nullptr), mStatus(nullptr),
-      mMachine(nullptr), mCycleMessage(nullptr), mSerialDevice(nullptr), mUsbSerialDevice(nullptr)
+      mDisconnectUsbSerialRequest(false), mAnnouncedIndex(0), mUdpServer(nullptr), mStatus(nullptr), mMachine(nullptr),
+      mCycleMessage(nullptr), mSerialDevice(nullptr), mUsbSerialDevice(nullptr)
 {
     mAnnouncedDevices.reserve(MAX_ANNOUNCED);
 }
@@ -76,7 +76,8 @@ NBlockerCycleHostInstance::~NBlockerCycleHostInstance()
 
 void NBlockerCycleHostInstance::Execute()
 {
-    while (!mStopThread) {
+    while (!mStopThread)
+    {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         if (mStopThread)
             return;
@@ -90,34 +91,44 @@ void NBlockerCycleHostInstance::Execute()
 void NBlockerCycleHostInstance::ServeRequests()
 {
     NCommPreferences* comm = mMachine.load()->mPreferences->mCommPreferences;
-    try {
-        if (mConnectSerialRequest.exchange(false)) {
+    try
+    {
+        if (mConnectSerialRequest.exchange(false))
+        {
             delete mSerialDevice;
             mSerialDevice = nullptr;
             mSerialDevice = CreateSerialLink(comm->mSerialOptions);
         }
-        if (mDisconnectSerialRequest.exchange(false)) {
+        if (mDisconnectSerialRequest.exchange(false))
+        {
             delete mSerialDevice;
             mSerialDevice = nullptr;
         }
-        if (mStartUdpServerRequest.exchange(false)) {
+        if (mStartUdpServerRequest.exchange(false))
+        {
             if (mUdpServer != nullptr || !mAnnouncedDevices.empty())
                 HandleRefuseEthernet();
             OpenUdpServer();
         }
         if (mRefuseEthernetRequest.exchange(false))
             HandleRefuseEthernet();
-        if (mConnectUsbSerialRequest.exchange(false)) {
+        if (mConnectUsbSerialRequest.exchange(false))
+        {
             delete mUsbSerialDevice;
             mUsbSerialDevice = nullptr;
             mUsbSerialDevice = CreateSerialLink(comm->mUsbSerialOptions);
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         NLog::Log(&kLog, NLog::LOG_COMM, NLog::LOG_ERROR, "Host link request failed: %s", e.what());
-    } catch (...) {
+    }
+    catch (...)
+    {
         NLog::Log(&kLog, NLog::LOG_COMM, NLog::LOG_ERROR, "Host link request failed");
     }
-    if (mDisconnectUsbSerialRequest.exchange(false)) {
+    if (mDisconnectUsbSerialRequest.exchange(false))
+    {
         delete mUsbSerialDevice;
         mUsbSerialDevice = nullptr;
     }
@@ -168,17 +179,22 @@ void NBlockerCycleHostInstance::PollAnnouncements()
     NDcsUdpServer* server = mUdpServer;
     if (server == nullptr)
         return;
-    for (const auto& connection : server->GetConnections()) {
+    for (const auto& connection : server->GetConnections())
+    {
         const std::shared_ptr<NUtils::NInputStream>& stream = connection->GetInputStream();
         if (!stream)
             continue;
         // The packet read takes the stream's lock itself.
-        while (NUtils::WaitingBytes(*stream) > 0) {
+        while (NUtils::WaitingBytes(*stream) > 0)
+        {
             const std::size_t before = NUtils::WaitingBytes(*stream);
             // A device that cannot be reached costs its link, never the thread.
-            try {
+            try
+            {
                 HandleAnnouncement(stream, NUtils::NUdpConnection::ToText(connection->GetPeer()));
-            } catch (const std::exception& e) {
+            }
+            catch (const std::exception& e)
+            {
                 NLog::Log(&kLog, NLog::LOG_COMM, NLog::LOG_ERROR, "Announced device not served: %s", e.what());
             }
             if (NUtils::WaitingBytes(*stream) == before)
@@ -201,9 +217,12 @@ void NBlockerCycleHostInstance::HandleAnnouncement(const std::shared_ptr<NUtils:
                                                    const std::string& senderAddress)
 {
     NDcsPacket packet;
-    try {
+    try
+    {
         packet.RecvPacket(stream);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         // Bytes without a packet's start: nothing usable waits.
         NSemaphoreLock lock(*stream);
         while (!stream->IsEmpty())
@@ -217,27 +236,32 @@ void NBlockerCycleHostInstance::HandleAnnouncement(const std::shared_ptr<NUtils:
     if (ip.empty() || port.empty())
         return;
     // A device announces only itself: a link goes to the address the datagram came from.
-    if (ip != HostOf(senderAddress)) {
+    if (ip != HostOf(senderAddress))
+    {
         NLog::Log(&kLog, NLog::LOG_COMM, NLog::LOG_WARNING, "Refused announcement from %s naming %s",
                   senderAddress.c_str(), ip.c_str());
         return;
     }
     std::printf("Handling Conn Packet\n");
     auto link = std::make_unique<DeviceConnectionAndEnvironment>();
-    ConfigureEnvironment(&link->mEnvironment, mMachine, mMachine.load()->mPreferences->mCommPreferences->mEthernetOptions);
+    ConfigureEnvironment(&link->mEnvironment, mMachine,
+                         mMachine.load()->mPreferences->mCommPreferences->mEthernetOptions);
     link->mEnvironment.mAddress = ip;
     link->mEnvironment.mPort = port;
-    link->mConnection =
-        new NDcsConnectionToDevice(link->mEnvironment, mMachine.load()->mPreferences->mCommPreferences->mEthernetOptions);
+    link->mConnection = new NDcsConnectionToDevice(link->mEnvironment,
+                                                   mMachine.load()->mPreferences->mCommPreferences->mEthernetOptions);
     link->mConnection->mStartTickMs = NThread::GetTickMs();
 
     DeviceConnectionAndEnvironment* replaced = nullptr;
     {
         std::lock_guard<std::mutex> lock(mAnnouncedLock);
         mAnnouncedIndex = (mAnnouncedIndex + 1) % MAX_ANNOUNCED;
-        if (static_cast<int>(mAnnouncedDevices.size()) < MAX_ANNOUNCED) {
+        if (static_cast<int>(mAnnouncedDevices.size()) < MAX_ANNOUNCED)
+        {
             mAnnouncedDevices.push_back(link.release());
-        } else {
+        }
+        else
+        {
             replaced = mAnnouncedDevices[mAnnouncedIndex];
             mAnnouncedDevices[mAnnouncedIndex] = link.release();
         }
@@ -255,13 +279,16 @@ void NBlockerCycleHostInstance::ConfigureEnvironment(NDcsEnvironment* env, NMach
     env->mJobExtension = "job";
     env->mModel = "VQX";
     env->mModelName = "Velquo";
-    if (options->ConnectionPortType.GetId() == NDcsOptions::PORT_SERIAL) {
+    if (options->ConnectionPortType.GetId() == NDcsOptions::PORT_SERIAL)
+    {
         if (machine->mMachineParts->mSimulationMode.GetValue())
             env->mAddress = options->SimulationSerialPort.GetValue();
         else
             env->mAddress = options->GetKind() == DCS_OPTIONS_USB_SERIAL ? "/dev/ttyUSB0" : "/dev/ttyAMA0";
         env->mSerialSetting.mSpeedIndex = options->BaudRate.GetId();
-    } else {
+    }
+    else
+    {
         env->mSerialSetting.mSpeedIndex = options->BaudRate.GetId();
         env->mConnectionType = options->Connection.GetId();
         env->mInitType = options->Initialization.GetId();

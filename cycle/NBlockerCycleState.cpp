@@ -10,12 +10,12 @@
 #include "NCycleMessage.h"
 #include "NLens.h"
 #include "NLog.h"
-#include "NMaterial.h"
-#include "NMaterialLibrary.h"
-#include "NProcessData.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
+#include "NMaterial.h"
+#include "NMaterialLibrary.h"
 #include "NPart.h"
+#include "NProcessData.h"
 #include "NProgram.h"
 #include "READY.h"
 #include "WAIT_FOR_RESET.h"
@@ -96,10 +96,12 @@ NCycleState* NBlockerCycleState::GetNextScreen(NCycleCommand* command)
     using namespace NBlockerCycleStates;
     if (command->commandId.GetValue() != CYCLE_COMMANDS::ShowScreen)
         return nullptr;
-    switch (command->intParameterA.GetValue()) {
+    switch (command->intParameterA.GetValue())
+    {
     case SCREEN_PRODUCTION:
     case SCREEN_HOME:
-        if (mBlockerStatus->mResetDue) {
+        if (mBlockerStatus->mResetDue)
+        {
             mBlockerStatus->mResetDue = false;
             return new WAIT_FOR_RESET(mBlockerStatus, mMachine, nullptr);
         }

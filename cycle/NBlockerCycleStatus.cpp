@@ -72,7 +72,8 @@ void NBlockerCycleStatus::UpdateObserver(NObservable* source, void*)
     if (types == nullptr)
         return;
     std::printf("Set LTypeUILabel\n");
-    switch (types->GetId()) {
+    switch (types->GetId())
+    {
     case 1:
         ActuveLTypeBtn.SetUILabel(GetTranslatedText("SV").GetText());
         break;

@@ -13,11 +13,11 @@
 #include "NCycleStopException.h"
 #include "NFileWriter.h"
 #include "NFolder.h"
+#include "NLog.h"
 #include "NMachine.h"
+#include "NMachineInitException.h"
 #include "NMachineParts.h"
 #include "NStringParam.h"
-#include "NLog.h"
-#include "NMachineInitException.h"
 #include "NSystemTime.h"
 #include "NWException.h"
 
@@ -39,7 +39,8 @@ NStringParam* SerialNumberOf(NMachine* machine)
 std::string CsvField(std::string text)
 {
     std::string field = "\"";
-    for (char c : text) {
+    for (char c : text)
+    {
         if (c == '\n')
             continue;
         if (c == '"')
@@ -51,8 +52,8 @@ std::string CsvField(std::string text)
 } // namespace
 
 NCycle::NCycle(const char* threadName, NCycleState* initialState, NCycleStatus* status, NCycleCommand* command)
-    : NThread(this, 4, threadName), mCycleGroup(std::string("cycle/") + threadName, nullptr, 0), mTerminate(false), mEnded(false),
-      mCurrentState(initialState), mLogSource(threadName), mCommand(nullptr), mStatus(status)
+    : NThread(this, 4, threadName), mCycleGroup(std::string("cycle/") + threadName, nullptr, 0), mTerminate(false),
+      mEnded(false), mCurrentState(initialState), mLogSource(threadName), mCommand(nullptr), mStatus(status)
 {
     if (mCurrentState != nullptr)
         mStatus->CycleState.SetValue(mCurrentState->GetStateID());
@@ -105,13 +106,19 @@ void NCycle::Execute()
 {
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Cycle started");
     NCycleState* next = nullptr;
-    while (!mTerminate && mCurrentState != nullptr) {
-        try {
+    while (!mTerminate && mCurrentState != nullptr)
+    {
+        try
+        {
             RunStep(&next);
-        } catch (const std::exception& e) {
+        }
+        catch (const std::exception& e)
+        {
             mStatus->StopRequested.SetValue(false);
             CaughtStdException(&e, &next);
-        } catch (...) {
+        }
+        catch (...)
+        {
             mStatus->StopRequested.SetValue(false);
             const std::string id = CurrentStateID();
             NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Unknown exception while executing: %s",
@@ -125,9 +132,12 @@ void NCycle::Execute()
 
         std::unique_lock<std::mutex> lock(mStateLock);
         DeleteCurrentState(lock);
-        if (!mTerminate) {
+        if (!mTerminate)
+        {
             mCurrentState = next;
-        } else if (next != nullptr) {
+        }
+        else if (next != nullptr)
+        {
             NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Deleting unneeded next state: %s",
                       next->GetStateID().c_str());
             delete next;
@@ -165,18 +175,23 @@ void NCycle::RunStep(NCycleState** next)
     if (mStatus->StopRequested.GetValue())
         throw NCycleStopException();
 
-    for (NThread* thread : NThread::mThreadList.Copy()) {
-        if (thread->mErrorFlag.GetValue()) {
+    for (NThread* thread : NThread::mThreadList.Copy())
+    {
+        if (thread->mErrorFlag.GetValue())
+        {
             thread->mErrorFlag.SetValue(false);
             throw NUtils::NWException(thread->mLastError);
         }
     }
 
     NCycleState* successor = mCurrentState->GetNextState(mCommand);
-    if (successor == nullptr) {
+    if (successor == nullptr)
+    {
         NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Waiting for next state");
-        while (successor == nullptr) {
-            if (mTerminate) {
+        while (successor == nullptr)
+        {
+            if (mTerminate)
+            {
                 NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_ERROR, "NO NEXT STATE!!!");
                 return;
             }
@@ -209,30 +224,36 @@ void NCycle::CaughtStdException(const std::exception* e, NCycleState** next)
     std::printf("Exception executing %s : %s\n", id.c_str(), e->what());
     mLastErrorText = e->what();
 
-    if (dynamic_cast<const NCycleExitException*>(e) != nullptr) {
+    if (dynamic_cast<const NCycleExitException*>(e) != nullptr)
+    {
         NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "NCycleExitException while executing: %s",
                   id.c_str());
         mCurrentState->HandleExit();
         mStatus->ExitRequested.SetValue(false);
         mTerminate = true;
-    } else if (stop != nullptr || dynamic_cast<const NMachineInitException*>(e) != nullptr) {
+    }
+    else if (stop != nullptr || dynamic_cast<const NMachineInitException*>(e) != nullptr)
+    {
         const bool force = stop == nullptr;
-        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, force ? "NMachineInitException while executing: %s"
-                                                                        : "NCycleStopException while executing: %s",
+        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL,
+                  force ? "NMachineInitException while executing: %s" : "NCycleStopException while executing: %s",
                   id.c_str());
         *next = mCurrentState->HandleStop(force);
         if (!wException->GetStringTranslatedForUI().empty())
             ShowException(wException);
         mStatus->StopRequested.SetValue(false);
-    } else if (wException != nullptr) {
+    }
+    else if (wException != nullptr)
+    {
         NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "NWException while executing: %s", id.c_str());
         NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "NWException error ID: %s", english.c_str());
         *next = mCurrentState->HandleError(mLastErrorText);
         ShowException(wException);
         FailureBackup();
-    } else {
-        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Standard exception while executing: %s",
-                  id.c_str());
+    }
+    else
+    {
+        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Standard exception while executing: %s", id.c_str());
         NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Standard exception error text: %s", e->what());
         ShowFatalError("std::exception", e->what());
         *next = mCurrentState->HandleError(mLastErrorText);
@@ -247,9 +268,12 @@ void NCycle::ShowException(const NUtils::NWException* e)
     message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
     message.text.SetValue(e->GetStringTranslatedForUI());
     SleepMs(100);
-    try {
+    try
+    {
         mCurrentState->SendCycleMessage(message);
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
@@ -263,9 +287,12 @@ void NCycle::ShowFatalError(const std::string& kind, const std::string& detail)
     message.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
     message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_NONE);
     message.text.SetValue(text);
-    try {
+    try
+    {
         mCurrentState->SendCycleMessage(message);
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
@@ -285,10 +312,13 @@ void NCycle::LogError(std::string text)
 
 void NCycle::FailureBackup()
 {
-    try {
+    try
+    {
         NBackup backup(SerialNumberOf(mCurrentState->GetMachinePointer()));
         backup.Execute(0, "./backups/", NFolder::GetCurrentWorkingDirectory() + "/", nullptr);
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
@@ -306,9 +336,12 @@ void NCycle::Stop()
     NCycleState* state = mCurrentState;
     ++mStopsRunning;
     lock.unlock();
-    try {
+    try
+    {
         state->SendStopToMachine();
-    } catch (...) {
+    }
+    catch (...)
+    {
         lock.lock();
         --mStopsRunning;
         mStopEnded.notify_all();
@@ -344,14 +377,17 @@ void NCycle::SendCommand(int commandId, bool waitUntilTaken)
 {
     {
         std::lock_guard<std::mutex> lock(mStateLock);
-        if (mCurrentState != nullptr && mMessage.state.GetValue() == NCycleMessage::MSG_STATE_SHOWN) {
+        if (mCurrentState != nullptr && mMessage.state.GetValue() == NCycleMessage::MSG_STATE_SHOWN)
+        {
             std::printf("Ignore cycle command because currently displaying message\n");
             mCommand->newCommand.SetValue(false);
             return;
         }
     }
-    if (waitUntilTaken) {
-        while (mCommand->newCommand.GetValue()) {
+    if (waitUntilTaken)
+    {
+        while (mCommand->newCommand.GetValue())
+        {
             if (mTerminate)
                 return;
             SleepMs(25);

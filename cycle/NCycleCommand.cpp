@@ -20,9 +20,9 @@ NCycleCommand::NCycleCommand() : mGroup("command", nullptr, 0)
     stringParameterA.Init("", "stringParameterA");
     newCommand.Init(false, "newCommand");
 
-    for (NParam* param : std::initializer_list<NParam*>{&commandId, &intParameterA, &intParameterB, &intParameterC,
-                                                        &doubleParameterA, &doubleParameterB, &doubleParameterC,
-                                                        &stringParameterA, &newCommand})
+    for (NParam* param :
+         std::initializer_list<NParam*>{&commandId, &intParameterA, &intParameterB, &intParameterC, &doubleParameterA,
+                                        &doubleParameterB, &doubleParameterC, &stringParameterA, &newCommand})
         mGroup.Add(param);
 }
 

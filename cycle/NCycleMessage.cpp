@@ -22,20 +22,19 @@ std::string NameIn(const std::map<int, std::string>& names, int value)
 } // namespace
 
 NCycleMessage::NCycleMessage()
-    : mGroup("message", nullptr, 0), mLogSource("CycleMessage"),
-      mTypeNames{{MSG_TYPE_SILENT, "MSG_TYPE_SILENT"},
-                 {MSG_TYPE_INPUT, "MSG_TYPE_INPUT"},
-                 {MSG_TYPE_ERROR, "MSG_TYPE_ERROR"},
-                 {MSG_TYPE_SHOW_SCREEN, "MSG_TYPE_SHOW_SCREEN"}},
+    : mGroup("message", nullptr, 0),
+      mLogSource("CycleMessage"), mTypeNames{{MSG_TYPE_SILENT, "MSG_TYPE_SILENT"},
+                                             {MSG_TYPE_INPUT, "MSG_TYPE_INPUT"},
+                                             {MSG_TYPE_ERROR, "MSG_TYPE_ERROR"},
+                                             {MSG_TYPE_SHOW_SCREEN, "MSG_TYPE_SHOW_SCREEN"}},
       mButtonsNames{{MSG_BUTTONS_NONE, "MSG_BUTTONS_NONE"},
                     {MSG_BUTTONS_OK, "MSG_BUTTONS_OK"},
                     {MSG_BUTTONS_OK_CANCEL, "MSG_BUTTONS_OK_CANCEL"},
                     {MSG_BUTTONS_YES_NO, "MSG_BUTTONS_YES_NO"},
                     {MSG_BUTTONS_YES_NO_CANCEL, "MSG_BUTTONS_YES_NO_CANCEL"},
                     {MSG_BUTTONS_PLUS_MINUS_CANCEL, "MSG_BUTTONS_PLUS_MINUS_CANCEL"}},
-      mResponseNames{{RES_NONE, "RES_NONE"}, {RES_OK, "RES_OK"},       {RES_YES, "RES_YES"},
-                     {RES_NO, "RES_NO"},     {RES_CANCEL, "RES_CANCEL"}, {RES_MINUS, "RES_MINUS"},
-                     {RES_PLUS, "RES_PLUS"}},
+      mResponseNames{{RES_NONE, "RES_NONE"},     {RES_OK, "RES_OK"},       {RES_YES, "RES_YES"},  {RES_NO, "RES_NO"},
+                     {RES_CANCEL, "RES_CANCEL"}, {RES_MINUS, "RES_MINUS"}, {RES_PLUS, "RES_PLUS"}},
       mSecret(false)
 {
     buttons.Init(0, 0, kIntLimit, "buttons");
@@ -48,8 +47,8 @@ NCycleMessage::NCycleMessage()
     listValueA.SetName("listValueA");
     state.Init(0, 0, 4, "state");
 
-    for (NParam* param : std::initializer_list<NParam*>{&buttons, &type, &text, &responseId, &intValueA,
-                                                        &doubleValueA, &stringValueA, &listValueA, &state})
+    for (NParam* param : std::initializer_list<NParam*>{&buttons, &type, &text, &responseId, &intValueA, &doubleValueA,
+                                                        &stringValueA, &listValueA, &state})
         mGroup.Add(param);
 
     text.SetEmpty(true);
@@ -57,7 +56,8 @@ NCycleMessage::NCycleMessage()
     doubleValueA.SetEmpty(true);
     stringValueA.SetEmpty(true);
     listValueA.SetEmpty(true);
-    for (NUIParam* value : std::initializer_list<NUIParam*>{&intValueA, &doubleValueA, &stringValueA, &listValueA}) {
+    for (NUIParam* value : std::initializer_list<NUIParam*>{&intValueA, &doubleValueA, &stringValueA, &listValueA})
+    {
         value->SetVisible(false);
         value->SetUILabel("");
     }
@@ -99,15 +99,19 @@ void NCycleMessage::CopyTo(NCycleMessage* target, bool whole)
     target->stringValueA = stringValueA;
 
     const int items = listValueA.GetNumberOfItems();
-    if (whole) {
+    if (whole)
+    {
         target->listValueA = listValueA;
         if (items > 0)
             target->listValueA.SetVisible(true);
         else if (target->listValueA.mVisible)
             target->listValueA.SetVisible(false);
-    } else {
+    }
+    else
+    {
         const int common = std::min(items, target->listValueA.GetNumberOfItems());
-        for (int i = 0; i < common; ++i) {
+        for (int i = 0; i < common; ++i)
+        {
             NListItem* from = listValueA.GetListItem(i);
             NListItem* to = target->listValueA.GetListItem(i);
             to->SetLabel(from->GetLabel());

@@ -51,8 +51,10 @@ void NCycleState::SendCycleMessage(NCycleMessage& message)
     shared.SetChanged();
     shared.NotifyObservers();
 
-    for (;;) {
-        if (!shared.HasObservers()) {
+    for (;;)
+    {
+        if (!shared.HasObservers())
+        {
             std::printf("No Message Observers!!!\n");
             throw NCycleExitException("No Message Observer (UI)");
         }
@@ -61,14 +63,17 @@ void NCycleState::SendCycleMessage(NCycleMessage& message)
         if (shared.buttons.GetValue() == NCycleMessage::MSG_BUTTONS_NONE &&
             shared.type.GetValue() != NCycleMessage::MSG_TYPE_SHOW_SCREEN)
             break;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (mStatus->ExitRequested.GetValue()) {
+            if (mStatus->ExitRequested.GetValue())
+            {
                 message.state.SetValue(NCycleMessage::MSG_STATE_GIVEN_UP);
                 shared.state.SetValue(NCycleMessage::MSG_STATE_GIVEN_UP);
                 return;
             }
-            if (mStatus->StopRequested.GetValue()) {
+            if (mStatus->StopRequested.GetValue())
+            {
                 message.state.SetValue(NCycleMessage::MSG_STATE_GIVEN_UP);
                 shared.state.SetValue(NCycleMessage::MSG_STATE_GIVEN_UP);
                 throw NCycleStopException();
@@ -76,14 +81,19 @@ void NCycleState::SendCycleMessage(NCycleMessage& message)
         }
     }
 
-    if (shared.responseId.GetValue() != NCycleMessage::RES_NONE) {
+    if (shared.responseId.GetValue() != NCycleMessage::RES_NONE)
+    {
         std::string line = shared.ResponseName(shared.responseId.GetValue());
-        if (shared.mSecret) {
+        if (shared.mSecret)
+        {
             line += " (values withheld)";
-        } else {
+        }
+        else
+        {
             if (shared.intValueA.GetValue() != 0)
                 line += " With Value " + std::to_string(shared.intValueA.GetValue());
-            if (!shared.doubleValueA.IsEmpty()) {
+            if (!shared.doubleValueA.IsEmpty())
+            {
                 char number[64];
                 std::snprintf(number, sizeof(number), "%f", shared.doubleValueA.GetValue());
                 line += std::string(" With Value ") + number;

@@ -48,7 +48,9 @@ struct Segment
 
 std::ostream& operator<<(std::ostream& out, const Segment& s)
 {
-    return out << "[" << s.a.x << ", " << s.a.y << "]" << " to " << "[" << s.b.x << ", " << s.b.y << "]";
+    return out << "[" << s.a.x << ", " << s.a.y << "]"
+               << " to "
+               << "[" << s.b.x << ", " << s.b.y << "]";
 }
 
 double DistanceToCentre(const Segment& s, int w, int h)
@@ -119,7 +121,8 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
 
     cv::Mat image;
     camera->CaptureSingleImage(image, true, true);
-    if (!image.empty()) {
+    if (!image.empty())
+    {
         cv::imwrite("temp/OverlayStart.png", image);
         Automatic(image.clone());
     }
@@ -136,18 +139,25 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
 
     bool done = false;
     const auto exiting = [this] { return mBlockerStatus->ExitRequested.GetValue(); };
-    const double x =
-        AdjustLine(picture, w / 2 + graphics->XOffset.GetValue(), true, "- For Left, + For Right, Cancel For No Adjustment");
-    if (mBlockerStatus->StopRequested.GetValue()) {
+    const double x = AdjustLine(picture, w / 2 + graphics->XOffset.GetValue(), true,
+                                "- For Left, + For Right, Cancel For No Adjustment");
+    if (mBlockerStatus->StopRequested.GetValue())
+    {
         mBlockerStatus->StopRequested.SetValue(false);
-    } else if (!exiting()) {
-        const double y =
-            AdjustLine(picture, h / 2 + graphics->YOffset.GetValue(), false, "- For Up, + For Down, Cancel For No Adjustment");
-        if (mBlockerStatus->StopRequested.GetValue()) {
+    }
+    else if (!exiting())
+    {
+        const double y = AdjustLine(picture, h / 2 + graphics->YOffset.GetValue(), false,
+                                    "- For Up, + For Down, Cancel For No Adjustment");
+        if (mBlockerStatus->StopRequested.GetValue())
+        {
             mBlockerStatus->StopRequested.SetValue(false);
-        } else if (!exiting()) {
+        }
+        else if (!exiting())
+        {
             cv::Mat result = picture.clone();
-            if (!result.empty()) {
+            if (!result.empty())
+            {
                 cv::line(result, Rounded(x, 0), Rounded(x, h), cv::Scalar(0, 255, 0), 2);
                 cv::line(result, Rounded(0, y), Rounded(w, y), cv::Scalar(0, 255, 0), 2);
             }
@@ -176,9 +186,11 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
 
 double OVERLAY_ALIGN_CALIBRATION::AdjustLine(const cv::Mat& picture, double position, bool vertical, const char* text)
 {
-    while (true) {
+    while (true)
+    {
         cv::Mat shown = picture.clone();
-        if (!shown.empty()) {
+        if (!shown.empty())
+        {
             if (vertical)
                 cv::line(shown, Rounded(position, 0), Rounded(position, shown.rows), cv::Scalar(0, 0, 255), 2);
             else
@@ -223,20 +235,26 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
     cv::HoughLines(edges, lines, 1, CV_PI / 180, 150, 0, 0, 0, CV_PI);
 
     std::vector<Segment> pool;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
         const double rho = lines[i][0];
         const double theta = lines[i][1];
         const double a = std::cos(theta);
         const double b = std::sin(theta);
         const double x0 = a * rho;
         const double y0 = b * rho;
-        const auto clampX = [w](double v) { return static_cast<float>(std::min<long>(std::max<long>(std::lround(v), 0), w)); };
-        const auto clampY = [h](double v) { return static_cast<float>(std::min<long>(std::max<long>(std::lround(v), 0), h)); };
+        const auto clampX = [w](double v) {
+            return static_cast<float>(std::min<long>(std::max<long>(std::lround(v), 0), w));
+        };
+        const auto clampY = [h](double v) {
+            return static_cast<float>(std::min<long>(std::max<long>(std::lround(v), 0), h));
+        };
         Segment segment{{clampX(x0 - 1000 * b), clampY(y0 + 1000 * a)}, {clampX(x0 + 1000 * b), clampY(y0 - 1000 * a)}};
         std::cout << "Found line # " << i << " is " << segment << std::endl;
         pool.push_back(segment);
     }
-    if (pool.size() <= 3) {
+    if (pool.size() <= 3)
+    {
         std::cout << "Not enough lines " << std::endl;
         if (mLogSource != nullptr)
             NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_INFO, "Overlay alignment: not enough lines found");
@@ -247,11 +265,13 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
     std::vector<Segment> picked;
     int horizontal = 0;
     int vertical = 0;
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 4; ++pass)
+    {
         if (pool.empty())
             return false;
         std::size_t candidate = 0;
-        for (std::size_t j = 1; j < pool.size(); ++j) {
+        for (std::size_t j = 1; j < pool.size(); ++j)
+        {
             const int sameKind = pool[j].Horizontal() ? horizontal : vertical;
             if (sameKind < 2 && DistanceToCentre(pool[j], w, h) < DistanceToCentre(pool[candidate], w, h))
                 candidate = j;
@@ -260,9 +280,11 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
         (pool[candidate].Horizontal() ? horizontal : vertical)++;
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(candidate));
     }
-    if (horizontal != 2 || vertical != 2) {
+    if (horizontal != 2 || vertical != 2)
+    {
         if (mLogSource != nullptr)
-            NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_INFO, "Overlay alignment: lines not two across and two down");
+            NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_INFO,
+                      "Overlay alignment: lines not two across and two down");
         return false;
     }
     for (std::size_t k = 0; k < picked.size(); ++k)
@@ -270,18 +292,25 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
 
     // Only lines that run across the whole picture count.
     cv::Point2f left, right, top, bottom;
-    for (const Segment& s : picked) {
-        if (s.a.x == 0.0f && s.b.x == kFullEdge) {
+    for (const Segment& s : picked)
+    {
+        if (s.a.x == 0.0f && s.b.x == kFullEdge)
+        {
             left += s.a;
             right += s.b;
-        } else if (s.a.x == kFullEdge && s.b.x == 0.0f) {
+        }
+        else if (s.a.x == kFullEdge && s.b.x == 0.0f)
+        {
             left += s.b;
             right += s.a;
         }
-        if (s.a.y == 0.0f && s.b.y == kFullEdge) {
+        if (s.a.y == 0.0f && s.b.y == kFullEdge)
+        {
             top += s.a;
             bottom += s.b;
-        } else if (s.a.y == kFullEdge && s.b.y == 0.0f) {
+        }
+        else if (s.a.y == kFullEdge && s.b.y == 0.0f)
+        {
             top += s.b;
             bottom += s.a;
         }
@@ -295,7 +324,8 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
 
     const double xOffset = (top.x + bottom.x) / 2.0 - w / 2;
     const double yOffset = (left.y + right.y) / 2.0 - h / 2;
-    if (std::fabs(xOffset) >= 20 || std::fabs(yOffset) >= 20) {
+    if (std::fabs(xOffset) >= 20 || std::fabs(yOffset) >= 20)
+    {
         if (mLogSource != nullptr)
             NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_INFO,
                       "Overlay alignment: measured offsets %f, %f too large; offsets kept", xOffset, yOffset);

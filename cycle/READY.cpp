@@ -34,8 +34,10 @@ NCycleState* READY::GetNextState(NCycleCommand* command)
     if (!command->newCommand.GetValue())
         return nullptr;
     NCycleState* next = GetNextScreen(command);
-    if (next == nullptr) {
-        switch (command->commandId.GetValue()) {
+    if (next == nullptr)
+    {
+        switch (command->commandId.GetValue())
+        {
         case DownloadJob:
             next = new DOWNLOAD_JOB(mBlockerStatus, mMachine, command->stringParameterA.GetValue());
             break;

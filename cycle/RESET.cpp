@@ -35,11 +35,12 @@ RESET::~RESET()
 void RESET::ExecuteState()
 {
     NJob::NTray* tray = mBlockerStatus->mTray;
-    if (tray != nullptr && tray->JobDataReady.GetValue()) {
+    if (tray != nullptr && tray->JobDataReady.GetValue())
+    {
         NJob::NLens& lens = mBlockerStatus->ActiveEye.GetValue() == 'R' ? tray->RightLens : tray->LeftLens;
-        NMaterialCounter* counter =
-            mMachine->mCounters->mMaterialCounters.GetMaterialCounter(lens.Material.GetLabel());
-        if (counter->mPending != 0) {
+        NMaterialCounter* counter = mMachine->mCounters->mMaterialCounters.GetMaterialCounter(lens.Material.GetLabel());
+        if (counter->mPending != 0)
+        {
             counter->mPending = 0;
             counter->StopCount.SetValue(counter->StopCount.GetValue() + 1);
         }
@@ -48,7 +49,8 @@ void RESET::ExecuteState()
     }
 
     int waitedMs = 0;
-    while (mMachine->mMachineParts->mStopState == 1 && waitedMs < mStopWaitLimitMs) {
+    while (mMachine->mMachineParts->mStopState == 1 && waitedMs < mStopWaitLimitMs)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         waitedMs += 100;
     }
@@ -67,7 +69,8 @@ NCycleState* RESET::GetNextState(NCycleCommand* command)
 {
     if (command->newCommand.GetValue())
         command->newCommand.SetValue(false);
-    if (mReturnState != nullptr) {
+    if (mReturnState != nullptr)
+    {
         NCycleState* returnState = mReturnState;
         mReturnState = nullptr;
         return returnState;

@@ -10,8 +10,7 @@ WAIT_FOR_RESET_Language::WAIT_FOR_RESET_Language() : NWLanguageDefinition("VQX",
 void WAIT_FOR_RESET_Language::DefineText()
 {
     SetText("MACHINE_SETUP_INVALID", "One or more of the machine setup files are invalid.");
-    SetText("CRITICAL_ERROR",
-            "Machine had a critical error that requires a restart to continue. Press OK to restart");
+    SetText("CRITICAL_ERROR", "Machine had a critical error that requires a restart to continue. Press OK to restart");
     SetText("STOP_FAILED", "The machine could not be stopped. Press OK to try again");
 }
 
@@ -32,14 +31,16 @@ WAIT_FOR_RESET::~WAIT_FOR_RESET()
 void WAIT_FOR_RESET::ExecuteState()
 {
     mStopFailed = !mMachine->mMachineParts->StopFromThread(nullptr);
-    if (mStopFailed) {
+    if (mStopFailed)
+    {
         mMessage.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
         mMessage.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
         mMessage.text.SetValue(GetTranslatedText("STOP_FAILED").GetText());
         SendCycleMessage(mMessage);
         return;
     }
-    if (!mMachine->mSetupValid) {
+    if (!mMachine->mSetupValid)
+    {
         mMessage.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
         mMessage.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
         mMessage.text.SetValue(GetTranslatedText("MACHINE_SETUP_INVALID").GetText());

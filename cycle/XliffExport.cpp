@@ -48,11 +48,13 @@ void WriteModule(NUtils::NWTranslator* translator, const std::string& module, NU
     pugi::xml_node header = fileNode.append_child("header");
     pugi::xml_node body = fileNode.append_child("body");
 
-    for (auto& englishClass : english.mClasses) {
+    for (auto& englishClass : english.mClasses)
+    {
         NUtils::NWTranslatorTextMap& targetTexts = target.mClasses[englishClass.first];
         pugi::xml_node group = body.append_child("group");
         group.append_attribute("id") = englishClass.first.c_str();
-        for (auto& text : englishClass.second) {
+        for (auto& text : englishClass.second)
+        {
             NUtils::NWString& translation = targetTexts[text.first];
             if (IsPlaceholder(text.second))
                 continue;
@@ -60,7 +62,8 @@ void WriteModule(NUtils::NWTranslator* translator, const std::string& module, NU
             unit.append_attribute("id") = text.first.c_str();
             unit.append_child("source").text() = text.second.GetText();
             const std::string targetText = IsPlaceholder(translation) ? "" : translation.GetText();
-            if (targetText.empty()) {
+            if (targetText.empty())
+            {
                 ++needed;
                 continue;
             }
@@ -85,9 +88,11 @@ void ExportXliffFiles()
 {
     using NUtils::NWTranslator;
     std::printf("Updating XLiff files.\n");
-    for (int index = NWTranslator::LANG_EN; index < NWTranslator::LANG_COUNT; ++index) {
+    for (int index = NWTranslator::LANG_EN; index < NWTranslator::LANG_COUNT; ++index)
+    {
         const auto language = static_cast<NWTranslator::LANG>(index);
-        for (const char* module : kModules) {
+        for (const char* module : kModules)
+        {
             NWTranslator* translator = NWTranslator::GetTranslator();
             std::lock_guard<std::recursive_mutex> lock(translator->GetLock());
             translator->Load(module, language);

@@ -10,8 +10,7 @@
 template <typename T>
 std::string DCS2STR(T value)
 {
-    static_assert(std::is_same<T, int>::value || std::is_same<T, unsigned int>::value ||
-                      std::is_same<T, double>::value,
+    static_assert(std::is_same<T, int>::value || std::is_same<T, unsigned int>::value || std::is_same<T, double>::value,
                   "DCS fields hold int, unsigned int or double");
     std::ostringstream text;
     text.imbue(std::locale::classic());

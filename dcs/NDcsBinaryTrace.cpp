@@ -22,9 +22,9 @@ void NDcsBinaryTrace_Language::DefineText()
 namespace
 {
 const unsigned short MODE_SWITCH_16 = 0x8000;
-const unsigned short BYTE_TO_NIBBLES = 0xFF80;  // the byte 0x80, sign-extended
-const unsigned short BYTE_TO_ITEMS = 0xFF81;    // the byte 0x81, sign-extended
-const unsigned short NIBBLE_TO_BYTES = 0xFFF8;  // the nibble 8, sign-extended
+const unsigned short BYTE_TO_NIBBLES = 0xFF80; // the byte 0x80, sign-extended
+const unsigned short BYTE_TO_ITEMS = 0xFF81;   // the byte 0x81, sign-extended
+const unsigned short NIBBLE_TO_BYTES = 0xFFF8; // the nibble 8, sign-extended
 const unsigned char DIFFERENTIAL_ITEM = 0x80;
 const unsigned char ESC = 0x1B;
 

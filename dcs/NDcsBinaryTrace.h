@@ -57,16 +57,15 @@ public:
     // The extractors fill entries 0 to count-1 of output, which already holds them,
     // from length bytes of unescaped data.
     // Packed items with mode switches; the values wrap on 16 bits (0 to 65535).
-    void ExtractPackedBinaryData(std::vector<double>* output, const unsigned char* data, std::size_t length,
-                                 int count);
+    void ExtractPackedBinaryData(std::vector<double>* output, const unsigned char* data, std::size_t length, int count);
     // One 16-bit item per value. Read on its own rather than by the packed reader,
     // for which the absolute value 0x8000 (an angle of 327.68 degrees) is a switch.
     void ExtractAbsoluteBinaryData(std::vector<double>* output, const unsigned char* data, std::size_t length,
                                    int count);
     // A 16-bit item, then per value a signed step byte, or 0x80 and the value as an
     // item; steps are added without wrapping.
-    void ExtractDifferentialBinaryData(std::vector<double>* output, const unsigned char* data,
-                                       std::size_t length, int count);
+    void ExtractDifferentialBinaryData(std::vector<double>* output, const unsigned char* data, std::size_t length,
+                                       int count);
 
     // Packed reading of the value at index in the 8-bit and in the 4-bit mode. False
     // when the item read was a switch to another width instead of a value.

@@ -48,20 +48,9 @@ std::string OwnIpAddress()
 
 NDcsConnection::NDcsConnection(const NDcsEnvironment& environment, NDcsOptions* options, DcsConnType type,
                                std::string name)
-    : NWLanguage(NUtils::NWClassID("NDcs", "NDcsConnection")),
-      mSerialIo(nullptr),
-      mTcpIo(nullptr),
-      mUdpIo(nullptr),
-      mFileIo(nullptr),
-      mStartTickMs(0),
-      mPacketSema("PacketSema", 1, 1000000),
-      mEnvironment(environment),
-      mOptions(options),
-      mConnType(type),
-      mName(name),
-      mShutdown(false),
-      mRequestId(0),
-      mLogSource(std::move(name))
+    : NWLanguage(NUtils::NWClassID("NDcs", "NDcsConnection")), mSerialIo(nullptr), mTcpIo(nullptr), mUdpIo(nullptr),
+      mFileIo(nullptr), mStartTickMs(0), mPacketSema("PacketSema", 1, 1000000), mEnvironment(environment),
+      mOptions(options), mConnType(type), mName(name), mShutdown(false), mRequestId(0), mLogSource(std::move(name))
 {
     NDcsConnection_Language texts;
     texts.LoadText();
@@ -176,9 +165,11 @@ void NDcsConnection::InitIOForConnectionToHost()
             announcement.addRecord(new NDcsRecord("REQ=CON"));
             announcement.addRecord(new NDcsRecord("IP=" + address));
             announcement.addRecord(new NDcsRecord("PORT=" + link.mPort));
-            const std::pair<const char*, const std::string*> optional[] = {
-                {"DEV", &link.mDev},     {"VEN", &link.mVen},        {"MODEL", &link.mModel},
-                {"MNAME", &link.mModelName}, {"SN", &link.mSerialNumber}};
+            const std::pair<const char*, const std::string*> optional[] = {{"DEV", &link.mDev},
+                                                                           {"VEN", &link.mVen},
+                                                                           {"MODEL", &link.mModel},
+                                                                           {"MNAME", &link.mModelName},
+                                                                           {"SN", &link.mSerialNumber}};
             for (const auto& entry : optional)
             {
                 if (!entry.second->empty())

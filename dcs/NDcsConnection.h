@@ -122,9 +122,9 @@ private:
     // What is left to make after the links both roles make alike.
     enum class SharedIo
     {
-        NoOptions,  // nothing can be made
-        Done,       // the file or serial link, or none for an unknown port type
-        Ethernet    // the role's own network links
+        NoOptions, // nothing can be made
+        Done,      // the file or serial link, or none for an unknown port type
+        Ethernet   // the role's own network links
     };
     // The file link of a local-file connection and the serial link.
     SharedIo InitSharedIo(const char* role, const char* source);

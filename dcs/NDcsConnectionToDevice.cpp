@@ -35,10 +35,8 @@ std::string WithoutQuotes(std::string text)
 } // namespace
 
 NDcsConnectionToDevice::NDcsConnectionToDevice(const NDcsEnvironment& environment, NDcsOptions* options)
-    : NDcsConnection(environment, options, DCS_CONN_TO_DEVICE, "DcsToDevice"),
-      NThreadNew("NDcsConnectionToDevice"),
-      mDeviceRequestId(0),
-      mAnswerWithDeviceType(false)
+    : NDcsConnection(environment, options, DCS_CONN_TO_DEVICE, "DcsToDevice"), NThreadNew("NDcsConnectionToDevice"),
+      mDeviceRequestId(0), mAnswerWithDeviceType(false)
 {
     NLog::Log("DcsToDevice", NLog::LOG_COMM, NLog::LOG_INFO, "Create NDcsConnectionToDevice");
     std::printf("InitIOForConnectionType clear existing\n");
@@ -191,8 +189,7 @@ void NDcsConnectionToDevice::HandleJobDownloadFromEdger(NDcsPacket* packet)
     std::printf("Handling Job Request packet\nReceievd job request for %s\n", job.c_str());
 
     const std::string name = WithoutQuotes(job);
-    const std::string ans =
-        "ANS=" + (mAnswerWithDeviceType ? mDeviceType : std::to_string(mDeviceRequestId));
+    const std::string ans = "ANS=" + (mAnswerWithDeviceType ? mDeviceType : std::to_string(mDeviceRequestId));
     NDcsPacket answer;
     std::string plain;
     std::string processed;
@@ -299,8 +296,7 @@ void NDcsConnectionToDevice::HandleTraceUpload(NDcsPacket* packet)
         }
     }
     if (NFileReader::FileExists(path.c_str()))
-        NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_WARNING, "Trace upload replaces the job file %s",
-                  path.c_str());
+        NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_WARNING, "Trace upload replaces the job file %s", path.c_str());
     try
     {
         trace.WritePacket(path, false);

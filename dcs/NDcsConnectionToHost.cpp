@@ -67,9 +67,9 @@ void NDcsConnectionToHost::CheckStatus(const NDcsPacket& reply) const
         // The host's own words go with the error, for the logs of whoever catches it.
         NUtils::NWStringVar variables;
         variables.Set("STRING_A", status == nullptr ? std::string("missing") : status->ToString());
-        throw NUtils::NWException(NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_STATUS"), variables),
-                                  NUtils::NWStringIdVar(NUtils::NWStringID(&GetOwner(), "ERR_NON_ZERO_STATUS"),
-                                                        NUtils::NWStringVar()));
+        throw NUtils::NWException(
+            NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_STATUS"), variables),
+            NUtils::NWStringIdVar(NUtils::NWStringID(&GetOwner(), "ERR_NON_ZERO_STATUS"), NUtils::NWStringVar()));
     }
 }
 
@@ -201,8 +201,8 @@ void NDcsConnectionToHost::DownloadJob(const std::string& jobNumber, NJob::NTray
     if (fromFrames || fromDrills)
     {
         tray->Number.SetValue(tray->Number.GetValue() + " (" + tray->mFrame.Manufacturer.GetValue() + " " +
-                              tray->mFrame.Model.GetValue() + " " +
-                              std::to_string(tray->mFrame.EyeSize.GetValue()) + ")");
+                              tray->mFrame.Model.GetValue() + " " + std::to_string(tray->mFrame.EyeSize.GetValue()) +
+                              ")");
     }
     tray->MergedWithFrameFile.SetValue(fromFrames);
 

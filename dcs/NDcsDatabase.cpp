@@ -34,14 +34,8 @@ std::string WithoutQuotes(std::string text)
 } // namespace
 
 NDcsDatabase::NDcsDatabase(const std::string& folder, unsigned fileLimit, std::string extension)
-    : NWLanguage(NUtils::NWClassID("NDcs", "NDcsDatabase")),
-      NThread(this, 2, extension.c_str()),
-      mFileLimit(fileLimit),
-      mTooManyFiles(false),
-      mLoaded(false),
-      mFolder(folder),
-      mLock("DrillDB", 1, 1),
-      mTerminate(false),
+    : NWLanguage(NUtils::NWClassID("NDcs", "NDcsDatabase")), NThread(this, 2, extension.c_str()), mFileLimit(fileLimit),
+      mTooManyFiles(false), mLoaded(false), mFolder(folder), mLock("DrillDB", 1, 1), mTerminate(false),
       mExtension(std::move(extension))
 {
     NDcsDatabase_Language texts;

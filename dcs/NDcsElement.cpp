@@ -42,8 +42,7 @@ std::string NDcsElement::RemoveSpecialChars(const std::string& text)
     return result;
 }
 
-unsigned int NDcsElement::Split(const std::string& text, const std::string& delimiters,
-                                std::vector<std::string>& list)
+unsigned int NDcsElement::Split(const std::string& text, const std::string& delimiters, std::vector<std::string>& list)
 {
     const std::string trimmed = Trim(text);
     list.clear();

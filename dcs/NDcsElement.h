@@ -25,6 +25,5 @@ public:
     // fields count ("a;;b" gives three) but a run of trailing semicolons gives one
     // empty field, and an empty text gives two; with other delimiters empty pieces
     // are dropped.
-    static unsigned int Split(const std::string& text, const std::string& delimiters,
-                              std::vector<std::string>& list);
+    static unsigned int Split(const std::string& text, const std::string& delimiters, std::vector<std::string>& list);
 };

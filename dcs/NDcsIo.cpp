@@ -1,8 +1,7 @@
 #include "NDcsIo.h"
 
 NDcsIo::NDcsIo(const NDcsEnvironment& environment)
-    : mEnvironment(environment),
-      mInputStream(std::make_shared<NUtils::NInputStream>()),
+    : mEnvironment(environment), mInputStream(std::make_shared<NUtils::NInputStream>()),
       mOutputStream(std::make_shared<NUtils::NOutputStream>())
 {
 }

@@ -37,8 +37,8 @@ NUtils::NWException Refusal(const char* id, const std::string& name)
 
 bool IsNameCharacter(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.';
 }
 } // namespace
 
@@ -60,8 +60,7 @@ void NDcsJobFilePath::CheckName(const std::string& name)
         throw Refusal("ERR_INVALID_JOB_NAME", name);
 }
 
-std::string NDcsJobFilePath::Resolve(const std::string& folder, const std::string& name,
-                                     const std::string& suffix)
+std::string NDcsJobFilePath::Resolve(const std::string& folder, const std::string& name, const std::string& suffix)
 {
     CheckName(name);
     const std::string folderPath = NToForwardSlashes(folder);

@@ -77,11 +77,8 @@ void AddItems(NUIListParam& list, std::initializer_list<std::pair<std::string, i
 } // namespace
 
 NDcsOptions::NDcsOptions(NDcsOptionsType kind)
-    : NParamGroup(NDcsOptionsTypeToString(kind), nullptr, 0),
-      NWLanguage(NUtils::NWClassID("NDcs", "NDcsOptions")),
-      mKind(kind),
-      mStopDetection(false),
-      mUsbDeviceFolder("/dev")
+    : NParamGroup(NDcsOptionsTypeToString(kind), nullptr, 0), NWLanguage(NUtils::NWClassID("NDcs", "NDcsOptions")),
+      mKind(kind), mStopDetection(false), mUsbDeviceFolder("/dev")
 {
     NDcsOptions_Language texts;
     texts.LoadText();
@@ -156,7 +153,9 @@ void NDcsOptions::InitCommSettings()
         AddItems(ConnectionPortType, {{T("Serial"), PORT_SERIAL}});
     if (mKind == DCS_OPTIONS || mKind == DCS_OPTIONS_ETHERNET)
         AddItems(ConnectionPortType, {{T("Ethernet"), PORT_ETHERNET}});
-    ConnectionPortType.GoToID(serialKind ? PORT_SERIAL : mKind == DCS_OPTIONS_ETHERNET ? PORT_ETHERNET : PORT_NONE,
+    ConnectionPortType.GoToID(serialKind                      ? PORT_SERIAL
+                              : mKind == DCS_OPTIONS_ETHERNET ? PORT_ETHERNET
+                                                              : PORT_NONE,
                               NListParam::CHANGE_SELECTED);
     ConnectionPortType.SetVisible(false);
 
@@ -404,8 +403,7 @@ bool NDcsOptions::UsbAdapterPresent() const
         folder = mUsbDeviceFolder;
     }
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
     {
         if (entry->path().filename().string().rfind("ttyUSB", 0) == 0)
             return true;
@@ -436,6 +434,7 @@ void NDcsOptions::SerialUSBDetectionThread()
         lock.unlock();
         EnableOptionsIfNeededForUSB();
         lock.lock();
-        mDetectionWake.wait_for(lock, std::chrono::seconds(USB_CHECK_PERIOD_S), [this] { return mStopDetection.load(); });
+        mDetectionWake.wait_for(lock, std::chrono::seconds(USB_CHECK_PERIOD_S),
+                                [this] { return mStopDetection.load(); });
     }
 }

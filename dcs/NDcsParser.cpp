@@ -17,8 +17,8 @@
 #include "NDcsRecordSHLFH.h"
 #include "NDcsRecordSTATUS.h"
 #include "NDcsRecordTRCFMT.h"
-#include "NLog.h"
 #include "NLensToolSelection.h"
+#include "NLog.h"
 #include "NStringParam.h"
 #include "NTray.h"
 #include "NWClassID.h"
@@ -193,8 +193,7 @@ void NDcsParser::RemoveSpecialCharacters(NStringParam* param) const
     param->SetValue(cleaned);
 }
 
-bool NDcsParser::GetTraceLabels(const std::string& formatLabel, std::string* radiusLabel,
-                                std::string* angleLabel)
+bool NDcsParser::GetTraceLabels(const std::string& formatLabel, std::string* radiusLabel, std::string* angleLabel)
 {
     for (const TraceLabels& labels : TRACE_LABELS)
     {
@@ -234,16 +233,16 @@ namespace
 // for both eyes.
 const char* const ONE_VALUE_FOR_BOTH[] = {"BSIZ", "CSIZ", "HBOX", "VBOX", "CIRC", "BEVP", "SHLFP"};
 
-const char* const TOOL_REQUESTS[] = {"_KVZ_ROUGH_TOOL",     "_KVZ_FINISH_TOOL",   "_KVZ_GROOVE_TOOL",
+const char* const TOOL_REQUESTS[] = {"_KVZ_ROUGH_TOOL",      "_KVZ_FINISH_TOOL",     "_KVZ_GROOVE_TOOL",
                                      "_KVZ_DRY_POLISH_TOOL", "_KVZ_WET_POLISH_TOOL", "_KVZ_DRILL_TOOL",
-                                     "_KVZ_SHELF_TOOL",     "_KVZ_FRONT_SB_TOOL", "_KVZ_BACK_SB_TOOL"};
+                                     "_KVZ_SHELF_TOOL",      "_KVZ_FRONT_SB_TOOL",   "_KVZ_BACK_SB_TOOL"};
 
 const char* const BLOCKER_DEF_RECORDS[] = {
-    "JOB",    "STATUS", "DO",     "REM",    "FMFR",   "FRAM",     "EYESIZ", "DBL",    "FUPC",   "ETYP",
-    "FTYP",   "FCRV",   "LTYPE",  "AR",     "CPID",   "FRNT",     "GBASE",  "GCROS",  "AX",     "PRVM",
-    "PRVA",   "CTHICK", "DIA",    "CRIB",   "BEVP",   "BEVM",     "BEVC",   "BSIZ",   "CSIZ",   "LMATTYPE",
-    "LMATID", "IPD",    "NPD",    "OCHT",   "SEGHT",  "BCOCIN",   "BCOCUP", "BCSGIN", "BCSGUP", "FBOCIN",
-    "FBOCUP", "FBERIN", "FBERUP", "FBSGIN", "FBSGUP", "SGOCIN",   "SGOCUP", "FCOCIN", "FCOCUP"};
+    "JOB",    "STATUS", "DO",     "REM",    "FMFR",   "FRAM",   "EYESIZ", "DBL",    "FUPC",   "ETYP",
+    "FTYP",   "FCRV",   "LTYPE",  "AR",     "CPID",   "FRNT",   "GBASE",  "GCROS",  "AX",     "PRVM",
+    "PRVA",   "CTHICK", "DIA",    "CRIB",   "BEVP",   "BEVM",   "BEVC",   "BSIZ",   "CSIZ",   "LMATTYPE",
+    "LMATID", "IPD",    "NPD",    "OCHT",   "SEGHT",  "BCOCIN", "BCOCUP", "BCSGIN", "BCSGUP", "FBOCIN",
+    "FBOCUP", "FBERIN", "FBERUP", "FBSGIN", "FBSGUP", "SGOCIN", "SGOCUP", "FCOCIN", "FCOCUP"};
 
 // The lens values read after the heights, each under its own label, in order.
 struct LensField
@@ -374,8 +373,8 @@ void AddRecordOf(NDcsPacket& packet, const std::string& label, const NParam* rig
 }
 } // namespace
 
-void NDcsParser::ParseNonChiralIfNeeded(unsigned int code, const MapEntry& entry, NDcsRecord* record,
-                                        NParam* right, NParam* left) const
+void NDcsParser::ParseNonChiralIfNeeded(unsigned int code, const MapEntry& entry, NDcsRecord* record, NParam* right,
+                                        NParam* left) const
 {
     if (entry.second != code)
         return;
@@ -497,8 +496,8 @@ void NDcsParser::ParseObjects(const MapEntry& entry, const NDcsRecord* first, vo
             bool complete = true;
             for (int field = 1; field < 4; ++field)
                 complete = complete && record.HasValue(field);
-            const bool taken = target->mSegments.size() > targetCount &&
-                               (mirror == nullptr || mirror->mSegments.size() > mirrorCount);
+            const bool taken =
+                target->mSegments.size() > targetCount && (mirror == nullptr || mirror->mSegments.size() > mirrorCount);
             if (complete && !taken)
                 throw NUtils::NWException("The edge style did not take the segment " +
                                           NLog::GetCStyleSafeString(record.ToString()) + ".");

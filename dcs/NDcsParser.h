@@ -90,8 +90,7 @@ public:
     // segments, traces (with the eyes' received flags) or step bevels (with the
     // lenses' step-bevel flags). A record the job refuses throws
     // "ERR_LABEL_REFUSED" naming the label, with the refusal as cause.
-    void Parse(const std::string& label, void* right, void* left, NBoolParam* rightFlag,
-               NBoolParam* leftFlag) const;
+    void Parse(const std::string& label, void* right, void* left, NBoolParam* rightFlag, NBoolParam* leftFlag) const;
     // The reads of the one-field and the two-field codes; nothing unless the
     // entry's code is the code.
     void ParseNonChiralIfNeeded(unsigned int code, const MapEntry& entry, NDcsRecord* record, NParam* right,
@@ -109,16 +108,15 @@ public:
     // The writes of the one-field and the two-field codes; nothing unless the
     // entry's code is the code.
     void ParseNonChiralIfNeeded(unsigned int code, const MapEntry& entry, const NParam* param);
-    void ParseChiralIfNeeded(unsigned int code, const MapEntry& entry, const std::string& label,
-                             const NParam* right, const NParam* left);
+    void ParseChiralIfNeeded(unsigned int code, const MapEntry& entry, const std::string& label, const NParam* right,
+                             const NParam* left);
     // The labels the blocker asks a lab host for in the definition block of its
     // initialisation, in order.
     static std::vector<std::string> BlockerDefRecords();
 
     // The radius and angle labels that follow a trace format record of the given
     // (upper-case) label; false, and both texts unchanged, for any other label.
-    static bool GetTraceLabels(const std::string& formatLabel, std::string* radiusLabel,
-                               std::string* angleLabel);
+    static bool GetTraceLabels(const std::string& formatLabel, std::string* radiusLabel, std::string* angleLabel);
     // Whether the (upper-case) label carries trace radii ("R", "S", "_S") or trace
     // angles ("A", "SA", "_SA").
     static bool IsTraceRadiusLabel(const std::string& label);

@@ -7,10 +7,8 @@
 
 NDcsTcpServer::NDcsTcpServer(std::string address, std::string port, std::string hostAddress)
     : NTcpServer(std::move(address), std::move(port), "Dcs_Tcp_Server", NLog::LOG_COMM),
-      mHostAddress(std::move(hostAddress)),
-      mLogSource("Dcs_Tcp_Server"),
-      mInputStream(std::make_shared<NUtils::NInputStream>()),
-      mOutputStream(std::make_shared<NUtils::NOutputStream>())
+      mHostAddress(std::move(hostAddress)), mLogSource("Dcs_Tcp_Server"),
+      mInputStream(std::make_shared<NUtils::NInputStream>()), mOutputStream(std::make_shared<NUtils::NOutputStream>())
 {
 }
 

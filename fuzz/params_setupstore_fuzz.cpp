@@ -35,9 +35,9 @@ struct Kinds : NUtils::NParamGroup
         mChoice.SetName("Choice");
         mChoice.AddItem(new NListItem("one", "", 1, true, nullptr));
         mChoice.AddItem(new NListItem("two", "", 2, true, nullptr));
-        for (NParam* param : {static_cast<NParam*>(&mFlag), static_cast<NParam*>(&mSpeed),
-                              static_cast<NParam*>(&mLength), static_cast<NParam*>(&mAngle),
-                              static_cast<NParam*>(&mName), static_cast<NParam*>(&mChoice)})
+        for (NParam* param :
+             {static_cast<NParam*>(&mFlag), static_cast<NParam*>(&mSpeed), static_cast<NParam*>(&mLength),
+              static_cast<NParam*>(&mAngle), static_cast<NParam*>(&mName), static_cast<NParam*>(&mChoice)})
             Add(param);
     }
 

@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream(std::string("setup/") + file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     };
-    for (const char* file : {"graphicalpreferences.xml", "blockingpreferences.xml", "jobhistorypreferences.xml",
-                             "userpreferences.xml"})
+    for (const char* file :
+         {"graphicalpreferences.xml", "blockingpreferences.xml", "jobhistorypreferences.xml", "userpreferences.xml"})
     {
         write(file);
         NSetupFileCheck::LoadParamGroup(file);

@@ -44,8 +44,8 @@ HmiCycleInterface::HmiCycleInterface(NBlockerCycle* cycle)
     CurrentPage.AddObserver(this, OBSERVER_TYPE_ALL);
     Command.AddObserver(this, OBSERVER_TYPE_ALL);
 
-    mPageScreens = {{"production", SCREEN_PRODUCTION}, {"tool", SCREEN_TOOL},
-                    {"calibration", SCREEN_CALIBRATION}, {"diagnostic", SCREEN_DIAGNOSTIC},
+    mPageScreens = {{"production", SCREEN_PRODUCTION},          {"tool", SCREEN_TOOL},
+                    {"calibration", SCREEN_CALIBRATION},        {"diagnostic", SCREEN_DIAGNOSTIC},
                     {"MAINTENANCE_SCREEN", SCREEN_MAINTENANCE}, {"home", SCREEN_HOME},
                     {"cyclemessage", SCREEN_CYCLE_MESSAGE}};
     mCycleCommands = {{"ShowScreen", ShowScreen},

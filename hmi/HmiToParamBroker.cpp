@@ -69,10 +69,9 @@ HmiToParamBroker* HmiToParamBroker::GetInstance()
 }
 
 HmiToParamBroker::HmiToParamBroker()
-    : NThreadNew("HmiToParamBroker"),
-      Kestova::Services::Connector::KestovaServiceTMessageConsumer<UxGetSetValue>("dataChanged"),
-      mLastHmiTick(NThread::GetTickMs()),
-      mSemaphore("HmiToParamBrokerSema", 1, 1)
+    : NThreadNew("HmiToParamBroker"), Kestova::Services::Connector::KestovaServiceTMessageConsumer<UxGetSetValue>(
+                                          "dataChanged"),
+      mLastHmiTick(NThread::GetTickMs()), mSemaphore("HmiToParamBrokerSema", 1, 1)
 {
 }
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "NUxFields.h"
 #include "NBlockerCycleStatus.h"
+#include "NUxFields.h"
 
 using NUxFields::Place;
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 UxCommand Button(const std::string& command, const std::string& uri, const std::string& normal,
                  const std::string& touched, const std::string& disabled)
 {
@@ -118,9 +118,9 @@ NUxCycleControl::~NUxCycleControl()
 
 void NUxCycleControl::BuildCommands(bool withStatus)
 {
-    UxCommand start = Button("CYCLE_START", mCommandURI,
-                             withStatus ? "file://icons/start_act.svg" : "file://icons/start.svg",
-                             "file://icons/start.svg", "file://icons/start_dis.svg");
+    UxCommand start =
+        Button("CYCLE_START", mCommandURI, withStatus ? "file://icons/start_act.svg" : "file://icons/start.svg",
+               "file://icons/start.svg", "file://icons/start_dis.svg");
     start.__set_visible(Flag(true));
     start.__set_disable(mCanBeStarted.currentValue);
     // Sent disabled at first; from then on it follows "CanBeStarted".
@@ -132,14 +132,15 @@ void NUxCycleControl::BuildCommands(bool withStatus)
     pause.__set_visible(mPauseVisible.currentValue);
     pause.__set_running(mPauseActive.currentValue);
 
-    UxCommand resume = Button("CYCLE_RESUME", mCommandURI,
-                              withStatus ? "file://icons/resume_act.svg" : "file://icons/pause.svg",
-                              "file://icons/pause.svg", "file://icons/pause_dis.svg");
+    UxCommand resume =
+        Button("CYCLE_RESUME", mCommandURI, withStatus ? "file://icons/resume_act.svg" : "file://icons/pause.svg",
+               "file://icons/pause.svg", "file://icons/pause_dis.svg");
     resume.__set_visible(mResumeVisible.currentValue);
     resume.__set_disable(mCanBeResumed.currentValue);
 
-    UxCommand stop = Button("CYCLE_STOP", mCommandURI, withStatus ? "file://icons/stop_act.svg" : "file://icons/stop.svg",
-                            "file://icons/stop.svg", "file://icons/stop_dis.svg");
+    UxCommand stop =
+        Button("CYCLE_STOP", mCommandURI, withStatus ? "file://icons/stop_act.svg" : "file://icons/stop.svg",
+               "file://icons/stop.svg", "file://icons/stop_dis.svg");
     stop.__set_visible(Flag(true));
     stop.__set_disable(mCanBeStopped.currentValue);
 
@@ -148,8 +149,7 @@ void NUxCycleControl::BuildCommands(bool withStatus)
 
 void NUxCycleControl::UpdateObserver(NObservable* source, void*)
 {
-    if (mStatus == nullptr ||
-        (source != &mStatus->EstimatedCycleTime && source != &mStatus->ElapsedTime))
+    if (mStatus == nullptr || (source != &mStatus->EstimatedCycleTime && source != &mStatus->ElapsedTime))
         return;
     const int estimated = mStatus->EstimatedCycleTime.GetValue();
     const int elapsed = mStatus->ElapsedTime.GetValue();

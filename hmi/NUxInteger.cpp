@@ -50,7 +50,8 @@ void NUxInteger::Initialize(std::string prefix)
     __isset.unit = true;
     Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
     __isset.defaultPosEntry = true;
-    HmiToParamBroker::GetInstance()->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
+    HmiToParamBroker::GetInstance()->WatchForEvent(prefix + "DefaultPosEntry", mParam,
+                                                   &NUIParam::StaticSetFormatOptions);
     if (ui->mMinUserLevel != 0)
         WatchUserLevel();
 }

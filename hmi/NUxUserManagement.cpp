@@ -54,6 +54,4 @@ NUxUserManagement::NUxUserManagement(NUserManagement* users, std::string base)
 
 NUxUserManagement::~NUxUserManagement() = default;
 
-void NUxUserManagement::UpdateObserver(NObservable*, void*)
-{
-}
+void NUxUserManagement::UpdateObserver(NObservable*, void*) {}

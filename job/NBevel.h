@@ -86,7 +86,7 @@ private:
     int mPreviousPosition;
 
 public:
-    NUIListParam Type;      // position, panel label "Position"
+    NUIListParam Type;       // position, panel label "Position"
     NUIDoubleParam Modifier; // mm (-30..30) or % (0..100) by position
     NUIDoubleParam Curve;    // dpt
     NEdgeAngle EdgeAngle;

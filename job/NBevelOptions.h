@@ -16,9 +16,9 @@ public:
     explicit NBevelOptions(NUtils::NParamGroup* parent);
 
     NUIBoolParam CenterIfThinBevel;
-    NUIDoubleParam BevelFrontMin;      // mm
-    NUIDoubleParam BevelBackMin;       // mm
-    NUIDoubleParam BevelMinEdgeThick;  // mm
+    NUIDoubleParam BevelFrontMin;     // mm
+    NUIDoubleParam BevelBackMin;      // mm
+    NUIDoubleParam BevelMinEdgeThick; // mm
 };
 
 } // namespace NEdgeProfile

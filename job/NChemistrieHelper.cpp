@@ -19,8 +19,7 @@ constexpr double CLIP_HOLE_MARGIN = 1.75;
 constexpr double SMALLEST_MOVE = 0.01;
 } // namespace
 
-NChemistrieHelper::NChemistrieHelper()
-    : mDBL(nullptr), mManager(nullptr), mBoxSizeBefore(0.0), mBoxSizeAfter(0.0)
+NChemistrieHelper::NChemistrieHelper() : mDBL(nullptr), mManager(nullptr), mBoxSizeBefore(0.0), mBoxSizeAfter(0.0)
 {
     BridgeSize.Init(UNKNOWN_SIZE, "BridgeSize");
     BridgeSize.SetVisible(false);
@@ -101,8 +100,8 @@ double NChemistrieHelper::CalcBridgeSize() const
         return 0.0;
     try
     {
-        const double size = mDBL->GetValue() + (mBoxSizeAfter - mBoxSizeBefore) + 2.0 * GetClipInnerEdge() -
-                            2.0 * GetClipShapeOffset();
+        const double size =
+            mDBL->GetValue() + (mBoxSizeAfter - mBoxSizeBefore) + 2.0 * GetClipInnerEdge() - 2.0 * GetClipShapeOffset();
         return std::trunc(size * 100.0 + 0.5) / 100.0;
     }
     catch (const NUtils::NWException&)

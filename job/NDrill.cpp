@@ -83,7 +83,8 @@ void NDrill::AnnounceListChange()
 void NDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
-    RefuseCountAbove(MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
+    RefuseCountAbove(
+        MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
     AnnounceListChange();
     DeleteEntries(mFeatures);
     UpdateNumFeatures();
@@ -117,8 +118,7 @@ void NDrill::InsertFeature(unsigned int, const NDrillFeature& feature, bool link
 {
     if (static_cast<int>(mFeatures.size()) >= MAX_FEATURES)
         Fail("ERR_DRILL_FEATURE_CANT_INSERT");
-    NDrillFeature* added =
-        new NDrillFeature(NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup);
+    NDrillFeature* added = new NDrillFeature(NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup);
     added->Linked.SetValue(feature.Linked.GetValue());
     added->DrillTag.SetValue(feature.DrillTag.GetValue());
     added->Type.GoToID(feature.Type.GetId(), NListParam::CHANGE_SELECTED);

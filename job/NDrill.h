@@ -85,7 +85,7 @@ private:
     NJobValidCheck mValidCheck;
 
 public:
-    NShape* mShape; // not owned: the same side lens's "EdgeShape", given to inserted features
+    NShape* mShape;                        // not owned: the same side lens's "EdgeShape", given to inserted features
     std::vector<NDrillFeature*> mFeatures; // owned
     NIntParam NumFeatures;
     NIntParam SelectedIndex; // -1: none

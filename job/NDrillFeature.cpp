@@ -57,8 +57,8 @@ void NDrillFeature_Language::DefineText()
 
 NDrillFeature::NDrillFeature(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NDrillFeature")), mParentGroup(parent), mActive(true), mGroup(name),
-      mShape(nullptr), mLastCoordSystem(COORD_NONE), mReserveNumber1(0.0), mReserveNumber2(0.0),
-      mReserveInteger(0), mDrill(nullptr)
+      mShape(nullptr), mLastCoordSystem(COORD_NONE), mReserveNumber1(0.0), mReserveNumber2(0.0), mReserveInteger(0),
+      mDrill(nullptr)
 {
     if (mParentGroup != nullptr)
         mParentGroup->mGroups.push_back(&mGroup);
@@ -150,8 +150,8 @@ void NDrillFeature::Initialize()
     Edited.Init(false, "Edited");
     Increment.Init(0.1, 0.01, 1.0, "Increment");
 
-    NParam* grouped[] = {&Type, &CoordSystem, &Side,     &StartX, &StartY,  &EndX,        &EndY,
-                         &Diameter, &Depth, &AngleMode, &Angle, &DrillTag, &UIDepthType, &UIDepthEntry};
+    NParam* grouped[] = {&Type,     &CoordSystem, &Side,      &StartX, &StartY,   &EndX,        &EndY,
+                         &Diameter, &Depth,       &AngleMode, &Angle,  &DrillTag, &UIDepthType, &UIDepthEntry};
     for (NParam* param : grouped)
         mGroup.AddParam(param);
 

@@ -157,14 +157,14 @@ public:
     NUIDoubleParam EndX;
     NUIDoubleParam EndY;
     NUIDoubleParam Diameter;
-    NUIDoubleParam Depth;     // signed: + removes, - leaves that much
-    NUIListParam AngleMode;   // ANGLE_MODE
-    NUIAngleParam Angle;      // tilt, shown for ANGLE only
-    NUIIntParam DrillTag;     // 0 lens feature, 1 bridge hole, 2 clip hole
+    NUIDoubleParam Depth;   // signed: + removes, - leaves that much
+    NUIListParam AngleMode; // ANGLE_MODE
+    NUIAngleParam Angle;    // tilt, shown for ANGLE only
+    NUIIntParam DrillTag;   // 0 lens feature, 1 bridge hole, 2 clip hole
     NBoolParam Edited;
-    NDoubleParam Increment;   // panel editing step
-    NShape* mShape;           // not owned; reference of box and edge values
-    int mLastCoordSystem;     // id the X values were last expressed in
+    NDoubleParam Increment; // panel editing step
+    NShape* mShape;         // not owned; reference of box and edge values
+    int mLastCoordSystem;   // id the X values were last expressed in
 
     // Reserve values the "DRILLE" record carries in its fields 12 to 15.
     double mReserveNumber1;

@@ -119,8 +119,8 @@ void NDrillFeatureMgr::ObserveCurrentFeature(bool observe)
     NDrillFeature* f = mCurrentFeature;
     if (f == nullptr)
         return;
-    NObservable* params[] = {&f->Linked, &f->Type,   &f->Side, &f->Diameter, &f->AngleMode,
-                             &f->Angle,  &f->CoordSystem, &f->StartX, &f->EndX, &f->StartY,
+    NObservable* params[] = {&f->Linked, &f->Type,         &f->Side,       &f->Diameter, &f->AngleMode,
+                             &f->Angle,  &f->CoordSystem,  &f->StartX,     &f->EndX,     &f->StartY,
                              &f->EndY,   &f->UIDepthEntry, &f->UIDepthType};
     for (NObservable* param : params)
     {

@@ -66,7 +66,8 @@ NEdgeAngle::~NEdgeAngle()
 void NEdgeAngle::AllocateStorage()
 {
     const int count = NumSegments.GetValue();
-    RefuseCountAbove(MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_ANGLE_TOO_MANY_SEGMENTS");
+    RefuseCountAbove(
+        MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_ANGLE_TOO_MANY_SEGMENTS");
     DeleteEntries(mSegments);
     AppendBlankEntries(mSegments, count, NameSegment, &mGroup);
     UpdateNumSegments();

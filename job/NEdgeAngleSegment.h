@@ -56,8 +56,8 @@ private:
     NSetupGroup mGroup;
 
 public:
-    NListParam Type;       // NEdgeAngle::TYPE_DYNAMIC or TYPE_FIXED
-    NAngleParam Modifier;  // 0..55 degrees
+    NListParam Type;      // NEdgeAngle::TYPE_DYNAMIC or TYPE_FIXED
+    NAngleParam Modifier; // 0..55 degrees
     NAngleParam StartAngleMin;
     NAngleParam StartAngleMax;
     NAngleParam EndAngleMin;

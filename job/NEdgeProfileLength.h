@@ -7,8 +7,7 @@ namespace NEdgeProfile
 {
 
 // An edge-profile length setting in mm with its panel label.
-inline void InitLength(NUIDoubleParam& param, double value, double min, double max, const char* name,
-                       const char* label)
+inline void InitLength(NUIDoubleParam& param, double value, double min, double max, const char* name, const char* label)
 {
     param.Init(value, min, max, name);
     param.SetUnit(NUIParam::UNIT_MM);

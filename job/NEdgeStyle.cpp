@@ -29,8 +29,7 @@ void NEdgeStyle_Language::DefineText()
     SetText("GROOVE", "Groove");
 }
 
-NEdgeStyle::NEdgeStyle(NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NEdgeStyle")), mGroup("EdgeStyle")
+NEdgeStyle::NEdgeStyle(NSetupGroup* parent) : NWLanguage(NUtils::NWClassID("NJob", "NEdgeStyle")), mGroup("EdgeStyle")
 {
     NEdgeStyle_Language texts;
     texts.LoadText();
@@ -68,7 +67,8 @@ NEdgeStyle::~NEdgeStyle()
 
 void NEdgeStyle::CheckSegmentCount(int count)
 {
-    RefuseCountAbove(MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS");
+    RefuseCountAbove(
+        MAX_SEGMENTS, count, [this] { UpdateNumSegments(); }, this, "ERR_EDGE_STYLE_TOO_MANY_SEGMENTS");
 }
 
 void NEdgeStyle::AllocateStorage()

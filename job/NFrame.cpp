@@ -21,7 +21,7 @@ struct FrameCodes
     int mFtyp;
 };
 const FrameCodes FRAME_CODES[] = {
-    {NEdgeStyle::TYPE_PLASTIC, 1, 1}, {NEdgeStyle::TYPE_METAL, 1, 2}, {NEdgeStyle::TYPE_RIMLESS, 2, 3},
+    {NEdgeStyle::TYPE_PLASTIC, 1, 1}, {NEdgeStyle::TYPE_METAL, 1, 2},    {NEdgeStyle::TYPE_RIMLESS, 2, 3},
     {NEdgeStyle::TYPE_GROOVE, 3, 3},  {NEdgeStyle::TYPE_CUSTOM, 99, 99},
 };
 

@@ -15,7 +15,7 @@ public:
     // The group "Groove", attached to parent when parent is not null.
     explicit NGrooveOptions(NUtils::NParamGroup* parent);
 
-    NUIDoubleParam GrooveThinEdge;     // mm
+    NUIDoubleParam GrooveThinEdge; // mm
     NUIBoolParam CenterIfThinGroove;
     NUIDoubleParam GrooveMinEdgeThick; // mm
 };

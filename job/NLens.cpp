@@ -182,9 +182,9 @@ NLens::NLens(const char* name, NSetupGroup* parent, NDoubleParam* frameDBL)
 
 NLens::~NLens()
 {
-    NObservable* observed[] = {&Type,  &DCSLType, &SegType, &FBOCIN,      &FBOCUP,
-                               &BCOCIN, &BCOCUP,  &FCOCIN,  &FCOCUP,      &IPD,
-                               &NPD,    &EdgeShape.B,       &DownloadingFromJob, &Crib};
+    NObservable* observed[] = {
+        &Type,        &DCSLType,           &SegType, &FBOCIN, &FBOCUP, &BCOCIN, &BCOCUP, &FCOCIN, &FCOCUP, &IPD, &NPD,
+        &EdgeShape.B, &DownloadingFromJob, &Crib};
     for (NObservable* subject : observed)
         subject->RemoveObserver(this);
 }
@@ -326,14 +326,45 @@ void NLens::InitializeParameters()
 
 void NLens::RegisterParameters()
 {
-    NParam* leading[] = {&Manufacturer,  &Name,          &Type,          &Index,          &AR,
-                         &Thick,         &Polarized,     &GradientTinted, &Tint,          &Thickness,
-                         &ZOffset,       &Diameter,      &Crib,          &BlankToBlockX,  &BlankToBlockY,
-                         &FrameToBlockX, &FrameToBlockY, &Sphere,        &Cylinder,       &Polish,
-                         &FrontSB,       &FrontSBWidth,  &BackSB,        &BackSBWidth,    &BoxSize,
-                         &CircSize,      &UserBoxSize,   &UserCircSize,  &UserShelfBoxSize,
-                         &ChemistrieClipBoxAdj, &LMATTYPE, &LMATID,      &Material,       &IPD,
-                         &NPD,           &PD,            &OCHT,          &SEGHT,          &SEGWIDTH};
+    NParam* leading[] = {&Manufacturer,
+                         &Name,
+                         &Type,
+                         &Index,
+                         &AR,
+                         &Thick,
+                         &Polarized,
+                         &GradientTinted,
+                         &Tint,
+                         &Thickness,
+                         &ZOffset,
+                         &Diameter,
+                         &Crib,
+                         &BlankToBlockX,
+                         &BlankToBlockY,
+                         &FrameToBlockX,
+                         &FrameToBlockY,
+                         &Sphere,
+                         &Cylinder,
+                         &Polish,
+                         &FrontSB,
+                         &FrontSBWidth,
+                         &BackSB,
+                         &BackSBWidth,
+                         &BoxSize,
+                         &CircSize,
+                         &UserBoxSize,
+                         &UserCircSize,
+                         &UserShelfBoxSize,
+                         &ChemistrieClipBoxAdj,
+                         &LMATTYPE,
+                         &LMATID,
+                         &Material,
+                         &IPD,
+                         &NPD,
+                         &PD,
+                         &OCHT,
+                         &SEGHT,
+                         &SEGWIDTH};
     for (NParam* param : leading)
         mGroup.AddParam(param);
     for (const DcsField& field : DCS_FIELDS)
@@ -408,9 +439,8 @@ void NLens::WireDecentration()
 
 void NLens::StartObserving()
 {
-    NObservable* observed[] = {&FBOCIN, &FBOCUP, &BCOCIN, &BCOCUP,      &FCOCIN,
-                               &FCOCUP, &IPD,    &NPD,    &EdgeShape.B, &DownloadingFromJob,
-                               &Crib};
+    NObservable* observed[] = {
+        &FBOCIN, &FBOCUP, &BCOCIN, &BCOCUP, &FCOCIN, &FCOCUP, &IPD, &NPD, &EdgeShape.B, &DownloadingFromJob, &Crib};
     for (NObservable* subject : observed)
         subject->AddObserver(this);
 }
@@ -594,8 +624,8 @@ void NLens::ClearLens()
     GradientTinted.SetValue(false);
     Tint.SetValue("");
 
-    NUIDoubleParam* lengths[] = {&Thickness,     &ZOffset,       &Diameter,      &Crib,          &BlankToBlockX,
-                                 &BlankToBlockY, &FrameToBlockX, &FrameToBlockY};
+    NUIDoubleParam* lengths[] = {&Thickness,     &ZOffset,       &Diameter,      &Crib,
+                                 &BlankToBlockX, &BlankToBlockY, &FrameToBlockX, &FrameToBlockY};
     for (NUIDoubleParam* length : lengths)
         length->SetValue(0.0);
     Sphere.SetValue(0.0);
@@ -611,8 +641,8 @@ void NLens::ClearLens()
     BackSBWidth.SetValue(0.0);
     StepBevel.SetValue(false);
 
-    NUIDoubleParam* sizes[] = {&BoxSize,     &CircSize, &UserBoxSize, &ChemistrieClipBoxAdj, &UserShelfBoxSize,
-                               &UserCircSize};
+    NUIDoubleParam* sizes[] = {&BoxSize,          &CircSize,    &UserBoxSize, &ChemistrieClipBoxAdj,
+                               &UserShelfBoxSize, &UserCircSize};
     for (NUIDoubleParam* size : sizes)
         size->SetValue(0.0);
 

@@ -24,9 +24,9 @@ bool AllValid(const NDoubleParam* a, const NDoubleParam* b, const NDoubleParam* 
 
 NLensDecentration::NLensDecentration()
     : mIsRight(false), mDxGiven(false), mDyGiven(false), mBlankToBlockX(nullptr), mBlankToBlockY(nullptr),
-      mIPD(nullptr), mNPD(nullptr), mDBL(nullptr), mOCHT(nullptr), mSEGHT(nullptr), mBCSGIN(nullptr),
-      mBCSGUP(nullptr), mBCOCIN(nullptr), mBCOCUP(nullptr), mFBOCIN(nullptr), mFBOCUP(nullptr), mFBSGIN(nullptr),
-      mFBSGUP(nullptr), mLogSource("LensDecentration")
+      mIPD(nullptr), mNPD(nullptr), mDBL(nullptr), mOCHT(nullptr), mSEGHT(nullptr), mBCSGIN(nullptr), mBCSGUP(nullptr),
+      mBCOCIN(nullptr), mBCOCUP(nullptr), mFBOCIN(nullptr), mFBOCUP(nullptr), mFBSGIN(nullptr), mFBSGUP(nullptr),
+      mLogSource("LensDecentration")
 {
     InOut.Init(0.0, 0.0, MAX_DECENTRATION, "InOut");
     InOut.SetUILabel("");
@@ -72,8 +72,7 @@ void NLensDecentration::UpdateObserver(NObservable*, void*)
     const double x = (mIsRight == in) ? h : -h;
     const double y = up ? v : -v;
     if (x != mBlankToBlockX->GetValue() || y != mBlankToBlockY->GetValue())
-        std::cout << (mIsRight ? "Set Right Eye DxDy to " : "Set Left Eye DxDy to ") << x << " , " << y
-                  << std::endl;
+        std::cout << (mIsRight ? "Set Right Eye DxDy to " : "Set Left Eye DxDy to ") << x << " , " << y << std::endl;
     mBlankToBlockX->SetValue(x);
     mBlankToBlockY->SetValue(y);
 }

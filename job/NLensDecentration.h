@@ -68,8 +68,8 @@ public:
 private:
     // One offset from a preferred pair of labels (first - second) or the other
     // pair; cleared when neither first value is valid or its partner is missing.
-    static void SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second,
-                              NDoubleParam* otherFirst, NDoubleParam* otherSecond, bool negate);
+    static void SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second, NDoubleParam* otherFirst,
+                              NDoubleParam* otherSecond, bool negate);
     void LogLabelState() const;
 
     NLogSource mLogSource;

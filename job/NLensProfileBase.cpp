@@ -11,8 +11,8 @@ namespace NEdgeProfile
 {
 
 NLensProfileBase::NLensProfileBase(NJob::NEye* eye, NJob::NLens* lens)
-    : mEye(eye), mLens(lens), mOptions(nullptr), mFrontProbed(nullptr), mBackProbed(nullptr),
-      mFrontSectors(nullptr), mBackSectors(nullptr), mTool(nullptr)
+    : mEye(eye), mLens(lens), mOptions(nullptr), mFrontProbed(nullptr), mBackProbed(nullptr), mFrontSectors(nullptr),
+      mBackSectors(nullptr), mTool(nullptr)
 {
 }
 

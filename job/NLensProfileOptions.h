@@ -25,9 +25,9 @@ public:
     // The root group "root", shown as "LensProfile".
     NLensProfileOptions();
 
-    NUIDoubleParam TraceSizeAdjustment;     // mm
-    NUIDoubleParam FrameEdgeTraceSizeAdj;   // mm
-    NUIDoubleParam FrameShelfTraceSizeAdj;  // mm, hidden on the panel
+    NUIDoubleParam TraceSizeAdjustment;    // mm
+    NUIDoubleParam FrameEdgeTraceSizeAdj;  // mm
+    NUIDoubleParam FrameShelfTraceSizeAdj; // mm, hidden on the panel
     NBevelOptions Bevel;
     NRimlessOptions Rimless;
     NGrooveOptions Groove;

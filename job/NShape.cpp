@@ -1,8 +1,8 @@
 #include "NShape.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -61,9 +61,7 @@ bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
 class Derivation
 {
 public:
-    Derivation(double lastX, double lastY, double lastZ) : mPreviousX(lastX), mPreviousY(lastY), mPreviousZ(lastZ)
-    {
-    }
+    Derivation(double lastX, double lastY, double lastZ) : mPreviousX(lastX), mPreviousY(lastY), mPreviousZ(lastZ) {}
 
     // angle() is read only when r is the largest radius so far.
     template <class Angle>
@@ -166,9 +164,9 @@ void NShape_Language::DefineText()
 
 NShape::NShape(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mSourceShape(nullptr),
-      mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0),
-      mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
-      mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
+      mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0), mMaxY(0.0),
+      mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0), mMaxRadiusAngle(0.0), mCenterX(0.0),
+      mCenterY(0.0), mResizeRatio(1.0), mSide('R')
 {
     NUtils::LoadTextOnce<NShape_Language>();
     if (parent != nullptr)
@@ -422,7 +420,8 @@ NShape& NShape::operator=(const NShape& other)
 void NShape::AllocateStorage()
 {
     const int count = NumPoints.GetValue();
-    RefuseCountAbove(MAX_POINTS, count, [this] { UpdateNumPoints(false); }, this, "ERR_SHAPE_TOO_MANY_POINTS");
+    RefuseCountAbove(
+        MAX_POINTS, count, [this] { UpdateNumPoints(false); }, this, "ERR_SHAPE_TOO_MANY_POINTS");
     ClearPoints();
     mPoints.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -540,8 +539,8 @@ void NShape::Resize(double value, NSizingMethodType method)
     // Copying into as many points can be worked out on values; any other copy
     // changes the list of points first. A trace with enough spare points (a new
     // job's, cleared with the last one) takes them back for that.
-    if (source != nullptr && source != this && source->mPoints.size() != mPoints.size() &&
-        source->mPoints.size() > 1 && mPoints.size() + mSparePoints.size() >= source->mPoints.size())
+    if (source != nullptr && source != this && source->mPoints.size() != mPoints.size() && source->mPoints.size() > 1 &&
+        mPoints.size() + mSparePoints.size() >= source->mPoints.size())
     {
         ClearPoints();
         if (mSparePoints.size() >= source->mPoints.size())

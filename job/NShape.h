@@ -100,9 +100,8 @@ public:
         }
         if (counterclockwise < points.size() / 2)
             std::reverse(points.begin(), points.end());
-        const auto first = std::min_element(points.begin(), points.end(), [&angleOf](const auto& a, const auto& b) {
-            return angleOf(a) < angleOf(b);
-        });
+        const auto first = std::min_element(
+            points.begin(), points.end(), [&angleOf](const auto& a, const auto& b) { return angleOf(a) < angleOf(b); });
         std::rotate(points.begin(), first, points.end());
     }
     // Mirrors the trace about the line through the origin at the given angle;
@@ -120,8 +119,8 @@ public:
     double GetXAtY(double y, unsigned int side) const;
     bool IsEvenlySpaced() const;
     // Intersection (x, y) of segment 1-2 with segment 3-4.
-    static bool LinesIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                               double y4, double& x, double& y);
+    static bool LinesIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                               double& x, double& y);
     // An empty "EdgeShape" throws "ERR_SHAPE_NOT_DEFINED"; otherwise each point's checks.
     void CheckIsJobValid(unsigned int mask) const;
 

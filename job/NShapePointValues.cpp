@@ -13,8 +13,16 @@ namespace
 template <class Value>
 Value ValueOf(const NDoubleParam& param)
 {
-    return Value{param.GetRawValue(), param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue(),
-                 param.IsValid(), param.IsEmpty(), false, false, false, false};
+    return Value{param.GetRawValue(),
+                 param.GetMinValue(),
+                 param.GetMaxValue(),
+                 param.GetDefaultValue(),
+                 param.IsValid(),
+                 param.IsEmpty(),
+                 false,
+                 false,
+                 false,
+                 false};
 }
 
 template <class Value>
@@ -38,10 +46,10 @@ void Renew(const Value& value, NDoubleParam& param)
 
 NShapePointValues::NShapePointValues()
     : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
-      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false},
-      mX{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
-      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false},
-      mZ{0.0, -50.0, 50.0, 0.0, true, false, false, false, false, false}
+      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false}, mX{0.0,   -100.0, 100.0, 0.0,   true,
+                                                                                   false, false,  false, false, false},
+      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false}, mZ{0.0,   -50.0, 50.0,  0.0,   true,
+                                                                               false, false, false, false, false}
 {
 }
 

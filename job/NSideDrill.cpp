@@ -45,7 +45,8 @@ void NSideDrill::UpdateNumFeatures()
 void NSideDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
-    RefuseCountAbove(MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
+    RefuseCountAbove(
+        MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
     DeleteEntries(mFeatures);
     UpdateNumFeatures();
     AppendBlankEntries(mFeatures, count, NDrill::NameFeature, &mGroup);
@@ -56,8 +57,8 @@ void NSideDrill::InsertFeature(unsigned int, const NSideDrillFeature& feature)
 {
     if (static_cast<int>(mFeatures.size()) >= MAX_FEATURES)
         throw NUtils::NWException(this, "ERR_DRILL_FEATURE_CANT_INSERT");
-    NSideDrillFeature* added = new NSideDrillFeature(
-        NDrill::NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup);
+    NSideDrillFeature* added =
+        new NSideDrillFeature(NDrill::NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), &mGroup);
     added->Type.GoToID(feature.Type.GetId(), NListParam::CHANGE_SELECTED);
     added->StartAngle.SetRadians(feature.StartAngle.GetValue());
     added->StartDistance.SetValue(feature.StartDistance.GetValue());

@@ -55,7 +55,7 @@ private:
     NJobValidCheck mValidCheck;
 
 public:
-    NShape* mShape; // not owned: the same side lens's "EdgeShape"
+    NShape* mShape;                            // not owned: the same side lens's "EdgeShape"
     std::vector<NSideDrillFeature*> mFeatures; // owned
     NIntParam NumFeatures;
 };

@@ -28,8 +28,7 @@ void NSideDrillFeature_Language::DefineText()
 }
 
 NSideDrillFeature::NSideDrillFeature(const char* name, NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NSideDrillFeature")), mParentGroup(parent), mShape(nullptr),
-      mGroup(name)
+    : NWLanguage(NUtils::NWClassID("NJob", "NSideDrillFeature")), mParentGroup(parent), mShape(nullptr), mGroup(name)
 {
     if (mParentGroup != nullptr)
         mParentGroup->mGroups.push_back(&mGroup);

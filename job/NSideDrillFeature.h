@@ -67,9 +67,9 @@ public:
     NAngleParam StartAngle;
     NDoubleParam StartDistance; // mm
     NAngleParam EndAngle;
-    NDoubleParam EndDistance;   // mm
-    NDoubleParam Diameter;      // mm
-    NDoubleParam Depth;         // mm
+    NDoubleParam EndDistance; // mm
+    NDoubleParam Diameter;    // mm
+    NDoubleParam Depth;       // mm
     NAngleParam LateralAngle;
     NAngleParam RotationalAngle;
 };

@@ -43,7 +43,7 @@ NStepBevel::~NStepBevel()
 
 std::array<NUIDoubleParam*, 9> NStepBevel::AllHeights()
 {
-    return {&HeightTop,     &HeightBottom,  &HeightLeft,     &HeightRight,   &HeightTopLeft,
+    return {&HeightTop,     &HeightBottom,   &HeightLeft,     &HeightRight, &HeightTopLeft,
             &HeightBotLeft, &HeightTopRight, &HeightBotRight, &HeightAll};
 }
 
@@ -68,9 +68,8 @@ void NStepBevel::Clear(bool withoutShelfChecks, bool clearValues)
     }
     AddObservers();
     // Links come back where a partner exists; no value is exchanged.
-    NParam* linked[] = {&HeightTop,      &HeightBottom,   &HeightLeft, &HeightRight, &HeightTopLeft,
-                        &HeightBotLeft,  &HeightTopRight, &HeightBotRight, &HeightAll, &Type,
-                        &Modifier,       &Curve};
+    NParam* linked[] = {&HeightTop,      &HeightBottom,   &HeightLeft, &HeightRight, &HeightTopLeft, &HeightBotLeft,
+                        &HeightTopRight, &HeightBotRight, &HeightAll,  &Type,        &Modifier,      &Curve};
     for (NParam* param : linked)
         if (param->GetPartner() != nullptr)
             param->EnableLink(true);
@@ -78,8 +77,8 @@ void NStepBevel::Clear(bool withoutShelfChecks, bool clearValues)
 
 bool NStepBevel::HasHeight() const
 {
-    const NUIDoubleParam* heights[] = {&HeightAll,      &HeightTop,   &HeightBottom,  &HeightTopLeft, &HeightTopRight,
-                                       &HeightLeft,     &HeightRight, &HeightBotLeft, &HeightBotRight};
+    const NUIDoubleParam* heights[] = {&HeightAll,  &HeightTop,   &HeightBottom,  &HeightTopLeft, &HeightTopRight,
+                                       &HeightLeft, &HeightRight, &HeightBotLeft, &HeightBotRight};
     for (const NUIDoubleParam* height : heights)
         if (height->IsValid())
             return true;

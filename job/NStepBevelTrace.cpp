@@ -163,8 +163,8 @@ public:
         const double n = static_cast<double>(std::max<std::size_t>(mCount, 1));
         // About two segments a cell along the outline, and never more cells than
         // a few per segment.
-        mCell = std::max({2.0 * length / n, std::sqrt(width * height / (4.0 * n)), std::max(width, height) / (4.0 * n),
-                          1e-9});
+        mCell = std::max(
+            {2.0 * length / n, std::sqrt(width * height / (4.0 * n)), std::max(width, height) / (4.0 * n), 1e-9});
         mColumns = static_cast<std::size_t>(width / mCell) + 1;
         mRows = static_cast<std::size_t>(height / mCell) + 1;
 
@@ -202,7 +202,8 @@ public:
     template <class Visit>
     void ForEachNear(const Point& a, const Point& b, Visit visit)
     {
-        const CellRange range = RangeOf(Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+        const CellRange range =
+            RangeOf(Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
         if (!range.valid)
         {
             for (std::size_t k = 0; k < mCount; ++k)
@@ -289,10 +290,10 @@ private:
     double mCell = 1.0;
     std::size_t mColumns = 1;
     std::size_t mRows = 1;
-    std::vector<std::size_t> mStart;  // first filed entry of each cell, and the end
-    std::vector<std::size_t> mFiled;  // segment numbers, cell by cell
+    std::vector<std::size_t> mStart; // first filed entry of each cell, and the end
+    std::vector<std::size_t> mFiled; // segment numbers, cell by cell
     std::vector<std::size_t> mEverywhere;
-    std::vector<unsigned> mSeen;      // query that last visited each segment
+    std::vector<unsigned> mSeen; // query that last visited each segment
     unsigned mQuery;
 };
 
@@ -420,8 +421,8 @@ NStepBevelTrace_Language::NStepBevelTrace_Language() : NWLanguageDefinition("NJo
 
 void NStepBevelTrace_Language::DefineText()
 {
-    SetText("ERR_STEP_EDGE_DEGENERATE",
-            "The edge trace encloses no area (fewer than three distinct points, or all on one line); no step trace can be built from it.");
+    SetText("ERR_STEP_EDGE_DEGENERATE", "The edge trace encloses no area (fewer than three distinct points, or all on "
+                                        "one line); no step trace can be built from it.");
     SetText("ERR_STEP_EDGE_SELF_CROSSING", "The edge trace crosses itself; no step trace can be built from it.");
 }
 
@@ -437,10 +438,10 @@ void NStepBevelTrace::Create(NStepBevel& bevel, double x, double y)
         return;
     if (bevel.mEdgeShape->GetNumPoints() == 0 || bevel.LensSideReference.GetValue() != 'R')
         return;
-    const Heights heights = {bevel.HeightRight.GetValue(),   bevel.HeightTopRight.GetValue(),
-                             bevel.HeightTop.GetValue(),     bevel.HeightTopLeft.GetValue(),
-                             bevel.HeightLeft.GetValue(),    bevel.HeightBotLeft.GetValue(),
-                             bevel.HeightBottom.GetValue(),  bevel.HeightBotRight.GetValue()};
+    const Heights heights = {bevel.HeightRight.GetValue(),  bevel.HeightTopRight.GetValue(),
+                             bevel.HeightTop.GetValue(),    bevel.HeightTopLeft.GetValue(),
+                             bevel.HeightLeft.GetValue(),   bevel.HeightBotLeft.GetValue(),
+                             bevel.HeightBottom.GetValue(), bevel.HeightBotRight.GetValue()};
     NStepBevelTrace(*bevel.mEdgeShape, *bevel.mShelfShape, heights).Build(x, y);
 }
 

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "NFileReader.h"
-#include "NListItem.h"
 #include "NLensToolSelection.h"
+#include "NListItem.h"
 #include "NWClassID.h"
 #include "NWException.h"
 #include "NXmlSetupParser.h"
@@ -147,9 +147,8 @@ std::vector<NObservable*> NTray::ObservedSubjects()
     for (NLens* lens : lenses)
         subjects.insert(subjects.end(), {&lens->OCHT, &lens->SEGHT});
     for (NLens* lens : lenses)
-        subjects.insert(subjects.end(),
-                        {&lens->BoxSize, &lens->CircSize, &lens->UserBoxSize, &lens->UserCircSize,
-                         &lens->UserShelfBoxSize});
+        subjects.insert(subjects.end(), {&lens->BoxSize, &lens->CircSize, &lens->UserBoxSize, &lens->UserCircSize,
+                                         &lens->UserShelfBoxSize});
     subjects.insert(subjects.end(), {&mFrame.DBL, &RightLens.PD, &LeftLens.PD});
     for (NLens* lens : lenses)
         subjects.insert(subjects.end(), {&lens->StepBevel, static_cast<NObservable*>(&lens->ShelfPostion)});

@@ -17,12 +17,7 @@ const int kOutOfMemory = -12;
 } // namespace
 
 LibCamera::LibCamera()
-    : mLastExposureTime(0),
-      mFocused(false),
-      mIdle(false),
-      mExposureReportCount(0),
-      mAcquired(false),
-      mStarted(false),
+    : mLastExposureTime(0), mFocused(false), mIdle(false), mExposureReportCount(0), mAcquired(false), mStarted(false),
       mStream(nullptr)
 {
 }

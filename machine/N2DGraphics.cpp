@@ -260,16 +260,9 @@ cv::Scalar NScalarColorDefines::GetFrameColor(int edgeStyleId)
 }
 
 N2DGraphics::N2DGraphics(NJob::NTray* tray, int eye, NConfig* config)
-    : NThreadNew("2DGraphics_" + std::to_string(eye)),
-      mConfig(config),
-      mTray(tray),
-      mEye(eye),
-      mScale(0),
-      mEnableTransparency(false),
-      mChangeMask(REDRAW_BACKGROUND),
-      mRedrawLock(("RedrawSema" + std::to_string(eye)).c_str(), 1, 1),
-      mRedrawRequested(true),
-      mGridStepLogged(false),
+    : NThreadNew("2DGraphics_" + std::to_string(eye)), mConfig(config), mTray(tray), mEye(eye), mScale(0),
+      mEnableTransparency(false), mChangeMask(REDRAW_BACKGROUND),
+      mRedrawLock(("RedrawSema" + std::to_string(eye)).c_str(), 1, 1), mRedrawRequested(true), mGridStepLogged(false),
       mPngEncoder(std::make_unique<PngEncoder>())
 {
     EncodedImageData.Init("", "EncodedImageData");

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -65,12 +65,8 @@ void Log(const char* format, ...)
 } // namespace
 
 NBarcodeReader::NBarcodeReader(std::string revision, std::unique_ptr<NInputDevices> devices)
-    : NWLanguage(Owner()),
-      NPart("BARCODE_READER", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
-      NThreadNew("BarcodeReaderThread"),
-      mForceInit(false),
-      mForceInitCommand(nullptr),
-      mDevices(std::move(devices))
+    : NWLanguage(Owner()), NPart("BARCODE_READER", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
+      NThreadNew("BarcodeReaderThread"), mForceInit(false), mForceInitCommand(nullptr), mDevices(std::move(devices))
 {
     mStartReceived.Init(false, "");
     mEndReceived.Init(false, "");

@@ -45,13 +45,8 @@ const NUtils::NWClassID& Owner()
 } // namespace
 
 NBlockChuck::NBlockChuck(const std::string& revision)
-    : NWLanguage(Owner()),
-      NPart("CHUCK", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
-      DataGroup("chuck"),
-      mExtendCommand(nullptr),
-      mRetractCommand(nullptr),
-      mMachineTestCommand(nullptr),
-      mResetCommand(nullptr)
+    : NWLanguage(Owner()), NPart("CHUCK", NUtils::NWStringID(&Owner(), "TITLE"), revision, true), DataGroup("chuck"),
+      mExtendCommand(nullptr), mRetractCommand(nullptr), mMachineTestCommand(nullptr), mResetCommand(nullptr)
 {
     mExtendTimeout.Init(20000, 10000, 30000, "extendTimeoutMs");
     mRetractTimeout.Init(20000, 10000, 30000, "retractTimeoutMs");
@@ -86,7 +81,8 @@ NBlockChuck::NBlockChuck(const std::string& revision)
 NBlockChuck::~NBlockChuck()
 {
     NSetupAddress address("chuck_settings.xml:/");
-    for (NParam* param : std::initializer_list<NParam*>{&mExtendTimeout, &mRetractTimeout, &mExtendSpeed, &mRetractSpeed})
+    for (NParam* param :
+         std::initializer_list<NParam*>{&mExtendTimeout, &mRetractTimeout, &mExtendSpeed, &mRetractSpeed})
         NSetupSystem::Remove(&address, param);
 }
 

@@ -57,8 +57,7 @@ public:
 
 protected:
     // Called by each variant with its own commands, in this order.
-    void InstallCommands(NPartCommand* extend, NPartCommand* retract, NPartCommand* machineTest,
-                         NPartCommand* reset);
+    void InstallCommands(NPartCommand* extend, NPartCommand* retract, NPartCommand* machineTest, NPartCommand* reset);
 
 private:
     NPartCommand* mExtendCommand;

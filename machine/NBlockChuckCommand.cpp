@@ -2,21 +2,20 @@
 
 #include "NBlockChuck.h"
 
-const NBlockChuckCommand::Definition NBlockChuckCommand::EXTEND = {
-    "COMMAND_EXTEND", "EXTENDED", EndState::Extended, "ERR_NOT_EXTEND", "ERROR_EXTEND", "TIMEOUT_EXTEND"};
+const NBlockChuckCommand::Definition NBlockChuckCommand::EXTEND = {"COMMAND_EXTEND", "EXTENDED",     EndState::Extended,
+                                                                   "ERR_NOT_EXTEND", "ERROR_EXTEND", "TIMEOUT_EXTEND"};
 const NBlockChuckCommand::Definition NBlockChuckCommand::RETRACT = {
     "COMMAND_RETRACT", "RETRACTED", EndState::Retracted, "ERR_NOT_RETRACT", "ERROR_RETRACT", "TIMEOUT_RETRACT"};
 const NBlockChuckCommand::Definition NBlockChuckCommand::MACHINE_TEST = {
-    "COMMAND_MACHINE_TEST", "RETRACTED",           EndState::Retracted,
+    "COMMAND_MACHINE_TEST", "RETRACTED",          EndState::Retracted,
     "ERR_NOT_MACHINE_TEST", "ERROR_MACHINE_TEST", "TIMEOUT_MACHINE_TEST"};
 // The I/O controller leaves its error state on "OFF"; it refuses any other name
 // for a reset.
-const NBlockChuckCommand::Definition NBlockChuckCommand::RESET = {
-    "COMMAND_RESET", "OFF", EndState::Off, "ERR_NOT_RESET", "ERROR_RESET", "TIMEOUT_RESET"};
+const NBlockChuckCommand::Definition NBlockChuckCommand::RESET = {"COMMAND_RESET", "OFF",         EndState::Off,
+                                                                  "ERR_NOT_RESET", "ERROR_RESET", "TIMEOUT_RESET"};
 
 NBlockChuckCommand::NBlockChuckCommand(NBlockChuck* chuck, const Definition& definition)
-    : NPartCommand(NUtils::NWStringID(&chuck->GetOwner(), definition.mCommandId), chuck->GetUID()),
-      mChuck(chuck),
+    : NPartCommand(NUtils::NWStringID(&chuck->GetOwner(), definition.mCommandId), chuck->GetUID()), mChuck(chuck),
       mDefinition(definition)
 {
 }

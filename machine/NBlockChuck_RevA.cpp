@@ -19,16 +19,13 @@ void NBlockChuck_RevA::NRequestCommand::ExecuteStop()
 }
 
 NBlockChuck_RevA::NBlockChuck_RevA()
-    : NBlockChuck("A"),
-      mCurrentStateValue("_currentState", &mCurrentState),
-      mRequestedStateValue("_requestedState", &mRequestedState),
-      mLastErrorValue("_lastError", ""),
+    : NBlockChuck("A"), mCurrentStateValue("_currentState", &mCurrentState),
+      mRequestedStateValue("_requestedState", &mRequestedState), mLastErrorValue("_lastError", ""),
       mExtendTimeoutValue("extendTimeoutMs", &mExtendTimeout),
       mRetractTimeoutValue("retractTimeoutMs", &mRetractTimeout),
       mRetractedSensorValue("chuckRetractedSensor", &mRetractedSensor),
       mExtendedSensorValue("chuckExtendedSensor", &mExtendedSensor),
-      mExtendSpeedValue("extendSpeedPercent", &mExtendSpeed),
-      mRetractSpeedValue("retractSpeedPercent", &mRetractSpeed)
+      mExtendSpeedValue("extendSpeedPercent", &mExtendSpeed), mRetractSpeedValue("retractSpeedPercent", &mRetractSpeed)
 {
     InstallCommands(new NCommandExtend(this), new NCommandRetract(this), new NCommandMachineTest(this),
                     new NCommandReset(this));

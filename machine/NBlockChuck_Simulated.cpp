@@ -42,9 +42,7 @@ void NBlockChuck_Simulated::NCommandMachineTest::ExecuteCommand()
     static_cast<NBlockChuck_Simulated*>(mChuck)->Answer(mDefinition.mRequest, "CLOSE_LENS_CLAMP");
 }
 
-NBlockChuck_Simulated::NCommandReset::NCommandReset(NBlockChuck_Simulated* chuck) : NBlockChuckCommand(chuck, RESET)
-{
-}
+NBlockChuck_Simulated::NCommandReset::NCommandReset(NBlockChuck_Simulated* chuck) : NBlockChuckCommand(chuck, RESET) {}
 
 void NBlockChuck_Simulated::NCommandReset::ExecuteCommand()
 {

@@ -40,12 +40,8 @@ const NUtils::NWClassID& Owner()
 } // namespace
 
 NCamera::NCamera(const std::string& revision, NUIBoolParam* lightOn, NUIDoubleParam* lightIntensity)
-    : NWLanguage(Owner()),
-      NPart("CAMERA", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
-      mZoomIndex(0),
-      mZoomChanging(false),
-      mLightOn(lightOn),
-      mLightIntensity(lightIntensity)
+    : NWLanguage(Owner()), NPart("CAMERA", NUtils::NWStringID(&Owner(), "TITLE"), revision, true), mZoomIndex(0),
+      mZoomChanging(false), mLightOn(lightOn), mLightIntensity(lightIntensity)
 {
     mExposureuSec.Init(1000, 1, 25000, "ExposureuSec");
     mExposureuSec.SetUILabel("Exposure µSec");
@@ -173,9 +169,9 @@ void NCamera::ConfigureZoom()
 
 void NCamera::InstallCommands()
 {
-    for (NPartCommand* command : std::initializer_list<NPartCommand*>{
-             new NCommandConnect(this), new NCommandDisconnect(this), new NCommandLiveFeed(this),
-             new NCommandSingleImage(this)})
+    for (NPartCommand* command :
+         std::initializer_list<NPartCommand*>{new NCommandConnect(this), new NCommandDisconnect(this),
+                                              new NCommandLiveFeed(this), new NCommandSingleImage(this)})
         InstallCommand(command, nullptr);
 }
 

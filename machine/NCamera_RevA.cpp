@@ -28,9 +28,7 @@ const auto kReleaseCheckPause = std::chrono::milliseconds(100);
 
 NCamera_RevA::NCamera_RevA(NUIBoolParam* lightOn, NUIDoubleParam* lightIntensity,
                            NCamera_RevA_FrameObserver::CameraMaker cameraMaker)
-    : NCamera("RevA", lightOn, lightIntensity),
-      mCameraMaker(std::move(cameraMaker)),
-      mFrameObserver(nullptr),
+    : NCamera("RevA", lightOn, lightIntensity), mCameraMaker(std::move(cameraMaker)), mFrameObserver(nullptr),
       mObserverLock("ObserverLockSema", 1, 1)
 {
     mNormalCalibration.mFile = "calib.xml";

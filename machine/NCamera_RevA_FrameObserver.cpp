@@ -47,26 +47,12 @@ NCamera_RevA_FrameObserver::NCamera_RevA_FrameObserver(unsigned int width, unsig
                                                        NUIDoubleParam* exposureStep, NUIDoubleParam* idealColor,
                                                        NUIDoubleParam* roiRadius, NUIBoolParam* canAdjustLight,
                                                        NUIBoolParam* lightOn, NUIDoubleParam* lightIntensity)
-    : NThreadNew("CameraFrameObserver"),
-      mImageLock("ReceiveImageSema", 1, 1),
-      mMaker(std::move(maker)),
-      mWrapper(nullptr),
-      mFrameWidth(static_cast<int>(width)),
-      mFrameHeight(static_cast<int>(height)),
-      mFrameStride(static_cast<int>(width) * 3),
-      mRequestCode(REQUEST_NONE),
-      mExposure(exposure),
-      mAutoExposure(autoExposure),
-      mExposureStep(exposureStep),
-      mLensPosition(kInitialLensPosition),
-      mIdealColor(idealColor),
-      mRoiRadius(roiRadius),
-      mCanAdjustLight(canAdjustLight),
-      mLightOn(lightOn),
-      mLightIntensity(lightIntensity),
-      mRequestedWidth(width),
-      mRequestedHeight(height),
-      mDroppedFrames(0)
+    : NThreadNew("CameraFrameObserver"), mImageLock("ReceiveImageSema", 1, 1), mMaker(std::move(maker)),
+      mWrapper(nullptr), mFrameWidth(static_cast<int>(width)), mFrameHeight(static_cast<int>(height)),
+      mFrameStride(static_cast<int>(width) * 3), mRequestCode(REQUEST_NONE), mExposure(exposure),
+      mAutoExposure(autoExposure), mExposureStep(exposureStep), mLensPosition(kInitialLensPosition),
+      mIdealColor(idealColor), mRoiRadius(roiRadius), mCanAdjustLight(canAdjustLight), mLightOn(lightOn),
+      mLightIntensity(lightIntensity), mRequestedWidth(width), mRequestedHeight(height), mDroppedFrames(0)
 {
     mStartupError.Init("", "StartupError");
 }

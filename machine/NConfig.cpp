@@ -44,9 +44,9 @@ NConfig::~NConfig()
 
 NParam* NConfig::Stored(int index)
 {
-    NParam* const stored[kStoredCount] = {&TransparencyEnabled, &ImageWidth, &ImageHeight, &XRatio,
-                                          &YRatio,              &XRatio2,    &YRatio2,     &XRatio3,
-                                          &YRatio3,             &MachineType, &DrawingScale};
+    NParam* const stored[kStoredCount] = {
+        &TransparencyEnabled, &ImageWidth,  &ImageHeight, &XRatio, &YRatio, &XRatio2, &YRatio2, &XRatio3, &YRatio3,
+        &MachineType,         &DrawingScale};
     return stored[index];
 }
 

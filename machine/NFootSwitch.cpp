@@ -29,13 +29,8 @@ const char* const kCleared = "CLEARED";
 } // namespace
 
 NFootSwitch::NFootSwitch(NBlockChuck* chuck, const std::string& revision)
-    : NWLanguage(Owner()),
-      NPart("FOOT_SWITCH", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
-      DataGroup("footSwitch"),
-      NThreadNew("FootSwitchThread"),
-      mChuck(chuck),
-      mPressed(false),
-      mArmed(true),
+    : NWLanguage(Owner()), NPart("FOOT_SWITCH", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
+      DataGroup("footSwitch"), NThreadNew("FootSwitchThread"), mChuck(chuck), mPressed(false), mArmed(true),
       mLastState("READY")
 {
     mCurrentState.Init("READY", "_currentState");

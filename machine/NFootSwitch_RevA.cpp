@@ -1,10 +1,8 @@
 #include "NFootSwitch_RevA.h"
 
 NFootSwitch_RevA::NFootSwitch_RevA(NBlockChuck* chuck)
-    : NFootSwitch(chuck, "A"),
-      mIsPressedValue("isPressed", &mIsPressed),
-      mCurrentStateValue("_currentState", &mCurrentState),
-      mRequestedStateValue("_requestedState", &mRequestedState),
+    : NFootSwitch(chuck, "A"), mIsPressedValue("isPressed", &mIsPressed),
+      mCurrentStateValue("_currentState", &mCurrentState), mRequestedStateValue("_requestedState", &mRequestedState),
       mLastErrorValue("_lastError", "")
 {
     mIsPressedValue.ListenToRemoteChanges(true);

@@ -18,10 +18,9 @@ const std::size_t kMaxDescription = 1 << 20;
 } // namespace
 
 NInputDevices::NInputDevices()
-    : NInputDevices("/dev/input",
-                    [](const std::string& path) {
-                        return NUtils::RunProgram({"udevadm", "info", "-a", path}, kMaxDescription);
-                    })
+    : NInputDevices("/dev/input", [](const std::string& path) {
+          return NUtils::RunProgram({"udevadm", "info", "-a", path}, kMaxDescription);
+      })
 {
 }
 

@@ -41,16 +41,9 @@ const std::uint64_t kOffHoldMs = 1000;
 } // namespace
 
 NLight::NLight(const std::string& revision, NBoolParam* inactivity, PanelActivityTick lastPanelMessageTick)
-    : NWLanguage(Owner()),
-      NPart("LIGHT", NUtils::NWStringID(&Owner(), "TITLE"), revision, true),
-      NThreadNew("NLight"),
-      DataGroup("light"),
-      mOffTick(0),
-      mInactivity(inactivity),
-      mLastPanelMessageTick(std::move(lastPanelMessageTick)),
-      mTurnOnCommand(nullptr),
-      mTurnOffCommand(nullptr),
-      mAutomaticSwitching(false)
+    : NWLanguage(Owner()), NPart("LIGHT", NUtils::NWStringID(&Owner(), "TITLE"), revision, true), NThreadNew("NLight"),
+      DataGroup("light"), mOffTick(0), mInactivity(inactivity), mLastPanelMessageTick(std::move(lastPanelMessageTick)),
+      mTurnOnCommand(nullptr), mTurnOffCommand(nullptr), mAutomaticSwitching(false)
 {
     mLightTimeout.Init(120, 0, 360, "Timeout_Seconds");
     mCurrentState.Init("OFF", "_currentState");

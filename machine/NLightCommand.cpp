@@ -3,8 +3,7 @@
 #include "NLight.h"
 
 NLightCommand::NLightCommand(NLight* light, const Definition& definition)
-    : NPartCommand(NUtils::NWStringID(&light->GetOwner(), definition.mCommandId), light->GetUID()),
-      mLight(light),
+    : NPartCommand(NUtils::NWStringID(&light->GetOwner(), definition.mCommandId), light->GetUID()), mLight(light),
       mDefinition(definition)
 {
 }

@@ -29,12 +29,9 @@ void NLight_RevA::NCommandTurnOff::ExecuteCommand()
 }
 
 NLight_RevA::NLight_RevA(NBoolParam* inactivity, PanelActivityTick lastPanelMessageTick)
-    : NLight("A", inactivity, std::move(lastPanelMessageTick)),
-      mOpenTimeValue("openTimeMs", &mOpenTime),
-      mCloseTimeValue("closeTimeMs", &mCloseTime),
-      mCurrentStateValue("_currentState", &mCurrentState),
-      mRequestedStateValue("_requestedState", &mRequestedState),
-      mIntensityValue("lightIntencityPercent", &mIntensity),
+    : NLight("A", inactivity, std::move(lastPanelMessageTick)), mOpenTimeValue("openTimeMs", &mOpenTime),
+      mCloseTimeValue("closeTimeMs", &mCloseTime), mCurrentStateValue("_currentState", &mCurrentState),
+      mRequestedStateValue("_requestedState", &mRequestedState), mIntensityValue("lightIntencityPercent", &mIntensity),
       mLastErrorValue("_lastError", "")
 {
     InstallCommands(new NCommandTurnOn(this), new NCommandTurnOff(this));

@@ -43,21 +43,10 @@ const NUtils::NWClassID& Owner()
 } // namespace
 
 NMachine::NMachine(bool, const MqttBrokerSettings& broker, NLight::PanelActivityTick panelActivityTick)
-    : NWLanguage(Owner()),
-      mLogSource("Machine"),
-      mScheduler(nullptr),
-      mCounters(nullptr),
-      mLanguage(nullptr),
-      mSetupValid(false),
-      mMqttClient(nullptr),
-      mVqx("vqx"),
-      mLogic("logic"),
-      mHardware("hardware"),
-      mPreferences(nullptr),
-      mPreferenceGroups("Preferences", nullptr, 0),
-      mFrameDatabase("Frames", 10000, ".frame"),
-      mDrillDatabase("Drill", 10000, ".drill"),
-      mChemistrieDatabase("Chemistrie", 10000, ".Chem"),
+    : NWLanguage(Owner()), mLogSource("Machine"), mScheduler(nullptr), mCounters(nullptr), mLanguage(nullptr),
+      mSetupValid(false), mMqttClient(nullptr), mVqx("vqx"), mLogic("logic"), mHardware("hardware"),
+      mPreferences(nullptr), mPreferenceGroups("Preferences", nullptr, 0), mFrameDatabase("Frames", 10000, ".frame"),
+      mDrillDatabase("Drill", 10000, ".drill"), mChemistrieDatabase("Chemistrie", 10000, ".Chem"),
       mMachineParts(nullptr)
 {
     mFrameDatabase.DefineRecordsToStore();
@@ -179,9 +168,9 @@ void NMachine::BuildLanguageList()
 {
     using NUtils::NWTranslator;
     mLanguage = new NBlockerLanguage();
-    for (NWTranslator::LANG language : {NWTranslator::LANG_EN, NWTranslator::LANG_DE, NWTranslator::LANG_FR,
-                                        NWTranslator::LANG_ES, NWTranslator::LANG_PT, NWTranslator::LANG_IT,
-                                        NWTranslator::LANG_ZH, NWTranslator::LANG_JP})
+    for (NWTranslator::LANG language :
+         {NWTranslator::LANG_EN, NWTranslator::LANG_DE, NWTranslator::LANG_FR, NWTranslator::LANG_ES,
+          NWTranslator::LANG_PT, NWTranslator::LANG_IT, NWTranslator::LANG_ZH, NWTranslator::LANG_JP})
         mLanguage->AddLanguage(language);
     mLanguage->mLanguages.SetName("current");
     mLanguage->mLanguages.SetUILabel("Language List");

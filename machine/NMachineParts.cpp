@@ -68,18 +68,9 @@ constexpr std::int64_t kSpindleOverrunMs = 200;
 
 NMachineParts::NMachineParts(bool, NScheduler* scheduler, NBoolParam* inactivity,
                              NLight::PanelActivityTick panelActivityTick)
-    : NThread(this, 3, "NMachine"),
-      NWLanguage(Owner()),
-      mScheduler(scheduler),
-      mCycleReady(false),
-      mStopState(NSchedulerTask_STOP_MACHINE::STOP_NONE),
-      mStopUpdate(false),
-      mAddress("machine.xml:/hardware/"),
-      mLogSource("NMachineParts"),
-      mCamera(nullptr),
-      mLight(nullptr),
-      mChuck(nullptr),
-      mFootSwitch(nullptr),
+    : NThread(this, 3, "NMachine"), NWLanguage(Owner()), mScheduler(scheduler), mCycleReady(false),
+      mStopState(NSchedulerTask_STOP_MACHINE::STOP_NONE), mStopUpdate(false), mAddress("machine.xml:/hardware/"),
+      mLogSource("NMachineParts"), mCamera(nullptr), mLight(nullptr), mChuck(nullptr), mFootSwitch(nullptr),
       mInactivity(inactivity)
 {
     mSimulationMode.Init(false, "SimulationMode");
@@ -164,11 +155,10 @@ Part* NMachineParts::Build(const char* name, Make make)
     }
     catch (const std::exception& error)
     {
-        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_ERROR, "Unable to create the %s:\n%s", name,
-                  error.what());
-        throw NUtils::NWException(NUtils::NWException(std::string(name) + ": " + error.what()),
-                                  NUtils::NWStringIdVar(NUtils::NWStringID(&Owner(), "MACHINE_ERROR"),
-                                                        NUtils::NWStringVar("PART", name)));
+        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_ERROR, "Unable to create the %s:\n%s", name, error.what());
+        throw NUtils::NWException(
+            NUtils::NWException(std::string(name) + ": " + error.what()),
+            NUtils::NWStringIdVar(NUtils::NWStringID(&Owner(), "MACHINE_ERROR"), NUtils::NWStringVar("PART", name)));
     }
     mParts.push_back(part);
     return part;
@@ -180,9 +170,7 @@ void NMachineParts::CreateParts(NLight::PanelActivityTick panelActivityTick)
     VerifyDefaultRevision("A", &mCameraRevision);
     VerifyDefaultRevision("A", &mLightRevision);
     const bool simulation = mSimulationMode.GetValue();
-    const auto real = [simulation](const NStringParam& revision) {
-        return !simulation && revision.GetValue() == "A";
-    };
+    const auto real = [simulation](const NStringParam& revision) { return !simulation && revision.GetValue() == "A"; };
 
     mLight = Build<NLight>("light", [&]() -> NLight* {
         if (real(mLightRevision))
@@ -274,8 +262,8 @@ bool NMachineParts::Pause(int milliseconds) const
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
             return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now,
-                                                                                 std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
     }
     return false;
 }
@@ -372,10 +360,9 @@ void NMachineParts::UpdateParts()
                 const std::int64_t excess = static_cast<std::int64_t>(after) - static_cast<std::int64_t>(expectedEnd);
                 if (excess > limit)
                 {
-                    const std::string text =
-                        "SlowUpdate of " + part->GetUID() + " Took Longer than Update Interval ";
-                    NLog::Log(&mLogSource, NLog::LOG_BLOCKLESS, NLog::LOG_DETAIL, "%s by (%d ms) (%d ms)",
-                              text.c_str(), static_cast<int>(excess), static_cast<int>(slot));
+                    const std::string text = "SlowUpdate of " + part->GetUID() + " Took Longer than Update Interval ";
+                    NLog::Log(&mLogSource, NLog::LOG_BLOCKLESS, NLog::LOG_DETAIL, "%s by (%d ms) (%d ms)", text.c_str(),
+                              static_cast<int>(excess), static_cast<int>(slot));
                 }
                 nextSlow = used ? expectedEnd : tick;
                 index = (index + 1) % mParts.size();

@@ -28,13 +28,8 @@ const NUtils::NWLanguage& PartTexts()
 } // namespace
 
 NPart::NPart(const std::string& uid, const NUtils::NWStringID& titleId, const std::string& revision, bool)
-    : mLogSource(uid),
-      mTexts(PartTexts()),
-      mTitleOwner(titleId.GetModule(), titleId.GetClassName()),
-      mTitleId(titleId),
-      mUID(uid),
-      mLastError(&mTexts, "ERR_MACHINE_EXCEPTION"),
-      mNeedToReboot(false)
+    : mLogSource(uid), mTexts(PartTexts()), mTitleOwner(titleId.GetModule(), titleId.GetClassName()), mTitleId(titleId),
+      mUID(uid), mLastError(&mTexts, "ERR_MACHINE_EXCEPTION"), mNeedToReboot(false)
 {
     mRevision.Init(revision, "Revision");
     mRevision.SetUILabel("Rev.");

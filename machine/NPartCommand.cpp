@@ -32,17 +32,9 @@ void NPartCommand_Language::DefineText()
 }
 
 NPartCommand::NPartCommand(const NUtils::NWStringID& commandId, const std::string& logName)
-    : mTextOwner("VQX", "NPartCommand"),
-      mRunEvenIfDone(false),
-      mForce(false),
-      mStopRequested(false),
-      mStopCause(nullptr),
-      mPowerParam(nullptr),
-      mCheckPower(true),
-      mHardwareStop(false),
-      mStartTick(0),
-      mCommandId(commandId),
-      mLogSource(logName)
+    : mTextOwner("VQX", "NPartCommand"), mRunEvenIfDone(false), mForce(false), mStopRequested(false),
+      mStopCause(nullptr), mPowerParam(nullptr), mCheckPower(true), mHardwareStop(false), mStartTick(0),
+      mCommandId(commandId), mLogSource(logName)
 {
     NPartCommand_Language texts;
     texts.LoadText();
@@ -109,8 +101,8 @@ void NPartCommand::Do(bool wait)
     catch (const NMachineInitException&)
     {
         mRunning.SetValue(false);
-        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_NOTICE,
-                  "Machine Init Exception during execution of: %s", name.c_str());
+        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_NOTICE, "Machine Init Exception during execution of: %s",
+                  name.c_str());
         throw;
     }
     catch (const NUtils::NWException& e)
@@ -150,8 +142,8 @@ void NPartCommand::WaitIsDone()
     {
         mRunning.SetValue(false);
         RunExecuteStop();
-        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_NOTICE,
-                  "Stop requested while waiting for execution of: %s", name.c_str());
+        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_NOTICE, "Stop requested while waiting for execution of: %s",
+                  name.c_str());
         throw;
     }
     catch (const NUtils::NWException& e)
@@ -161,14 +153,15 @@ void NPartCommand::WaitIsDone()
         // more. A stop ends the action too, but may find this wait already over.
         RunExecuteStop();
         const NUtils::NWException error(e, NUtils::NWStringIdVar(GetTimeoutError(), GetErrorStringVar()));
-        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_ERROR, "Error while waiting for executing of: %s with error\n%s",
-                  name.c_str(), English(error).c_str());
+        NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_ERROR,
+                  "Error while waiting for executing of: %s with error\n%s", name.c_str(), English(error).c_str());
         throw error;
     }
     mRunning.SetValue(false);
     const std::uint64_t now = NThread::GetTickMs();
-    NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_INFO, "Finished waiting for execution of: %s after: %d  or %d mSec",
-              name.c_str(), static_cast<int>(now - waitStart), static_cast<int>(now - mStartTick));
+    NLog::Log(&mLogSource, NLog::LOG_MACHINE, NLog::LOG_INFO,
+              "Finished waiting for execution of: %s after: %d  or %d mSec", name.c_str(),
+              static_cast<int>(now - waitStart), static_cast<int>(now - mStartTick));
 }
 
 void NPartCommand::CheckIsNotRunning()
@@ -267,7 +260,8 @@ void NPartCommand::CheckMainPowerLine()
 
 std::string NPartCommand::GetLogName() const
 {
-    std::string text = NUtils::NWTranslator::GetTranslator()->GetText(mCommandId, NUtils::NWTranslator::LANG_EN).GetText();
+    std::string text =
+        NUtils::NWTranslator::GetTranslator()->GetText(mCommandId, NUtils::NWTranslator::LANG_EN).GetText();
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::replace(text.begin(), text.end(), '\r', ' ');
     return "<" + text + ">";

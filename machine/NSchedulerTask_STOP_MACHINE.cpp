@@ -4,9 +4,8 @@
 #include "NPart.h"
 #include "NPartCommand.h"
 
-NSchedulerTask_STOP_MACHINE::NSchedulerTask_STOP_MACHINE(const std::vector<NPart*>& parts,
-                                                         std::atomic<int>& stopState, const NLogSource& logSource,
-                                                         NUtils::NWException* cause)
+NSchedulerTask_STOP_MACHINE::NSchedulerTask_STOP_MACHINE(const std::vector<NPart*>& parts, std::atomic<int>& stopState,
+                                                         const NLogSource& logSource, NUtils::NWException* cause)
     : NSchedulerTask("STOP_MACHINE"), mParts(parts), mStopState(stopState), mLogSource(logSource), mCause(cause)
 {
 }

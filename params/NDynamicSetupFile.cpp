@@ -56,7 +56,9 @@ bool ReadBytes(const std::string& path, std::string& bytes)
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return false;
-    struct stat status {};
+    struct stat status
+    {
+    };
     bool read = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
     if (read)
     {
@@ -133,8 +135,8 @@ void NDynamicSetupFile::LoadFile(std::string path, bool asDefault)
         // One walk checks the depth, sums the checksum and lists what the import reads.
         if (!ReadElements(root, MAX_DEPTH, entries, sum))
         {
-            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.",
-                      path.c_str(), MAX_DEPTH);
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s is nested deeper than %u levels.", path.c_str(),
+                      MAX_DEPTH);
             throw NUtils::NWException(NUtils::NWStringID(&GetOwner(), "ERR_DATA"), fileName);
         }
         const XMLNode crc = document.getChildNode("crc");

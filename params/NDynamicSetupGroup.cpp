@@ -124,15 +124,13 @@ std::string StoredText(const std::string& value)
 
 NDynamicSetupGroup::NDynamicSetupGroup(NUtils::NParamGroup* group)
     : NDynamicSetupVectorOfData(), mName(group->GetName()), mGroups(), mGroupSlots(), mParamGroup(group),
-      mIndex(group->GetIndex()),
-      mMarked(false)
+      mIndex(group->GetIndex()), mMarked(false)
 {
 }
 
 NDynamicSetupGroup::NDynamicSetupGroup(std::string name, unsigned index, std::shared_ptr<std::recursive_mutex> treeLock)
     : NDynamicSetupVectorOfData(std::move(treeLock)), mName(std::move(name)), mGroups(), mGroupSlots(),
-      mParamGroup(nullptr),
-      mIndex(index), mMarked(false)
+      mParamGroup(nullptr), mIndex(index), mMarked(false)
 {
 }
 
@@ -276,8 +274,8 @@ NDynamicSetupGroup* NDynamicSetupGroup::GetGroup(std::string name, unsigned inde
 unsigned NDynamicSetupGroup::GetNbrOfGroup(std::string name) const
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    return static_cast<unsigned>(std::count_if(mGroups.begin(), mGroups.end(),
-                                               [&name](const NDynamicSetupGroup* group) { return group->mName == name; }));
+    return static_cast<unsigned>(std::count_if(
+        mGroups.begin(), mGroups.end(), [&name](const NDynamicSetupGroup* group) { return group->mName == name; }));
 }
 
 void NDynamicSetupGroup::ResetToDefaultData()
@@ -309,7 +307,7 @@ uint32_t NDynamicSetupGroup::GetCRC(XMLNode const& element)
 }
 
 bool NDynamicSetupGroup::ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries,
-                                       uint32_t& crc)
+                                      uint32_t& crc)
 {
     // A group counts its name, any other element its name and its text.
     uint32_t rootNameSize = 0;

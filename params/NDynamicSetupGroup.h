@@ -61,8 +61,7 @@ public:
     // Reads the elements below element in one walk without recursion: entries for
     // ImportElements, crc with GetCRC(element). False (crc untouched) when they are
     // nested more than maxDepth deep. The entries point into the element's document.
-    static bool ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries,
-                             uint32_t& crc);
+    static bool ReadElements(XMLNode const& element, unsigned maxDepth, std::vector<FileEntry>& entries, uint32_t& crc);
     // The first top-level "crc" element of a file: mText is its text (mTextSize bytes),
     // nullptr when it has none.
     struct FileCheck
@@ -79,8 +78,8 @@ public:
     // the file is to be read by the XML parser (which then tells malformed files apart).
     // A file it reads gives the entries, sum and check the parser's reading gives; the
     // entries point into the bytes. bytes[size] must be readable and NUL (as in a string).
-    static bool ScanElements(const char* bytes, std::size_t size, unsigned maxDepth,
-                             std::vector<FileEntry>& entries, uint32_t& crc, FileCheck& check);
+    static bool ScanElements(const char* bytes, std::size_t size, unsigned maxDepth, std::vector<FileEntry>& entries,
+                             uint32_t& crc, FileCheck& check);
 
     // Appends the items and child groups to the element, clearing the items'
     // changed flags. Texts are stored trimmed as a reader gives them back, so that

@@ -159,8 +159,8 @@ void NDynamicSetupVectorOfData::ImportData(std::string_view name, const char* te
 void NDynamicSetupVectorOfData::DeleteMarkedData()
 {
     std::lock_guard<std::recursive_mutex> lock(*mTreeLock);
-    const auto kept = std::stable_partition(mData.begin(), mData.end(),
-                                            [](const NDynamicSetupData* data) { return !data->mMarked; });
+    const auto kept =
+        std::stable_partition(mData.begin(), mData.end(), [](const NDynamicSetupData* data) { return !data->mMarked; });
     if (kept == mData.end())
         return;
     for (auto marked = kept; marked != mData.end(); ++marked)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "NSlotIndex.h"
@@ -13,7 +13,8 @@ class NDynamicSetupData;
 class NParam;
 class XMLNode;
 
-namespace NUtils {
+namespace NUtils
+{
 class NParamGroup;
 }
 

@@ -5,11 +5,11 @@
 #include "NParam.h"
 #include "NWException.h"
 
-namespace NUtils {
+namespace NUtils
+{
 
 NParamGroup::NParamGroup(std::string name, NParamGroup* parent, unsigned int index)
-    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(name), mParent(parent),
-      mIndex(index)
+    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(name), mParent(parent), mIndex(index)
 {
     SetObserverType(OBSERVER_TYPE_ALL);
     if (parent != nullptr)
@@ -18,8 +18,8 @@ NParamGroup::NParamGroup(std::string name, NParamGroup* parent, unsigned int ind
 
 NParamGroup::NParamGroup(const NParamGroup& other)
     : NObserver(other), NSetupGroup(other), mParameters(other.mParameters), mChildGroups(other.mChildGroups),
-      mDisplayLabel(other.mDisplayLabel), mChanged(other.mChanged.load()), mName(other.mName),
-      mParent(other.mParent), mIndex(other.mIndex)
+      mDisplayLabel(other.mDisplayLabel), mChanged(other.mChanged.load()), mName(other.mName), mParent(other.mParent),
+      mIndex(other.mIndex)
 {
 }
 
@@ -67,7 +67,7 @@ NParam* NParamGroup::GetParam(std::string name)
 uint32_t NParamGroup::GetNumberOfGroup(std::string name)
 {
     return static_cast<uint32_t>(std::count_if(mChildGroups.begin(), mChildGroups.end(),
-                                                [&name](const NParamGroup* group) { return group->mName == name; }));
+                                               [&name](const NParamGroup* group) { return group->mName == name; }));
 }
 
 std::string NParamGroup::GetName() const

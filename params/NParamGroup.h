@@ -10,7 +10,8 @@
 
 class NParam;
 
-namespace NUtils {
+namespace NUtils
+{
 
 // A named group of parameters and child groups, the base of every settings group.
 // It is a folder of the setup tree at the same time (its folder base mirrors its

@@ -15,7 +15,8 @@ class NSetupAddress;
 class NSetupFile;
 class NSetupGroup;
 
-namespace NUtils {
+namespace NUtils
+{
 class NParamGroup;
 }
 

@@ -4,8 +4,8 @@
 #include "NParam.h"
 
 NUIParam::NUIParam()
-    : mVisible(true), mEnabled(true), mUnit(UNIT_NONE), mPrecision(2), mFormatOptions(0), mMinUserLevel(0), mLabelLock(),
-      mUILabel()
+    : mVisible(true), mEnabled(true), mUnit(UNIT_NONE), mPrecision(2), mFormatOptions(0), mMinUserLevel(0),
+      mLabelLock(), mUILabel()
 {
 }
 

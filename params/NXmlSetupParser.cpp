@@ -92,8 +92,7 @@ bool NXmlSetupParser::WriteDocument(const std::string& path, NSetupGroup* folder
     std::string error;
     if (NSetupFileReplace::Write(document, path, error))
         return true;
-    NLog::Log("NXmlSetupParser", NLog::LOG_SYS, NLog::LOG_ERROR, "%s; %s kept as it was.", error.c_str(),
-              path.c_str());
+    NLog::Log("NXmlSetupParser", NLog::LOG_SYS, NLog::LOG_ERROR, "%s; %s kept as it was.", error.c_str(), path.c_str());
     return false;
 }
 

@@ -8,7 +8,8 @@ class NParam;
 class NSetupGroup;
 class XMLNode;
 
-namespace NUtils {
+namespace NUtils
+{
 class NParamGroup;
 }
 

@@ -150,7 +150,9 @@ bool ReadWhole(const std::string& path, std::string& data, time_t& modified)
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     modified = info.st_mtime;
     data.clear();
@@ -226,8 +228,8 @@ zip_source_t* MakeSource(zip_t* archive, const std::string& path, Deflater& defl
     if (!ReadWhole(path, data, entry->modified) || !deflater.Compress(data, entry->compressed))
         return nullptr;
     entry->size = data.size();
-    entry->crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
-                                             static_cast<uInt>(data.size())));
+    entry->crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     zip_error_init(&entry->error);
     zip_source_t* source = zip_source_function(archive, ReadEntry, entry.get());
     if (source != nullptr)
@@ -256,8 +258,8 @@ std::string NBackup::ArchivePath(const std::string& folder) const
     std::string path = folder + "VQX";
     if (mSerialNumber != nullptr)
         path += "_" + NamePart(mSerialNumber->GetValue());
-    return path + "_" + DateText(*now) + "_" + std::to_string(now->mHour) + "-" + std::to_string(now->mMinute) +
-           "-" + std::to_string(now->mSecond) + ".zip";
+    return path + "_" + DateText(*now) + "_" + std::to_string(now->mHour) + "-" + std::to_string(now->mMinute) + "-" +
+           std::to_string(now->mSecond) + ".zip";
 }
 
 void NBackup::Execute(unsigned int, std::string folder, std::string, NDoubleParam* progress)
@@ -399,8 +401,7 @@ void NBackup::LimitNumOfBackups()
             std::vector<std::string> sameDay;
             for (const auto& [file, age] : ages)
             {
-                if (file != newest->first && age - newest->second <= 86400 &&
-                    file.find(today) != std::string::npos)
+                if (file != newest->first && age - newest->second <= 86400 && file.find(today) != std::string::npos)
                     sameDay.push_back(file);
             }
             Print("Found " + std::to_string(sameDay.size()) + " backups within 1 day");

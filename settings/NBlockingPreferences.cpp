@@ -4,9 +4,7 @@
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 
-NBlockingPreferences_Language::NBlockingPreferences_Language() : NWLanguageDefinition("VQX", "NBlockingPreferences")
-{
-}
+NBlockingPreferences_Language::NBlockingPreferences_Language() : NWLanguageDefinition("VQX", "NBlockingPreferences") {}
 
 void NBlockingPreferences_Language::DefineText()
 {

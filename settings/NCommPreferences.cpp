@@ -34,10 +34,10 @@ void NCommPreferences::Store(NDcsOptions* options, const std::string& folder)
 {
     auto* address = new NSetupAddress("commPreferences.xml:/" + folder + "/");
     mAddresses.push_back(address);
-    std::vector<NParam*> stored{&options->PortEnabled,          &options->DcsRoleType, &options->StripLeadingZeros,
-                                &options->IpAddress,            &options->Port,        &options->SimulationSerialPort,
-                                &options->BaudRate,             &options->Initialization, &options->Trcfmt,
-                                &options->TrcNumPts,            &options->TrcAngle};
+    std::vector<NParam*> stored{&options->PortEnabled, &options->DcsRoleType,    &options->StripLeadingZeros,
+                                &options->IpAddress,   &options->Port,           &options->SimulationSerialPort,
+                                &options->BaudRate,    &options->Initialization, &options->Trcfmt,
+                                &options->TrcNumPts,   &options->TrcAngle};
     if (options->GetKind() == DCS_OPTIONS_ETHERNET)
         stored.push_back(&options->Connection);
     for (NParam* param : stored)

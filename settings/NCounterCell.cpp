@@ -17,14 +17,14 @@ NCounterCell::NCounterCell(COUNTER_CELL_TYPE type, std::string text, void* data)
 }
 
 NCounterCell::NCounterCell(COUNTER_CELL_TYPE type, NUIIntParam* param, bool enabled, void* data)
-    : mUid(++sUidCounter), mText(TextOf(type)), mIntParam(param), mDoubleParam(nullptr), mEnabled(enabled),
-      mType(type), mData(data)
+    : mUid(++sUidCounter), mText(TextOf(type)), mIntParam(param), mDoubleParam(nullptr), mEnabled(enabled), mType(type),
+      mData(data)
 {
 }
 
 NCounterCell::NCounterCell(COUNTER_CELL_TYPE type, NUIDoubleParam* param, bool enabled, void* data)
-    : mUid(++sUidCounter), mText(TextOf(type)), mIntParam(nullptr), mDoubleParam(param), mEnabled(enabled),
-      mType(type), mData(data)
+    : mUid(++sUidCounter), mText(TextOf(type)), mIntParam(nullptr), mDoubleParam(param), mEnabled(enabled), mType(type),
+      mData(data)
 {
 }
 

@@ -3,8 +3,7 @@
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 
-NGraphicalPreferences_Language::NGraphicalPreferences_Language()
-    : NWLanguageDefinition("VQX", "NGraphicalPreferences")
+NGraphicalPreferences_Language::NGraphicalPreferences_Language() : NWLanguageDefinition("VQX", "NGraphicalPreferences")
 {
 }
 

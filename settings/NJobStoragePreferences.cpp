@@ -1,11 +1,11 @@
 #include "NJobStoragePreferences.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 #include <system_error>
 #include <thread>
@@ -37,10 +37,9 @@ std::map<std::string, long> AsAges(const std::map<std::string, int64_t>& ages)
 template <class Key>
 void InsertAfterEqual(std::vector<JobNameStruct>& list, JobNameStruct entry, Key key)
 {
-    const auto place = std::upper_bound(list.begin(), list.end(), entry, [key](const JobNameStruct& a,
-                                                                               const JobNameStruct& b) {
-        return key(a) < key(b);
-    });
+    const auto place =
+        std::upper_bound(list.begin(), list.end(), entry,
+                         [key](const JobNameStruct& a, const JobNameStruct& b) { return key(a) < key(b); });
     list.insert(place, std::move(entry));
 }
 
@@ -108,9 +107,9 @@ NJobStoragePreferences::NJobStoragePreferences(NUtils::NParamGroup* parent)
     OverwriteWarning.SetUILabel("Overwrite Warning");
     StoreDownloaded.Init(false, "StoreDownloaded");
     StoreDownloaded.SetUILabel("StoreDownloadedJobs");
-    for (NParam* param : std::initializer_list<NParam*>{&MaxStorable, &NumStored, &NumProtected, &Confirmation,
-                                                        &DefaultProtect, &SortOrder, &OverwriteWarning,
-                                                        &StoreDownloaded})
+    for (NParam* param :
+         std::initializer_list<NParam*>{&MaxStorable, &NumStored, &NumProtected, &Confirmation, &DefaultProtect,
+                                        &SortOrder, &OverwriteWarning, &StoreDownloaded})
         Add(param);
 
     // Joined before its parameters, so that the tree's root observes them.
@@ -144,8 +143,7 @@ NJobStoragePreferences::NJobStoragePreferences(NUtils::NParamGroup* parent)
     }
     for (NParam* param : std::initializer_list<NParam*>{&JobNumberSearch, &JobNumber, &JOB_PREV_JOB, &JOB_NEXT_JOB,
                                                         &Protected, &JOB_VIEW, &JOB_TOGGLE_PROTECTION_STATUS,
-                                                        &JOB_DELETE_ALL, &JOB_DELETE_UNPROTECTED,
-                                                        &JOB_DELETE_CURRENT})
+                                                        &JOB_DELETE_ALL, &JOB_DELETE_UNPROTECTED, &JOB_DELETE_CURRENT})
         History.Add(param);
     JobNumberSearch.AddObserver(this);
 }
@@ -381,9 +379,8 @@ void NJobStoragePreferences::ToggleProtection()
     JobNameStruct& entry = list[mCurrentIndex];
     const std::string& from = entry.fileName;
     const std::size_t protectedAt = from.find(kProtectedEnd);
-    const std::string to = protectedAt == std::string::npos
-                               ? from.substr(0, from.find(kPlainEnd)) + kProtectedEnd
-                               : from.substr(0, protectedAt) + kPlainEnd;
+    const std::string to = protectedAt == std::string::npos ? from.substr(0, from.find(kPlainEnd)) + kProtectedEnd
+                                                            : from.substr(0, protectedAt) + kPlainEnd;
     const std::string oldPath = CheckedPath(from);
     const std::string newPath = oldPath.empty() ? oldPath : CheckedPath(to);
     if (newPath.empty())

@@ -9,9 +9,9 @@
 #include "NWClassID.h"
 
 NPreferences::NPreferences()
-    : NParamGroup("root", nullptr, 0), NWLanguage(NUtils::NWClassID("VQX", "NPreferences")),
-      mUserPreferences(nullptr), mBlockingPreferences(nullptr), mGraphicalPreferences(nullptr),
-      mJobStoragePreferences(nullptr), mCommPreferences(nullptr)
+    : NParamGroup("root", nullptr, 0), NWLanguage(NUtils::NWClassID("VQX", "NPreferences")), mUserPreferences(nullptr),
+      mBlockingPreferences(nullptr), mGraphicalPreferences(nullptr), mJobStoragePreferences(nullptr),
+      mCommPreferences(nullptr)
 {
     mDisplayLabel = "Cycle";
     mBlockingPreferences = new NBlockingPreferences(nullptr);

@@ -8,18 +8,18 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <mutex>
-#include <sys/wait.h>
-#include <thread>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -149,8 +149,7 @@ public:
 
     // Whether the program wrote the text (from the given offset of its output on)
     // within the time.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(120),
-                 size_t from = 0)
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(120), size_t from = 0)
     {
         std::unique_lock<std::mutex> lock(mLock);
         return mChanged.wait_for(lock, limit, [&] {

@@ -62,8 +62,8 @@ protected:
         if (!broker)
             GTEST_SKIP() << "no RabbitMQ node: run the tests through scripts/with-brokers.sh";
         setenv("UXWIRE_AMQP_URL", broker->Url().c_str(), 1);
-        mPeer = std::make_unique<vqxtest::PanelPeerProcess>(
-            *broker, VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py", UXWIRE_GEN_PY);
+        mPeer = std::make_unique<vqxtest::PanelPeerProcess>(*broker, VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py",
+                                                            UXWIRE_GEN_PY);
     }
 
     std::unique_ptr<vqxtest::PanelPeerProcess> mPeer;
@@ -93,8 +93,7 @@ TEST_F(AssemblyTest, PublishesGlobalValuesThenThePagesInOrderThenStartsTheCycle)
     ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*mPeer));
     EXPECT_NE(velquo.Output().find("create consumer and connect to ux"), std::string::npos);
     EXPECT_NE(velquo.Output().find("After CyclePreferences"), std::string::npos);
-    EXPECT_TRUE(velquotest::WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); }))
-        << velquo.Output();
+    EXPECT_TRUE(velquotest::WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); })) << velquo.Output();
 
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();

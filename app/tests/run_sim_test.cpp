@@ -117,7 +117,8 @@ TEST(RunSimTest, TheReadmesCommandStartsTheSimulationForAPanelServiceAndCtrlCEnd
         EXPECT_TRUE(velquotest::WaitUntil([&] {
             reply = hmitest::FetchMjpeg(8080, "/bgr", 1, folder.string());
             return reply.status == 200 && reply.frames.size() == 1u;
-        })) << reply.status << " " << reply.error;
+        })) << reply.status
+            << " " << reply.error;
 
         script.Interrupt();
         const auto status = script.Process().WaitFor(std::chrono::seconds(120));

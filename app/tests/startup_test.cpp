@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "CycleTestFolder.h"
 #include "ChildProcess.h"
+#include "CycleTestFolder.h"
 #include "StartupSteps.h"
 #include "VelquoProcess.h"
 
@@ -31,9 +31,16 @@ TEST(StartupStepsTest, OnlyAFolderBelowTheInstallPathMovesToTheInstallFolder)
 TEST(StartupStepsTest, OnlyAWholeNumberIsAccepted)
 {
     const std::vector<std::pair<std::string, std::optional<long>>> cases{
-        {"42", 42},     {" -7 ", -7}, {"+3\r", 3},  {"0", 0},        {"", std::nullopt},
-        {"12abc", std::nullopt},      {"abc", std::nullopt},         {"1.5", std::nullopt},
-        {"- 3", std::nullopt},        {"99999999999999999999", std::nullopt},
+        {"42", 42},
+        {" -7 ", -7},
+        {"+3\r", 3},
+        {"0", 0},
+        {"", std::nullopt},
+        {"12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"- 3", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(VelquoStartup::ParseWholeNumber(line), expected) << '"' << line << '"';

@@ -35,8 +35,8 @@ protected:
         if (!broker)
             GTEST_SKIP() << "no RabbitMQ node: run the tests through scripts/with-brokers.sh";
         setenv("UXWIRE_AMQP_URL", broker->Url().c_str(), 1);
-        mPeer = std::make_unique<vqxtest::PanelPeerProcess>(
-            *broker, VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py", UXWIRE_GEN_PY);
+        mPeer = std::make_unique<vqxtest::PanelPeerProcess>(*broker, VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py",
+                                                            UXWIRE_GEN_PY);
         // The exit page ends the program with "pkill Velquo", which on a shared test
         // machine would end every program of that name: a stand-in on the path ends
         // only the program that ran it.
@@ -65,8 +65,7 @@ protected:
         {
             ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*mPeer)) << velquo.Output();
         }
-        ASSERT_TRUE(velquotest::WaitUntil([&] { return !mFolder.Exists("logs/StartupLog.log"); }))
-            << velquo.Output();
+        ASSERT_TRUE(velquotest::WaitUntil([&] { return !mFolder.Exists("logs/StartupLog.log"); })) << velquo.Output();
     }
 
     void LogIn()
@@ -85,8 +84,7 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
 {
     fs::create_directories(mFolder.Path() / "hostjobs");
     DcsHostJob::Packet(400)->WritePacket((mFolder.Path() / "hostjobs/4711.job").string(), false);
-    DcsPeer::Peer host("host",
-                       {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions", "3"});
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions", "3"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);
     // The lab host on the Ethernet set, the blocker as its device: the README's example,

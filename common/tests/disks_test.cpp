@@ -17,16 +17,15 @@ namespace
 {
 // Default output of the lister on a board with a stick of two partitions, a
 // disc image and the system card.
-const char* const kTwoPartitions =
-    "NAME        MAJ:MIN RM   SIZE RO TYPE MOUNTPOINTS\n"
-    "loop0         7:0    0  63.9M  1 loop /snap/core20/2318\n"
-    "sda           8:0    1  14.9G  0 disk \n"
-    "\xe2\x94\x9c\xe2\x94\x80sda1        8:1    1   7.5G  0 part /media/usb0\n"
-    "\xe2\x94\x94\xe2\x94\x80sda2        8:2    1   7.4G  0 part /media/usb1\n"
-    "sr0          11:0    1  1024M  0 rom  /media/cdrom0\n"
-    "mmcblk0     179:0    0  29.7G  0 disk \n"
-    "\xe2\x94\x9c\xe2\x94\x80mmcblk0p1 179:1    0   512M  0 part /boot/firmware\n"
-    "\xe2\x94\x94\xe2\x94\x80mmcblk0p2 179:2    0  29.2G  0 part /\n";
+const char* const kTwoPartitions = "NAME        MAJ:MIN RM   SIZE RO TYPE MOUNTPOINTS\n"
+                                   "loop0         7:0    0  63.9M  1 loop /snap/core20/2318\n"
+                                   "sda           8:0    1  14.9G  0 disk \n"
+                                   "\xe2\x94\x9c\xe2\x94\x80sda1        8:1    1   7.5G  0 part /media/usb0\n"
+                                   "\xe2\x94\x94\xe2\x94\x80sda2        8:2    1   7.4G  0 part /media/usb1\n"
+                                   "sr0          11:0    1  1024M  0 rom  /media/cdrom0\n"
+                                   "mmcblk0     179:0    0  29.7G  0 disk \n"
+                                   "\xe2\x94\x9c\xe2\x94\x80mmcblk0p1 179:1    0   512M  0 part /boot/firmware\n"
+                                   "\xe2\x94\x94\xe2\x94\x80mmcblk0p2 179:2    0  29.2G  0 part /\n";
 
 const std::vector<std::string> kTwoMounts{"/media/usb0", "/media/usb1"};
 
@@ -56,8 +55,8 @@ protected:
     void InstallLister(const std::string& output) const
     {
         std::ofstream(mFolder + "/output", std::ios::binary) << output;
-        const std::string script = "#!/bin/sh\necho $# > " + mFolder + "/arguments\nexec /bin/cat " + mFolder +
-                                   "/output\n";
+        const std::string script =
+            "#!/bin/sh\necho $# > " + mFolder + "/arguments\nexec /bin/cat " + mFolder + "/output\n";
         std::ofstream(mFolder + "/lsblk", std::ios::binary) << script;
         ASSERT_EQ(chmod((mFolder + "/lsblk").c_str(), 0755), 0);
     }

@@ -1,6 +1,6 @@
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include "NWUtilsException.h"
 #include "TextsTempFolder.h"
 
-namespace {
+namespace
+{
 
 using NUtils::NWClassID;
 using NUtils::NWException;
@@ -56,7 +57,8 @@ protected:
 
 TEST_F(ExceptionTest, ConstructorsGiveTheirEnglishTexts)
 {
-    const struct {
+    const struct
+    {
         NWException exception;
         const char* expected;
     } cases[] = {
@@ -69,7 +71,8 @@ TEST_F(ExceptionTest, ConstructorsGiveTheirEnglishTexts)
         {NWException(&mReady, "NOT_THERE"), "VQX_READY_NOT_THERE : MSG_ID#VQX_READY_NOT_THERE"},
         {NUtils::NWUtilsException(&mReady, "ERR_B"), "VQX_READY_ERR_B : Blocking failed on %SIDE%."},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(c.exception.ToString(), c.expected);
         EXPECT_STREQ(c.exception.what(), c.expected);
     }
@@ -81,11 +84,13 @@ TEST_F(ExceptionTest, OwnTextTableDefinesTheThreeTexts)
     NUtils::NWException_Language texts;
     texts.LoadText();
     const NWClassID owner("NUtils", "NWException");
-    const std::pair<const char*, const char*> ids[] = {
-        {"UNKNOWN_ERROR", "Unknown error."}, {"NON_TRANSLATED_ERROR", "%MSG%"}, {"SYSTEM_ERROR", "System error: %MSG%"}};
+    const std::pair<const char*, const char*> ids[] = {{"UNKNOWN_ERROR", "Unknown error."},
+                                                       {"NON_TRANSLATED_ERROR", "%MSG%"},
+                                                       {"SYSTEM_ERROR", "System error: %MSG%"}};
     for (const auto& id : ids)
-        EXPECT_STREQ(NWTranslator::GetTranslator()->GetText(NWStringID(&owner, id.first), NWTranslator::LANG_EN).GetText(),
-                     id.second);
+        EXPECT_STREQ(
+            NWTranslator::GetTranslator()->GetText(NWStringID(&owner, id.first), NWTranslator::LANG_EN).GetText(),
+            id.second);
 }
 
 // Run as its own process by CTest, this is the first exception built: the exception's own
@@ -122,12 +127,13 @@ TEST_F(ExceptionTest, OperatorTextShowsTenLevelsLogTextAll)
 {
     NWException chain(NWStringID(&mReadyId, "LEVEL"), NWStringVar("N", "12"));
     for (int level = 11; level >= 1; --level)
-        chain = NWException(chain, NWStringIdVar(NWStringID(&mReadyId, "LEVEL"), NWStringVar("N", std::to_string(level))));
+        chain =
+            NWException(chain, NWStringIdVar(NWStringID(&mReadyId, "LEVEL"), NWStringVar("N", std::to_string(level))));
 
     std::string shown;
     for (int level = 1; level <= 10; ++level)
         shown += "Level " + std::to_string(level) + "\n";
-    EXPECT_EQ(chain.GetStringTranslatedForUI(), shown);  // the eleventh level is the empty last line
+    EXPECT_EQ(chain.GetStringTranslatedForUI(), shown); // the eleventh level is the empty last line
 
     std::string logged = "VQX_READY_LEVEL : Level 1";
     for (int level = 2; level <= 12; ++level)
@@ -151,9 +157,12 @@ TEST_F(ExceptionTest, CopiesOwnTheirCauses)
 
 TEST_F(ExceptionTest, UtilsExceptionIsCaughtAsTheProgramWideOne)
 {
-    try {
+    try
+    {
         throw NUtils::NWUtilsException(&mReady, "ERR_B");
-    } catch (const NWException& caught) {
+    }
+    catch (const NWException& caught)
+    {
         EXPECT_EQ(caught.GetMessage().GetId().ToString(), "VQX_READY_ERR_B");
         return;
     }
@@ -167,9 +176,8 @@ TEST_F(ExceptionTest, DebugPrintShowsDirectCausesOnly)
     const NWException outer(middle, NWStringIdVar(NWStringID(&mReadyId, "LEVEL"), NWStringVar("N", "1")));
     testing::internal::CaptureStdout();
     outer.DebugPrint();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Exception ID = VQX_READY_LEVEL TEXT = Level 1\n"
-              ">>>Exception ID = VQX_READY_LEVEL TEXT = Level 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception ID = VQX_READY_LEVEL TEXT = Level 1\n"
+                                                      ">>>Exception ID = VQX_READY_LEVEL TEXT = Level 2\n");
 }
 
 // The English text for a log is asked for explicitly; the operator's language, which other

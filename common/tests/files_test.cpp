@@ -117,12 +117,7 @@ TEST(FolderSlashTest, AddAndRemoveSlash)
     {
         std::string text, added, removed;
     } cases[] = {
-        {"", "/", ""},
-        {"a", "a/", "a"},
-        {"a/", "a/", "a"},
-        {"a//", "a//", "a/"},
-        {"a\\", "a\\/", "a"},
-        {"/", "/", ""},
+        {"", "/", ""}, {"a", "a/", "a"}, {"a/", "a/", "a"}, {"a//", "a//", "a/"}, {"a\\", "a\\/", "a"}, {"/", "/", ""},
     };
     for (const auto& c : cases)
     {
@@ -259,8 +254,7 @@ TEST_F(FilesTest, FilesOrderedByAgeAndNewestFileByFilters)
     NFolder folder("d");
     const std::string base = "d/";
 
-    EXPECT_EQ(folder.GetFileList(true),
-              (std::vector<std::string>{base + "a.log", base + "b.zip", base + "c.zip"}));
+    EXPECT_EQ(folder.GetFileList(true), (std::vector<std::string>{base + "a.log", base + "b.zip", base + "c.zip"}));
     EXPECT_EQ(Sorted(folder.GetFileList(false)), Sorted(folder.GetFileList(true)));
     EXPECT_EQ(folder.GetNewestFile("", ".zip"), base + "b.zip");
     EXPECT_EQ(folder.GetNewestFile("c", ".zip"), base + "c.zip");
@@ -401,8 +395,7 @@ TEST_F(FilesTest, CopyNeitherFollowsNorWritesThroughLinks)
     fs::create_symlink(Path("kept/victim.job"), Path("dst/victim.job"));
     fs::create_symlink(Path("kept"), Path("dst/sub"));
 
-    const std::vector<std::string> copied =
-        NFolder("src").CopyToAndReturnList("dst", true, ".job", nullptr, true);
+    const std::vector<std::string> copied = NFolder("src").CopyToAndReturnList("dst", true, ".job", nullptr, true);
     EXPECT_EQ(copied, (std::vector<std::string>{"src/real.job"}));
     EXPECT_EQ(Read("dst/real.job"), "real");
     EXPECT_FALSE(fs::exists(fs::symlink_status("dst/link.job")));
@@ -435,8 +428,12 @@ TEST_F(FilesTest, CopyThatCannotBeWrittenInFullIsNotReportedAndNotLeftBehind)
     fs::create_directories("dst/blocked.job"); // a folder in the way
 
     // A file size limit makes the big copy a short write, as a full stick would.
-    struct sigaction ignore{};
-    struct sigaction previousAction{};
+    struct sigaction ignore
+    {
+    };
+    struct sigaction previousAction
+    {
+    };
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previousAction), 0);
     rlimit previousLimit{};

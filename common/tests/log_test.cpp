@@ -52,7 +52,9 @@ testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new
 
 bool Exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -134,10 +136,9 @@ TEST(LogTest, LevelsGetTheirTagsAndLinesAboveTheMinimumAreDropped)
 
     const std::vector<std::string> lines = Lines(WaitForFile(
         "logs/params.log", [](const std::string& text) { return text.find("shown") != std::string::npos; }));
-    const std::vector<std::string> expected = {
-        " [ERR] Levels: L0\n", " [ERR] Levels: L1\n", " [WRN] Levels: L2\n", " [USR] Levels: L3\n",
-        " [USR] Levels: L4\n", " [SWD] Levels: L5\n", " [SWD] Levels: L6\n", " [DBG] Levels: L7\n",
-        " [USR] Levels: shown\n"};
+    const std::vector<std::string> expected = {" [ERR] Levels: L0\n", " [ERR] Levels: L1\n", " [WRN] Levels: L2\n",
+                                               " [USR] Levels: L3\n", " [USR] Levels: L4\n", " [SWD] Levels: L5\n",
+                                               " [SWD] Levels: L6\n", " [DBG] Levels: L7\n", " [USR] Levels: shown\n"};
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].substr(23), expected[i]);
@@ -181,8 +182,8 @@ TEST(LogTest, FileMovesAsideOncePastItsLimit)
 
         const std::string marker = "row " + std::to_string(c.size);
         NLog::Log(&source, c.category, NLog::LOG_INFO, "%s", marker.c_str());
-        const std::string text = WaitForFile(
-            file, [&](const std::string& t) { return t.find(marker) != std::string::npos; });
+        const std::string text =
+            WaitForFile(file, [&](const std::string& t) { return t.find(marker) != std::string::npos; });
 
         // Compared with EXPECT_TRUE: a failure would print half a megabyte otherwise.
         std::string line;
@@ -205,17 +206,16 @@ TEST(LogTest, FileMovesAsideOncePastItsLimit)
 TEST(LogTest, EveryCategoryHasItsFileUnderLogs)
 {
     const char* const names[NLog::LOG_CATEGORY_COUNT] = {
-        "init",     "cycle",   "params",    "comm",     "sys",        "dcs",         "tpl",
-        "ui",       "automation", "throughput", "tools", "blockless",  "registry",    "test screen",
-        "robot",    "machine", "io",        "calibration", "pvt_sender"};
+        "init",  "cycle",      "params",     "comm",        "sys",       "dcs",      "tpl",
+        "ui",    "automation", "throughput", "tools",       "blockless", "registry", "test screen",
+        "robot", "machine",    "io",         "calibration", "pvt_sender"};
     const NLogSource source("Files");
     // A pass creates the file of every category it visits while lines are queued. The
     // second line is queued after the first was written, so it waits for a whole pass.
     for (const char* text : {"first", "second"})
     {
         NLog::Log(&source, NLog::LOG_PVT_SENDER, NLog::LOG_INFO, "%s", text);
-        WaitForFile("logs/pvt_sender.log",
-                    [text](const std::string& t) { return t.find(text) != std::string::npos; });
+        WaitForFile("logs/pvt_sender.log", [text](const std::string& t) { return t.find(text) != std::string::npos; });
     }
     for (int category = 0; category < NLog::LOG_CATEGORY_COUNT; ++category)
     {
@@ -271,7 +271,8 @@ TEST(LogTest, FullQueueDropsLinesAndSaysHowManyOnceThereIsRoom)
 
     const std::string tail = " " + padding + "\n";
     const std::regex written(std::string("^") + kStamp + R"( \[USR\] Burst: line (\d+)$)");
-    const std::regex dropped(std::string("^") + kStamp + R"( \[WRN\] Log system: (\d+) lines dropped: the log queue was full\n$)");
+    const std::regex dropped(std::string("^") + kStamp +
+                             R"( \[WRN\] Log system: (\d+) lines dropped: the log queue was full\n$)");
     struct Counts
     {
         int written = 0;
@@ -323,7 +324,9 @@ TEST(LogTest, SafeStringShowsUnprintableBytesInHex)
         std::string raw;
         std::string safe;
     } cases[] = {
-        {std::string("A\x1D" "B"), "A<1D>B"},
+        {std::string("A\x1D"
+                     "B"),
+         "A<1D>B"},
         {"\r\n", "<0D><0A>"},
         {std::string("\0\x7F\xFF", 3), "<00><7F><FF>"},
         {" ~Az09", " ~Az09"},

@@ -109,10 +109,22 @@ TEST(IntParamTest, ReadsTheIntegerTextForm)
         const char* text;
         int value;
     } cases[] = {
-        {"7abc", 7}, {"abc", 0}, {"", 0}, {"  -12", -12}, {"+3", 3}, {"4294967297", 1}, {"-2147483648", -2147483647 - 1},
-        {"-", 0}, {"+-1", 0}, {"-0", 0}, {"123456789012345678", -1506741426}, {"-123456789012345678x", 1506741426},
+        {"7abc", 7},
+        {"abc", 0},
+        {"", 0},
+        {"  -12", -12},
+        {"+3", 3},
+        {"4294967297", 1},
+        {"-2147483648", -2147483647 - 1},
+        {"-", 0},
+        {"+-1", 0},
+        {"-0", 0},
+        {"123456789012345678", -1506741426},
+        {"-123456789012345678x", 1506741426},
         // 19 digits and more: the 64-bit reading is exact up to its limit, then held there.
-        {"1234567890123456789", 2112454933}, {"99999999999999999999", -1}, {"-99999999999999999999", 0},
+        {"1234567890123456789", 2112454933},
+        {"99999999999999999999", -1},
+        {"-99999999999999999999", 0},
     };
     for (const auto& c : cases)
     {
@@ -373,8 +385,8 @@ TEST(BoolParamTest, ReadsOnlyTheTrueWords)
         const char* text;
         bool value;
     } cases[] = {
-        {"1", true},   {"true", true},   {"yes", true}, {"oui", true},   {"ja", true},
-        {"Yes", false}, {"TRUE", false}, {"", false},   {"0", false},    {"yes ", false},
+        {"1", true},    {"true", true},  {"yes", true}, {"oui", true}, {"ja", true},
+        {"Yes", false}, {"TRUE", false}, {"", false},   {"0", false},  {"yes ", false},
     };
     for (const auto& c : cases)
     {

@@ -73,11 +73,15 @@ TEST(SemaphoreTest, TimedWaitGivesUpAfterItsTime)
 
 TEST(SemaphoreTest, WaitInterruptedBySignalStillTakesACount)
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: the wait sees EINTR
-    struct sigaction previous{};
+    struct sigaction previous
+    {
+    };
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
     NSemaphore signal("TestSignal", 0, 1);

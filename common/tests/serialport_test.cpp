@@ -35,7 +35,7 @@ namespace
 {
 std::mutex gAppliedLock;
 termios gApplied{};
-}
+} // namespace
 
 // A pseudo-terminal keeps the speed, stop bits and odd-parity flag it is given,
 // but always reports 8 data bits without parity; the attributes handed to the
@@ -112,7 +112,10 @@ protected:
         }
     }
 
-    std::string ReadFromPort(std::size_t size, int pauseMs = 0) const { return ReceiveExactlyFd(mMaster, size, pauseMs); }
+    std::string ReadFromPort(std::size_t size, int pauseMs = 0) const
+    {
+        return ReceiveExactlyFd(mMaster, size, pauseMs);
+    }
 
     static std::string ReceiveExactlyFd(int descriptor, std::size_t size, int pauseMs)
     {
@@ -161,10 +164,8 @@ TEST_F(SerialLine, SettingsAreAppliedToTheLine)
         tcflag_t size;
     };
     const Case cases[] = {
-        {{0, 1, 0, 8, 0}, B9600, false, false, false, CS8},
-        {{1, 2, 2, 8, 0}, B19200, true, true, false, CS8},
-        {{2, 2, 1, 7, 0}, B38400, true, true, true, CS7},
-        {{3, 1, 2, 7, 0}, B57600, false, true, false, CS7},
+        {{0, 1, 0, 8, 0}, B9600, false, false, false, CS8},   {{1, 2, 2, 8, 0}, B19200, true, true, false, CS8},
+        {{2, 2, 1, 7, 0}, B38400, true, true, true, CS7},     {{3, 1, 2, 7, 0}, B57600, false, true, false, CS7},
         {{4, 1, 0, 8, 0}, B115200, false, false, false, CS8},
     };
     NSerialPort& port = OpenPort(false);
@@ -223,7 +224,8 @@ TEST_F(SerialLine, PortOpenedIsLoggedOnlyWhenTheDeviceOpens)
         missing.Open();
         EXPECT_LE(missing.GetFileDescriptor(), 0);
         const std::string log = LogUpTo("after the missing device");
-        EXPECT_NE(log.find("/dev/no-such-serial-line: Unable to open port: /dev/no-such-serial-line"), std::string::npos);
+        EXPECT_NE(log.find("/dev/no-such-serial-line: Unable to open port: /dev/no-such-serial-line"),
+                  std::string::npos);
         EXPECT_EQ(log.find("/dev/no-such-serial-line: Port opened"), std::string::npos);
         // A direct write to a port that is not open fails, and reaches no other file:
         // standard input is made writable here, as a terminal would be.
@@ -306,7 +308,9 @@ TEST_F(SerialLine, TraceLogsSentChunksAndReceivedBytesInPieces)
     NSerialPort& port = OpenPort(false);
     port.SetTrace(true);
     // All of it waits on the line before the thread starts, so that it is read at once.
-    const std::string control = std::string("\x06" "A" "\x0D");
+    const std::string control = std::string("\x06"
+                                            "A"
+                                            "\x0D");
     const std::string many(1000, '\x01');
     WriteToPort(control);
     ASSERT_TRUE(WaitUntil([&] {

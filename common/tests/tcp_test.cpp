@@ -34,8 +34,7 @@ public:
     std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
     {
         return std::make_shared<NTcpConnection>(socket, std::make_shared<NInputStream>(),
-                                                std::make_shared<NOutputStream>(), "TestTcpConnection",
-                                                NLog::LOG_COMM);
+                                                std::make_shared<NOutputStream>(), "TestTcpConnection", NLog::LOG_COMM);
     }
 };
 
@@ -69,10 +68,8 @@ class TunedClient : public NUtils::NTcpClient
 {
 public:
     TunedClient(unsigned short port, std::string name, int sendTimeoutMs, int idlePeriodMs)
-        : NTcpClient("127.0.0.1", std::to_string(port), "TestTcpClient", NLog::LOG_COMM),
-          mName(std::move(name)),
-          mSendTimeoutMs(sendTimeoutMs),
-          mIdlePeriodMs(idlePeriodMs)
+        : NTcpClient("127.0.0.1", std::to_string(port), "TestTcpClient", NLog::LOG_COMM), mName(std::move(name)),
+          mSendTimeoutMs(sendTimeoutMs), mIdlePeriodMs(idlePeriodMs)
     {
     }
     ~TunedClient() override = default;
@@ -98,8 +95,7 @@ class MemberServer : public NUtils::NTcpServer
 {
 public:
     MemberServer(std::atomic<bool>& entered, std::atomic<bool>& calledAfterItsPartWent)
-        : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM),
-          mEntered(entered),
+        : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM), mEntered(entered),
           mCalledAfterItsPartWent(calledAfterItsPartWent)
     {
     }
@@ -116,8 +112,7 @@ public:
         WaitUntil([this] { return mDestroying.load(); });
         mCalledAfterItsPartWent = WaitUntil([this] { return mGone.load(); }, 300);
         return std::make_shared<NTcpConnection>(socket, std::make_shared<NInputStream>(),
-                                                std::make_shared<NOutputStream>(), "TestTcpConnection",
-                                                NLog::LOG_COMM);
+                                                std::make_shared<NOutputStream>(), "TestTcpConnection", NLog::LOG_COMM);
     }
 
 private:
@@ -178,8 +173,7 @@ TEST(TcpTransport, OneMegabyteCrossesBothWaysBetweenClientAndServer)
 TEST(TcpTransport, SlowPeerReceivesEveryByteOfAnOutputLargerThanTheSocketBuffers)
 {
     Socket listening = ListenLocal(4096);
-    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient",
-                              NLog::LOG_COMM);
+    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient", NLog::LOG_COMM);
     client.Connect("Slow", std::make_shared<NInputStream>(), std::make_shared<NOutputStream>());
     Socket peer(accept(listening.Get(), nullptr, nullptr));
     const auto connection = client.GetConnections().front();
@@ -211,8 +205,8 @@ TEST(TcpTransport, PeerThatTakesNothingEndsTheConnectionAfterTheSendTimeout)
 TEST(TcpTransport, IdleConnectionMovesBytesAndStopsWithoutWaitingItsIdlePeriod)
 {
     Socket listening = ListenLocal(4096);
-    auto client = std::make_unique<TunedClient>(LocalPort(listening.Get()), "Sleepy",
-                                                NTcpConnection::SEND_TIMEOUT_MS, 30000);
+    auto client =
+        std::make_unique<TunedClient>(LocalPort(listening.Get()), "Sleepy", NTcpConnection::SEND_TIMEOUT_MS, 30000);
     client->Connect("Sleepy", nullptr, nullptr);
     Socket peer(accept(listening.Get(), nullptr, nullptr));
     const auto connection = client->GetConnections().front();
@@ -231,8 +225,7 @@ TEST(TcpTransport, IdleConnectionMovesBytesAndStopsWithoutWaitingItsIdlePeriod)
 TEST(TcpTransport, PeerThatVanishesMidTransferEndsOnlyItsConnection)
 {
     Socket listening = ListenLocal(4096);
-    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient",
-                              NLog::LOG_COMM);
+    NUtils::NTcpClient client("127.0.0.1", std::to_string(LocalPort(listening.Get())), "TestTcpClient", NLog::LOG_COMM);
     auto out = std::make_shared<NOutputStream>();
     client.Connect("Vanished", std::make_shared<NInputStream>(), out);
     Socket peer(accept(listening.Get(), nullptr, nullptr));
@@ -297,7 +290,8 @@ TEST(TcpTransport, SeveralClientsAtOnceKeepTheirBytesApart)
     for (std::size_t i = 0; i < sources.size(); ++i)
     {
         const int descriptor = peers[i].Get();
-        senders.emplace_back([descriptor, i] { SendAll(descriptor, RandomBytes(300000, 200 + static_cast<unsigned>(i))); });
+        senders.emplace_back(
+            [descriptor, i] { SendAll(descriptor, RandomBytes(300000, 200 + static_cast<unsigned>(i))); });
     }
     for (std::thread& sender : senders)
         sender.join();
@@ -338,8 +332,9 @@ TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)
     Socket after = ConnectFrom("127.0.0.6", port);
     EXPECT_TRUE(PeerClosed(before.Get()));
     EXPECT_TRUE(WaitUntil([&] { return old->GetSocket() == -1; }));
-    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().count("127.0.0.6") == 1 &&
-                                       server->GetConnections().at("127.0.0.6") != old; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return server->GetConnections().count("127.0.0.6") == 1 && server->GetConnections().at("127.0.0.6") != old;
+    }));
     EXPECT_EQ(server->GetConnections().size(), 1U);
 
     const auto current = ConnectionOf(*server, "127.0.0.6");
@@ -356,8 +351,8 @@ TEST(TcpTransport, SecondClientOnTheSameStreamsIsRefusedAndLogged)
 
     Socket second = ConnectFrom("127.0.0.3", port);
     EXPECT_TRUE(PeerClosed(second.Get()));
-    EXPECT_TRUE(LogContains("comm.log",
-                            "Refused the connection of 127.0.0.3: its streams are in use by another connection"));
+    EXPECT_TRUE(
+        LogContains("comm.log", "Refused the connection of 127.0.0.3: its streams are in use by another connection"));
     EXPECT_EQ(server->GetConnections().count("127.0.0.3"), 0U);
 
     ASSERT_TRUE(SendAll(first.Get(), "still here"));

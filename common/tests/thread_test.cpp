@@ -120,8 +120,7 @@ TEST(ThreadTest, EscapingExceptionsAreStoredThenFlagged)
     } cases[] = {
         {[&] { throw own; }, own.ToString()},
         {[] { throw std::runtime_error("boom"); }, "NUtils_NWException_SYSTEM_ERROR : System error: boom"},
-        {[] { throw 42; },
-         "NUtils_NWException_NON_TRANSLATED_ERROR : Unknown exception in thread " + cutName + "."},
+        {[] { throw 42; }, "NUtils_NWException_NON_TRANSLATED_ERROR : Unknown exception in thread " + cutName + "."},
     };
     for (const Case& c : cases)
     {
@@ -174,8 +173,7 @@ TEST(ThreadTest, ThreadListHoldsLiveThreadsInOrder)
 
 TEST(ThreadTest, TickIs64BitAndFollowsTheMonotonicClock)
 {
-    static_assert(std::is_same<decltype(NThread::GetTickMs()), std::uint64_t>::value,
-                  "ticks are 64-bit");
+    static_assert(std::is_same<decltype(NThread::GetTickMs()), std::uint64_t>::value, "ticks are 64-bit");
     auto ms = [](Clock::duration d) {
         return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };

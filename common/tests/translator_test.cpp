@@ -1,6 +1,6 @@
 #include <atomic>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,7 +17,8 @@
 #include "NXLiffFile.h"
 #include "TextsTempFolder.h"
 
-namespace {
+namespace
+{
 
 using NUtils::NWClassID;
 using NUtils::NWLanguage;
@@ -137,21 +138,17 @@ xliff('TXliff', 'es', [('NShape', [unit('APPROVED', 'Approved text.', 'Año apro
       ).write('lang/TXliff.es.xliff', encoding='iso-8859-1', xml_declaration=True)
 )PY");
 
-    const struct {
+    const struct
+    {
         const char* className;
         const char* id;
         const char* expected;
     } french[] = {
-        {"NShape", "APPROVED", "Texte approuvé."},
-        {"NShape", "STATED", "Texte traduit."},
-        {"NShape", "STATE_NEW", "#New text.#"},
-        {"NShape", "NO_STATE", "#Unstated text.#"},
-        {"NShape", "CHANGED", "#Current text.#"},
-        {"NShape", "MixedCase", "Casse mêlée."},
-        {"NShape", "LINES", "Ligne un ligne deux"},
-        {"NShape", "UPPER", "Noms en capitales."},
-        {"NShape", "NO_TARGET", "#No target.#"},
-        {"NDrill", "ERR_DRILL", "Erreur de perçage."},
+        {"NShape", "APPROVED", "Texte approuvé."},  {"NShape", "STATED", "Texte traduit."},
+        {"NShape", "STATE_NEW", "#New text.#"},     {"NShape", "NO_STATE", "#Unstated text.#"},
+        {"NShape", "CHANGED", "#Current text.#"},   {"NShape", "MixedCase", "Casse mêlée."},
+        {"NShape", "LINES", "Ligne un ligne deux"}, {"NShape", "UPPER", "Noms en capitales."},
+        {"NShape", "NO_TARGET", "#No target.#"},    {"NDrill", "ERR_DRILL", "Erreur de perçage."},
     };
     for (const auto& c : french)
         EXPECT_EQ(Text("TXliff", c.className, c.id, NWTranslator::LANG_FR), c.expected) << c.id;
@@ -178,7 +175,8 @@ xliff('TSpaced', 'it', units, ns=ns).write('lang/TSpaced.it.xliff', encoding='ut
 )PY");
     ASSERT_NE(ReadFile("lang/TSpaced.fr.xliff").find("<ns0:trans-unit"), std::string::npos);
     ASSERT_NE(ReadFile("lang/TSpaced.pt.xliff").find("&#201;"), std::string::npos);
-    for (const NWTranslator::LANG language : {NWTranslator::LANG_FR, NWTranslator::LANG_IT, NWTranslator::LANG_PT}) {
+    for (const NWTranslator::LANG language : {NWTranslator::LANG_FR, NWTranslator::LANG_IT, NWTranslator::LANG_PT})
+    {
         EXPECT_EQ(Text("TSpaced", "NShape", "ERR_A", language), "Étape A.") << language;
         EXPECT_EQ(Text("TSpaced", "NShape", "ERR_B", language), "Étape B.") << language;
     }
@@ -244,8 +242,7 @@ TEST_F(TranslatorTest, FallbacksShowMissingTranslationsAndUnregisteredIds)
     EXPECT_EQ(Text("NUtils", "NWException", "FOO", NWTranslator::LANG_EN), "MSG_ID#NUtils_NWException_FOO");
     EXPECT_EQ(Text("NUtils", "NWException", "FOO", NWTranslator::LANG_DE), "#MSG_ID#NUtils_NWException_FOO#");
     // A language number outside the table (a damaged setting) reads as English.
-    EXPECT_EQ(Text("NUtils", "NWException", "UNKNOWN_ERROR", static_cast<NWTranslator::LANG>(42)),
-              "Unknown error.");
+    EXPECT_EQ(Text("NUtils", "NWException", "UNKNOWN_ERROR", static_cast<NWTranslator::LANG>(42)), "Unknown error.");
 }
 
 TEST_F(TranslatorTest, RegistrationNormalisesIdsAndKeepsTheLastText)
@@ -276,8 +273,8 @@ TEST(NWStringTest, NormalisesNewLinesAndOuterBlanks)
     const std::pair<const char*, const char*> cases[] = {
         {" ERR_X \r\n", "ERR_X"},
         {"a\r\nb\nc", "a b c"},
-        {"a\rb", "a\rb"},             // a lone CR stays
-        {"\r\r\n\n", "\r"},           // CR, then CR LF and LF become blanks, which are trimmed
+        {"a\rb", "a\rb"},   // a lone CR stays
+        {"\r\r\n\n", "\r"}, // CR, then CR LF and LF become blanks, which are trimmed
         {"\tkeep tabs\t", "\tkeep tabs\t"},
         {"   ", ""},
         {"", ""},
@@ -358,13 +355,19 @@ xliff('TLog', 'fr', [('NReady', [unit('ERR_B', 'Block failed.', 'Blocage échou�
 
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 8; ++t)
+    {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 300; ++i) {
-                if (t % 2 == 0) {
-                    wrong += std::string(ready.GetTranslatedText("ERR_B", NWTranslator::LANG_EN).GetText()) != "Block failed.";
+            for (int i = 0; i < 300; ++i)
+            {
+                if (t % 2 == 0)
+                {
+                    wrong += std::string(ready.GetTranslatedText("ERR_B", NWTranslator::LANG_EN).GetText()) !=
+                             "Block failed.";
                     wrong += failure.GetStringTranslated(NWTranslator::LANG_EN) != "Block failed.";
-                } else {
+                }
+                else
+                {
                     wrong += std::string(ready.GetTranslatedText("ERR_B").GetText()) != "Blocage échoué.";
                     wrong += failure.GetStringTranslatedForUI(false) != "Blocage échoué.";
                 }
@@ -381,10 +384,12 @@ TEST_F(TranslatorTest, ConcurrentRegistrationAndLookupKeepEveryText)
 {
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 8; ++t)
+    {
         threads.emplace_back([&, t] {
             const std::string className = "NClass" + std::to_string(t);
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < 50; ++i)
+            {
                 const std::string id = "ID" + std::to_string(i);
                 const std::string text = className + " text " + std::to_string(i);
                 TestTable table("TThreads", className, {});
@@ -411,8 +416,8 @@ TEST_F(TranslatorTest, LanguagesAndFileNames)
     EXPECT_STREQ(translator->mLanguageName[NWTranslator::LANG_JP].GetText(), "日本語");
 
     EXPECT_FALSE(std::filesystem::exists("lang"));
-    const NUtils::NXLiffFile file("NJob", &translator->mLanguage[0]["NJob"], "en",
-                                  &translator->mLanguage[1]["NJob"], "fr");
+    const NUtils::NXLiffFile file("NJob", &translator->mLanguage[0]["NJob"], "en", &translator->mLanguage[1]["NJob"],
+                                  "fr");
     EXPECT_EQ(file.GetFileName(), "lang/NJob.fr.xliff");
     EXPECT_TRUE(std::filesystem::is_directory("lang"));
 }

@@ -32,7 +32,8 @@ testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new
 class PerPeerServer : public NUtils::NUdpServer
 {
 public:
-    explicit PerPeerServer(const std::string& port = "0") : NUdpServer("127.0.0.1", port, "TestUdpServer", NLog::LOG_COMM)
+    explicit PerPeerServer(const std::string& port = "0")
+        : NUdpServer("127.0.0.1", port, "TestUdpServer", NLog::LOG_COMM)
     {
     }
     ~PerPeerServer() override = default;
@@ -43,8 +44,7 @@ public:
     std::shared_ptr<NUdpConnection> CreateNewConnection(int socket, sockaddr_in peer) override
     {
         return std::make_shared<NUdpConnection>(socket, peer, std::make_shared<NInputStream>(),
-                                                std::make_shared<NOutputStream>(), "TestUdpConnection",
-                                                NLog::LOG_COMM);
+                                                std::make_shared<NOutputStream>(), "TestUdpConnection", NLog::LOG_COMM);
     }
 };
 
@@ -68,9 +68,9 @@ Socket UdpFrom(const std::string& source = "127.0.0.1")
 void SendTo(const Socket& from, unsigned short port, const std::string& text)
 {
     const sockaddr_in target = Address("127.0.0.1", port);
-    ASSERT_EQ(sendto(from.Get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target),
-                     sizeof(target)),
-              static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(
+        sendto(from.Get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target)),
+        static_cast<ssize_t>(text.size()));
 }
 
 struct Datagram
@@ -155,8 +155,7 @@ TEST(UdpTransport, DatagramFromAnotherSenderNeverRedirectsTheConnection)
     auto in = std::make_shared<NInputStream>();
     auto out = std::make_shared<NOutputStream>();
     const int descriptor = dup(own.Get());
-    NUdpConnection connection(descriptor, Address("127.0.0.1", LocalPort(peer.Get())), in, out, "Kept",
-                              NLog::LOG_COMM);
+    NUdpConnection connection(descriptor, Address("127.0.0.1", LocalPort(peer.Get())), in, out, "Kept", NLog::LOG_COMM);
     connection.Resume();
 
     const unsigned short ownPort = LocalPort(own.Get());
@@ -257,8 +256,8 @@ TEST(UdpTransport, OutputTooLargeForOneDatagramEndsTheConnection)
 {
     Socket peer = UdpFrom();
     auto out = std::make_shared<NOutputStream>();
-    NUdpConnection connection(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), Address("127.0.0.1", LocalPort(peer.Get())),
-                              nullptr, out, "Oversize", NLog::LOG_COMM);
+    NUdpConnection connection(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0),
+                              Address("127.0.0.1", LocalPort(peer.Get())), nullptr, out, "Oversize", NLog::LOG_COMM);
     connection.Resume();
     PutText(*out, std::string(70000, 'x'));
     EXPECT_TRUE(WaitUntil([&] { return connection.GetSocket() == -1; }));

@@ -7,7 +7,8 @@
 
 #include "TextsTempFolder.h"
 
-namespace {
+namespace
+{
 
 class XMLNodeTest : public TextsTempFolder
 {
@@ -31,17 +32,16 @@ TEST_F(XMLNodeTest, WritesBomDeclarationAndTabIndentedElements)
     top.addChild("crc").addText("2070");
 
     ASSERT_TRUE(top.writeToFile(Path("out.xml").c_str()));
-    EXPECT_EQ(ReadFile("out.xml"), std::string(kBom) +
-                                       "<?xml version=\"1.0\"?>\n"
-                                       "<root>\n"
-                                       "\t<hardware>\n"
-                                       "\t\t<Speed valid=\"yes\" empty=\"no\">50</Speed>\n"
-                                       "\t\t<Name></Name>\n"
-                                       "\t\t<Nothing />\n"
-                                       "\t</hardware>\n"
-                                       "\t<special>a&lt;b &amp; \"c\"</special>\n"
-                                       "</root>\n"
-                                       "<crc>2070</crc>\n");
+    EXPECT_EQ(ReadFile("out.xml"), std::string(kBom) + "<?xml version=\"1.0\"?>\n"
+                                                       "<root>\n"
+                                                       "\t<hardware>\n"
+                                                       "\t\t<Speed valid=\"yes\" empty=\"no\">50</Speed>\n"
+                                                       "\t\t<Name></Name>\n"
+                                                       "\t\t<Nothing />\n"
+                                                       "\t</hardware>\n"
+                                                       "\t<special>a&lt;b &amp; \"c\"</special>\n"
+                                                       "</root>\n"
+                                                       "<crc>2070</crc>\n");
 }
 
 TEST_F(XMLNodeTest, ReadsBackWhatItWroteWithBothTopLevelElements)
@@ -80,7 +80,8 @@ TEST_F(XMLNodeTest, FindsNamesIgnoringCaseAndTrimsTexts)
                         "    <Mixed>  one <b/> two  <![CDATA[  raw  ]]></Mixed>\n"
                         "  </Hardware>\n"
                         "</Root>\n");
-    const XMLNode hardware = XMLNode::openFileHelper(Path("in.xml").c_str()).getChildNode("root").getChildNode("HARDWARE");
+    const XMLNode hardware =
+        XMLNode::openFileHelper(Path("in.xml").c_str()).getChildNode("root").getChildNode("HARDWARE");
     ASSERT_FALSE(hardware.isEmpty());
     EXPECT_STREQ(hardware.getName(), "Hardware");
     EXPECT_EQ(hardware.nChildNode(), 3);
@@ -89,7 +90,7 @@ TEST_F(XMLNodeTest, FindsNamesIgnoringCaseAndTrimsTexts)
     const XMLNode first = hardware.getChildNode("speed");
     EXPECT_STREQ(first.getText(), "42 mm/s");
     EXPECT_STREQ(first.getAttribute("valid"), "yes");
-    EXPECT_STREQ(first.getAttribute("Empty"), "No");  // values keep their case
+    EXPECT_STREQ(first.getAttribute("Empty"), "No"); // values keep their case
     EXPECT_EQ(first.getAttribute("min"), nullptr);
     EXPECT_EQ(first.nAttribute(), 2);
     EXPECT_STREQ(hardware.getChildNode("Speed", 1).getText(), "7");
@@ -107,7 +108,8 @@ TEST_F(XMLNodeTest, TextsAreTrimmedHoweverTheirBlanksAreWritten)
 {
     // Each text alone in its file, as blanks, CDATA and character references change how
     // the reader gets to the trimmed text.
-    const struct {
+    const struct
+    {
         const char* content;
         const char* text;
     } cases[] = {
@@ -119,7 +121,8 @@ TEST_F(XMLNodeTest, TextsAreTrimmedHoweverTheirBlanksAreWritten)
         {"<![CDATA[  raw  ]]>", "raw"},
         {"  &lt;a&gt;  ", "<a>"},
     };
-    for (const auto& item : cases) {
+    for (const auto& item : cases)
+    {
         WriteFile("text.xml", std::string("<?xml version=\"1.0\"?>\n<root><a>") + item.content + "</a></root>\n");
         const XMLNode a = XMLNode::openFileHelper(Path("text.xml").c_str()).getChildNode("root").getChildNode("a");
         ASSERT_NE(a.getText(), nullptr) << item.content;
@@ -129,12 +132,14 @@ TEST_F(XMLNodeTest, TextsAreTrimmedHoweverTheirBlanksAreWritten)
 
 TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
 {
-    WriteFile("walk.xml", "<?xml version=\"1.0\"?>\n"
-                          "<root><!-- note --><a>  1 </a>\n<?pi x?><G><b><![CDATA[ 2 ]]></b><c/></G>tail<d>x<e/>y</d></root>\n");
+    WriteFile("walk.xml",
+              "<?xml version=\"1.0\"?>\n"
+              "<root><!-- note --><a>  1 </a>\n<?pi x?><G><b><![CDATA[ 2 ]]></b><c/></G>tail<d>x<e/>y</d></root>\n");
     const XMLNode document = XMLNode::openFileHelper(Path("walk.xml").c_str());
     const XMLNode::Element root = document.getChildNode("root").asElement();
     std::string walked;
-    for (XMLNode::Element child = root.getFirstChild(); !child.isEmpty(); child = child.getNextSibling()) {
+    for (XMLNode::Element child = root.getFirstChild(); !child.isEmpty(); child = child.getNextSibling())
+    {
         const char* text = child.getText();
         walked += std::string(child.getName()) + "=" + (text != nullptr ? text : "null") +
                   (child.hasChildNode() ? "+" : "") + " ";
@@ -159,9 +164,10 @@ TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
 
 TEST_F(XMLNodeTest, MissingOrMalformedFilesGiveTheEmptyNode)
 {
-    const struct {
+    const struct
+    {
         const char* name;
-        const char* content;  // nullptr: no file at all
+        const char* content; // nullptr: no file at all
     } cases[] = {
         {"missing", nullptr},
         {"empty file", ""},
@@ -172,7 +178,8 @@ TEST_F(XMLNodeTest, MissingOrMalformedFilesGiveTheEmptyNode)
         {"text beside elements", "<?xml version=\"1.0\"?>\n<root/>stray text\n"},
         {"binary", "\x01\x02\xff\xfe<"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         if (c.content != nullptr)
             WriteFile("case.xml", c.content);
         else
@@ -223,7 +230,7 @@ TEST_F(XMLNodeTest, WritesASingleElementDocument)
     root.addChild("a").addText("1");
     ASSERT_TRUE(root.writeToFile(Path("element.xml").c_str()));
     EXPECT_EQ(ReadFile("element.xml"), std::string(kBom) + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                           "<root>\n\t<a>1</a>\n</root>\n");
+                                                           "<root>\n\t<a>1</a>\n</root>\n");
     EXPECT_STREQ(XMLNode::openFileHelper(Path("element.xml").c_str()).getChildNode("root").getChildNode("a").getText(),
                  "1");
 }

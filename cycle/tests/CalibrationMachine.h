@@ -49,10 +49,7 @@ protected:
         ASSERT_TRUE(InState("CALIBRATION_READY"));
     }
 
-    NCamera_Simulated* Camera() const
-    {
-        return dynamic_cast<NCamera_Simulated*>(mMachine->mMachineParts->GetCamera());
-    }
+    NCamera_Simulated* Camera() const { return dynamic_cast<NCamera_Simulated*>(mMachine->mMachineParts->GetCamera()); }
     NLight* Light() const { return mMachine->mMachineParts->GetLight(); }
     NBlockChuck* Chuck() const { return mMachine->mMachineParts->GetChuck(); }
     NGraphicalPreferences* Graphics() const { return mMachine->mPreferences->mGraphicalPreferences; }
@@ -93,4 +90,3 @@ protected:
     // Kept past the machine's end: it never leaves the chuck's parameter.
     std::unique_ptr<vqxtest::ValueRecorder<NUIBoolParam>> mChuckMoves;
 };
-

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "CyclePanel.h"
-#include "NCommPreferences.h"
-#include "NDcsOptions.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleState.h"
 #include "NBlockerCycleStatus.h"
+#include "NCommPreferences.h"
+#include "NDcsOptions.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NObserver.h"
@@ -34,8 +34,7 @@ protected:
         SettingsTest::SetUp();
         setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
         std::filesystem::copy(std::filesystem::path(VQX_SOURCE_DIR) / "install", Path("."),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::skip_existing);
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
         WriteMachineXml({{"SimulationMode", "true"}});
         NBlockerCycleState::mRestartRunner = [this](const std::vector<std::vector<std::string>>& programs) {
             std::lock_guard<std::mutex> lock(mRestartLock);
@@ -47,7 +46,8 @@ protected:
     {
         EndCycle();
         mPanel.reset();
-        if (mTray) {
+        if (mTray)
+        {
             mTray->RightLens.DCSLType.RemoveObserver(mStatusObserver);
             mTray->LeftLens.DCSLType.RemoveObserver(mStatusObserver);
         }

@@ -87,11 +87,13 @@ public:
                           mShared.listValueA.GetNumberOfItems(), mShared.mSecret, mShared.doubleValueA.GetValue(),
                           !mShared.image.GetBytes().empty()});
         mChanged.notify_all();
-        if (type == NCycleMessage::MSG_TYPE_SHOW_SCREEN || buttons == NCycleMessage::MSG_BUTTONS_NONE) {
+        if (type == NCycleMessage::MSG_TYPE_SHOW_SCREEN || buttons == NCycleMessage::MSG_BUTTONS_NONE)
+        {
             mShared.state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
             return;
         }
-        if (!mReplies.empty()) {
+        if (!mReplies.empty())
+        {
             const Reply reply = mReplies.front();
             mReplies.pop_front();
             Apply(reply);
@@ -160,7 +162,8 @@ inline bool Eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
+    while (!condition())
+    {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -24,8 +24,8 @@ TEST_F(CalibrationTest, RequestsAreServedInTheirOrderAndTheScreenComesBack)
     Command(StartCalibration);
 
     ASSERT_TRUE(InState("CAMERA_CALIBRATION"));
-    ASSERT_TRUE(ShownWithImage(
-        "Install special camera matrix inplace of lens holder, aligning the matrix within the grid."));
+    ASSERT_TRUE(
+        ShownWithImage("Install special camera matrix inplace of lens holder, aligning the matrix within the grid."));
     mStatus->StopRequested.SetValue(true);
     ASSERT_TRUE(InState("CHUCK_CALIBRATION"));
     // The camera calibration stopped while the target was placed: light and
@@ -35,13 +35,14 @@ TEST_F(CalibrationTest, RequestsAreServedInTheirOrderAndTheScreenComesBack)
     ASSERT_TRUE(ShownWithImage(
         "Adjust the travel to center the chuck on the image, press stop to end and pause to cycle the chuck"));
     mStatus->StopRequested.SetValue(true);
-    ASSERT_TRUE(Eventually([&] { return States().size() >= 7 && mStatus->CycleState.GetValue() == "CALIBRATION_READY"; }));
+    ASSERT_TRUE(
+        Eventually([&] { return States().size() >= 7 && mStatus->CycleState.GetValue() == "CALIBRATION_READY"; }));
 
-    EXPECT_EQ(States(), (std::vector<std::string>{"CALIBRATION_READY", "CALIBRATION_RUN", "CAMERA_CALIBRATION",
-                                                  "CALIBRATION_RUN", "CHUCK_CALIBRATION", "CALIBRATION_RUN",
-                                                  "CALIBRATION_READY"}));
-    for (NUIBoolParam* flag : {&mStatus->CameraCalibration, &mStatus->DistanceCalibration,
-                               &mStatus->CalibrateAlignment, &mStatus->ChuckCalibration, &mStatus->CalibrateOverlay})
+    EXPECT_EQ(States(),
+              (std::vector<std::string>{"CALIBRATION_READY", "CALIBRATION_RUN", "CAMERA_CALIBRATION", "CALIBRATION_RUN",
+                                        "CHUCK_CALIBRATION", "CALIBRATION_RUN", "CALIBRATION_READY"}));
+    for (NUIBoolParam* flag : {&mStatus->CameraCalibration, &mStatus->DistanceCalibration, &mStatus->CalibrateAlignment,
+                               &mStatus->ChuckCalibration, &mStatus->CalibrateOverlay})
         EXPECT_FALSE(flag->GetValue()) << flag->GetName();
 }
 
@@ -150,7 +151,8 @@ TEST_P(AlignmentAidTest, LetsTheTechnicianChooseTheExposure)
 
     std::vector<double> proposed;
     for (const CyclePanel::Shown& shown : mPanel->Messages())
-        if (shown.text == exposure) {
+        if (shown.text == exposure)
+        {
             EXPECT_TRUE(shown.hasImage);
             EXPECT_EQ(shown.buttons, NCycleMessage::MSG_BUTTONS_OK_CANCEL);
             proposed.push_back(shown.doubleValue);

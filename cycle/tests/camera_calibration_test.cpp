@@ -25,13 +25,16 @@ cv::Mat RenderChessboard(cv::Size size, const cv::Mat& camera, const cv::Mat& di
 {
     cv::Mat image(size, CV_8UC3, cv::Scalar(255, 255, 255));
     const int steps = 6;
-    for (int r = -1; r < 21; ++r) {
-        for (int c = -1; c < 26; ++c) {
+    for (int r = -1; r < 21; ++r)
+    {
+        for (int c = -1; c < 26; ++c)
+        {
             if (((r + c) & 1) == 0)
                 continue;
             std::vector<cv::Point3f> outline;
             const auto edge = [&](float x0, float y0, float x1, float y1) {
-                for (int k = 0; k < steps; ++k) {
+                for (int k = 0; k < steps; ++k)
+                {
                     const float t = static_cast<float>(k) / steps;
                     outline.emplace_back(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0.0f);
                 }
@@ -94,7 +97,8 @@ TEST_P(CameraCalibrationTest, CalibratesFromTheFirstImageThatShowsTheTarget)
     const std::string previous = "<?xml version=\"1.0\"?>\n<opencv_storage>\n</opencv_storage>\n";
     WriteFile("calib.xml", previous);
     WriteFile("calib_large.xml", previous);
-    if (c.blocked) {
+    if (c.blocked)
+    {
         std::filesystem::remove(Path(c.file));
         WriteFile(std::string(c.file) + "/keep", "");
     }
@@ -129,12 +133,15 @@ TEST_P(CameraCalibrationTest, CalibratesFromTheFirstImageThatShowsTheTarget)
     expected.insert(expected.end(), c.failures, "Failure Checking at alternative brigthness");
     if (c.visibleAt != 0)
         expected.push_back(c.blocked ? "" : "Success");
-    if (c.blocked) {
+    if (c.blocked)
+    {
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_NE(shown.back().find("Unable to"), std::string::npos) << shown.back();
         EXPECT_TRUE(std::filesystem::is_directory(Path(c.file)));
         EXPECT_FALSE(Exists(std::string(c.file) + ".tmp"));
-    } else {
+    }
+    else
+    {
         EXPECT_EQ(shown, expected);
     }
 
@@ -144,11 +151,13 @@ TEST_P(CameraCalibrationTest, CalibratesFromTheFirstImageThatShowsTheTarget)
     EXPECT_EQ(Light()->mLightTimeout.GetValue(), 100);
     EXPECT_FALSE(Chuck()->mIsExtended.GetValue());
 
-    for (const char* file : {"calib.xml", "calib_large.xml"}) {
+    for (const char* file : {"calib.xml", "calib_large.xml"})
+    {
         SCOPED_TRACE(file);
         if (c.blocked && std::string(file) == c.file)
             continue;
-        if (c.visibleAt == 0 || c.blocked || std::string(file) != c.file) {
+        if (c.visibleAt == 0 || c.blocked || std::string(file) != c.file)
+        {
             EXPECT_EQ(ReadFile(file), previous);
             continue;
         }
@@ -181,7 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"FileCannotBeReplaced", 4800, kTiltedLeft, 0, true, 1, "calib.xml"}),
     [](const ::testing::TestParamInfo<CameraCase>& info) { return info.param.name; });
 
-
 class WideCameraCalibrationTest : public CalibrationMachineTest
 {
 };
@@ -202,7 +210,8 @@ TEST_F(WideCameraCalibrationTest, StoresItsImagesWithGreyBorders)
     ASSERT_TRUE(Eventually([&] { return States().size() >= 5; }, std::chrono::seconds(120)));
     ASSERT_TRUE(InState("CALIBRATION_READY"));
 
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         SCOPED_TRACE(i);
         const cv::Mat stored = cv::imread(Path("CalImage_1920_" + std::to_string(i) + "_.png"));
         ASSERT_EQ(stored.size(), white.size());

@@ -4,8 +4,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CycleMachine.h"
@@ -90,7 +90,8 @@ class RefusedDownloadTest : public DownloadTest, public ::testing::WithParamInte
 TEST_P(RefusedDownloadTest, EndsOnProductionWithTheReason)
 {
     std::string content = DcsHostJob::Frame(400);
-    if (GetParam().badCrc) {
+    if (GetParam().badCrc)
+    {
         const std::size_t at = content.rfind("CRC=");
         content[at + 4] = content[at + 4] == '1' ? '2' : '1';
     }
@@ -130,7 +131,8 @@ TEST_F(DownloadTest, AJobWithAnErrorStatusIsShownAndKeptInTheTray)
     // The whole job, with the status of a job the host did not find (1 and the high bit).
     std::unique_ptr<NDcsPacket> job = DcsHostJob::Packet(400);
     NDcsPacket packet;
-    for (std::size_t i = 0; i < job->GetRecordCount(); ++i) {
+    for (std::size_t i = 0; i < job->GetRecordCount(); ++i)
+    {
         const NDcsRecord* record = job->GetRecord(i);
         packet.addRecord(record->GetRawLine() == "STATUS=0" ? new NDcsRecord("STATUS=129") : new NDcsRecord(*record));
     }
@@ -218,7 +220,8 @@ TEST_P(FailedHostDownloadTest, EachSourceTriedLeavesItsCauseInTheLogs)
     ASSERT_EQ(mPanel->Questions().size(), 1u);
     EXPECT_EQ(mPanel->Questions()[0], kUnable);
     const std::string hostSource = "from the Ethernet host 127.0.0.1:" + std::to_string(port) + ": ";
-    for (const std::string log : {"logs/cycle.log", "logs/dcs.log"}) {
+    for (const std::string log : {"logs/cycle.log", "logs/dcs.log"})
+    {
         ASSERT_TRUE(Eventually([&] { return SourceLines(log).size() >= 2; })) << ReadFile(log);
         const std::vector<std::string> lines = SourceLines(log);
         ASSERT_EQ(lines.size(), 2u) << ReadFile(log);
@@ -232,11 +235,15 @@ TEST_P(FailedHostDownloadTest, EachSourceTriedLeavesItsCauseInTheLogs)
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedHostDownloadTest,
     ::testing::Values(
-        FailedHostCase{"nak", {"--nak", "1"}, "4711",
+        FailedHostCase{"nak",
+                       {"--nak", "1"},
+                       "4711",
                        "ERR_UNRECOGNIZED_CONFIRMATION : An unrecognized confirmation was received from the host. "
                        ">>>NDcs_NDcsConnection_ERR_RECEIVED_NAK_FROM_HOST : A NAK was received from the host.",
                        "ERR_NO_LOCAL_FILE"},
-        FailedHostCase{"error_status", {}, "4711",
+        FailedHostCase{"error_status",
+                       {},
+                       "4711",
                        "ERR_NON_ZERO_STATUS : The response status returned from the host is non-zero. >>>"
                        "NDcs_NDcsConnection_ERR_STATUS : The response status returned from the host is "
                        "STATUS=1;\"JOB NOT FOUND\"",
@@ -285,18 +292,27 @@ TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
     const std::vector<Case> cases = {
         {"single vision",
          {"LTYPE=SV;SV", "BCOCIN=3;3", "FBOCIN=1;1", "BCOCUP=2;2", "FBOCUP=0.5;0.5"},
-         2.0, -2.0, 1.5, 1.5},
+         2.0,
+         -2.0,
+         1.5,
+         1.5},
         {"progressive with its segment labels",
          {"LTYPE=PR;PR", "BCSGIN=4;2", "FBSGIN=1;0.5", "BCSGUP=3;2.5", "FBSGUP=1;0.5", "BCOCIN=9;9", "FBOCIN=0;0"},
-         3.0, -1.5, 2.0, 2.0},
+         3.0,
+         -1.5,
+         2.0,
+         2.0},
         {"progressive with the optical-centre labels only",
          {"LTYPE=PR;PR", "BCOCIN=2.5;1", "FBOCIN=0.5;0.5", "BCOCUP=1;-1", "FBOCUP=0;0"},
-         2.0, -0.5, 1.0, -1.0},
+         2.0,
+         -0.5,
+         1.0,
+         -1.0},
     };
     std::filesystem::create_directories(Path("hostjobs"));
     for (std::size_t i = 0; i < cases.size(); ++i)
-        WriteHostJob(Path("hostjobs/" + std::to_string(800 + i) + ".job"), std::to_string(800 + i),
-                     kDecentrationLabels, cases[i].lines);
+        WriteHostJob(Path("hostjobs/" + std::to_string(800 + i) + ".job"), std::to_string(800 + i), kDecentrationLabels,
+                     cases[i].lines);
     DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "3"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);
@@ -304,7 +320,8 @@ TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
     UseLabHost(port);
     NConfig config;
 
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         Download(std::to_string(800 + i));
@@ -317,12 +334,14 @@ TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
 
         // The block pattern's arms reach 10 mm right and left of the block centre,
         // which the offsets move away from the lens centre.
-        for (const auto& [eye, x, y] : {std::make_tuple('R', c.rightX, c.rightY),
-                                        std::make_tuple('L', c.leftX, c.leftY)}) {
+        for (const auto& [eye, x, y] :
+             {std::make_tuple('R', c.rightX, c.rightY), std::make_tuple('L', c.leftX, c.leftY)})
+        {
             N2DGraphics overlay(mTray.get(), eye, &config);
             overlay.HandleRedraw();
             const cv::Mat image = overlay.GetOverlayImage();
-            for (const double side : {10.0, -10.0}) {
+            for (const double side : {10.0, -10.0})
+            {
                 const cv::Point arm = OverlayPixels::At(side + x, 0.5 + y);
                 EXPECT_TRUE(OverlayPixels::Near(image, arm, OverlayPixels::kMark))
                     << eye << " " << OverlayPixels::Describe(image, arm);
@@ -350,12 +369,12 @@ TEST_F(DownloadTest, StoredFramesAndDrillsJoinTheJobsFromTheLabHost)
         if (frameLabels.count(uploaded.GetRecord(i)->GetLabel()->Get()) != 0)
             frame += uploaded.GetRecord(i)->ToString() + "\n";
     WriteFile("Frames/ACME/Aviator-52.frame", frame);
-    WriteFile("Drill/ACME/Pilot-54.drill", "FMFR=ACME\nFRAM=Pilot\nEYESIZ=54\nDRILLE=B;C;-12;5;1.8;-14;5;-0.8;2;B;0;;;;;;0\n");
+    WriteFile("Drill/ACME/Pilot-54.drill",
+              "FMFR=ACME\nFRAM=Pilot\nEYESIZ=54\nDRILLE=B;C;-12;5;1.8;-14;5;-0.8;2;B;0;;;;;;0\n");
 
     const std::set<std::string> traceAndDrills = {"TRCFMT", "R", "A", "DRILLE", "FMFR", "FRAM", "EYESIZ"};
     std::filesystem::create_directories(Path("hostjobs"));
-    WriteHostJob(Path("hostjobs/901.job"), "901", traceAndDrills,
-                 {"FMFR=\"Acme\"", "FRAM=\"Aviator\"", "EYESIZ=52"});
+    WriteHostJob(Path("hostjobs/901.job"), "901", traceAndDrills, {"FMFR=\"Acme\"", "FRAM=\"Aviator\"", "EYESIZ=52"});
     WriteHostJob(Path("hostjobs/902.job"), "902", {"DRILLE", "FMFR", "FRAM", "EYESIZ"},
                  {"FMFR=\"Acme\"", "FRAM=\"Pilot\"", "EYESIZ=54"});
     WriteHostJob(Path("hostjobs/903.job"), "903", {"FMFR"}, {});
@@ -370,7 +389,8 @@ TEST_F(DownloadTest, StoredFramesAndDrillsJoinTheJobsFromTheLabHost)
     ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
     EXPECT_EQ(mTray->Number.GetValue(), "901 (ACME Aviator 52)");
     EXPECT_TRUE(mTray->MergedWithFrameFile.GetValue());
-    for (NJob::NEye* eye : {&mTray->mFrame.RightEye, &mTray->mFrame.LeftEye}) {
+    for (NJob::NEye* eye : {&mTray->mFrame.RightEye, &mTray->mFrame.LeftEye})
+    {
         NJob::NEye& stored = eye == &mTray->mFrame.RightEye ? source.mFrame.RightEye : source.mFrame.LeftEye;
         ASSERT_EQ(eye->EdgeTrace.GetNumPoints(), stored.EdgeTrace.GetNumPoints());
         EXPECT_NEAR(eye->EdgeTrace.mBoxWidth, stored.EdgeTrace.mBoxWidth, 0.01);

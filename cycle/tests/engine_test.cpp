@@ -82,7 +82,8 @@ protected:
 
     void TearDown() override
     {
-        if (mCycle) {
+        if (mCycle)
+        {
             mPanel.reset();
             mCycle.reset();
         }
@@ -182,9 +183,12 @@ TEST_F(EngineTest, StopWhileAMessageWaitsGoesToTheStopHandlerWithoutAMessage)
         question.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
         question.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
         question.text.SetValue("Go on?");
-        try {
+        try
+        {
             self.SendCycleMessage(question);
-        } catch (...) {
+        }
+        catch (...)
+        {
             localState = question.state.GetValue();
             throw;
         }

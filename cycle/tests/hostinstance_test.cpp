@@ -67,8 +67,9 @@ TEST_F(HostInstanceTest, EnvironmentsFollowTheCommunicationSettings)
     NDcsOptions* serial = mComm->mSerialOptions;
     NDcsOptions* usb = mComm->mUsbSerialOptions;
     usb->ConnectionPortType.GoToID(NDcsOptions::PORT_SERIAL, NListParam::CHANGE_SELECTED);
-    for (const Case& c : {Case{serial, false, "/dev/ttyAMA0"}, Case{usb, false, "/dev/ttyUSB0"},
-                          Case{serial, true, "/dev/tty-ext"}}) {
+    for (const Case& c :
+         {Case{serial, false, "/dev/ttyAMA0"}, Case{usb, false, "/dev/ttyUSB0"}, Case{serial, true, "/dev/tty-ext"}})
+    {
         mMachine->mMachineParts->mSimulationMode.SetValue(c.simulation);
         NDcsEnvironment env;
         NBlockerCycleHostInstance::ConfigureEnvironment(&env, mMachine.get(), c.options);

@@ -145,7 +145,8 @@ TEST_F(MessageTest, StreamFormRoundTripsWithItsImage)
     {
         NSemaphoreLock lock(*out);
         original.WriteObject(out);
-        while (!out->IsEmpty()) {
+        while (!out->IsEmpty())
+        {
             in->Write(out->Front());
             out->PopFront();
         }
@@ -171,7 +172,8 @@ TEST_F(MessageTest, StreamFormRoundTripsWithItsImage)
     {
         NSemaphoreLock lock(*out);
         original.WriteObject(out);
-        for (int i = 0; i < 40 && !out->IsEmpty(); ++i) {
+        for (int i = 0; i < 40 && !out->IsEmpty(); ++i)
+        {
             cut->Write(out->Front());
             out->PopFront();
         }

@@ -24,7 +24,8 @@ cv::Mat Pattern()
 {
     cv::Mat image(768, 768, CV_8UC3);
     for (int y = 0; y < image.rows; ++y)
-        for (int x = 0; x < image.cols; ++x) {
+        for (int x = 0; x < image.cols; ++x)
+        {
             const bool bright = (x >= 290 && x < 490) != (y >= 288 && y < 488);
             image.at<cv::Vec3b>(y, x) = bright ? cv::Vec3b(230, 230, 230) : cv::Vec3b(20, 20, 20);
         }
@@ -80,10 +81,10 @@ protected:
 // and three + and one - move the vertical line by one pixel.
 TEST_F(OverlayCalibrationTest, TheMeasuredOffsetsAreTheStartOfTheManualSteps)
 {
-    ASSERT_NO_FATAL_FAILURE(Run(Pattern(), {NCycleMessage::RES_OK, NCycleMessage::RES_OK, NCycleMessage::RES_PLUS,
-                                            NCycleMessage::RES_PLUS, NCycleMessage::RES_PLUS, NCycleMessage::RES_MINUS,
-                                            NCycleMessage::RES_CANCEL, NCycleMessage::RES_CANCEL,
-                                            NCycleMessage::RES_OK}));
+    ASSERT_NO_FATAL_FAILURE(
+        Run(Pattern(), {NCycleMessage::RES_OK, NCycleMessage::RES_OK, NCycleMessage::RES_PLUS, NCycleMessage::RES_PLUS,
+                        NCycleMessage::RES_PLUS, NCycleMessage::RES_MINUS, NCycleMessage::RES_CANCEL,
+                        NCycleMessage::RES_CANCEL, NCycleMessage::RES_OK}));
     ASSERT_NO_FATAL_FAILURE(ExpectRestoredAndBack());
 
     const std::vector<std::string> questions = mPanel->Questions();
@@ -111,10 +112,9 @@ TEST_F(OverlayCalibrationTest, TheMeasuredOffsetsAreTheStartOfTheManualSteps)
 TEST_F(OverlayCalibrationTest, WithoutLinesTheStoredOffsetsStay)
 {
     const cv::Mat blank(768, 768, CV_8UC3, cv::Scalar(128, 128, 128));
-    ASSERT_NO_FATAL_FAILURE(Run(blank,
-                                {NCycleMessage::RES_OK, NCycleMessage::RES_CANCEL, NCycleMessage::RES_CANCEL,
-                                 NCycleMessage::RES_OK},
-                                true));
+    ASSERT_NO_FATAL_FAILURE(
+        Run(blank, {NCycleMessage::RES_OK, NCycleMessage::RES_CANCEL, NCycleMessage::RES_CANCEL, NCycleMessage::RES_OK},
+            true));
     ASSERT_NO_FATAL_FAILURE(ExpectRestoredAndBack());
     EXPECT_EQ(Camera()->GetZoomIndex(), 0);
     EXPECT_EQ(mPanel->Questions(), (std::vector<std::string>{kInstall, kHorizontal, kVertical,

@@ -12,11 +12,11 @@
 #include "DcsSessionSupport.h"
 #include "MACHINE_STARTUP.h"
 #include "NCommPreferences.h"
-#include "NDcsOptions.h"
-#include "NPreferences.h"
 #include "NCounters.h"
+#include "NDcsOptions.h"
 #include "NMachineParts.h"
 #include "NMaterialCounter.h"
+#include "NPreferences.h"
 #include "NScheduler.h"
 #include "NUserManagement.h"
 #include "READY.h"
@@ -41,7 +41,10 @@ protected:
         return new MACHINE_STARTUP(status, machine);
     }
 
-    static NCycleState* Ready(NBlockerCycleStatus* status, NMachine* machine) { return new READY(status, machine, false); }
+    static NCycleState* Ready(NBlockerCycleStatus* status, NMachine* machine)
+    {
+        return new READY(status, machine, false);
+    }
 
     static void WriteSized(const std::string& path, std::size_t size)
     {
@@ -110,9 +113,9 @@ TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsThe
     EXPECT_EQ(shown[at + 1].buttons, NCycleMessage::MSG_BUTTONS_NONE);
     EXPECT_EQ(shown[at + 1].text, "");
     EXPECT_TRUE(Eventually([&] {
-        return ReadFile("logs/cycle.log").find("Connection to the Ethernet host 127.0.0.1:" + std::to_string(port) +
-                                               " failed: NUtils_NTcpConnection_ETH_SOCKET_CONNECT_FAILED") !=
-               std::string::npos;
+        return ReadFile("logs/cycle.log")
+                   .find("Connection to the Ethernet host 127.0.0.1:" + std::to_string(port) +
+                         " failed: NUtils_NTcpConnection_ETH_SOCKET_CONNECT_FAILED") != std::string::npos;
     })) << ReadFile("logs/cycle.log");
 }
 
@@ -128,8 +131,8 @@ TEST_F(StatesTest, ANewRealMachineGoesThroughSetupAndResetToReady)
     Start();
 
     ASSERT_TRUE(InState("READY"));
-    EXPECT_EQ(States(), (std::vector<std::string>{"MACHINE_STARTUP", "MACHINE_SETUP", "WAIT_FOR_RESET", "RESET",
-                                                   "READY"}));
+    EXPECT_EQ(States(),
+              (std::vector<std::string>{"MACHINE_STARTUP", "MACHINE_SETUP", "WAIT_FOR_RESET", "RESET", "READY"}));
     const std::vector<CyclePanel::Shown> shown = mPanel->Messages();
     std::vector<CyclePanel::Shown> questions;
     for (const auto& message : shown)

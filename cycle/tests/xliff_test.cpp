@@ -57,7 +57,8 @@ TEST_F(XliffTest, ExportKeepsKnownTranslationsAndTheTranslatorLoadsTheFilesBack)
     ExportXliffFiles();
 
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("lang")) {
+    for (const auto& entry : std::filesystem::directory_iterator("lang"))
+    {
         ++files;
         EXPECT_EQ(entry.path().string().find(".en."), std::string::npos) << entry.path();
     }
@@ -95,8 +96,7 @@ TEST_F(XliffTest, ExportKeepsKnownTranslationsAndTheTranslatorLoadsTheFilesBack)
     pugi::xml_document empty;
     ASSERT_TRUE(empty.load_file("lang/Velquo.jp.xliff"));
     EXPECT_TRUE(empty.child("xliff").child("file").child("body").first_child().empty());
-    EXPECT_STREQ(empty.child("xliff").child("file").child("header").child("note").text().get(),
-                 "Translated count = 0");
+    EXPECT_STREQ(empty.child("xliff").child("file").child("header").child("note").text().get(), "Translated count = 0");
 
     // A fresh read of the written file gives the translation again.
     translator->mLanguage[NWTranslator::LANG_FR].erase("NJob");

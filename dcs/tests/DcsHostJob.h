@@ -39,9 +39,21 @@ inline std::string Packed(const std::vector<short>& values)
 // The record lines that come before the traces.
 inline std::vector<std::string> HeadLines()
 {
-    return {"JOB=4711",        "STATUS=0",         "DO=B",            "REM=rush order",  "FMFR=Acme/Frames",
-            "FRAM=Aviator",    "EYESIZ=52",        "DBL=18",          "FUPC=0123456789", "ETYP=1",
-            "FTYP=2",          "FCRV=4.25;4.5",    "GWIDTH=0.6;0.55", "GDEPTH=0.4;0.45", "_BEVEL=B;2;0;9000",
+    return {"JOB=4711",
+            "STATUS=0",
+            "DO=B",
+            "REM=rush order",
+            "FMFR=Acme/Frames",
+            "FRAM=Aviator",
+            "EYESIZ=52",
+            "DBL=18",
+            "FUPC=0123456789",
+            "ETYP=1",
+            "FTYP=2",
+            "FCRV=4.25;4.5",
+            "GWIDTH=0.6;0.55",
+            "GDEPTH=0.4;0.45",
+            "_BEVEL=B;2;0;9000",
             "_BEVEL=R;1;9000;18000"};
 }
 

@@ -2,8 +2,8 @@
 
 // Settings of DCS sessions for tests against the scripted peers.
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DcsJobSupport.h"
 #include "DCS2STR.h"
+#include "DcsJobSupport.h"
 #include "DcsTestSupport.h"
 #include "NDcsPacket.h"
 #include "NDcsRecordBEVA.h"

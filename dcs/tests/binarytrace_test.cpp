@@ -38,8 +38,7 @@ void ExpectSameValues(const std::vector<short>& values, const std::vector<double
     ASSERT_EQ(decoded.size(), values.size()) << "format " << format;
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        ASSERT_EQ(static_cast<std::uint16_t>(static_cast<long long>(decoded[i])),
-                  static_cast<std::uint16_t>(values[i]))
+        ASSERT_EQ(static_cast<std::uint16_t>(static_cast<long long>(decoded[i])), static_cast<std::uint16_t>(values[i]))
             << "format " << format << " value " << i << " of " << values.size();
     }
 }
@@ -48,8 +47,8 @@ void ExpectSameValues(const std::vector<short>& values, const std::vector<double
 // (bytes), jumps that need an absolute value, and the borders between them.
 std::vector<short> MixedTrace(int count)
 {
-    const int borders[] = {0,    1,    -1,   7,     -7,    8,     -8,   126,  -126, 127,
-                           -127, 128,  -128, 129,   -129,  255,   -256, 1000, -1000, 32767};
+    const int borders[] = {0,    1,   -1,   7,   -7,   8,   -8,   126,  -126,  127,
+                           -127, 128, -128, 129, -129, 255, -256, 1000, -1000, 32767};
     std::mt19937 random(12345);
     std::vector<short> values;
     int value = 2500;
@@ -101,8 +100,7 @@ TEST(BinaryTraceTest, DecodesTheKnownByteExamples)
     EXPECT_EQ(Decode(Bytes({0xC4, 0x09, 0x00, 0x80, 0x0C, 0x80, 0x00}), 4, 4),
               (std::vector<double>{2500, 2512, 2524, 2536}));
     // The line end closes the data.
-    EXPECT_EQ(Decode(Bytes({0xC4, 0x09, 0x00, 0x80, 0x1B, 0x8A, 0x0D, 0xFF}), 4, 2),
-              (std::vector<double>{2500, 2510}));
+    EXPECT_EQ(Decode(Bytes({0xC4, 0x09, 0x00, 0x80, 0x1B, 0x8A, 0x0D, 0xFF}), 4, 2), (std::vector<double>{2500, 2510}));
     // Nibble mode straight from the start counts from 0: switch to bytes, to
     // nibbles, then the change 3.
     EXPECT_EQ(Decode(Bytes({0x00, 0x80, 0x80, 0x30}), 4, 1), (std::vector<double>{3}));
@@ -115,16 +113,20 @@ TEST(BinaryTraceTest, EscapesExactlyTheControlBytes)
         bool special = false;
         for (const unsigned char escaped : ESCAPED)
             special = special || escaped == byte;
-        const Coded expected = special ? Coded{0x1B, static_cast<unsigned char>(byte | 0x80)}
-                                       : Coded{static_cast<unsigned char>(byte)};
+        const Coded expected =
+            special ? Coded{0x1B, static_cast<unsigned char>(byte | 0x80)} : Coded{static_cast<unsigned char>(byte)};
         const Coded escaped = NDcsBinaryTrace::Escape({static_cast<unsigned char>(byte)});
         EXPECT_EQ(escaped, expected) << byte;
         EXPECT_EQ(NDcsBinaryTrace::Unescape(Bytes(escaped)), (Coded{static_cast<unsigned char>(byte)})) << byte;
     }
     EXPECT_EQ(NDcsBinaryTrace::Unescape(Bytes({0x41, 0x0A, 0x42})), (Coded{0x41}));
-    EXPECT_EQ(ThrownId([] { NDcsBinaryTrace::Unescape(Bytes({0x41, 0x1B})); }),
+    EXPECT_EQ(ThrownId([] {
+                  NDcsBinaryTrace::Unescape(Bytes({0x41, 0x1B}));
+              }),
               "NDcsBinaryTrace/ERR_BINARY_TRACE_CORRUPT");
-    EXPECT_EQ(ThrownId([] { NDcsBinaryTrace::Unescape(Bytes({0x41, 0x1B, 0x0D, 0x8D})); }),
+    EXPECT_EQ(ThrownId([] {
+                  NDcsBinaryTrace::Unescape(Bytes({0x41, 0x1B, 0x0D, 0x8D}));
+              }),
               "NDcsBinaryTrace/ERR_BINARY_TRACE_CORRUPT");
 }
 

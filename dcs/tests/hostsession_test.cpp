@@ -15,8 +15,8 @@
 #include "NDcsPacket.h"
 #include "NDcsRecord.h"
 #include "NDcsTcp.h"
-#include "NetTestSupport.h"
 #include "NTray.h"
+#include "NetTestSupport.h"
 #include "peer/DcsPeer.h"
 
 namespace
@@ -114,10 +114,9 @@ TEST(LabHostSession, InitialiseDownloadWithFrameMergeAndUpload)
     EXPECT_EQ(Read("savedJobs/000123.job"), kept);
 
     // Zeros only still ask for the job 0 (the host has none).
-    EXPECT_EQ(ThrownId([&] {
-                  host.DownloadJob("0000", &tray, &stores.frames, &stores.drills, nullptr, false, "savedJobs");
-              }),
-              "NDcsConnection/ERR_NON_ZERO_STATUS");
+    EXPECT_EQ(
+        ThrownId([&] { host.DownloadJob("0000", &tray, &stores.frames, &stores.drills, nullptr, false, "savedJobs"); }),
+        "NDcsConnection/ERR_NON_ZERO_STATUS");
     EXPECT_EQ(session.host->WaitFor("RECV REQ=417|"), "JOB=0");
 
     NDcsPacket job;
@@ -125,7 +124,10 @@ TEST(LabHostSession, InitialiseDownloadWithFrameMergeAndUpload)
         job.addRecord(new NDcsRecord(line));
     // A number that could add records to the request, or that names no job, is
     // refused before anything is sent: the host's next request is the good one.
-    for (const char* number : {"123\r\nREQ=INI", "123;1", "12\x1c" "3", "", ".123", "123 (Acme XY12 52)"})
+    for (const char* number : {"123\r\nREQ=INI", "123;1",
+                               "12\x1c"
+                               "3",
+                               "", ".123", "123 (Acme XY12 52)"})
         EXPECT_EQ(ThrownId([&] { host.SendJobPacket(number, &job); }), "NDcsJobFilePath/ERR_INVALID_JOB_NAME")
             << number;
     EXPECT_EQ(job.GetRecordCount(), 3u);
@@ -146,7 +148,8 @@ TEST(LabHostSession, HostStatusesAndNoInitialisation)
     {
         TcpSession session({"--no-def"});
         ASSERT_TRUE(nettest::WaitUntil([&] { return session.connection->IsReady(); }));
-        EXPECT_EQ(ThrownId([&] { session.connection->InitializeIfNeeded(); }), "NDcsConnection/ERR_INVALID_DEF_RESPONSE");
+        EXPECT_EQ(ThrownId([&] { session.connection->InitializeIfNeeded(); }),
+                  "NDcsConnection/ERR_INVALID_DEF_RESPONSE");
     }
     {
         WriteLines("hostJobs/9.job", {"JOB=9", "DBL=17"});
@@ -295,8 +298,8 @@ TEST(DeviceLinks, AnnouncedDeviceIsFoundByTheHost)
     connection.InitIOForConnectionToHost();
     const auto announcement = lab.WaitFor("ANNOUNCE ");
     ASSERT_TRUE(announcement);
-    EXPECT_EQ(*announcement, "REQ=CON|IP=" + connection.GetEnvironment().mAddress + "|PORT=" +
-                                 std::to_string(port) + "|DEV=FBK|VEN=KVZ");
+    EXPECT_EQ(*announcement, "REQ=CON|IP=" + connection.GetEnvironment().mAddress + "|PORT=" + std::to_string(port) +
+                                 "|DEV=FBK|VEN=KVZ");
     connection.InitializeIfNeeded();
     EXPECT_EQ(connection.mRequestId, 417u);
 }

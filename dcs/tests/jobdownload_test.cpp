@@ -424,9 +424,8 @@ TEST_F(JobUpload, DownloadUploadDownloadKeepsEveryLabel)
 TEST_F(JobUpload, LabelsInTheBlockersOrder)
 {
     const std::vector<std::string> labels = Upload(false);
-    const std::vector<std::string> head = {"JOB",   "STATUS", "DO",     "REM",    "FMFR",   "FRAM",  "EYESIZ",
-                                           "DBL",   "FUPC",   "ETYP",   "FTYP",   "FCRV",   "GWIDTH", "GDEPTH",
-                                           "_BEVEL"};
+    const std::vector<std::string> head = {"JOB",  "STATUS", "DO",   "REM",  "FMFR",   "FRAM",   "EYESIZ", "DBL",
+                                           "FUPC", "ETYP",   "FTYP", "FCRV", "GWIDTH", "GDEPTH", "_BEVEL"};
     ASSERT_GE(labels.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + head.size()), head);
     EXPECT_EQ(labels.back(), "LMATID");

@@ -91,7 +91,7 @@ TEST(JobFileTest, PathsLeadingOutOfTheirFolderAreRefused)
     NDcsPacket packet;
     packet.addRecord(new NDcsRecord("JOB=1"));
     for (const std::string& path : {folder.Path("savedJobs/../secret"), folder.Path("savedJobs\\..\\secret"),
-                                   std::string("../x.job"), std::string("..")})
+                                    std::string("../x.job"), std::string("..")})
     {
         EXPECT_EQ(ThrownId([&] { packet.WritePacket(path, false); }), "NDcsPacket/ERR_JOB_FILE_PATH") << path;
         EXPECT_EQ(ThrownId([&] { packet.ReadPacket(path); }), "NDcsPacket/ERR_JOB_FILE_PATH") << path;

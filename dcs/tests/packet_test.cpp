@@ -218,7 +218,8 @@ TEST(PacketReceiveTest, PacketWrittenInSmallPiecesIsReceivedWhole)
         const std::string bytes = frame + next;
         for (std::size_t start = 0; start < bytes.size(); start += 1 + start % 7)
         {
-            NUtils::PutIntoStream(*stream, bytes.data() + start, std::min<std::size_t>(1 + start % 7, bytes.size() - start));
+            NUtils::PutIntoStream(*stream, bytes.data() + start,
+                                  std::min<std::size_t>(1 + start % 7, bytes.size() - start));
             std::this_thread::yield();
         }
     });

@@ -16,10 +16,10 @@ TEST(LabelMapTest, HoldsTheKnownLabelsWithTheirCodes)
         const char* label;
         unsigned int code;
     } cases[] = {
-        {"JOB", 7},    {"STATUS", 19},        {"EYESIZ", 0}, {"LMATID", 1},         {"DBL", 2},
-        {"HBOX", 3},   {"FCRV", 4},           {"ADD1", 5},   {"LNAM", 9},           {"_KVZ_GRVA", 10},
-        {"_SHLFP", 11}, {"LTYP", 12},         {"_BEVEL", 13}, {"DRILLE", 14},       {"DRILLS", 15},
-        {"_LBEVEL", 16}, {"_SHLFFMT", 17},    {"TIND", 18},  {"_SHLFH", 20},        {"_KVZ_BACK_SB_TOOL", 4},
+        {"JOB", 7},      {"STATUS", 19},   {"EYESIZ", 0},  {"LMATID", 1},  {"DBL", 2},
+        {"HBOX", 3},     {"FCRV", 4},      {"ADD1", 5},    {"LNAM", 9},    {"_KVZ_GRVA", 10},
+        {"_SHLFP", 11},  {"LTYP", 12},     {"_BEVEL", 13}, {"DRILLE", 14}, {"DRILLS", 15},
+        {"_LBEVEL", 16}, {"_SHLFFMT", 17}, {"TIND", 18},   {"_SHLFH", 20}, {"_KVZ_BACK_SB_TOOL", 4},
     };
     for (const auto& c : cases)
     {

@@ -47,8 +47,8 @@ TEST(ElementTest, SplitAtSemicolonKeepsEmptyFieldsButOneTrailing)
         const char* text;
         Strings pieces;
     } cases[] = {
-        {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}},  {"a;", {"a", ""}},  {"a;;", {"a", ""}},
-        {"", {"", ""}},           {";", {"", ""}},    {";;", {"", ""}},   {" a ; b ", {"a ", " b"}},
+        {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"a;", {"a", ""}}, {"a;;", {"a", ""}},
+        {"", {"", ""}},           {";", {"", ""}},   {";;", {"", ""}},  {" a ; b ", {"a ", " b"}},
     };
     for (const auto& c : cases)
     {
@@ -70,8 +70,7 @@ TEST(ElementTest, RemoveSpecialCharsDropsFramingAndTrailingNuls)
     using namespace DcsTest;
     EXPECT_EQ(NDcsElement::RemoveSpecialChars(std::string(1, FS) + "A=1\r\n" + RS + "CRC=5\r\n" + GS),
               "A=1\r\nCRC=5\r\n");
-    EXPECT_EQ(NDcsElement::RemoveSpecialChars(std::string("A=1") + RS + RS + "2\x1A" + std::string(2, '\0')),
-              "A=12");
+    EXPECT_EQ(NDcsElement::RemoveSpecialChars(std::string("A=1") + RS + RS + "2\x1A" + std::string(2, '\0')), "A=12");
     EXPECT_EQ(NDcsElement::RemoveSpecialChars(std::string("A\0B", 3)), std::string("A\0B", 3));
 }
 

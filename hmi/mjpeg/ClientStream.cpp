@@ -28,7 +28,10 @@ void ClientStream::writeFrameHeader(std::string& header, size_t payloadLength)
     char length[24];
     std::snprintf(length, sizeof length, "%zu", payloadLength);
     header.assign("--");
-    header.append(kBoundary).append("\r\nContent-Type: image/jpeg\r\nContent-Length: ").append(length).append("\r\n\r\n");
+    header.append(kBoundary)
+        .append("\r\nContent-Type: image/jpeg\r\nContent-Length: ")
+        .append(length)
+        .append("\r\n\r\n");
 }
 
 void ClientStream::close()

@@ -68,10 +68,9 @@ void Listener::run(int port, const std::string& address)
         sockaddr_in bound{};
         bound.sin_family = AF_INET;
         bound.sin_port = htons(static_cast<uint16_t>(port));
-        panicIfUnexpected(inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1, "inet_pton() failed",
+        panicIfUnexpected(inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1, "inet_pton() failed", listening);
+        panicIfUnexpected(bind(listening, reinterpret_cast<sockaddr*>(&bound), sizeof bound) < 0, "bindSocket() failed",
                           listening);
-        panicIfUnexpected(bind(listening, reinterpret_cast<sockaddr*>(&bound), sizeof bound) < 0,
-                          "bindSocket() failed", listening);
         panicIfUnexpected(listen(listening, kBacklog) < 0, "listenOnSocket() failed", listening);
         listen_sd_ = listening;
         fds_.push_back({listening, POLLRDNORM, 0});

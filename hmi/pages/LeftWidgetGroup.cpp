@@ -94,9 +94,9 @@ void LeftWidgetGroup::HideAllFields()
 {
     NJob::NLens& lens = Lens();
     mStatus->mTray->mFrame.DBL.SetVisible(false);
-    for (NUIParam* field : std::initializer_list<NUIParam*>{&lens.PD, &lens.OCHT, &lens.SegType, &lens.SEGHT,
-                                                           &lens.SEGWIDTH, &lens.FittingCrossHeight, &lens.IPD,
-                                                           &lens.NPD})
+    for (NUIParam* field :
+         std::initializer_list<NUIParam*>{&lens.PD, &lens.OCHT, &lens.SegType, &lens.SEGHT, &lens.SEGWIDTH,
+                                          &lens.FittingCrossHeight, &lens.IPD, &lens.NPD})
         field->SetVisible(false);
     ShowDecentration(false);
 }

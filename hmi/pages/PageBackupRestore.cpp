@@ -12,7 +12,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "HmiTrace.h"
 #include "NBackup.h"
@@ -26,6 +25,7 @@
 #include "NRestore.h"
 #include "NUxBool.h"
 #include "NUxDouble.h"
+#include "NUxFields.h"
 #include "NUxString.h"
 #include "PageFrame.h"
 
@@ -38,12 +38,11 @@ const char* const PageBackupRestore::kDefaultArchiveName = "VQX_Backup.zip";
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 const char* const kBackupText = "VQX";
 const char* const kBackupSuffix = ".zip";
-const char* const kButtons[] = {"CreateBackup", "DeleteBackup", "RestoreBackup", "DeleteAllBackups",
-                                "TransferBackup"};
+const char* const kButtons[] = {"CreateBackup", "DeleteBackup", "RestoreBackup", "DeleteAllBackups", "TransferBackup"};
 
 std::string FileNameOf(const std::string& path)
 {
@@ -139,8 +138,8 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
     mProgressVisibleBinding = new NUxBool(&ProgressBarVisible, kProgressBase);
     // Shown only: the drive state and the progress of the page's own work.
     for (const NParam* shown : std::initializer_list<const NParam*>{
-             &HaveRemoveableDrive, &DoesntHaveRemoveableDrive, &ProgressBarText, &ProgressBarValue,
-             &ProgressBarVisible, &LastBackupName, &LastRemoteBackupName})
+             &HaveRemoveableDrive, &DoesntHaveRemoveableDrive, &ProgressBarText, &ProgressBarValue, &ProgressBarVisible,
+             &LastBackupName, &LastRemoteBackupName})
         HmiToParamBroker::GetInstance()->KeepFromPanel(shown);
 
     UxPageDataTree tree;
@@ -516,9 +515,8 @@ void PageBackupRestore::BackupThread(NMachine* machine, std::string drive, NDoub
     HmiTrace("Detactched backup thread starting ");
     try
     {
-        NStringParam* serial = machine != nullptr && machine->mMachineParts != nullptr
-                                   ? &machine->mMachineParts->mSerialNumber
-                                   : nullptr;
+        NStringParam* serial =
+            machine != nullptr && machine->mMachineParts != nullptr ? &machine->mMachineParts->mSerialNumber : nullptr;
         NBackup backup(serial);
         const std::string root = NFolder::GetCurrentWorkingDirectory() + "/";
         if (drive.empty())

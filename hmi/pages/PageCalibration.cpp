@@ -2,8 +2,7 @@
 
 #include "PageFrame.h"
 
-PageCalibration_Language::PageCalibration_Language()
-    : NWLanguageDefinition(PageFrame::kTextModule, "PageCalibration")
+PageCalibration_Language::PageCalibration_Language() : NWLanguageDefinition(PageFrame::kTextModule, "PageCalibration")
 {
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "NUxFields.h"
 #include "NCounterTable.h"
 #include "NCounters.h"
 #include "NMachine.h"
 #include "NUIDoubleParam.h"
 #include "NUIIntParam.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 #include "PageFrame.h"
 
@@ -18,8 +18,8 @@ const char* const PageCounters::kCommandBase = "amqp://backuprestore";
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 tableCell TextCell(const std::string& value)
 {
     UxDataString text;
@@ -127,8 +127,8 @@ void PageCounters::CreatePage()
     __set_pageDataTree(tree);
 }
 
-void PageCounters::AddCountersForTab(UxDataTreeTab* tab, NCounterTable* table, std::string uriPrefix,
-                                     std::string name, int column)
+void PageCounters::AddCountersForTab(UxDataTreeTab* tab, NCounterTable* table, std::string uriPrefix, std::string name,
+                                     int column)
 {
     if (table == nullptr)
         return;
@@ -187,8 +187,8 @@ void PageCounters::AddCountersForTab(UxDataTreeTab* tab, NCounterTable* table, s
                 UxCommand reset;
                 reset.commandType = UxCommandType::SET_VALUE;
                 reset.__set_label(Text("Reset"));
-                reset.__set_valueData(Text("RESET_COUNTER_" + name + "_" + std::to_string(r) + "_" +
-                                           std::to_string(c)));
+                reset.__set_valueData(
+                    Text("RESET_COUNTER_" + name + "_" + std::to_string(r) + "_" + std::to_string(c)));
                 reset.__set_value_URI(commandUri);
                 reset.__set_visible(Flag(true));
                 panelCell.__set_command(reset);

@@ -8,21 +8,21 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "NBlockerCycle.h"
 #include "NLog.h"
 #include "NPageStream.h"
+#include "NSemaphoreLock.h"
 #include "NUdpClient.h"
 #include "NUxBool.h"
 #include "NUxCommand.h"
 #include "NUxCycleControl.h"
 #include "NUxDouble.h"
+#include "NUxFields.h"
 #include "NUxImage.h"
 #include "NUxInteger.h"
 #include "NUxList.h"
 #include "NUxString.h"
-#include "NSemaphoreLock.h"
 #include "PageFrame.h"
 
 const char* const PageCycleMessage::kBaseUri = "amqp://page_cyclemessage";
@@ -52,9 +52,7 @@ void PageCycleMessage_Language::DefineText()
 
 PageCycleMessage::PageCycleMessage(NCycleMessage* sharedMessage, HmiCycleInterface* interface)
     : NWLanguage(PageFrame::LoadTexts<PageCycleMessage_Language>("PageCycleMessage")),
-      NThread(this, 2, "CycleMessageThread"),
-      mShared(sharedMessage),
-      mInterface(interface),
+      NThread(this, 2, "CycleMessageThread"), mShared(sharedMessage), mInterface(interface),
       ImageSema("ImageSema", 1, 1)
 {
     mShared->AddObserver(this);
@@ -65,8 +63,8 @@ PageCycleMessage::PageCycleMessage(NCycleMessage* sharedMessage, HmiCycleInterfa
     mPageChangeAllowed = false;
     mStopForcing = false;
     mNewImage = true;
-    mForcing = std::thread(PageChangeDisabled, mInterface, mShared, std::ref(mPageChangeAllowed),
-                           std::ref(mStopForcing));
+    mForcing =
+        std::thread(PageChangeDisabled, mInterface, mShared, std::ref(mPageChangeAllowed), std::ref(mStopForcing));
 }
 
 PageCycleMessage::~PageCycleMessage()
@@ -95,8 +93,8 @@ void PageCycleMessage::Configure()
     ImageVisible.Init(true, "ImageVisible");
     mImageVisibleBinding = new NUxBool(&ImageVisible, "amqp://page_cyclemessage_imageVis");
 
-    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA,
-                                                           &mCopy.stringValueA, &mCopy.listValueA})
+    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA, &mCopy.stringValueA,
+                                                            &mCopy.listValueA})
         input->SetUILabel("");
     mIntBinding = new NUxInteger(&mCopy.intValueA, kBaseUri);
     mDoubleBinding = new NUxDouble(&mCopy.doubleValueA, kBaseUri);
@@ -119,8 +117,8 @@ void PageCycleMessage::Configure()
     pageMessage.__set_buttonOk(ConvertButton("OK"));
     pageMessage.__set_buttonCancel(ConvertButton("CANCEL"));
 
-    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA,
-                                                           &mCopy.stringValueA, &mCopy.listValueA})
+    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA, &mCopy.stringValueA,
+                                                            &mCopy.listValueA})
         input->SetVisible(false);
     pageMessage.__set_intergerInput(*mIntBinding);
     pageMessage.__set_doubleInput(*mDoubleBinding);
@@ -145,8 +143,10 @@ void PageCycleMessage::Configure()
 
 UxCommand PageCycleMessage::ConvertButton(std::string name)
 {
-    NUIButtonParam* button = name == "YES" ? &YesButton : name == "NO" ? &NoButton : name == "OK" ? &OkButton
-                                                                                                : &CancelButton;
+    NUIButtonParam* button = name == "YES"  ? &YesButton
+                             : name == "NO" ? &NoButton
+                             : name == "OK" ? &OkButton
+                                            : &CancelButton;
     auto* binding = new NUxCommand(button, kButtonBase, mResponseBinding);
     mButtonBindings.push_back(binding);
     return *binding;
@@ -154,8 +154,8 @@ UxCommand PageCycleMessage::ConvertButton(std::string name)
 
 void PageCycleMessage::ClearInput()
 {
-    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA,
-                                                           &mCopy.stringValueA, &mCopy.listValueA})
+    for (NUIParam* input : std::initializer_list<NUIParam*>{&mCopy.intValueA, &mCopy.doubleValueA, &mCopy.stringValueA,
+                                                            &mCopy.listValueA})
         input->SetVisible(false);
     mCopy.text.SetValue("");
     mCopy.image.Set({});
@@ -292,7 +292,7 @@ void PageCycleMessage::TakeAnswer()
     std::printf("CopyToCycleMessage from UI Response\n");
     std::fflush(stdout);
     static const std::map<std::string, int> responses{
-        {"YES", NCycleMessage::RES_YES},       {"NO", NCycleMessage::RES_NO}, {"OK", NCycleMessage::RES_OK},
+        {"YES", NCycleMessage::RES_YES},       {"NO", NCycleMessage::RES_NO},   {"OK", NCycleMessage::RES_OK},
         {"CANCEL", NCycleMessage::RES_CANCEL}, {"-", NCycleMessage::RES_MINUS}, {"+", NCycleMessage::RES_PLUS}};
     const auto found = responses.find(text);
     mShared->responseId.SetValue(found == responses.end() ? NCycleMessage::RES_NONE : found->second);

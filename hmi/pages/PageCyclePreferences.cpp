@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "NUxFields.h"
 #include "CONNECT_TO_HOST.h"
 #include "HmiCycleInterface.h"
 #include "NBlockerCycle.h"
@@ -18,6 +17,7 @@
 #include "NParam.h"
 #include "NParamGroup.h"
 #include "NPreferences.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 #include "PageFrame.h"
 
@@ -25,8 +25,8 @@ const char* const PageCyclePreferences::kBaseUri = "amqp://page_cycle_preference
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 // The cycle command that carries the path of a saved job to view.
 constexpr int kViewJobCommand = 2;
 // Own parameters per column of a group's own tab, and per column of a sub-group's tab.
@@ -92,8 +92,7 @@ PageCyclePreferences_Language::PageCyclePreferences_Language()
 
 void PageCyclePreferences_Language::DefineText() {}
 
-PageCyclePreferences::PageCyclePreferences(NMachine* machine, NBlockerCycleStatus* status,
-                                           HmiCycleInterface* interface)
+PageCyclePreferences::PageCyclePreferences(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface)
     : NWLanguage(PageFrame::LoadTexts<PageCyclePreferences_Language>("PageCyclePreferences")), mMachine(machine),
       mStatus(status), mCycle(interface != nullptr ? interface->GetCycle() : nullptr), mInterface(interface)
 {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "NUxFields.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPart.h"
@@ -10,6 +9,7 @@
 #include "NPartSetting.h"
 #include "NPartStatus.h"
 #include "NUIParam.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 #include "NWTranslator.h"
 #include "PageFrame.h"
@@ -22,8 +22,8 @@ void PageDiagnostics_Language::DefineText() {}
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 std::string Translated(const NUtils::NWStringID& id)
 {
     NUtils::NWTranslator* translator = NUtils::NWTranslator::GetTranslator();

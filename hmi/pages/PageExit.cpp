@@ -22,8 +22,7 @@ void PageExit_Language::DefineText()
 
 PageExit::PageExit(NMachine* machine)
     : NWLanguage(PageFrame::LoadTexts<PageExit_Language>("PageExit")),
-      mRunProgram([](const std::vector<std::string>& program) { NUtils::RunProgram(program); }),
-      mMachine(machine)
+      mRunProgram([](const std::vector<std::string>& program) { NUtils::RunProgram(program); }), mMachine(machine)
 {
     CreatePage();
     Command.AddObserver(this);
@@ -55,7 +54,8 @@ void PageExit::CreatePage()
     UxString text;
     text.value = GetTranslatedText("MESSAGE").GetText();
     message.__set_text(text);
-    message.__set_buttonYes(PageFrame::PageCommand(GetTranslatedText("SHUTDOWN").GetText(), "SHUTDOWN", commandUri, ""));
+    message.__set_buttonYes(
+        PageFrame::PageCommand(GetTranslatedText("SHUTDOWN").GetText(), "SHUTDOWN", commandUri, ""));
     message.__set_buttonNo(PageFrame::PageCommand(GetTranslatedText("RESTART").GetText(), "RESTART", commandUri, ""));
     exit.__set_value_URI(commandUri);
     message.__set_buttonOk(exit);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "NUxFields.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
 #include "NBlockerLanguage.h"
@@ -12,6 +11,7 @@
 #include "NMachineParts.h"
 #include "NPreferences.h"
 #include "NUserManagement.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 #include "NUxUserManagement.h"
 #include "PageFrame.h"
@@ -100,7 +100,8 @@ void PageHome::CreatePage()
     pageHome.__set_inactivityTimeout(
         NUxGenerator::ConvertInteger(&mMachine->mInactivityTimeout, "amqp://pagehome_").currentValue);
     pageHome.__set_birdviewTimeout(
-        NUxGenerator::ConvertInteger(&mMachine->mPreferences->mGraphicalPreferences->BirdViewTimeout, "amqp://pagehome_")
+        NUxGenerator::ConvertInteger(&mMachine->mPreferences->mGraphicalPreferences->BirdViewTimeout,
+                                     "amqp://pagehome_")
             .currentValue);
 
     mUserManagement = new NUxUserManagement(NUserManagement::GetInstance(), "amqp://pagehome_usr");

@@ -59,8 +59,8 @@ void PageLogFiles::CreatePage()
     const std::string commandUri = mCommandBinding->currentValue.value_URI;
     std::vector<UxCommand> buttons;
     for (const LogButton& b : kButtons)
-        buttons.push_back(PageFrame::PageCommand(GetTranslatedText(b.textId).GetText(), b.command, commandUri,
-                                                 "manual.svg", false));
+        buttons.push_back(
+            PageFrame::PageCommand(GetTranslatedText(b.textId).GetText(), b.command, commandUri, "manual.svg", false));
     UxPageMenu menu;
     menu.__set_button1(buttons[0]);
     menu.__set_button2(buttons[1]);

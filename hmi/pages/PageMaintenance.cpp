@@ -2,8 +2,7 @@
 
 #include "PageFrame.h"
 
-PageMaintenance_Language::PageMaintenance_Language()
-    : NWLanguageDefinition(PageFrame::kTextModule, "PageMaintenance")
+PageMaintenance_Language::PageMaintenance_Language() : NWLanguageDefinition(PageFrame::kTextModule, "PageMaintenance")
 {
 }
 

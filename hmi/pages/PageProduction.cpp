@@ -10,7 +10,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "NUxFields.h"
 #include "HmiCycleInterface.h"
 #include "LeftWidgetGroup.h"
 #include "N2DGraphics.h"
@@ -33,11 +32,12 @@
 #include "NPageStream.h"
 #include "NPartCommand.h"
 #include "NPreferences.h"
+#include "NSemaphoreLock.h"
 #include "NTray.h"
 #include "NUdpClient.h"
 #include "NUserPreferences.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
-#include "NSemaphoreLock.h"
 #include "PageFrame.h"
 #include "RightWidgetGroup.h"
 
@@ -46,16 +46,14 @@ const char* const PageProduction::kStreamPath = "/bgr";
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 const int kDownloadJob = 1;
 const char* const kJobFolder = "savedJobs";
 
 } // namespace
 
-PageProduction_Language::PageProduction_Language() : NWLanguageDefinition(PageFrame::kTextModule, "PageProduction")
-{
-}
+PageProduction_Language::PageProduction_Language() : NWLanguageDefinition(PageFrame::kTextModule, "PageProduction") {}
 
 void PageProduction_Language::DefineText()
 {
@@ -78,12 +76,8 @@ void PageProduction_Language::DefineText()
 }
 
 PageProduction::PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface)
-    : NWLanguage(PageFrame::LoadTexts<PageProduction_Language>("PageProduction")),
-      NThreadNew("PageProductionThread"),
-      mMachine(machine),
-      mStatus(status),
-      mInterface(interface),
-      RightGraphicsSema("RightGraphicsSema", 1, 1),
+    : NWLanguage(PageFrame::LoadTexts<PageProduction_Language>("PageProduction")), NThreadNew("PageProductionThread"),
+      mMachine(machine), mStatus(status), mInterface(interface), RightGraphicsSema("RightGraphicsSema", 1, 1),
       LeftGraphicsSema("LeftGraphicsSema", 1, 1)
 {
     Command.Init("", "Command");
@@ -161,7 +155,8 @@ void PageProduction::CreatePage()
     production.liveFeed = *mLiveImageBinding;
     char address[64] = {};
     NUtils::NUdpClient::GetLocalIPAddress(address);
-    production.liveFeed.image_data.value = std::string("http://") + address + ":" + std::to_string(kStreamPort) + "/bgr";
+    production.liveFeed.image_data.value =
+        std::string("http://") + address + ":" + std::to_string(kStreamPort) + "/bgr";
     production.liveFeed.__set_visible(Flag(true));
 
     UxWidgetGroup& buttons = production.rightButtons;
@@ -218,8 +213,8 @@ void PageProduction::CreatePage()
         button.__set_disable(Flag(false));
         return button;
     };
-    production.chuckBtn = bigButton(mChuckBinding->currentValue.value, "file://icons/clamp.svg", "bg-blue-focus",
-                                    "CYCLE_CHUCK");
+    production.chuckBtn =
+        bigButton(mChuckBinding->currentValue.value, "file://icons/clamp.svg", "bg-blue-focus", "CYCLE_CHUCK");
     production.chuckBtn.label = mChuckBinding->currentValue;
     production.saveBtn = bigButton(GetTranslatedText("SAVE").GetText(), "", "bg-green-500", "SAVE");
     production.clearBtn = bigButton(GetTranslatedText("CLEAR").GetText(), "", "bg-red-500", "CLEAR");
@@ -318,8 +313,7 @@ void PageProduction::ResetControls()
 
 void PageProduction::HandleCommand(std::string command)
 {
-    std::printf("Handle Command %s %llu\n", command.c_str(),
-                static_cast<unsigned long long>(NThread::GetTickMs()));
+    std::printf("Handle Command %s %llu\n", command.c_str(), static_cast<unsigned long long>(NThread::GetTickMs()));
     std::fflush(stdout);
     NMachineParts* parts = mMachine->mMachineParts;
     NCamera* camera = parts->GetCamera();
@@ -440,8 +434,7 @@ void PageProduction::SyncLTypeFields(NJob::NLens* lens)
     }
     if (low == 4)
     {
-        lens->BlockMethodList.GoToID(blocking->Progressive_Blocking.GetId() == 3 ? 7 : 8,
-                                     NListParam::CHANGE_SELECTED);
+        lens->BlockMethodList.GoToID(blocking->Progressive_Blocking.GetId() == 3 ? 7 : 8, NListParam::CHANGE_SELECTED);
         double height = blocking->DefaultCrosHeigght.GetValue();
         if (!lens->FBSGUP.IsEmpty() && !lens->FBOCUP.IsEmpty())
             height = lens->FBSGUP.GetValue() - lens->FBOCUP.GetValue();
@@ -846,8 +839,8 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
         {
             frame.canvas.create(image.size(), overlay.type());
             frame.canvas.setTo(cv::Scalar(255, 255, 255, 0));
-            overlay.copyTo(frame.canvas(cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2,
-                                                 size.width, size.height)));
+            overlay.copyTo(frame.canvas(
+                cv::Rect((image.cols - size.width) / 2, (image.rows - size.height) / 2, size.width, size.height)));
             shown = &frame.canvas;
         }
         if (mDrawingConfig.FollowImageSize(image.cols, image.rows, mStoredConfig))

@@ -128,7 +128,7 @@ private:
         cv::Mat canvas;  // the overlay centred on a larger camera picture
         cv::Mat picture; // the camera picture with the overlay blended in
         cv::Mat scaled;  // the picture brought back to the overlay's size
-        cv::Mat insert;    // the picture shown while the chuck is extended
+        cv::Mat insert;  // the picture shown while the chuck is extended
         std::vector<unsigned char> jpeg;
         std::string payload;
     };

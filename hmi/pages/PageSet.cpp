@@ -9,21 +9,20 @@
 #include "UxConnector.h"
 
 const std::vector<std::string> PageSet::kPublicationOrder = {
-    "home",    "production",       "diagnostic", "cyclemessage", "maintenance", "counters", "backup",
-    "calibration", "logs", "cyclepreferences", "birdview", "exit", "support", "update"};
+    "home",        "production", "diagnostic",       "cyclemessage", "maintenance", "counters", "backup",
+    "calibration", "logs",       "cyclepreferences", "birdview",     "exit",        "support",  "update"};
 
-const std::vector<std::string> PageSet::kCommandValueUris = {
-    "amqp://page_production_Command_Value",
-    "amqp://page_cyclemessage_Response_Value",
-    "amqp://pagebackuprestore_Command_Value",
-    "amqp://backuprestore_Command_Value",
-    "amqp://page_cycle_preferences_Command_Value",
-    "amqp://page_exit_Command_Value",
-    "amqp://page_logfiles_Command_Value",
-    "amqp://pagehome_usr_Management__Command_Value",
-    "amqp://page_support_Command_Value",
-    "amqp://pageSoftwareUpdate_Command_Value",
-    "amqp://pagehome_Command_Value"};
+const std::vector<std::string> PageSet::kCommandValueUris = {"amqp://page_production_Command_Value",
+                                                             "amqp://page_cyclemessage_Response_Value",
+                                                             "amqp://pagebackuprestore_Command_Value",
+                                                             "amqp://backuprestore_Command_Value",
+                                                             "amqp://page_cycle_preferences_Command_Value",
+                                                             "amqp://page_exit_Command_Value",
+                                                             "amqp://page_logfiles_Command_Value",
+                                                             "amqp://pagehome_usr_Management__Command_Value",
+                                                             "amqp://page_support_Command_Value",
+                                                             "amqp://pageSoftwareUpdate_Command_Value",
+                                                             "amqp://pagehome_Command_Value"};
 
 const char* const PageSet::kConnectionLostText = "No/Lost Connection to main application";
 const char* const PageSet::kApplicationId = "Velquo";

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "NUxFields.h"
 #include "AppPackageVersionInfo.h"
 #include "AptPackage.h"
 #include "HmiCycleInterface.h"
@@ -24,6 +23,7 @@
 #include "NSetupSystem.h"
 #include "NThread.h"
 #include "NUxBool.h"
+#include "NUxFields.h"
 #include "NUxGenerator.h"
 #include "NUxList.h"
 #include "NUxString.h"
@@ -41,8 +41,8 @@ const char* const PageSoftwareUpdate::kDefaultKeyring = "/usr/share/keyrings/vel
 
 namespace
 {
-using NUxFields::Text;
 using NUxFields::Flag;
+using NUxFields::Text;
 constexpr int kEntries = 10;
 constexpr int kTriggerDrives = 2;
 constexpr int kTriggerBundles = 3;
@@ -102,9 +102,8 @@ void PageSoftwareUpdate_Language::DefineText()
     SetText("BUNDLE_UNPACK_FAILED", "the bundle cannot be unpacked");
 }
 
-PageSoftwareUpdate::BundleCheck PageSoftwareUpdate::CheckBundleSignature(const std::string& bundle,
-                                                                         const std::string& keyring,
-                                                                         const Runner& runner)
+PageSoftwareUpdate::BundleCheck
+PageSoftwareUpdate::CheckBundleSignature(const std::string& bundle, const std::string& keyring, const Runner& runner)
 {
     const std::string signature = bundle + ".sig";
     std::error_code error;
@@ -119,8 +118,7 @@ PageSoftwareUpdate::BundleCheck PageSoftwareUpdate::CheckBundleSignature(const s
 
 PageSoftwareUpdate::PageSoftwareUpdate(NMachine* machine, HmiCycleInterface* cycleInterface, Runner runner)
     : NWLanguage(PageFrame::LoadTexts<PageSoftwareUpdate_Language>("PageSoftwareUpdate")),
-      mCycleInterface(cycleInterface), mMachine(machine), mRunner(std::move(runner)),
-      mAddress("machine.xml:/update/")
+      mCycleInterface(cycleInterface), mMachine(machine), mRunner(std::move(runner)), mAddress("machine.xml:/update/")
 {
     if (!mRunner)
         mRunner = [](const std::vector<std::string>& program) { return NUtils::RunProgramWithStatus(program); };
@@ -218,8 +216,8 @@ void PageSoftwareUpdate::CreateOnlineTab()
         MakeTab("2", 2, GetTranslatedText("ONLINE").GetText(), mOnlineBinding, install));
 }
 
-UxDataTreeTab PageSoftwareUpdate::MakeTab(const std::string& uid, int index, const std::string& label,
-                                          NUxList* list, const UxCommand& install)
+UxDataTreeTab PageSoftwareUpdate::MakeTab(const std::string& uid, int index, const std::string& label, NUxList* list,
+                                          const UxCommand& install)
 {
     UxDataTreeTab tab;
     tab.tabUid = uid;
@@ -399,7 +397,8 @@ void PageSoftwareUpdate::RefreshUSBList()
 
 void PageSoftwareUpdate::SetError(const std::string& text)
 {
-    Status.SetValue(NUtils::NWStringVar("STRING_A", text).ReplaceVariables(GetTranslatedText("STATUS_ERROR").GetText()));
+    Status.SetValue(
+        NUtils::NWStringVar("STRING_A", text).ReplaceVariables(GetTranslatedText("STATUS_ERROR").GetText()));
 }
 
 void PageSoftwareUpdate::InstallOnlineVersion()
@@ -422,7 +421,7 @@ void PageSoftwareUpdate::InstallOnlineVersion()
             return;
         }
         prompt = AppPackageVersionInfo(version) < AppPackageVersionInfo(kRunningVersion) ? "DOWNGRADE_COMPLETE"
-                                                                                          : "UPDATE_COMPLETE";
+                                                                                         : "UPDATE_COMPLETE";
     }
     ShowRestartPrompt(prompt);
 }
@@ -521,7 +520,8 @@ bool PageSoftwareUpdate::InstallBundleIn(const std::string& folder, const std::s
             further.push_back(path);
     for (const std::string& path : further)
     {
-        const NUtils::ProgramResult result = ProcessExec({"sudo", "/usr/bin/apt", "install", "-y", "--allow-downgrades", path});
+        const NUtils::ProgramResult result =
+            ProcessExec({"sudo", "/usr/bin/apt", "install", "-y", "--allow-downgrades", path});
         if (!result.Succeeded())
         {
             SetError(result.output);

@@ -24,9 +24,9 @@
 #include "NBlockerCycleStatus.h"
 #include "NMachine.h"
 #include "NMachineParts.h"
-#include "NSetupSystem.h"
 #include "NPart.h"
 #include "NPartCommand.h"
+#include "NSetupSystem.h"
 #include "PageDiagnostics.h"
 #include "PanelPeerProcess.h"
 
@@ -50,8 +50,8 @@ struct DiagnosticsSide
         std::string body;
         for (const auto& [name, value] : hardware)
             body += "<" + name + " valid=\"yes\" empty=\"no\">" + value + "</" + name + ">";
-        std::ofstream("setup/machine.xml") << "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><hardware>" << body
-                                           << "</hardware></root>\n";
+        std::ofstream("setup/machine.xml")
+            << "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><hardware>" << body << "</hardware></root>\n";
         setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
         NSetupSystem::mSetupSys.mRootFolder = "setup/";
         machine = new NMachine(false, broker);

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -87,9 +87,9 @@ inline MjpegReply FetchMjpeg(int port, const std::string& path, int frames, cons
                              const std::string& method = "GET")
 {
     vqxtest::ChildProcess client({"/usr/bin/python3", VQX_SOURCE_DIR "/hmi/tests/peer/mjpeg_client.py", "--port",
-                         std::to_string(port), "--path", path, "--method", method, "--frames",
-                         std::to_string(frames), "--out", folder},
-                        true);
+                                  std::to_string(port), "--path", path, "--method", method, "--frames",
+                                  std::to_string(frames), "--out", folder},
+                                 true);
     MjpegReply reply;
     for (;;)
     {
@@ -154,8 +154,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done(mReceived) && !mClosed)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
             pollfd readable{mSocket, POLLIN, 0};
@@ -195,16 +195,16 @@ private:
 
 // Loads the page in headless Chromium and stores a screenshot of the window;
 // false when Chromium is missing or fails.
-inline bool ChromiumScreenshot(const std::string& page, const std::string& png, const std::string& profile,
-                               int width, int height)
+inline bool ChromiumScreenshot(const std::string& page, const std::string& png, const std::string& profile, int width,
+                               int height)
 {
     if (access("/usr/bin/chromium", X_OK) != 0)
         return false;
-    vqxtest::ChildProcess chromium({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                           "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                           "--disable-sync", "--user-data-dir=" + profile,
-                           "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                           "--screenshot=" + png, "file://" + page});
+    vqxtest::ChildProcess chromium({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                    "--disable-quic", "--no-first-run", "--disable-background-networking",
+                                    "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                                    "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                                    "--screenshot=" + png, "file://" + page});
     const auto status = chromium.WaitFor(std::chrono::seconds(120));
     return status && *status == 0 && access(png.c_str(), R_OK) == 0;
 }

@@ -30,6 +30,5 @@ private:
     int mFd = -1;
 };
 
-inline ::testing::Environment* const kStreamPortLock =
-    ::testing::AddGlobalTestEnvironment(new StreamPortLock);
-}  // namespace hmitest
+inline ::testing::Environment* const kStreamPortLock = ::testing::AddGlobalTestEnvironment(new StreamPortLock);
+} // namespace hmitest

@@ -38,8 +38,7 @@ TEST(AptPackageList, RecordedOutputsBecomeRecordsInLineOrder)
                                     "velquo-app|testing|1:1.8.0-2|arm64",
                                 }));
     // Without a final line break the last line still counts; a trailing break adds nothing.
-    EXPECT_EQ(Records("velquo-app/stable 1.6.2 arm64"),
-              (std::vector<std::string>{"velquo-app|stable|1.6.2|arm64"}));
+    EXPECT_EQ(Records("velquo-app/stable 1.6.2 arm64"), (std::vector<std::string>{"velquo-app|stable|1.6.2|arm64"}));
     EXPECT_EQ(Records("velquo-app/stable 1.6.2 arm64\n").size(), 1u);
     // Headings, warnings, name and suite only, empty output: no record.
     EXPECT_TRUE(Records("Listing...\nWARNING: apt does not have a stable CLI interface.\n"
@@ -55,10 +54,17 @@ TEST(AppPackageVersion, ParsesFourNumbersIgnoringTags)
         const char* text;
         int major, minor, patch, revision;
     } cases[] = {
-        {"1.7.0~alpha.1", 1, 7, 0, 1}, {"1.7.0", 1, 7, 0, 0},      {"2.0.3-4", 2, 0, 3, 0},
-        {"1.10", 1, 10, 0, 0},         {"abc", 0, 0, 0, 0},        {"", 0, 0, 0, 0},
-        {"1..2", 1, 0, 2, 0},          {"1.2.3.4.5", 1, 2, 3, 4},  {"v1.x2", 1, 2, 0, 0},
-        {"1:1.8.0-2", 11, 8, 0, 0},    {"99999999999.1", 2147483647, 1, 0, 0},
+        {"1.7.0~alpha.1", 1, 7, 0, 1},
+        {"1.7.0", 1, 7, 0, 0},
+        {"2.0.3-4", 2, 0, 3, 0},
+        {"1.10", 1, 10, 0, 0},
+        {"abc", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {"1..2", 1, 0, 2, 0},
+        {"1.2.3.4.5", 1, 2, 3, 4},
+        {"v1.x2", 1, 2, 0, 0},
+        {"1:1.8.0-2", 11, 8, 0, 0},
+        {"99999999999.1", 2147483647, 1, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -78,10 +84,10 @@ TEST(AppPackageVersion, OrderIsNumericPerPositionAndWordsDoNotCount)
         bool aLower;
         bool bLower;
     } cases[] = {
-        {"1.7.0", "1.7.0~alpha.1", true, false},  // the plain release ranks below the pre-release
+        {"1.7.0", "1.7.0~alpha.1", true, false}, // the plain release ranks below the pre-release
         {"1.9.7", "1.10.0", true, false},
         {"1.7.0~alpha.1", "1.7.0~beta.2", true, false},
-        {"1.7.0~rc.1", "1.7.0~alpha.1", false, false},  // equal: the words are ignored
+        {"1.7.0~rc.1", "1.7.0~alpha.1", false, false}, // equal: the words are ignored
         {"1.6.2", "1.7.0~alpha.1", true, false},
         {"2.0.0", "1.99.99.99", false, true},
     };

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,8 +16,8 @@
 #include "NStringParam.h"
 #include "NThread.h"
 #include "NUIBoolParam.h"
-#include "NUIDoubleParam.h"
 #include "NUIButtonParam.h"
+#include "NUIDoubleParam.h"
 #include "NUIIntParam.h"
 #include "NUIStringParam.h"
 #include "NUserManagement.h"
@@ -132,9 +132,11 @@ TEST_F(BrokerTest, QueuedChangesMergePerUriAndLeaveInTheOrderTheirUrisFirstCame)
     broker->PublishEvent("merge_D", "");
     broker->SetConnector(mPanel->connector.get());
 
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"amqp://merge_A", "3"}, {"amqp://merge_B", "2"}, {"amqp://merge_A", "4"},
-        {"page:amqp://merge_C", "5"}, {"amqp://merge_D", ""}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"amqp://merge_A", "3"},
+                                                                       {"amqp://merge_B", "2"},
+                                                                       {"amqp://merge_A", "4"},
+                                                                       {"page:amqp://merge_C", "5"},
+                                                                       {"amqp://merge_D", ""}};
     for (const auto& sent : expected)
     {
         auto got = mPanel->NextValue("merge_");
@@ -291,7 +293,9 @@ TEST_F(BrokerTest, MessageWithoutTextAppliesTheEmptyText)
 TEST_F(BrokerTest, BodiesThatDoNotDecodeAreDroppedWithALine)
 {
     const std::vector<std::pair<std::string, std::string>> bodies = {
-        {"cut short", std::string("\x0b\x00\x01\x00\x00\x00\x10" "amqp", 11)},
+        {"cut short", std::string("\x0b\x00\x01\x00\x00\x00\x10"
+                                  "amqp",
+                                  11)},
         {"string of 2 GB", std::string("\x0b\x00\x01\x7f\xff\xff\xff", 7)},
         {"no uri", std::string("\x0b\x00\x05\x00\x00\x00\x01x\x00", 9)},
         {"past the body limit", std::string(Kestova::Services::Connector::kMaxBodyBytes + 1, '\0')},
@@ -300,8 +304,8 @@ TEST_F(BrokerTest, BodiesThatDoNotDecodeAreDroppedWithALine)
     {
         hmitest::TraceTap trace;
         mBroker->ProcessMessage(body.second);
-        EXPECT_TRUE(trace.WaitFor("HmiToParamBroker dropped a value message of " +
-                                  std::to_string(body.second.size()) + " bytes that does not decode"))
+        EXPECT_TRUE(trace.WaitFor("HmiToParamBroker dropped a value message of " + std::to_string(body.second.size()) +
+                                  " bytes that does not decode"))
             << body.first;
     }
 }

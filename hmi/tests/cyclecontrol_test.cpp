@@ -71,14 +71,11 @@ TEST(CycleControlTest, WithoutStatusIsAStaticBlockUnderFixedUris)
     EXPECT_EQ(control.progressPercent.value, 0.0);
     EXPECT_TRUE(control.__isset.warningAlarm);
     EXPECT_EQ(control.warningAlarm.message.value, "");
-    ExpectButtons(control, {{"CYCLE_START", "file://icons/start.svg", "file://icons/start.svg",
-                             "file://icons/start_dis.svg"},
-                            {"CYCLE_PAUSE", "file://icons/pause_dis.svg", "file://icons/pause.svg",
-                             "file://icons/pause_dis.svg"},
-                            {"CYCLE_RESUME", "file://icons/pause.svg", "file://icons/pause.svg",
-                             "file://icons/pause_dis.svg"},
-                            {"CYCLE_STOP", "file://icons/stop.svg", "file://icons/stop.svg",
-                             "file://icons/stop_dis.svg"}});
+    ExpectButtons(
+        control, {{"CYCLE_START", "file://icons/start.svg", "file://icons/start.svg", "file://icons/start_dis.svg"},
+                  {"CYCLE_PAUSE", "file://icons/pause_dis.svg", "file://icons/pause.svg", "file://icons/pause_dis.svg"},
+                  {"CYCLE_RESUME", "file://icons/pause.svg", "file://icons/pause.svg", "file://icons/pause_dis.svg"},
+                  {"CYCLE_STOP", "file://icons/stop.svg", "file://icons/stop.svg", "file://icons/stop_dis.svg"}});
 }
 
 TEST(CycleControlTest, WithStatusFieldsFollowTheStatusUnderTheirUris)
@@ -110,14 +107,12 @@ TEST(CycleControlTest, WithStatusFieldsFollowTheStatusUnderTheirUris)
     EXPECT_EQ(control.errorAlarm.message.value, "Error");
     EXPECT_EQ(control.errorAlarm.message.value_URI, b + "CYCLE_ERROR_CycleControlErrorText_Value");
     EXPECT_EQ(control.errorAlarm.acknowledged.value_URI, b + "CYCLE_ERROR_ALARM_HideError_Value");
-    ExpectButtons(control, {{"CYCLE_START", "file://icons/start_act.svg", "file://icons/start.svg",
-                             "file://icons/start_dis.svg"},
-                            {"CYCLE_PAUSE", "file://icons/pause_dis.svg", "file://icons/pause.svg",
-                             "file://icons/pause_dis.svg"},
-                            {"CYCLE_RESUME", "file://icons/resume_act.svg", "file://icons/pause.svg",
-                             "file://icons/pause_dis.svg"},
-                            {"CYCLE_STOP", "file://icons/stop_act.svg", "file://icons/stop.svg",
-                             "file://icons/stop_dis.svg"}});
+    ExpectButtons(
+        control,
+        {{"CYCLE_START", "file://icons/start_act.svg", "file://icons/start.svg", "file://icons/start_dis.svg"},
+         {"CYCLE_PAUSE", "file://icons/pause_dis.svg", "file://icons/pause.svg", "file://icons/pause_dis.svg"},
+         {"CYCLE_RESUME", "file://icons/resume_act.svg", "file://icons/pause.svg", "file://icons/pause_dis.svg"},
+         {"CYCLE_STOP", "file://icons/stop_act.svg", "file://icons/stop.svg", "file://icons/stop_dis.svg"}});
 }
 
 struct TickCase
@@ -133,10 +128,13 @@ TEST(CycleControlTest, APassCountsTheElapsedTimeUnlessPausedAndEndsARunOutEstima
 {
     NBlockerCycleStatus status(nullptr);
     NUxCycleControl control(&status, "amqp://cctick", kCommandUri, kNoTicks);
-    const TickCase cases[] = {
-        {"READY", 60, 0, 60, 1},        {"READY", 60, 2, 60, 3},   {"READY", 60, 60, 0, 61},
-        {"READY", 0, 61, 0, 0},         {"READY", 0, 0, 0, 0},     {"PAUSE_PHASE", 60, 5, 60, 5},
-        {"DIAGNOSTICS_READY", 10, 9, 10, 10}};
+    const TickCase cases[] = {{"READY", 60, 0, 60, 1},
+                              {"READY", 60, 2, 60, 3},
+                              {"READY", 60, 60, 0, 61},
+                              {"READY", 0, 61, 0, 0},
+                              {"READY", 0, 0, 0, 0},
+                              {"PAUSE_PHASE", 60, 5, 60, 5},
+                              {"DIAGNOSTICS_READY", 10, 9, 10, 10}};
     for (const TickCase& c : cases)
     {
         SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.estimated) + "/" + std::to_string(c.elapsed));

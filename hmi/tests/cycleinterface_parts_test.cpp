@@ -45,7 +45,8 @@ TEST_F(CyclePartCommandsTest, EveryPartCommandTextRunsThatCommandThroughTheCycle
     {
         for (NPartCommand* partCommand : part->GetCommands())
         {
-            const std::string text = HmiCycleInterface::PartCommandText(part->GetTitleId(), partCommand->GetCommandId());
+            const std::string text =
+                HmiCycleInterface::PartCommandText(part->GetTitleId(), partCommand->GetCommandId());
             SCOPED_TRACE(text);
             EXPECT_EQ(text.find_first_of(" :"), std::string::npos);
             // The first part or command of a text keeps it.

@@ -11,11 +11,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "CycleMessagePeers.h"
 #include "HmiCycleInterface.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
@@ -24,13 +25,12 @@
 #include "NUserManagement.h"
 #include "NWClassID.h"
 #include "NWStringID.h"
-#include "CycleMessagePeers.h"
 #include "PanelTest.h"
 
-using hmitest::WaitUntil;
 using hmitest::IdleState;
 using hmitest::MessageAnswer;
 using hmitest::RestartRecord;
+using hmitest::WaitUntil;
 
 namespace
 {
@@ -105,23 +105,24 @@ TEST(CycleInterfaceNamesTest, CommandIdsAndPartCommandTexts)
 {
     HmiCycleInterface& interface = TheSystem().interface;
     const std::vector<std::pair<std::string, int>> ids = {
-        {"ShowScreen", 0}, {"DownloadJob", 1}, {"StartProcess", 3}, {"StopProcess", 4}, {"RunDiagnostics", 5},
-        {"StartCalibration", 6}, {"CleanPolsihWheel", 8}, {"MachineSetup", 9}, {"ExecutePartCommand", 10},
-        {"CYCLE_START", -10000}, {"", -10000}, {"startprocess", -10000}};
+        {"ShowScreen", 0},       {"DownloadJob", 1},    {"StartProcess", 3},
+        {"StopProcess", 4},      {"RunDiagnostics", 5}, {"StartCalibration", 6},
+        {"CleanPolsihWheel", 8}, {"MachineSetup", 9},   {"ExecutePartCommand", 10},
+        {"CYCLE_START", -10000}, {"", -10000},          {"startprocess", -10000}};
     for (const auto& id : ids)
         EXPECT_EQ(interface.GetCommandID(id.first), id.second) << id.first;
 
     const NUtils::NWClassID part("A", "B");
     const NUtils::NWClassID commands("X", "Y");
-    EXPECT_EQ(HmiCycleInterface::PartCommandText(NUtils::NWStringID(&part, "C"),
-                                                 NUtils::NWStringID(&commands, "D E:F")),
-              "A_B_C_D_E_F");
+    EXPECT_EQ(
+        HmiCycleInterface::PartCommandText(NUtils::NWStringID(&part, "C"), NUtils::NWStringID(&commands, "D E:F")),
+        "A_B_C_D_E_F");
 }
 
 struct CommandCase
 {
     std::string text;
-    int commandId; // handed to the cycle, -1 for none
+    int commandId;    // handed to the cycle, -1 for none
     std::string left; // what stays in "Command"
 };
 
@@ -173,7 +174,8 @@ TEST_F(CycleInterfaceTest, CalibrationsAndPartCommandsNeedATechnician)
     NStringParam& command = mInterface->Command;
     NUIIntParam& level = NUserManagement::GetInstance()->UserLevel;
     level.SetValue(0);
-    for (const char* text : {"CAMERA_CALIBRATION", "OVERLAY_ALIGN_CALIBRATION", "StartCalibration", "ExecutePartCommand"})
+    for (const char* text :
+         {"CAMERA_CALIBRATION", "OVERLAY_ALIGN_CALIBRATION", "StartCalibration", "ExecutePartCommand"})
     {
         command.SetValue(text);
         EXPECT_EQ(Taken(), -1) << text;
@@ -320,7 +322,7 @@ TEST_F(CycleInterfaceTest, RestartQuestionRebootsOnlyWhenTheOperatorAnswersOk)
         NCycleMessage question;
         question.text.SetValue("Restart now?");
         question.buttons.SetValue(answer == NCycleMessage::RES_YES ? NCycleMessage::MSG_BUTTONS_YES_NO
-                                                                    : NCycleMessage::MSG_BUTTONS_OK_CANCEL);
+                                                                   : NCycleMessage::MSG_BUTTONS_OK_CANCEL);
         MessageAnswer panel(mCycle->GetMessage(), answer);
         mInterface->SendRestartMessage(question);
         EXPECT_EQ(question.responseId.GetValue(), answer);

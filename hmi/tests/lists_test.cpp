@@ -175,14 +175,13 @@ TEST_F(ComboSendTest, SpecialFormShowsTheSelectedEntrysValueAndWritesEditsBackIn
         label = Sent("special_Internal");
     EXPECT_EQ(label, std::make_pair(std::string("amqp://special_Internal_UILabel"), std::string("Left offset")));
     EXPECT_EQ(Sent("special_Internal"), std::make_pair(value, std::string("2.500000")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_DefaultValue"),
-                                                       std::string("2.500000")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_MinValue"),
-                                                       std::string("-3.000000")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_MaxValue"),
-                                                       std::string("3.000000")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_Unit"),
-                                                       std::string("mm")));
+    EXPECT_EQ(Sent("special_Internal"),
+              std::make_pair(std::string("amqp://special_Internal_DefaultValue"), std::string("2.500000")));
+    EXPECT_EQ(Sent("special_Internal"),
+              std::make_pair(std::string("amqp://special_Internal_MinValue"), std::string("-3.000000")));
+    EXPECT_EQ(Sent("special_Internal"),
+              std::make_pair(std::string("amqp://special_Internal_MaxValue"), std::string("3.000000")));
+    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_Unit"), std::string("mm")));
 
     mPanel->peer->Send(value, "-1.25");
     EXPECT_TRUE(WaitUntil([&] { return left.GetValue() == -1.25; }));

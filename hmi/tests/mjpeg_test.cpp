@@ -130,14 +130,14 @@ TEST_F(MjpegTest, AnOpenedPathStreamsBeforeItsFirstFrameAndCountsItsViewers)
     {
         RawClient viewer(mPort);
         viewer.Send("GET /bgr HTTP/1.1\r\n\r\n");
-        ASSERT_TRUE(viewer.ReadUntil([](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; }));
+        ASSERT_TRUE(
+            viewer.ReadUntil([](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; }));
         EXPECT_EQ(viewer.Received().substr(0, 17), "HTTP/1.1 200 OK\r\n");
         ASSERT_TRUE(hmitest::WaitUntil([&] { return streamer.viewers("/bgr") == 1u; }));
         EXPECT_EQ(Body(viewer.Received()), "");
         // The owner publishes now that someone watches: the frame follows the headers.
         streamer.publish("/bgr", "first");
-        EXPECT_TRUE(viewer.ReadUntil(
-            [](const std::string& text) { return Body(text) == kPart + "5\r\n\r\nfirst"; }));
+        EXPECT_TRUE(viewer.ReadUntil([](const std::string& text) { return Body(text) == kPart + "5\r\n\r\nfirst"; }));
     }
     EXPECT_TRUE(hmitest::WaitUntil([&] { return streamer.viewers("/bgr") == 0u; }));
     EXPECT_EQ(FetchMjpeg(mPort, "/other", 1, mFolder).status, 404);
@@ -348,8 +348,8 @@ TEST_F(MjpegTest, ChromiumShowsTheStreamInAnImage)
     streamer.start(mPort, 2);
     Feeder feeder(streamer, "/bgr", hmitest::SolidJpeg(160, 120, kRed));
     const std::string page = mFolder + "/page.html";
-    std::ofstream(page) << "<html><body style=\"margin:0;background:#fff\"><img src=\"http://127.0.0.1:"
-                        << mPort << "/bgr\" style=\"width:160px;height:120px\"></body></html>";
+    std::ofstream(page) << "<html><body style=\"margin:0;background:#fff\"><img src=\"http://127.0.0.1:" << mPort
+                        << "/bgr\" style=\"width:160px;height:120px\"></body></html>";
     const std::string shot = mFolder + "/shot.png";
     ASSERT_TRUE(hmitest::ChromiumScreenshot(page, shot, mFolder + "/profile", 320, 240));
     const cv::Mat image = cv::imread(shot);

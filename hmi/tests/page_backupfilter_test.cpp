@@ -10,10 +10,18 @@
 TEST(BackupFileFilter, KeepsOnlyPathsWhoseNameMatches)
 {
     std::vector<std::string> list{
-        "./backups/VQX_2024.zip",   "./backups/x_VQX_y.zip", "./backups/VQX_old.ZIP",
-        "./backups/notes.zip",      "/media/VQX/notes.zip",  "/media/stick/VQX_data.zip/",
-        "/media/VQX_stick/a.zip",   "VQX.zip",               "./backups/VQX_2024.zip.part",
-        "",                         ".zip",                  "/media/stick/VQX.zip",
+        "./backups/VQX_2024.zip",
+        "./backups/x_VQX_y.zip",
+        "./backups/VQX_old.ZIP",
+        "./backups/notes.zip",
+        "/media/VQX/notes.zip",
+        "/media/stick/VQX_data.zip/",
+        "/media/VQX_stick/a.zip",
+        "VQX.zip",
+        "./backups/VQX_2024.zip.part",
+        "",
+        ".zip",
+        "/media/stick/VQX.zip",
     };
     PageBackupRestore::FilterListForValidFiles(list, "VQX", ".zip");
     const std::vector<std::string> expected{"./backups/VQX_2024.zip", "./backups/x_VQX_y.zip", "VQX.zip",
@@ -30,10 +38,7 @@ TEST(BackupFileFilter, EmptyTextOrSuffixImposesNoCondition)
         std::vector<std::string> kept;
     };
     const std::vector<Case> cases{
-        {"", "", all},
-        {"", ".zip", {"a/VQX.zip"}},
-        {"b", "", {"a/b.txt"}},
-        {"", "zip", {"a/VQX.zip", "zip"}},
+        {"", "", all},          {"", ".zip", {"a/VQX.zip"}}, {"b", "", {"a/b.txt"}}, {"", "zip", {"a/VQX.zip", "zip"}},
         {"", "longer.zip", {}},
     };
     for (const auto& c : cases)

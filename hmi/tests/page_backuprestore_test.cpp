@@ -422,8 +422,8 @@ TEST_F(BackupPageTest, StickCommandsTouchOnlyBackupsAndJobFiles)
 
     // Delete takes the current archive only; Delete All every backup directly on
     // the stick and nothing else.
-    ASSERT_TRUE(WaitShown(mPage->RemoteBackups,
-                          {stick + "/VQX_local.zip", stick + "/VQX_b.zip", stick + "/VQX_a.zip"}));
+    ASSERT_TRUE(
+        WaitShown(mPage->RemoteBackups, {stick + "/VQX_local.zip", stick + "/VQX_b.zip", stick + "/VQX_a.zip"}));
     Press("amqp://pagebackuprestore_usb_DeleteBackup");
     EXPECT_FALSE(fs::exists(stick + "/VQX_local.zip"));
     EXPECT_TRUE(fs::exists(stick + "/VQX_b.zip"));

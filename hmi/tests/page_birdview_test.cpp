@@ -126,10 +126,14 @@ TEST_F(BirdViewTest, WaitingStatesChooseThePictureByTheLensesRecutFlags)
         int expectedRows; // 40 idle, 30 finished, 0 the previous one stays
     };
     const std::vector<Case> cases{
-        {"READY", false, false, 40},          {"READY", false, true, 30},
-        {"DIAGNOSTICS_READY", true, true, 40}, {"READY", true, false, 30},
-        {"CALIBRATION_READY", true, false, 40}, {"ready", false, true, 0},
-        {"READY ", false, true, 0},           {"JOB_DOWNLOAD", false, true, 0},
+        {"READY", false, false, 40},
+        {"READY", false, true, 30},
+        {"DIAGNOSTICS_READY", true, true, 40},
+        {"READY", true, false, 30},
+        {"CALIBRATION_READY", true, false, 40},
+        {"ready", false, true, 0},
+        {"READY ", false, true, 0},
+        {"JOB_DOWNLOAD", false, true, 0},
     };
     int shownRows = -1;
     for (const Case& c : cases)

@@ -89,8 +89,8 @@ TEST_F(CountersPageTest, ResetClearsOnlyTheAddressedCounter)
         {"RESET_COUNTER_machine_1_3", true, false, false, false},
         {"RESET_COUNTER_machine_2_3", false, true, false, false},
         {"RESET_COUNTER_lenses_1_2", false, false, true, false},
-        {"RESET_COUNTER_machine_0_3", false, false, false, false},  // title row
-        {"RESET_COUNTER_machine_1_1", false, false, false, false},  // a count, not a button
+        {"RESET_COUNTER_machine_0_3", false, false, false, false}, // title row
+        {"RESET_COUNTER_machine_1_1", false, false, false, false}, // a count, not a button
         {"RESET_COUNTER_machine_9_3", false, false, false, false},
         {"RESET_COUNTER_machine_1_x", false, false, false, false},
         {"RESET_COUNTER_machine_-1_3", false, false, false, false},

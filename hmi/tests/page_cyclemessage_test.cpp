@@ -10,14 +10,14 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "MjpegPeers.h"
-#include "StreamPortLock.h"
 #include "HmiToParamBroker.h"
+#include "MjpegPeers.h"
 #include "NCycleMessage.h"
 #include "NUxString.h"
 #include "PageCycleMessage.h"
 #include "PageTestMachine.h"
 #include "PanelTest.h"
+#include "StreamPortLock.h"
 
 namespace
 {
@@ -29,8 +29,8 @@ protected:
     static PageCycleMessage& Page()
     {
         static PageCycleMessage* page = [] {
-            auto* created = new PageCycleMessage(&pagetest::Machine().cycle->GetMessage(),
-                                                 pagetest::Machine().interface);
+            auto* created =
+                new PageCycleMessage(&pagetest::Machine().cycle->GetMessage(), pagetest::Machine().interface);
             created->Resume();
             return created;
         }();
@@ -116,8 +116,8 @@ TEST_F(CycleMessageTest, AQuestionHoldsThePanelUntilTheOperatorAnswers)
 
     // Answered: leaving is allowed.
     CurrentPage().SetValue("home");
-    EXPECT_FALSE(hmitest::WaitUntil([] { return CurrentPage().GetValue() == "cyclemessage"; },
-                                    std::chrono::milliseconds(400)));
+    EXPECT_FALSE(
+        hmitest::WaitUntil([] { return CurrentPage().GetValue() == "cyclemessage"; }, std::chrono::milliseconds(400)));
 }
 
 TEST_F(CycleMessageTest, AnswersMapToResponsesAndCopyOnlyVisibleValues)

@@ -58,9 +58,9 @@ protected:
     static void LowerRequests()
     {
         NBlockerCycleHostInstance& host = Host();
-        for (auto* flag : {&host.mConnectSerialRequest, &host.mDisconnectSerialRequest, &host.mStartUdpServerRequest,
-                           &host.mRefuseEthernetRequest, &host.mConnectUsbSerialRequest,
-                           &host.mDisconnectUsbSerialRequest})
+        for (auto* flag :
+             {&host.mConnectSerialRequest, &host.mDisconnectSerialRequest, &host.mStartUdpServerRequest,
+              &host.mRefuseEthernetRequest, &host.mConnectUsbSerialRequest, &host.mDisconnectUsbSerialRequest})
             flag->store(false);
     }
 
@@ -70,9 +70,9 @@ protected:
         NBlockerCycleHostInstance& host = Host();
         std::vector<std::string> raised;
         const std::pair<const char*, std::atomic<bool>*> flags[] = {
-            {"connect serial", &host.mConnectSerialRequest},  {"disconnect serial", &host.mDisconnectSerialRequest},
-            {"start udp", &host.mStartUdpServerRequest},      {"refuse ethernet", &host.mRefuseEthernetRequest},
-            {"connect usb", &host.mConnectUsbSerialRequest},  {"disconnect usb", &host.mDisconnectUsbSerialRequest}};
+            {"connect serial", &host.mConnectSerialRequest}, {"disconnect serial", &host.mDisconnectSerialRequest},
+            {"start udp", &host.mStartUdpServerRequest},     {"refuse ethernet", &host.mRefuseEthernetRequest},
+            {"connect usb", &host.mConnectUsbSerialRequest}, {"disconnect usb", &host.mDisconnectUsbSerialRequest}};
         for (const auto& [name, flag] : flags)
             if (flag->load())
                 raised.push_back(name);
@@ -181,8 +181,8 @@ TEST_F(CyclePreferencesPageTest, PublishedTreeHoldsEveryGroupWithItsTabs)
         if (field.rfind(comm + "0.", 0) == 0 && field.size() > 28 &&
             field.compare(field.size() - 28, 28, "actionWidget.valueData.value") == 0)
             actions.push_back(value);
-    EXPECT_EQ(actions, (std::vector<std::string>{serial->Connect.GetActionValue(),
-                                                 serial->Disconnect.GetActionValue()}));
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{serial->Connect.GetActionValue(), serial->Disconnect.GetActionValue()}));
 
     // The other groups' own tabs: ten widgets in the first column, the rest in a second.
     NMachine* machine = pagetest::Machine().machine;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "DiagnosticsSide.h"
-#include "data/sync/mqtt/MqttClient.h"
 #include "NBlockChuck.h"
 #include "NUserManagement.h"
 #include "PanelTest.h"
 #include "PlcSimPeer.h"
+#include "data/sync/mqtt/MqttClient.h"
 
 using hmitest::WaitUntil;
 

@@ -31,9 +31,8 @@ DiagnosticsSide& Side()
 {
     // The foot switch is left out of the page.
     static DiagnosticsSide* side =
-        new DiagnosticsSide({{"SimulationMode", "true"}}, MqttBrokerSettings(), [](NMachine& machine) {
-            machine.mMachineParts->GetFootSwitch()->mShown.SetValue(false);
-        });
+        new DiagnosticsSide({{"SimulationMode", "true"}}, MqttBrokerSettings(),
+                            [](NMachine& machine) { machine.mMachineParts->GetFootSwitch()->mShown.SetValue(false); });
     return *side;
 }
 
@@ -176,8 +175,8 @@ TEST_F(DiagnosticsPageTest, ACommandButtonMovesTheChuckForATechnicianOnly)
     const std::string extend = diagtest::ButtonText(page, chuck, chuck->GetExtendCommand());
     const std::string retract = diagtest::ButtonText(page, chuck, chuck->GetRetractCommand());
     ASSERT_FALSE(extend.empty());
-    ASSERT_TRUE(WaitUntil([&] { return side.status->CycleState.GetValue() == "DIAGNOSTICS_READY"; },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        WaitUntil([&] { return side.status->CycleState.GetValue() == "DIAGNOSTICS_READY"; }, std::chrono::seconds(60)));
     ASSERT_FALSE(chuck->mIsExtended.GetValue());
 
     // The peer presses as the panel does; a press the bridge drops as too close to the

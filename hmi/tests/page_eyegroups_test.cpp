@@ -44,12 +44,17 @@ Groups& TheGroups()
 // The names of the left column's variable fields that are visible for a lens.
 std::vector<std::string> Shown(NJob::NTray& tray, NJob::NLens& lens)
 {
-    std::vector<std::pair<std::string, NUIParam*>> fields{
-        {"DBL", &tray.mFrame.DBL},      {"PD", &lens.PD},           {"OCHT", &lens.OCHT},
-        {"SegType", &lens.SegType},     {"FittingCrossHeight", &lens.FittingCrossHeight},
-        {"SEGWIDTH", &lens.SEGWIDTH},   {"SEGHT", &lens.SEGHT},     {"IPD", &lens.IPD},
-        {"NPD", &lens.NPD},             {"InOut", &lens.Decentration.InOut},
-        {"UpDown", &lens.Decentration.UpDown}};
+    std::vector<std::pair<std::string, NUIParam*>> fields{{"DBL", &tray.mFrame.DBL},
+                                                          {"PD", &lens.PD},
+                                                          {"OCHT", &lens.OCHT},
+                                                          {"SegType", &lens.SegType},
+                                                          {"FittingCrossHeight", &lens.FittingCrossHeight},
+                                                          {"SEGWIDTH", &lens.SEGWIDTH},
+                                                          {"SEGHT", &lens.SEGHT},
+                                                          {"IPD", &lens.IPD},
+                                                          {"NPD", &lens.NPD},
+                                                          {"InOut", &lens.Decentration.InOut},
+                                                          {"UpDown", &lens.Decentration.UpDown}};
     std::vector<std::string> shown;
     for (const auto& [name, field] : fields)
     {

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <tuple>
-#include <string>
 #include <vector>
 
 #include "NUserManagement.h"
@@ -148,8 +148,8 @@ TEST_F(PageFrameTest, ExitPageSyncsFirstAndLeavesTheProgramOnlyForATechnician)
     const std::string commandUri = "amqp://page_exit_Command_Value";
 
     NotifyUserLevel(0);
-    EXPECT_EQ(Sent("page_exit_ExitSW_Disable"), std::make_pair(std::string("amqp://page_exit_ExitSW_Disable"),
-                                                                std::string("true")));
+    EXPECT_EQ(Sent("page_exit_ExitSW_Disable"),
+              std::make_pair(std::string("amqp://page_exit_ExitSW_Disable"), std::string("true")));
     // Refused by the page itself, whatever reaches its command value.
     exit.Command.SetValue("EXIT");
     EXPECT_TRUE(recorder.Lines().empty());
@@ -161,11 +161,9 @@ TEST_F(PageFrameTest, ExitPageSyncsFirstAndLeavesTheProgramOnlyForATechnician)
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
         {"SHUTDOWN", {"sync finished", "shutdown now"}},
         {"RESTART", {"sync finished", "systemctl reboot"}},
-        {"EXIT",
-         {"sync finished", "pkill firefox", "pkill firefox-esr", "pkill Velquo", "pkill Velquo_TMP"}},
+        {"EXIT", {"sync finished", "pkill firefox", "pkill firefox-esr", "pkill Velquo", "pkill Velquo_TMP"}},
         // The command value went back to empty: the same press again acts again.
-        {"EXIT",
-         {"sync finished", "pkill firefox", "pkill firefox-esr", "pkill Velquo", "pkill Velquo_TMP"}},
+        {"EXIT", {"sync finished", "pkill firefox", "pkill firefox-esr", "pkill Velquo", "pkill Velquo_TMP"}},
     };
     // The first press comes from the panel; the others straight into the command
     // value, since the broker takes one write per URI within 250 ms.

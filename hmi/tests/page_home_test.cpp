@@ -99,16 +99,13 @@ TEST_F(HomePageTest, SetupFollowsTheUserLevelAndReachesTheReadyCycleOnlyForATech
         int level;
         const char* state;
         const char* text;
-        int sent; // -1: nothing
+        int sent;         // -1: nothing
         const char* left; // the command value afterwards
     };
     const std::vector<Case> cases{
-        {1, "READY", "SETUP_MACHINE", 9, ""},
-        {1, "READY", "SETUP_MACHINE", 9, ""},
-        {1, "READY", "RESET_MACHINE", 11, ""},
-        {1, "CALIBRATION_READY", "SETUP_MACHINE", -1, ""},
-        {0, "READY", "SETUP_MACHINE", -1, ""},
-        {0, "READY", "RESET_MACHINE", -1, ""},
+        {1, "READY", "SETUP_MACHINE", 9, ""},     {1, "READY", "SETUP_MACHINE", 9, ""},
+        {1, "READY", "RESET_MACHINE", 11, ""},    {1, "CALIBRATION_READY", "SETUP_MACHINE", -1, ""},
+        {0, "READY", "SETUP_MACHINE", -1, ""},    {0, "READY", "RESET_MACHINE", -1, ""},
         {1, "READY", "SHUTDOWN", -1, "SHUTDOWN"},
     };
     for (const Case& c : cases)

@@ -45,10 +45,14 @@ TEST_F(LogFilesPageTest, PublishedMenuHasFourButtonsOnTheCommandValue)
         message = mPanel->peer->Next("publishPage");
     ASSERT_FALSE(message.empty());
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"pageMenu.button1.label.value", "Machine"},      {"pageMenu.button1.valueData.value", "machine.log"},
-        {"pageMenu.button2.label.value", "Cycle"},        {"pageMenu.button2.valueData.value", "cycle.log"},
-        {"pageMenu.button3.label.value", "Last Job File"}, {"pageMenu.button3.valueData.value", "LastJobFile"},
-        {"pageMenu.button4.label.value", "Communication"}, {"pageMenu.button4.valueData.value", "comm.log"},
+        {"pageMenu.button1.label.value", "Machine"},
+        {"pageMenu.button1.valueData.value", "machine.log"},
+        {"pageMenu.button2.label.value", "Cycle"},
+        {"pageMenu.button2.valueData.value", "cycle.log"},
+        {"pageMenu.button3.label.value", "Last Job File"},
+        {"pageMenu.button3.valueData.value", "LastJobFile"},
+        {"pageMenu.button4.label.value", "Communication"},
+        {"pageMenu.button4.valueData.value", "comm.log"},
         {"pageMenu.button1.commandType", "2"},
         {"pageMenu.button4.value_URI", "amqp://page_logfiles_Command_Value"},
         {"pageMenu.button2.iconTouched.value", "file://icons/manual.svg"},

@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "HmiToParamBroker.h"
 #include "MjpegPeers.h"
-#include "StreamPortLock.h"
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
 #include "NBlockingPreferences.h"
@@ -26,6 +25,7 @@
 #include "PageProduction.h"
 #include "PageTestMachine.h"
 #include "PanelTest.h"
+#include "StreamPortLock.h"
 
 namespace
 {
@@ -136,8 +136,10 @@ TEST_F(ProductionPageTest, PublishedPageCarriesTheStreamTheButtonsAndFourEyeGrou
     EXPECT_EQ(page[p + "rightButtons.widgets.0.stringWidget.label.value"], "Job#");
     EXPECT_EQ(page[p + "rightButtons.widgets.0.stringWidget.keyPadEntry.value"], "true");
     const std::vector<std::tuple<int, std::string, std::string, std::string>> buttons{
-        {3, "ADJUST", "Adjust", "ShowDefaultControls"},   {4, "DETAILS", "Details", "ShowDefaultControls"},
-        {5, "BACK", "Back", "ShowCameraControl"},         {6, "FOCUS_UP", "Focus Higher", "ShowCameraControl"},
+        {3, "ADJUST", "Adjust", "ShowDefaultControls"},
+        {4, "DETAILS", "Details", "ShowDefaultControls"},
+        {5, "BACK", "Back", "ShowCameraControl"},
+        {6, "FOCUS_UP", "Focus Higher", "ShowCameraControl"},
         {10, "RESET", "Auto Adjust", "ShowCameraControl"}};
     for (const auto& [index, command, label, flag] : buttons)
     {

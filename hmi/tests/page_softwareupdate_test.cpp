@@ -74,7 +74,9 @@ struct Tools
                 return {0, aptList};
             if (program.size() == 6 && program[1] == "/usr/bin/apt" && program[2] == "install")
             {
-                struct stat info{};
+                struct stat info
+                {
+                };
                 const fs::path file(program[5]);
                 if (file.is_absolute() && stat(file.parent_path().parent_path().parent_path().c_str(), &info) == 0)
                     folderModes.push_back(info.st_mode & 07777);
@@ -218,7 +220,8 @@ struct World
     void Mounted(bool present) const
     {
         WriteFile(root + "/lsblk.tmp", present ? "NAME MAJ:MIN RM SIZE RO TYPE MOUNTPOINTS\n"
-                                                 "sda1 8:1 1 7.5G 0 part " + mount + "\n"
+                                                 "sda1 8:1 1 7.5G 0 part " +
+                                                     mount + "\n"
                                                : "NAME MAJ:MIN RM SIZE RO TYPE MOUNTPOINTS\n");
         fs::rename(root + "/lsblk.tmp", root + "/lsblk.out");
     }
@@ -405,7 +408,9 @@ TEST_F(UpdatePageTest, OnlineListShowsTenVersionsAndTheNewOnlyFilterKeepsTheRunn
         std::vector<std::string> shown;
         bool installEnabled;
     } cases[] = {
-        {twelve, false, {"1.8.1", "1.8.2", "1.8.3", "1.8.4", "1.8.5", "1.8.6", "1.8.7", "1.8.8", "1.8.9", "1.8.10"},
+        {twelve,
+         false,
+         {"1.8.1", "1.8.2", "1.8.3", "1.8.4", "1.8.5", "1.8.6", "1.8.7", "1.8.8", "1.8.9", "1.8.10"},
          true},
         {mixed, false, {"1.7.0", "1.7.0~alpha.1", "1:1.6.9", "1.10.0"}, true},
         // The epoch's ":" is skipped, so "1:1" counts as 11 and stays.
@@ -461,12 +466,18 @@ TEST_F(UpdatePageTest, OnlineInstallSucceedsOnlyByThePackageManagersExitStatus)
         std::string status;
     } cases[] = {
         // Installed in another language: no English marker, yet a success.
-        {"1", {0, "Paket velquo-app wird eingerichtet\n"}, "Software update complete, press OK to reboot",
+        {"1",
+         {0, "Paket velquo-app wird eingerichtet\n"},
+         "Software update complete, press OK to reboot",
          "Installing..."},
-        {"2", {0, "1 packages will be DOWNGRADED\n"}, "Software downgrade complete, press OK to reboot",
+        {"2",
+         {0, "1 packages will be DOWNGRADED\n"},
+         "Software downgrade complete, press OK to reboot",
          "Installing..."},
         // The English markers without the exit status are no success.
-        {"1", {100, "2 packages will be upgraded\nSetting up velquo\n"}, "",
+        {"1",
+         {100, "2 packages will be upgraded\nSetting up velquo\n"},
+         "",
          "Error installing... 2 packages will be upgraded\nSetting up velquo\n"},
         {"1", {NUtils::ProgramResult::kNotRun, ""}, "", "Error installing... "},
     };
@@ -479,8 +490,8 @@ TEST_F(UpdatePageTest, OnlineInstallSucceedsOnlyByThePackageManagersExitStatus)
         page->OnlineSoftware.SetValueAsString(c.entry, false, nullptr, true);
         page->Command.SetValue("INSTALL_ONLINE");
         const std::string version = std::string(c.entry) == "1" ? "1.8.0" : "1.6.2";
-        EXPECT_EQ(world->tools.Count({"sudo", "/usr/bin/apt", "install", "-y", "--allow-downgrades",
-                                      "velquo-app=" + version}),
+        EXPECT_EQ(world->tools.Count(
+                      {"sudo", "/usr/bin/apt", "install", "-y", "--allow-downgrades", "velquo-app=" + version}),
                   1);
         EXPECT_EQ(world->panelOperator->Prompts(),
                   c.prompt.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.prompt});
@@ -526,9 +537,9 @@ TEST_F(UpdatePageTest, SignedBundleInstallsFromAPrivateFolderInItsOrderAndAsksTo
     ASSERT_TRUE(WaitUntil([&] { return !world->panelOperator->Prompts().empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(world->panelOperator->Prompts(),
               std::vector<std::string>{"Software update complete, press OK to reboot"});
-    EXPECT_EQ(world->tools.Installed(), (std::vector<std::string>{"libextra_2.0_arm64.deb", "brasmo_1.1_arm64.deb",
-                                                                  "velnart_3.0_arm64.deb",
-                                                                  "velquo-app_1.7.0_arm64.deb"}));
+    EXPECT_EQ(world->tools.Installed(),
+              (std::vector<std::string>{"libextra_2.0_arm64.deb", "brasmo_1.1_arm64.deb", "velnart_3.0_arm64.deb",
+                                        "velquo-app_1.7.0_arm64.deb"}));
     EXPECT_EQ(world->tools.folderModes, (std::vector<unsigned>{0700, 0700, 0700, 0700}));
 
     // The selected bundle was copied into the private folder and checked there by
@@ -561,16 +572,19 @@ TEST_F(UpdatePageTest, TheOperatorsChoiceOutlivesARefreshThatStillListsIt)
 
     // A newer bundle comes first in the list; the chosen one moves down and stays chosen.
     world->Sign(world->MakeBundle(world->stick + "/velquo-app_1.9.0.zip", kFullBundle));
-    const std::vector<std::string> three{world->mount + "/velquo-app_1.9.0.zip",
-                                         world->mount + "/velquo-app_1.8.0.zip", chosen};
+    const std::vector<std::string> three{world->mount + "/velquo-app_1.9.0.zip", world->mount + "/velquo-app_1.8.0.zip",
+                                         chosen};
     EXPECT_TRUE(WaitUntil([&] { return Shown(page->USB) == three && page->USB.GetLabel() == chosen; },
                           std::chrono::seconds(20)));
 
     // Once it is gone the newest is chosen.
     fs::remove(world->stick + "/velquo-app_1.7.0.zip");
-    EXPECT_TRUE(WaitUntil([&] { return Shown(page->USB) == std::vector<std::string>(three.begin(), three.end() - 1) &&
-                                       page->USB.GetId() == 1; },
-                          std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Shown(page->USB) == std::vector<std::string>(three.begin(), three.end() - 1) &&
+                   page->USB.GetId() == 1;
+        },
+        std::chrono::seconds(20)));
 }
 
 TEST_F(UpdatePageTest, UnsignedBadlySignedTamperedOrEscapingBundlesAreRefused)
@@ -595,8 +609,8 @@ TEST_F(UpdatePageTest, UnsignedBadlySignedTamperedOrEscapingBundlesAreRefused)
          "Error installing... the bundle's signature is not valid"},
         {"leaves its folder",
          [&] {
-             world->MakeBundle(bundle, {"velquo-app/velquo-app_1.8.0_arm64.deb=a",
-                                        "../../../../../../../../.." + escape + "=evil"});
+             world->MakeBundle(
+                 bundle, {"velquo-app/velquo-app_1.8.0_arm64.deb=a", "../../../../../../../../.." + escape + "=evil"});
              world->Sign(bundle);
          },
          "Error installing... the bundle holds files outside its folder"},
@@ -625,8 +639,7 @@ TEST_F(UpdatePageTest, UnsignedBadlySignedTamperedOrEscapingBundlesAreRefused)
     // A keyring that is not there accepts nothing.
     world->MakeBundle(bundle, kFullBundle);
     world->Sign(bundle);
-    EXPECT_EQ(PageSoftwareUpdate::CheckBundleSignature(bundle, world->keyring),
-              PageSoftwareUpdate::BundleCheck::Good);
+    EXPECT_EQ(PageSoftwareUpdate::CheckBundleSignature(bundle, world->keyring), PageSoftwareUpdate::BundleCheck::Good);
     EXPECT_EQ(PageSoftwareUpdate::CheckBundleSignature(bundle, world->root + "/missing.gpg"),
               PageSoftwareUpdate::BundleCheck::BadSignature);
 }

@@ -41,11 +41,10 @@ TEST(UserManagementWidgetTest, FieldsCarryTheUserManagementsValuesUnderTheirUris
         EXPECT_EQ(button.first->value_URI, kPrefix + "Command_Value");
         EXPECT_EQ(button.first->valueData.value, button.second);
     }
-    const std::pair<std::string, std::string> uris[] = {
-        {widget.checkResult.value_URI, "CheckResult_Value"},
-        {widget.errorMessage.value_URI, "ErrorMsg_Value"},
-        {widget.showErrorMessage.value_URI, "ShowErrorMsg_Value"},
-        {widget.currentUserLevel.value_URI, "UserLevel_Value"}};
+    const std::pair<std::string, std::string> uris[] = {{widget.checkResult.value_URI, "CheckResult_Value"},
+                                                        {widget.errorMessage.value_URI, "ErrorMsg_Value"},
+                                                        {widget.showErrorMessage.value_URI, "ShowErrorMsg_Value"},
+                                                        {widget.currentUserLevel.value_URI, "UserLevel_Value"}};
     for (const auto& uri : uris)
         EXPECT_EQ(uri.first, kPrefix + uri.second);
     EXPECT_EQ(widget.currentUserLevel.value, users->UserLevel.GetValue());
@@ -77,8 +76,7 @@ TEST_F(UserManagementPanelTest, PanelLogsInAndOutButNeverWritesTheLevel)
     mPanel->peer->Send(prefix + "UserLevel_Value", "2");
     mPanel->peer->Send(prefix + "UserLevel_DefaultValue", "2");
     EXPECT_TRUE(trace.WaitFor("refused a write of " + prefix + "UserLevel_Value: only the application sets it"));
-    EXPECT_TRUE(
-        trace.WaitFor("refused a write of " + prefix + "UserLevel_DefaultValue: only the application sets it"));
+    EXPECT_TRUE(trace.WaitFor("refused a write of " + prefix + "UserLevel_DefaultValue: only the application sets it"));
     EXPECT_EQ(users->UserLevel.GetValue(), 1);
     EXPECT_EQ(users->UserLevel.GetDefaultValue(), 0);
 

@@ -157,9 +157,8 @@ TEST_F(Bevel, AllHeightsFollowHeightAll)
     JobTest::CountingObserver tray;
     step.AddObserver(&tray);
     std::vector<JobTest::CountingObserver> heard(8);
-    NUIDoubleParam* others[] = {&step.HeightTop,     &step.HeightBottom,  &step.HeightLeft,
-                                &step.HeightRight,   &step.HeightTopLeft, &step.HeightBotLeft,
-                                &step.HeightTopRight, &step.HeightBotRight};
+    NUIDoubleParam* others[] = {&step.HeightTop,     &step.HeightBottom,  &step.HeightLeft,     &step.HeightRight,
+                                &step.HeightTopLeft, &step.HeightBotLeft, &step.HeightTopRight, &step.HeightBotRight};
     for (int i = 0; i < 8; ++i)
         others[i]->AddObserver(&heard[i]);
 

@@ -20,10 +20,7 @@ namespace
 class ClipSupport : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Prepare(tray);
-    }
+    void SetUp() override { Prepare(tray); }
 
     // A downloaded job: round traces of 50 mm, a DBL of 10 mm and one lens
     // feature in each eye.
@@ -32,9 +29,9 @@ protected:
         job.GiveTraces(25.0);
         job.mFrame.DBL.SetValue(10.0);
         NDrill& right = job.mFrame.RightEye.mDrill;
-        right.InsertFeature(0, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_CENTER,
-                                       NDrillFeature::SIDE_NASAL, 10.0, -5.0),
-                            false);
+        right.InsertFeature(
+            0, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_CENTER, NDrillFeature::SIDE_NASAL, 10.0, -5.0),
+            false);
         job.mFrame.LeftEye.mDrill.AddFlippedFeature(right.GetFeature(0), false);
     }
 
@@ -135,8 +132,8 @@ TEST_F(ClipSupport, BothEyesSwitchToTheClipAndBack)
         EXPECT_TRUE(drill->EdgeChemClip.GetValue());
         EXPECT_FALSE(drill->EdgeChemLens.GetValue());
         for (const NDrillFeature* feature : drill->mFeatures)
-            EXPECT_EQ(feature->CoordSystem.GetId(), feature->DrillTag.GetValue() == 0 ? NDrillFeature::COORD_CENTER
-                                                                                      : NDrillFeature::COORD_EDGE);
+            EXPECT_EQ(feature->CoordSystem.GetId(),
+                      feature->DrillTag.GetValue() == 0 ? NDrillFeature::COORD_CENTER : NDrillFeature::COORD_EDGE);
         EXPECT_FALSE(drill->GetFeature(0).mActive);
         EXPECT_TRUE(drill->GetFeature(2).mActive);
     }
@@ -235,18 +232,20 @@ TEST_F(ClipSupport, BridgeSizeNeedsExactlyTwoClipHoles)
     Helper().UpdateBridgeSize();
     EXPECT_EQ(Helper().BridgeSize.GetValue(), "Unknown");
     EXPECT_EQ(Helper().CalcBridgeSize(), 0.0);
-    Right().InsertFeature(9, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_EDGE,
-                                     NDrillFeature::SIDE_NASAL, 3.0, 10.0, 2), false);
-    Right().InsertFeature(9, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_EDGE,
-                                     NDrillFeature::SIDE_NASAL, 9.0, 10.0, 2), false);
+    Right().InsertFeature(
+        9, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_EDGE, NDrillFeature::SIDE_NASAL, 3.0, 10.0, 2),
+        false);
+    Right().InsertFeature(
+        9, Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_EDGE, NDrillFeature::SIDE_NASAL, 9.0, 10.0, 2),
+        false);
     Helper().UpdateBridgeSize();
     EXPECT_EQ(Helper().BridgeSize.GetValue(), "Unknown");
 }
 
 TEST_F(ClipSupport, SelectionAndLinkedValuesFollowBetweenTheEyes)
 {
-    Right().InsertFeature(1, Feature(NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_CENTER,
-                                     NDrillFeature::SIDE_NASAL, 12.0, 3.0), false);
+    Right().InsertFeature(
+        1, Feature(NDrillFeature::TYPE_SLOT, NDrillFeature::COORD_CENTER, NDrillFeature::SIDE_NASAL, 12.0, 3.0), false);
     Left().AddFlippedFeature(Right().GetFeature(1), false);
     Right().SelectedIndex.SetValue(1);
     EXPECT_EQ(Left().SelectedIndex.GetValue(), 1);

@@ -10,9 +10,9 @@
 #include "NEdgeAngle.h"
 #include "NSetupGroup.h"
 
+using JobTest::ChildNames;
 using JobTest::CountingObserver;
 using JobTest::Rad;
-using JobTest::ChildNames;
 using JobTest::ThrownId;
 using NJob::NEdgeAngle;
 using NJob::NEdgeAngleSegment;

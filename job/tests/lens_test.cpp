@@ -53,12 +53,11 @@ TEST_F(Lens, NewLensHoldsNoJob)
     EXPECT_EQ(Checked(right, 4), "NLens/ERR_MATERIAL_INVALID");
     EXPECT_EQ(Checked(right, 16), "NLens/ERR_MANUFACTURER_INVALID");
     EXPECT_EQ(Checked(right, 0), "");
-    const std::pair<const char*, const char*> texts[] = {
-        {"ERR_CRIB_INVALID", "The Crib ammount is invalid."},
-        {"ERR_FBERIN_INVALID", "The lens FBERIN is invalid."},
-        {"ERR_TIND_INVALID", "The lens TIND is invalid"},
-        {"ERR_ERNRUP_INVALID", "THe lens ERNRUP is invalid"},
-        {"ERR_FRNT_INVALID", "The lens Front Curve is invalid"}};
+    const std::pair<const char*, const char*> texts[] = {{"ERR_CRIB_INVALID", "The Crib ammount is invalid."},
+                                                         {"ERR_FBERIN_INVALID", "The lens FBERIN is invalid."},
+                                                         {"ERR_TIND_INVALID", "The lens TIND is invalid"},
+                                                         {"ERR_ERNRUP_INVALID", "THe lens ERNRUP is invalid"},
+                                                         {"ERR_FRNT_INVALID", "The lens Front Curve is invalid"}};
     for (const auto& [id, text] : texts)
         EXPECT_STREQ(right.GetTranslatedText(id).GetText(), text);
     // The hidden block method is never a valid choice.
@@ -72,8 +71,8 @@ TEST_F(Lens, GroupsAndSavedValuesInOrder)
     EXPECT_EQ(tray.mGroups[0], right.GetGroup());
     EXPECT_EQ(tray.mGroups[1], left.GetGroup());
 
-    const char* children[] = {"FrontCurve",   "BackCurve",    "EdgeShape",  "BevelPosition",
-                              "ShelfShape",   "ShelfPostion", "GrooveAngle"};
+    const char* children[] = {"FrontCurve", "BackCurve",    "EdgeShape",  "BevelPosition",
+                              "ShelfShape", "ShelfPostion", "GrooveAngle"};
     const NSetupGroup* group = right.GetGroup();
     ASSERT_EQ(group->mGroups.size(), 7u);
     for (size_t i = 0; i < 7; ++i)

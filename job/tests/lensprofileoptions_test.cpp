@@ -118,8 +118,7 @@ TEST(LensProfileOptions, GroupsHoldTheirParametersInOrder)
     NLensProfileOptions options;
     EXPECT_EQ(ParamNames(options.Bevel.mParameters),
               (std::vector<std::string>{"CenterIfThinBevel", "BevelMinEdgeThick", "BevelFrontMin", "BevelBackMin"}));
-    EXPECT_EQ(ParamNames(options.Rimless.mParameters),
-              (std::vector<std::string>{"TimeBtwPoints", "SmoothingPasses"}));
+    EXPECT_EQ(ParamNames(options.Rimless.mParameters), (std::vector<std::string>{"TimeBtwPoints", "SmoothingPasses"}));
     EXPECT_EQ(ParamNames(options.Groove.mParameters),
               (std::vector<std::string>{"CenterIfThinGroove", "GrooveMinEdgeThick", "GrooveThinEdge"}));
     EXPECT_EQ(ParamNames(options.Shelf.mParameters), (std::vector<std::string>{"MaxTiltShelf"}));
@@ -159,7 +158,7 @@ TEST(LensProfileOptions, BooleanIntegerAndAngleOptions)
     EXPECT_EQ(tilt.mUnit, NUIParam::UNIT_DEGREE);
 
     for (const NEdgeProfile::NSBOptions* sb : {static_cast<NEdgeProfile::NSBOptions*>(&options.FrontSB),
-                                                static_cast<NEdgeProfile::NSBOptions*>(&options.BackSB)})
+                                               static_cast<NEdgeProfile::NSBOptions*>(&options.BackSB)})
     {
         EXPECT_DOUBLE_EQ(sb->TiltAngle.GetValue(), 0.0);
         EXPECT_NEAR(sb->TiltAngle.GetMaxValue(), 1.5707963267948966, 1e-15);

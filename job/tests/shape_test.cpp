@@ -161,7 +161,7 @@ TEST_F(ShapeTest, NormalisationRunsCounterclockwiseFromTheSmallestAngle)
         std::vector<double> expected; // degrees after normalisation
     };
     const Case cases[] = {
-        {{0, 270, 180, 90}, {0, 90, 180, 270}},    // clockwise: reversed
+        {{0, 270, 180, 90}, {0, 90, 180, 270}},     // clockwise: reversed
         {{350, 10, 100, 200}, {10, 100, 200, 350}}, // starts at the 10 degree point
         {{-90, 0, 90, 180}, {0, 90, 180, 270}},     // wrapped into [0, 360)
         {{400, 100, 200}, {40, 100, 200}},
@@ -318,7 +318,8 @@ TEST_F(ResizeTest, FitThatCannotConvergeFailsAndKeepsTheRadii)
         source.ClearPoints();
         MakeEllipse(c.width / 2, c.height / 2, 72);
         const std::vector<double> before = SourceRadii();
-        EXPECT_EQ(ThrownId([&] { shape.Resize(c.target, NJob::SIZING_CIRCUMFERENCE); }), "NShape/ERR_SHAPE_CIRCUM_NO_FIT")
+        EXPECT_EQ(ThrownId([&] { shape.Resize(c.target, NJob::SIZING_CIRCUMFERENCE); }),
+                  "NShape/ERR_SHAPE_CIRCUM_NO_FIT")
             << c.width << " x " << c.height;
         ASSERT_EQ(shape.GetNumPoints(), 72);
         for (int i = 0; i < 72; ++i)
@@ -427,7 +428,7 @@ TEST_F(ShapeTest, SegmentIntersection)
     const double untouched = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {{0, 0, 2, 2, 0, 2, 2, 0}, true, 1, 1},
-        {{0, 0, 1, 0, 1, 0, 1, 1}, true, 1, 0},                // touching at an end
+        {{0, 0, 1, 0, 1, 0, 1, 1}, true, 1, 0},                  // touching at an end
         {{0, 0, 2, 0, 0, 1, 2, 1}, false, untouched, untouched}, // parallel
         {{0, 0, 1, 1, 3, 0, 3, 5}, false, 0, 0},                 // lines cross outside the segments
     };

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +54,8 @@ TEST_F(ShapeEditTest, InsertBeforeAnIndexRenamesInListOrder)
     EXPECT_EQ(shape.NumPoints.GetValue(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(shape[i].GetGroup()->GetName(), "Point" + std::to_string(i));
-    EXPECT_EQ(ChildNames(*shape.GetGroup()), (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
+    EXPECT_EQ(ChildNames(*shape.GetGroup()),
+              (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
 }
 
 TEST_F(ShapeEditTest, AppendKeepsNamesAndBadIndexChangesNothing)
@@ -88,13 +89,10 @@ TEST_F(ShapeEditTest, PointAtAFractionalPosition)
         double x, y, z;
     };
     const Case cases[] = {
-        {2.25, 22.5, 3.25, 2.25},
-        {3.5, 15.0, 2.5, 1.5}, // between the last and the first point
-        {-0.5, 15.0, 2.5, 1.5},
-        {4.0, 0.0, 1.0, 0.0}, // a copy of point 0
-        {1.0, 10.0, 2.0, 1.0},
-        {4e15 + 1.0, 10.0, 2.0, 1.0}, // far out, still whole
-        {1e300, 0.0, 1.0, 0.0},       // a multiple of 4
+        {2.25, 22.5, 3.25, 2.25}, {3.5, 15.0, 2.5, 1.5},        // between the last and the first point
+        {-0.5, 15.0, 2.5, 1.5},   {4.0, 0.0, 1.0, 0.0},         // a copy of point 0
+        {1.0, 10.0, 2.0, 1.0},    {4e15 + 1.0, 10.0, 2.0, 1.0}, // far out, still whole
+        {1e300, 0.0, 1.0, 0.0},                                 // a multiple of 4
         {-1e300, 0.0, 1.0, 0.0},
     };
     for (const Case& c : cases)
@@ -113,8 +111,7 @@ TEST_F(ShapeEditTest, PointPositionThatIsNoNumberOrTooFewPointsFails)
     Fill(4);
     for (double position : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity()})
-        EXPECT_EQ(ThrownId([&] { shape.GetPoint(position, true); }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE")
-            << position;
+        EXPECT_EQ(ThrownId([&] { shape.GetPoint(position, true); }), "NShape/ERR_SHAPE_POINT_OUT_OF_RANGE") << position;
 
     NShape single("ShelfShape", &lens);
     single.InsertPoint(NShape::APPEND_INDEX, 1.0, 1.0, 0.0);
@@ -325,9 +322,9 @@ TEST_F(ShapeEditTest, PointsOfAClearedTraceComeBackAsNew)
 TEST_F(ShapeEditTest, PointsInsertedFromTheSparesEndAsNewPointsDo)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::array<double, 3>> at = {
-        {25.0, 10.0, 0.0}, {-30.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, {-0.0, -0.0, 0.0},
-        {5e-7, 5e-7, 0.0}, {150.0, 10.0, 0.0}, {nan, 10.0, 0.0}, {-30.0, -5e-7, 60.0}};
+    const std::vector<std::array<double, 3>> at = {{25.0, 10.0, 0.0}, {-30.0, 0.0, 1.0},   {0.0, 0.0, 0.0},
+                                                   {-0.0, -0.0, 0.0}, {5e-7, 5e-7, 0.0},   {150.0, 10.0, 0.0},
+                                                   {nan, 10.0, 0.0},  {-30.0, -5e-7, 60.0}};
     Fill(static_cast<int>(at.size()));
     shape[1].R.SetValue(250.0, false, nullptr, false, false); // out of range, pending
     shape[2].A.Clear();

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
-#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,14 @@ bool SameBits(double a, double b)
 
 void ExpectSame(const NShapePoint& point, const NShapePointValues& values, double x, double y)
 {
-    EXPECT_TRUE(SameBits(point.X.GetValue(), values.X())) << x << ", " << y << ": X " << point.X.GetValue() << " vs " << values.X();
-    EXPECT_TRUE(SameBits(point.Y.GetValue(), values.Y())) << x << ", " << y << ": Y " << point.Y.GetValue() << " vs " << values.Y();
-    EXPECT_TRUE(SameBits(point.R.GetValue(), values.R())) << x << ", " << y << ": R " << point.R.GetValue() << " vs " << values.R();
-    EXPECT_TRUE(SameBits(point.A.GetValue(), values.A())) << x << ", " << y << ": A " << point.A.GetValue() << " vs " << values.A();
+    EXPECT_TRUE(SameBits(point.X.GetValue(), values.X()))
+        << x << ", " << y << ": X " << point.X.GetValue() << " vs " << values.X();
+    EXPECT_TRUE(SameBits(point.Y.GetValue(), values.Y()))
+        << x << ", " << y << ": Y " << point.Y.GetValue() << " vs " << values.Y();
+    EXPECT_TRUE(SameBits(point.R.GetValue(), values.R()))
+        << x << ", " << y << ": R " << point.R.GetValue() << " vs " << values.R();
+    EXPECT_TRUE(SameBits(point.A.GetValue(), values.A()))
+        << x << ", " << y << ": A " << point.A.GetValue() << " vs " << values.A();
     EXPECT_TRUE(SameBits(point.Z.GetValue(), values.Z())) << x << ", " << y << ": Z";
 }
 
@@ -48,13 +52,12 @@ std::vector<Case> Cases()
     const double inf = std::numeric_limits<double>::infinity();
     // Ordinary points in every quadrant, on the axes, within and just past the
     // change threshold, outside the limits, and not numbers.
-    std::vector<Case> cases = {{25.0, 10.0, 0.0},   {-25.0, 10.0, 1.0},  {-25.0, -10.0, 0.0}, {25.0, -10.0, 0.0},
-                               {0.0, 0.0, 0.0},     {-0.0, 0.0, 0.0},    {0.0, -0.0, 0.0},    {-30.0, 0.0, 0.0},
-                               {-30.0, 5e-7, 0.0},  {-30.0, -5e-7, 0.0}, {-30.0, 2e-6, 0.0},  {30.0, -1e-12, 0.0},
-                               {5e-7, 5e-7, 0.0},   {5e-7, 30.0, 0.0},   {2e-6, -2e-6, 0.0},  {0.0, -30.0, 0.0},
-                               {150.0, 10.0, 0.0},  {-150.0, 10.0, 0.0}, {10.0, -150.0, 0.0}, {80.0, 80.0, 60.0},
-                               {nan, 10.0, 0.0},    {10.0, nan, nan},    {inf, 1.0, 0.0},     {-1.0, -inf, 0.0},
-                               {-99.9, 1e-300, 0.0}};
+    std::vector<Case> cases = {
+        {25.0, 10.0, 0.0},  {-25.0, 10.0, 1.0},  {-25.0, -10.0, 0.0}, {25.0, -10.0, 0.0},  {0.0, 0.0, 0.0},
+        {-0.0, 0.0, 0.0},   {0.0, -0.0, 0.0},    {-30.0, 0.0, 0.0},   {-30.0, 5e-7, 0.0},  {-30.0, -5e-7, 0.0},
+        {-30.0, 2e-6, 0.0}, {30.0, -1e-12, 0.0}, {5e-7, 5e-7, 0.0},   {5e-7, 30.0, 0.0},   {2e-6, -2e-6, 0.0},
+        {0.0, -30.0, 0.0},  {150.0, 10.0, 0.0},  {-150.0, 10.0, 0.0}, {10.0, -150.0, 0.0}, {80.0, 80.0, 60.0},
+        {nan, 10.0, 0.0},   {10.0, nan, nan},    {inf, 1.0, 0.0},     {-1.0, -inf, 0.0},   {-99.9, 1e-300, 0.0}};
     // A lens outline, as traces arrive.
     for (int i = 0; i < 720; ++i)
     {
@@ -224,7 +227,8 @@ void ExpectSameTrace(const Rig& fast, const Rig& heard, const std::string& at)
 TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
 {
     const std::vector<std::pair<std::string, std::function<void(NShape&)>>> traces = {
-        {"lens outline", [](NShape& s) {
+        {"lens outline",
+         [](NShape& s) {
              for (int i = 0; i < 1000; ++i)
              {
                  const double t = 2.0 * NJob::PI * i / 1000;
@@ -233,7 +237,8 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
              }
          }},
         {"circle", [](NShape& s) { JobTest::AddCircle(s, 20.0, 36); }},
-        {"narrow", [](NShape& s) {
+        {"narrow",
+         [](NShape& s) {
              for (int i = 0; i < 72; ++i)
              {
                  const double t = 2.0 * NJob::PI * i / 72;
@@ -242,7 +247,8 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
          }},
         // Radii out of their limits but marked valid, emptied, unset, with other
         // limits; a raised point; changes left pending.
-        {"odd flags", [](NShape& s) {
+        {"odd flags",
+         [](NShape& s) {
              JobTest::AddCircle(s, 25.0, 40);
              s[1].R.SetValue(150.0, false, nullptr, false, false);
              s[1].R.SetValid(true);
@@ -255,15 +261,21 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
              s[8].A.Clear();
              s.mSide = 'L';
          }},
-        {"at the origin", [](NShape& s) {
+        {"at the origin",
+         [](NShape& s) {
              for (int i = 0; i < 10; ++i)
                  s.InsertPoint(NShape::APPEND_INDEX, 0.0, 0.0, 0.0);
          }},
     };
     const std::pair<NJob::NSizingMethodType, double> sizes[] = {
-        {NJob::SIZING_BOX, 2.0},           {NJob::SIZING_BOX, -3.0},          {NJob::SIZING_BOX, 0.0},
-        {NJob::SIZING_BOX, 160.0},         {NJob::SIZING_CIRCUMFERENCE, -1.5}, {NJob::SIZING_CIRCUMFERENCE, 150.0},
-        {NJob::SIZING_CIRCUMFERENCE, -500.0}, {NJob::SIZING_CIRCUMFERENCE, 282.75},
+        {NJob::SIZING_BOX, 2.0},
+        {NJob::SIZING_BOX, -3.0},
+        {NJob::SIZING_BOX, 0.0},
+        {NJob::SIZING_BOX, 160.0},
+        {NJob::SIZING_CIRCUMFERENCE, -1.5},
+        {NJob::SIZING_CIRCUMFERENCE, 150.0},
+        {NJob::SIZING_CIRCUMFERENCE, -500.0},
+        {NJob::SIZING_CIRCUMFERENCE, 282.75},
     };
     for (const auto& trace : traces)
     {
@@ -293,8 +305,7 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
                 fast.shape.mIsMoved = true;
                 heard.shape.mIsMoved = true;
                 const std::string fastError = JobTest::ThrownId([&] { fast.shape.Resize(size.second, size.first); });
-                const std::string heardError =
-                    JobTest::ThrownId([&] { heard.shape.Resize(size.second, size.first); });
+                const std::string heardError = JobTest::ThrownId([&] { heard.shape.Resize(size.second, size.first); });
                 EXPECT_EQ(fastError, heardError) << at;
                 ExpectSameTrace(fast, heard, at);
             }

@@ -115,9 +115,9 @@ struct Traces
 TEST(StepBevelTrace, HeightIsLinearWithinEachOctant)
 {
     const NStepBevelTrace::Heights heights = {2.0, 0.0, 1.0, 3.0, -1.0, 0.5, 6.0, 4.0};
-    const std::pair<double, double> cases[] = {
-        {0.0, 2.0},   {22.5, 1.0},  {45.0, 0.0},  {67.5, 0.5},  {90.0, 1.0},  {112.5, 2.0}, {180.0, -1.0},
-        {247.5, 3.25}, {315.0, 4.0}, {337.5, 3.0}, {360.0, 2.0}, {-22.5, 3.0}, {382.5, 1.0}};
+    const std::pair<double, double> cases[] = {{0.0, 2.0},   {22.5, 1.0},   {45.0, 0.0},   {67.5, 0.5},  {90.0, 1.0},
+                                               {112.5, 2.0}, {180.0, -1.0}, {247.5, 3.25}, {315.0, 4.0}, {337.5, 3.0},
+                                               {360.0, 2.0}, {-22.5, 3.0},  {382.5, 1.0}};
     for (const auto& c : cases)
         EXPECT_NEAR(NStepBevelTrace::HeightAt(Rad(c.first), heights), c.second, 1e-9) << c.first;
 }

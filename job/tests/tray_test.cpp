@@ -101,11 +101,11 @@ TEST_F(JobTray, FrameToBlockXFollowsDblAndPd)
         double mExpected; // FCOCIN, which was 20 before
     };
     const Case cases[] = {
-        {18.0, 64.0, 2.0},   // binocular PD halved
-        {18.0, 32.0, 2.0},   //
-        {18.0, 40.0, -6.0},  // 40 is taken as it is
-        {0.0, 32.0, 20.0},   // no DBL: nothing changes
-        {18.0, 0.0, 20.0},   // no PD: nothing changes
+        {18.0, 64.0, 2.0},  // binocular PD halved
+        {18.0, 32.0, 2.0},  //
+        {18.0, 40.0, -6.0}, // 40 is taken as it is
+        {0.0, 32.0, 20.0},  // no DBL: nothing changes
+        {18.0, 0.0, 20.0},  // no PD: nothing changes
     };
     for (const Case& c : cases)
     {
@@ -481,10 +481,7 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(mFolder);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(mFolder);
-    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     std::filesystem::path mFolder;
 };
@@ -503,9 +500,9 @@ TEST_F(TrayFile, JobRoundTripsThroughItsFile)
     tray.mFrame.DBL.SetValue(18.5);
     tray.GiveTraces(24.0, 36);
     RightEye().mEdgeStyle.Type.GoToID(NEdgeStyle::TYPE_GROOVE, NListParam::CHANGE_SELECTED);
-    RightEye().mDrill.InsertFeature(0, TrayTest::Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_BOX,
-                                                         NDrillFeature::SIDE_NASAL, 3.0, 2.0),
-                                    false);
+    RightEye().mDrill.InsertFeature(
+        0, TrayTest::Feature(NDrillFeature::TYPE_HOLE, NDrillFeature::COORD_BOX, NDrillFeature::SIDE_NASAL, 3.0, 2.0),
+        false);
     tray.RightLens.Sphere.SetValue(-1.5);
     tray.RightLens.FrontSBWidth.SetValue(0.6);
     tray.LeftLens.BackSB.SetValue(true);
@@ -549,7 +546,8 @@ TEST_F(TrayFile, BrokenFilesAreRefusedWithoutACrash)
     tray.ReadFromXml(path);
     EXPECT_EQ(tray.Number.GetValue(), "5");
 
-    write("<?xml version=\"1.0\"?><root><Frame><RightEye><Drill><NumFeatures valid=\"yes\" empty=\"no\">999999</NumFeatures></Drill>"
+    write("<?xml version=\"1.0\"?><root><Frame><RightEye><Drill><NumFeatures valid=\"yes\" "
+          "empty=\"no\">999999</NumFeatures></Drill>"
           "</RightEye></Frame></root>");
     EXPECT_EQ(ThrownId([&] { tray.ReadFromXml(path); }), "NDrill/ERR_DRILL_TOO_MANY_FEATURES");
     EXPECT_EQ(RightEye().mDrill.mFeatures.size(), 0u);

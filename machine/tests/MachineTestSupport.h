@@ -61,7 +61,8 @@ inline testing::Environment* const gMachineTestEnvironment =
     testing::AddGlobalTestEnvironment(new MachineTestEnvironment);
 
 // Polls a condition that another thread makes true.
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60))
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition())
@@ -82,14 +83,16 @@ inline std::string ReadFile(const std::string& path)
 // True once the "machine" log holds the text; the writer appends once a second.
 inline bool MachineLogHas(const std::string& text)
 {
-    return WaitFor([&text] { return ReadFile(NLog::GetLogFileName(NLog::LOG_MACHINE)).find(text) != std::string::npos; });
+    return WaitFor(
+        [&text] { return ReadFile(NLog::GetLogFileName(NLog::LOG_MACHINE)).find(text) != std::string::npos; });
 }
 
 // The message ids of an exception and its first causes, outermost first.
 inline std::vector<std::string> IdChain(const NUtils::NWException& exception)
 {
     std::vector<std::string> ids;
-    for (const NUtils::NWException* e = &exception; e != nullptr; e = e->GetCauses().empty() ? nullptr : &e->GetCauses()[0])
+    for (const NUtils::NWException* e = &exception; e != nullptr;
+         e = e->GetCauses().empty() ? nullptr : &e->GetCauses()[0])
         ids.push_back(e->GetMessage().GetId().GetId());
     return ids;
 }

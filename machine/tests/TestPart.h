@@ -60,8 +60,7 @@ class TestCommand : public NPartCommand
 {
 public:
     explicit TestCommand(TestPart* part, int timeoutMs = 300)
-        : NPartCommand(NUtils::NWStringID(&TestPartOwner(), "COMMAND_MOVE"), part->GetUID()),
-          mPart(part),
+        : NPartCommand(NUtils::NWStringID(&TestPartOwner(), "COMMAND_MOVE"), part->GetUID()), mPart(part),
           mTimeoutMs(timeoutMs)
     {
     }

@@ -40,8 +40,8 @@ Events Chord(const std::vector<std::uint16_t>& keys)
 {
     Events events;
     for (std::uint16_t key : keys)
-        for (const input_event& event : {Event(EV_MSC, MSC_SCAN, 0x70000 + key), Event(EV_KEY, key, 1),
-                                         Event(EV_SYN, SYN_REPORT, 0)})
+        for (const input_event& event :
+             {Event(EV_MSC, MSC_SCAN, 0x70000 + key), Event(EV_KEY, key, 1), Event(EV_SYN, SYN_REPORT, 0)})
             events.push_back(event);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
         for (const input_event& event : {Event(EV_KEY, *key, 0), Event(EV_SYN, SYN_REPORT, 0)})
@@ -81,7 +81,8 @@ Events Join(std::initializer_list<Events> parts)
 // A code between the scanner's start (Ctrl, Shift, B) and end (Ctrl, Shift, C).
 Events Framed(const std::string& text)
 {
-    return Join({Chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_B}), Typed(text), Chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_C})});
+    return Join(
+        {Chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_B}), Typed(text), Chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_C})});
 }
 
 Events WithEnter(const std::string& text)
@@ -157,10 +158,7 @@ protected:
               mGrabbable(grabbable)
         {
         }
-        bool Grab(int fd, bool exclusive) const override
-        {
-            return mGrabbable || NInputDevices::Grab(fd, exclusive);
-        }
+        bool Grab(int fd, bool exclusive) const override { return mGrabbable || NInputDevices::Grab(fd, exclusive); }
 
     private:
         bool mGrabbable;
@@ -245,9 +243,8 @@ protected:
 
     static bool LogHas(const std::string& text)
     {
-        return WaitFor([&text] {
-            return ReadFile(NLog::GetLogFileName(NLog::LOG_BLOCKLESS)).find(text) != std::string::npos;
-        });
+        return WaitFor(
+            [&text] { return ReadFile(NLog::GetLogFileName(NLog::LOG_BLOCKLESS)).find(text) != std::string::npos; });
     }
 
     std::unique_ptr<ValueRecorder<NUIStringParam>> mCodes;

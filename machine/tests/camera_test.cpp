@@ -250,10 +250,10 @@ TEST_F(CameraTest, ExposureStepsStayWithinTheLimits)
     };
     // The camera runs its automatic exposure until the first step: that step
     // starts from the 8000 µs it reports.
-    for (const Case& c : {Case{true, 1000, 10, true, 8800}, Case{false, 1000, 10, true, 1100},
-                          Case{false, 1100, 10, true, 1210}, Case{false, 1000, 10, false, 900},
-                          Case{false, 24000, 10, true, 25000}, Case{false, 25000, 33, true, 25000},
-                          Case{false, 1, 33, false, 1}})
+    for (const Case& c :
+         {Case{true, 1000, 10, true, 8800}, Case{false, 1000, 10, true, 1100}, Case{false, 1100, 10, true, 1210},
+          Case{false, 1000, 10, false, 900}, Case{false, 24000, 10, true, 25000}, Case{false, 25000, 33, true, 25000},
+          Case{false, 1, 33, false, 1}})
     {
         camera->mAutoExposure.SetValue(c.automatic);
         camera->mExposureuSec.SetValue(c.start);
@@ -326,15 +326,16 @@ TEST_F(CameraTest, AResetWithoutFocusLeavesTheCameraInCharge)
 TEST_F(CameraTest, SteeringSettlesOnTheIdealBrightness)
 {
     // The centre's brightness follows the exposure time.
-    NCamera_RevA* camera = StartCamera([](cv::Size size, int exposureUs) {
-        return Uniform(size, std::min(255.0, exposureUs * 0.05));
-    });
+    NCamera_RevA* camera =
+        StartCamera([](cv::Size size, int exposureUs) { return Uniform(size, std::min(255.0, exposureUs * 0.05)); });
     auto* exposure = Record(camera->mExposureuSec);
     camera->ResetExposure();
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<int> values = exposure->Values();
-        return values.size() >= 3 && values.back() * 0.05 > 169;
-    }, kFrameDeadline));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<int> values = exposure->Values();
+            return values.size() >= 3 && values.back() * 0.05 > 169;
+        },
+        kFrameDeadline));
     ASSERT_TRUE(WaitFrames(40));
     const int settled = camera->mExposureuSec.GetValue();
     EXPECT_NEAR(settled * 0.05, 175, 175 * 0.03);

@@ -63,7 +63,8 @@ TEST_F(ChuckTest, ThePartShowsItsStatusesAndSettingsAndLoadsTheStoredOnes)
         settings.push_back(setting->GetLabel().GetId());
     for (NPartCommand* command : chuck->GetListedCommands())
         commands.push_back(command->GetCommandId().GetId());
-    EXPECT_EQ(statuses, (Strings{"REVISION", "IS_EXTENDED", "CURR_STATE", "REQ_STATE", "RETRACT_SENSOR", "EXTEND_SENSOR"}));
+    EXPECT_EQ(statuses,
+              (Strings{"REVISION", "IS_EXTENDED", "CURR_STATE", "REQ_STATE", "RETRACT_SENSOR", "EXTEND_SENSOR"}));
     EXPECT_EQ(settings, (Strings{"EXTEND_TIMEOUT", "RETRACT_TIMEOUT", "EXTEND_%", "RETRACT_%"}));
     EXPECT_EQ(commands, (Strings{"COMMAND_EXTEND", "COMMAND_RETRACT", "COMMAND_MACHINE_TEST", "COMMAND_RESET"}));
 }
@@ -164,8 +165,8 @@ TEST_F(RealChuckTest, ExtendAndRetractRunTheChuckToItsLimitSwitches)
         const char* state;
         bool extended;
     };
-    for (const Move& move : {Move{mChuck->GetExtendCommand(), "EXTENDED", true},
-                             Move{mChuck->GetRetractCommand(), "RETRACTED", false}})
+    for (const Move& move :
+         {Move{mChuck->GetExtendCommand(), "EXTENDED", true}, Move{mChuck->GetRetractCommand(), "RETRACTED", false}})
     {
         ASSERT_NO_THROW(move.command->Do(true)) << move.state;
         EXPECT_EQ(mChuck->mIsExtended.GetValue(), move.extended) << move.state;

@@ -42,8 +42,7 @@ class UpdatePart : public NUtils::NWLanguage, public NPart
 {
 public:
     UpdatePart(const std::string& uid, std::atomic<bool>* goneWhileUpdating = nullptr)
-        : NWLanguage(TestPartOwner()),
-          NPart(uid, NUtils::NWStringID(&TestPartOwner(), "TITLE"), "A", true),
+        : NWLanguage(TestPartOwner()), NPart(uid, NUtils::NWStringID(&TestPartOwner(), "TITLE"), "A", true),
           mGoneWhileUpdating(goneWhileUpdating)
     {
     }
@@ -150,7 +149,10 @@ TEST_F(MachinePartsTest, RevisionsOfMachineXmlChooseRealOrSimulatedParts)
     const std::vector<Case> cases = {
         {{}, {false, false, false, false}, {{"CameraRevision", "A"}, {"SerialNumber", "0000"}}},
         {{{"SimulationMode", "true"}}, {true, true, true, true}, {{"SimulationMode", "true"}}},
-        {{{"CameraRevision", "NONE"}, {"LightRevision", "NONE"}, {"ChuckRevision", "NONE"}, {"FootSwitchRevision", "a"}},
+        {{{"CameraRevision", "NONE"},
+          {"LightRevision", "NONE"},
+          {"ChuckRevision", "NONE"},
+          {"FootSwitchRevision", "a"}},
          {false, false, true, true},
          {{"CameraRevision", "A"}, {"LightRevision", "A"}, {"ChuckRevision", "NONE"}, {"FootSwitchRevision", "a"}}},
         {{{"ChuckRevision", "a"}, {"LightRevision", "B"}}, {true, false, true, false}, {{"ChuckRevision", "a"}}},

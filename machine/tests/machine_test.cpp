@@ -12,25 +12,25 @@
 #include "NBarcodeReader.h"
 #include "NBlockChuck.h"
 #include "NBlockerLanguage.h"
-#include "NCamera.h"
-#include "NFootSwitch.h"
-#include "NLight.h"
-#include "NMachineParts.h"
-#include "NPartCommand.h"
-#include "NSchedulerTask_STOP_MACHINE.h"
-#include "PlcSimPeer.h"
 #include "NBlockingPreferences.h"
+#include "NCamera.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
 #include "NDcsOptions.h"
+#include "NFootSwitch.h"
 #include "NGraphicalPreferences.h"
 #include "NJobStoragePreferences.h"
+#include "NLight.h"
 #include "NMachine.h"
+#include "NMachineParts.h"
+#include "NPartCommand.h"
 #include "NPartCounter.h"
 #include "NPreferences.h"
+#include "NSchedulerTask_STOP_MACHINE.h"
 #include "NUserCode.h"
 #include "NUserManagement.h"
 #include "NUserPreferences.h"
+#include "PlcSimPeer.h"
 #include "XMLNode.h"
 
 #include "data/sync/mqtt/MqttClient.h"
@@ -91,13 +91,20 @@ TEST_F(MachineTest, FreshMachineStartsWithTheDeliveredPreferencesAndWritesTheirF
     NBlockingPreferences* blocking = preferences->mBlockingPreferences;
     NUserPreferences* user = preferences->mUserPreferences;
     const std::vector<std::pair<NParam*, std::string>> values = {
-        {&graphical->HorizontalLineSeparation, "1"}, {&graphical->AxisLineSeperation, "1"},
-        {&graphical->XOffset, "0.000000"},          {&graphical->BirdViewTimeout, "5"},
-        {&blocking->Single_Vision_Blocking, "1"},   {&blocking->Bifocal_Trifocal_Blocking, "1"},
-        {&blocking->BfSegInOut, "1"},               {&blocking->BfSegUpDown, "2"},
-        {&blocking->Progressive_Blocking, "3"},     {&blocking->DefaultCrosHeigght, "4.000000"},
-        {&blocking->UseHostCalc, "true"},           {&user->NumericalKeyPad, "true"},
-        {&user->UseSound, "false"},                 {&user->HalfEyeRadius, "12.500000"},
+        {&graphical->HorizontalLineSeparation, "1"},
+        {&graphical->AxisLineSeperation, "1"},
+        {&graphical->XOffset, "0.000000"},
+        {&graphical->BirdViewTimeout, "5"},
+        {&blocking->Single_Vision_Blocking, "1"},
+        {&blocking->Bifocal_Trifocal_Blocking, "1"},
+        {&blocking->BfSegInOut, "1"},
+        {&blocking->BfSegUpDown, "2"},
+        {&blocking->Progressive_Blocking, "3"},
+        {&blocking->DefaultCrosHeigght, "4.000000"},
+        {&blocking->UseHostCalc, "true"},
+        {&user->NumericalKeyPad, "true"},
+        {&user->UseSound, "false"},
+        {&user->HalfEyeRadius, "12.500000"},
         {&preferences->mJobStoragePreferences->MaxStorable, "1000"},
     };
     for (const auto& [param, text] : values)
@@ -110,9 +117,9 @@ TEST_F(MachineTest, FreshMachineStartsWithTheDeliveredPreferencesAndWritesTheirF
     std::vector<std::string> children;
     for (const NUtils::NParamGroup* group : machine.mPreferenceGroups.mChildGroups)
         children.push_back(group->mDisplayLabel);
-    EXPECT_EQ(children, (std::vector<std::string>{"Cycle", "Job History Settings", "Comm Preferences",
-                                                  "Blocking Preferences", "User Preferences",
-                                                  "Graphical Preferences"}));
+    EXPECT_EQ(children,
+              (std::vector<std::string>{"Cycle", "Job History Settings", "Comm Preferences", "Blocking Preferences",
+                                        "User Preferences", "Graphical Preferences"}));
 
     SaveGroups();
     EXPECT_EQ(ReadFile("setup/preferences.xml"), kHead + "<root />\n");
@@ -126,9 +133,8 @@ TEST_F(MachineTest, FreshMachineStartsWithTheDeliveredPreferencesAndWritesTheirF
 
 TEST_F(MachineTest, StoredPreferencesLoadByTheirElementNames)
 {
-    WriteFile("setup/graphicalpreferences.xml",
-              kHead + "<root><XOffset valid=\"yes\" empty=\"no\">3.5</XOffset>"
-                      "<none valid=\"yes\" empty=\"no\">20</none></root>");
+    WriteFile("setup/graphicalpreferences.xml", kHead + "<root><XOffset valid=\"yes\" empty=\"no\">3.5</XOffset>"
+                                                        "<none valid=\"yes\" empty=\"no\">20</none></root>");
     WriteFile("setup/blockingpreferences.xml",
               kHead + "<root><BfSegUpDown valid=\"yes\" empty=\"no\">1</BfSegUpDown></root>");
     {
@@ -224,8 +230,9 @@ TEST_F(MachineTest, JobStoresRunAndSerialNumberReachesTheSerialAndEthernetLinks)
         NStringParam* written;
         const char* value;
     };
-    for (const Case& c : {Case{nullptr, "B-4711"}, Case{&serialNumber, "C-1"},
-                          Case{&comm->mEthernetOptions->SerialNumber, "E-2"}, Case{&comm->mSerialOptions->SerialNumber, "S-3"}})
+    for (const Case& c :
+         {Case{nullptr, "B-4711"}, Case{&serialNumber, "C-1"}, Case{&comm->mEthernetOptions->SerialNumber, "E-2"},
+          Case{&comm->mSerialOptions->SerialNumber, "S-3"}})
     {
         SCOPED_TRACE(c.value);
         if (c.written != nullptr)
@@ -265,10 +272,11 @@ TEST_F(MachineTest, StoredHashesOfTheFactoryCodesOutliveTheStartsFirstSave)
     const std::string tech = NUserCode::Hash("514066");
     const std::string admin = NUserCode::Hash("628451");
     WriteFile("setup/machine.xml",
-              kHead + "<root><hardware><SimulationMode valid=\"yes\" empty=\"no\">true</SimulationMode>"
-                      "</hardware>"
-                      "<UserManagement><TechFactoryCode valid=\"yes\" empty=\"no\">" + tech +
-                  "</TechFactoryCode><AdminFactoryCode valid=\"yes\" empty=\"no\">" + admin +
+              kHead +
+                  "<root><hardware><SimulationMode valid=\"yes\" empty=\"no\">true</SimulationMode>"
+                  "</hardware>"
+                  "<UserManagement><TechFactoryCode valid=\"yes\" empty=\"no\">" +
+                  tech + "</TechFactoryCode><AdminFactoryCode valid=\"yes\" empty=\"no\">" + admin +
                   "</AdminFactoryCode></UserManagement></root>\n");
     {
         NMachine machine(false);

@@ -85,10 +85,11 @@ protected:
         }
         mTray.mFrame.LeftEye.mEdgeStyle.Type.GoToID(4, NListParam::CHANGE_SELECTED);
         for (const auto& [x, y] : mHoles)
-            mTray.mFrame.RightEye.mDrill.InsertFeature(
-                0, TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE, NJob::NDrillFeature::COORD_CENTER,
-                                     NJob::NDrillFeature::SIDE_NASAL, x, y),
-                false);
+            mTray.mFrame.RightEye.mDrill.InsertFeature(0,
+                                                       TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE,
+                                                                         NJob::NDrillFeature::COORD_CENTER,
+                                                                         NJob::NDrillFeature::SIDE_NASAL, x, y),
+                                                       false);
     }
 
     // Renders both eyes once, as the production page does at its start.
@@ -106,8 +107,8 @@ protected:
         const std::string text = renderer.EncodedImageData.GetValue();
         EXPECT_EQ(text.rfind("png64.", 0), 0u);
         const std::vector<unsigned char> png = Base64Decode(text.substr(6));
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                    static_cast<std::streamsize>(png.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         std::vector<unsigned char> rgba;
         unsigned int width = 0;
         unsigned int height = 0;
@@ -187,7 +188,8 @@ TEST_F(OverlayTest, DrillViewFillsTheHolesAndMarksTheSelectedOne)
         profile.GetEdgeProfile(k, &depth, &upper);
         ASSERT_FALSE(depth.empty());
         const cv::Point centre = At(depth[0].X.GetValue(), depth[0].Y.GetValue());
-        EXPECT_TRUE(Near(right, centre, k == 1 ? kSelected : kMark, 10)) << "hole " << k << " " << Describe(right, centre);
+        EXPECT_TRUE(Near(right, centre, k == 1 ? kSelected : kMark, 10))
+            << "hole " << k << " " << Describe(right, centre);
     }
     EXPECT_TRUE(Near(right, At(30, 0), kLensCircle)) << Describe(right, At(30, 0));
     EXPECT_TRUE(Near(right, At(20, 0), kDarkGreen)) << Describe(right, At(20, 0));
@@ -246,12 +248,14 @@ TEST_F(OverlayTest, PartialRedrawsMatchAFullRedraw)
         {"fitting cross moves", [&] { mTray.RightLens.FittingCrossHeight.SetValue(-9); }},
         {"no change", [] {}},
         {"grid spacing", [&] { mConfig.GridLineSpace.SetValue(5); }},
-        {"job ready again", [&] {
+        {"job ready again",
+         [&] {
              mTray.JobDataReady.SetValue(false);
              mTray.JobDataReady.SetValue(true);
          }},
         {"centre moves", [&] { mConfig.CenterYOffset.SetValue(9); }},
-        {"drill view", [&] {
+        {"drill view",
+         [&] {
              mConfig.MachineType.SetValue(1);
              mTray.JobDataReady.SetValue(false);
              mTray.JobDataReady.SetValue(true);
@@ -295,18 +299,21 @@ TEST_F(OverlayTest, UnusableSettingsAndTracesDrawWhatCanBeDrawn)
     };
     const std::vector<Case> cases = {
         {"no grid", [](NConfig& config, TrayTest::Tray&) { config.GridLineSpace.SetValue(0); }},
-        {"no scale", [](NConfig& config, TrayTest::Tray&) {
+        {"no scale",
+         [](NConfig& config, TrayTest::Tray&) {
              config.GridLineSpace.SetValue(1);
              config.XRatio.SetValue(0);
              config.YRatio.SetValue(0);
          }},
         {"scale not a number", [](NConfig& config, TrayTest::Tray&) { config.XRatio.SetValue(std::nan("")); }},
         {"no outline", [](NConfig&, TrayTest::Tray& tray) { tray.RightLens.EdgeShape.ClearPoints(); }},
-        {"one point", [](NConfig&, TrayTest::Tray& tray) {
+        {"one point",
+         [](NConfig&, TrayTest::Tray& tray) {
              tray.RightLens.EdgeShape.ClearPoints();
              tray.RightLens.EdgeShape.InsertPoint(NJob::NShape::APPEND_INDEX, 10, 0, 0);
          }},
-        {"far outside", [](NConfig& config, TrayTest::Tray& tray) {
+        {"far outside",
+         [](NConfig& config, TrayTest::Tray& tray) {
              tray.RightLens.EdgeShape.ClearPoints();
              JobTest::AddCircle(tray.RightLens.EdgeShape, 99.0, 36);
              tray.RightLens.BlankToBlockX.SetValue(1.0e300);
@@ -327,7 +334,8 @@ TEST_F(OverlayTest, UnusableSettingsAndTracesDrawWhatCanBeDrawn)
     const cv::Mat image = PanelImage(*mRight, (mFolder / "far.png").string());
     // Without a grid the line through the centre is gone.
     EXPECT_TRUE(Near(image, At(0, -13), kBackground)) << Describe(image, At(0, -13));
-    EXPECT_TRUE(WaitFor([] { return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("Grid not drawn") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor(
+        [] { return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("Grid not drawn") != std::string::npos; }));
 }
 
 TEST_F(OverlayTest, ResizeFollowsTheImageSizeAndTransparency)

@@ -204,8 +204,8 @@ TEST_F(PartCommandTest, APowerLineThatIsOffForbidsTheCommand)
 
 TEST(PartTest, SimulationFollowsTheRevisionText)
 {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"Simulated", true}, {"Sim", true}, {"A", false}, {"Si", false}, {"", false}, {"sim", false}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"Simulated", true}, {"Sim", true}, {"A", false},
+                                                             {"Si", false},       {"", false},   {"sim", false}};
     for (const auto& c : cases)
         EXPECT_EQ(TestPart(c.first).IsInSimulation(), c.second) << c.first;
 }

@@ -37,7 +37,8 @@ TEST(SimulatorTest, TheDelayIsATenthOfTheArgumentPlusTen)
 {
     const std::vector<std::pair<unsigned, unsigned>> cases = {{500, 60}, {600, 70}, {0, 10}, {9, 10}, {25, 12}};
     for (const auto& c : cases)
-        EXPECT_EQ(NSimulatorCommand_SET_VALUE(static_cast<NBoolParam*>(nullptr), true, c.first, "").GetDelayMs(), c.second)
+        EXPECT_EQ(NSimulatorCommand_SET_VALUE(static_cast<NBoolParam*>(nullptr), true, c.first, "").GetDelayMs(),
+                  c.second)
             << c.first;
 }
 
@@ -83,7 +84,8 @@ TEST(SimulatorTest, EveryKindOfTargetIsSet)
 class FinishedEntry : public NSimulatorCommand
 {
 public:
-    FinishedEntry(std::atomic<bool>& ran, std::atomic<bool>& gone) : NSimulatorCommand(0, "FINISHED"), mRan(ran), mGone(gone)
+    FinishedEntry(std::atomic<bool>& ran, std::atomic<bool>& gone)
+        : NSimulatorCommand(0, "FINISHED"), mRan(ran), mGone(gone)
     {
         mFinished = true;
     }

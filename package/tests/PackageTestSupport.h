@@ -120,11 +120,8 @@ protected:
 
     Result Dpkg(const std::vector<std::string>& action)
     {
-        std::vector<std::string> argv = {"dpkg",
-                                         "--root=" + mRoot.Path().string(),
-                                         "--force-script-chrootless",
-                                         "--force-depends",
-                                         "--log=/dev/null"};
+        std::vector<std::string> argv = {"dpkg", "--root=" + mRoot.Path().string(), "--force-script-chrootless",
+                                         "--force-depends", "--log=/dev/null"};
         argv.insert(argv.end(), action.begin(), action.end());
         return Exec(argv);
     }

@@ -3,7 +3,6 @@
 // listing a local repository through a private configuration. Nothing is installed
 // on this machine.
 
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -149,7 +148,7 @@ TEST_F(PrivateRoot, UpgradeAndRemoveKeepTheMachinesFilesAndPurgeDeletesThem)
 
     ASSERT_EQ(Dpkg({"--install", kDeb}).status, 0);
     EXPECT_EQ(Exec({"dpkg-query", "--admindir=" + (mRoot.Path() / "var/lib/dpkg").string(), "--showformat=${Version}",
-                   "--show", "velquo-app"})
+                    "--show", "velquo-app"})
                   .out,
               VQX_VERSION);
     for (const auto& [path, text] : machineFiles)
@@ -178,7 +177,8 @@ protected:
     {
         ASSERT_EQ(Exec({"dpkg-deb", "--control", kDeb, (mTemp.Path() / "control").string()}).status, 0);
         for (const char* tool : {"systemctl", "deb-systemd-helper", "deb-systemd-invoke"})
-            WriteFile(mTemp.Path() / "bin" / tool, std::string("#!/bin/sh\necho ") + tool + " \"$@\" >>\"$TOOL_LOG\"\n");
+            WriteFile(mTemp.Path() / "bin" / tool,
+                      std::string("#!/bin/sh\necho ") + tool + " \"$@\" >>\"$TOOL_LOG\"\n");
         Exec({"chmod", "-R", "0755", (mTemp.Path() / "bin").string()});
     }
 
@@ -210,7 +210,9 @@ TEST_F(MaintainerScripts, StartOnFirstInstallOnlyAndNeverWithoutSystemd)
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"postinst", "configure", true,
+        {"postinst",
+         "configure",
+         true,
          {"deb-systemd-helper enable nuvrel-plc.service", "deb-systemd-helper enable velquo.service",
           "systemctl --system daemon-reload", "deb-systemd-invoke start nuvrel-plc.service velquo.service"},
          {"restart", "stop"}},

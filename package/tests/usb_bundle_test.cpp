@@ -17,8 +17,8 @@ namespace
 // gpg in a private home, without a passphrase prompt.
 Result Gpg(const fs::path& home, std::vector<std::string> arguments)
 {
-    std::vector<std::string> argv = {"gpg",         "--homedir",  home.string(), "--batch", "--yes",
-                                     "--pinentry-mode", "loopback", "--passphrase",  ""};
+    std::vector<std::string> argv = {
+        "gpg", "--homedir", home.string(), "--batch", "--yes", "--pinentry-mode", "loopback", "--passphrase", ""};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return Exec(argv);
 }
@@ -31,9 +31,10 @@ TEST(UsbBundle, TheBuiltPackageSignedForTheMachinePassesTheUpdatePagesCheck)
     fs::create_directories(gnupg);
     fs::permissions(gnupg, fs::perms::owner_all, fs::perm_options::replace);
     const fs::path keyring = temp.Path() / "keyring.gpg";
-    ASSERT_EQ(Gpg(gnupg, {"--quick-generate-key", "Velquo updates <updates@kestova.invalid>", "ed25519", "sign", "never"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Gpg(gnupg, {"--quick-generate-key", "Velquo updates <updates@kestova.invalid>", "ed25519", "sign", "never"})
+            .status,
+        0);
     ASSERT_EQ(Gpg(gnupg, {"--output", keyring.string(), "--export", "updates@kestova.invalid"}).status, 0);
 
     const fs::path stick = temp.Path() / "stick";

@@ -33,15 +33,16 @@ TEST_F(PrivateRoot, VelquoRunsFromTheInstalledTreeAlone)
         ASSERT_EQ(pipe(input), 0);
         const fs::path previous = fs::current_path();
         fs::current_path(Home());
-        vqxtest::ChildProcess velquo({"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string(),
-                                      (Home() / "bin/Velquo").string(), mode},
-                                     true, input[0]);
+        vqxtest::ChildProcess velquo(
+            {"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string(), (Home() / "bin/Velquo").string(), mode},
+            true, input[0]);
         fs::current_path(previous);
         close(input[0]);
         if (mode == "--cmd")
         {
             std::optional<std::string> line;
-            while ((line = velquo.ReadLine(std::chrono::seconds(120))) && line->find("Test command line") == std::string::npos)
+            while ((line = velquo.ReadLine(std::chrono::seconds(120))) &&
+                   line->find("Test command line") == std::string::npos)
             {
             }
             ASSERT_TRUE(line) << "no command-line test prompt";

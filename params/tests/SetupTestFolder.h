@@ -87,9 +87,8 @@ protected:
 
     static bool LogHas(const std::string& text)
     {
-        return WaitFor([&text] {
-            return ReadAbsolute(NLog::GetLogFileName(NLog::LOG_SYS)).find(text) != std::string::npos;
-        });
+        return WaitFor(
+            [&text] { return ReadAbsolute(NLog::GetLogFileName(NLog::LOG_SYS)).find(text) != std::string::npos; });
     }
 
     // Runs a command through the shell; its exit status.
@@ -98,5 +97,4 @@ protected:
     std::filesystem::path mFolder;
 };
 
-inline testing::Environment* const gSetupTestEnvironment =
-    testing::AddGlobalTestEnvironment(new SetupTestEnvironment);
+inline testing::Environment* const gSetupTestEnvironment = testing::AddGlobalTestEnvironment(new SetupTestEnvironment);

@@ -225,7 +225,8 @@ TEST_F(DynamicSetupTest, LoadPrefersAValidCopyAndFallsBackFromABadOne)
     file.Load();
     file.Save(false);
     EXPECT_FALSE(Exists("set.xml.tmp"));
-    EXPECT_EQ(ReadFile("set.xml"), kHead + "<root>\n\t<a>abc</a>\n\t<g>\n\t\t<b>1</b>\n\t</g>\n</root>\n<crc>2070</crc>\n");
+    EXPECT_EQ(ReadFile("set.xml"),
+              kHead + "<root>\n\t<a>abc</a>\n\t<g>\n\t\t<b>1</b>\n\t</g>\n</root>\n<crc>2070</crc>\n");
 }
 
 TEST_F(DynamicSetupTest, CorruptedFileFallsBackToDefaultsAndSaysSo)
@@ -364,7 +365,8 @@ TEST_F(DynamicSetupTest, MergeLinksStoredValuesAndSaveSweepsUnclaimedItems)
 
 TEST_F(DynamicSetupTest, MergedParametersTakeTheFilesValuesAndTheFactoryDefaults)
 {
-    WriteFile("defaults/materials.xml", kHead + "<root><Material><name>Factory</name><count>5</count></Material></root>");
+    WriteFile("defaults/materials.xml",
+              kHead + "<root><Material><name>Factory</name><count>5</count></Material></root>");
     WriteFile("materials.xml", kHead + "<root><Material><name>Stored</name><count>7</count></Material></root>");
     NParamGroup library("root", nullptr, 0);
     Material material(&library, "built");
@@ -608,7 +610,8 @@ TEST_F(DynamicSetupTest, NestingBeyondTheLimitIsRefused)
 
         NDynamicSetupFile file(Path(name), "");
         EXPECT_EQ(LoadError(file, Path(name)),
-                  c.loads ? "loaded" : "NUtils_NDynamicSetupFile_ERR_DATA : Malformed setup file <" + Path(name) + ">.");
+                  c.loads ? "loaded"
+                          : "NUtils_NDynamicSetupFile_ERR_DATA : Malformed setup file <" + Path(name) + ">.");
         file.Load();
         EXPECT_EQ(file.IsFileLoaded(), c.loads);
     }
@@ -660,7 +663,9 @@ Reading ScanReading(const std::string& bytes, unsigned maxDepth)
         return Reading();
     for (const auto& entry : entries)
         reading.entries.push_back(Describe(entry));
-    reading.check = !check.mPresent ? "absent" : check.mText == nullptr ? "empty" : std::string(check.mText, check.mTextSize);
+    reading.check = !check.mPresent          ? "absent"
+                    : check.mText == nullptr ? "empty"
+                                             : std::string(check.mText, check.mTextSize);
     return reading;
 }
 } // namespace
@@ -727,7 +732,8 @@ TEST_F(DynamicSetupTest, PlainFilesReadFromTheirBytesAsTheParserReadsThem)
 TEST_F(DynamicSetupTest, FilesOutsideThePlainFormLoadThroughTheParser)
 {
     const uint32_t crc = Crc({{"a", "x & y"}, {"b", "1"}});
-    WriteFile("other.xml", kHead + "<!-- kept by hand -->\r\n<root>\r\n<a>x &amp; y</a>\r\n<b id=\"7\">1</b></root><crc>" +
+    WriteFile("other.xml", kHead +
+                               "<!-- kept by hand -->\r\n<root>\r\n<a>x &amp; y</a>\r\n<b id=\"7\">1</b></root><crc>" +
                                std::to_string(crc) + "</crc>");
     NDynamicSetupFile file(Path("other.xml"), "");
     EXPECT_EQ(LoadError(file, Path("other.xml")), "loaded");

@@ -22,8 +22,8 @@
 #include "NStringParam.h"
 #include "NUIIntParam.h"
 #include "NXmlSetupParser.h"
-#include "XMLNode.h"
 #include "SetupTestFolder.h"
+#include "XMLNode.h"
 
 namespace
 {
@@ -431,7 +431,8 @@ TEST_F(SetupSystemTest, SetRacingASaveIsNeverLost)
         const std::string text = ReadFile("race.xml");
         const std::size_t start = text.find("<Racing");
         const std::size_t end = text.find("</Racing>");
-        saved.push_back(start == std::string::npos || end == std::string::npos ? text : text.substr(start, end - start));
+        saved.push_back(start == std::string::npos || end == std::string::npos ? text
+                                                                               : text.substr(start, end - start));
     }
     stop = true;
     setter.join();
@@ -448,9 +449,10 @@ TEST_F(SetupSystemTest, SetRacingASaveIsNeverLost)
         }
     }
     NSetupSystem::Save(true);
-    EXPECT_NE(ReadFile("race.xml").find("<Racing valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">" +
-                                        std::to_string(last) + "</Racing>"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFile("race.xml")
+            .find("<Racing valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">" + std::to_string(last) + "</Racing>"),
+        std::string::npos)
         << ReadFile("race.xml");
 }
 

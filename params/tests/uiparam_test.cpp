@@ -46,8 +46,8 @@ TEST(UIParamTest, NewPanelParametersAndTypeCodes)
     NUIListParam l;
     NUIAngleParam a;
     NUIButtonParam button;
-    const std::vector<std::pair<NParam*, int>> kinds = {{&b, 6}, {&i, 7}, {&d, 8}, {&s, 9},
-                                                         {&l, 10}, {&a, 11}, {&button, 12}};
+    const std::vector<std::pair<NParam*, int>> kinds = {{&b, 6},  {&i, 7},  {&d, 8},      {&s, 9},
+                                                        {&l, 10}, {&a, 11}, {&button, 12}};
     for (const auto& kind : kinds)
     {
         NUIParam* panel = dynamic_cast<NUIParam*>(kind.first);
@@ -109,9 +109,9 @@ TEST(UIParamTest, DisplayUnitsAndStaticSetters)
 {
     NUIDoubleParam param;
     const std::vector<std::pair<std::string, std::string>> units = {
-        {"1", "mm"},   {"2", "\xC2\xB0"}, {"3", "rad"},  {"4", ""},      {"5", "dpt"},  {"6", "lbs"},
-        {"7", "%"},    {"8", "kRPM"},     {"9", "mm/s"}, {"10", "m/min"}, {"11", "s"},   {"12", ""},
-        {"-1", ""},    {"abc", ""},       {" +8x", "kRPM"}};
+        {"1", "mm"},  {"2", "\xC2\xB0"}, {"3", "rad"},  {"4", ""},     {"5", "dpt"},
+        {"6", "lbs"}, {"7", "%"},        {"8", "kRPM"}, {"9", "mm/s"}, {"10", "m/min"},
+        {"11", "s"},  {"12", ""},        {"-1", ""},    {"abc", ""},   {" +8x", "kRPM"}};
     for (const auto& unit : units)
     {
         NUIParam::StaticSetUnit(&param, unit.first);
@@ -178,11 +178,10 @@ TEST(UIParamTest, ButtonActionValueAndPresses)
     NUIButtonParam::StaticSetReceivedValue(&button, "pressed");
     NUIButtonParam::StaticSetReceivedValue(&button, "pressed");
     NParam::StaticSetValueAsString(&button, "again");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NUIButtonParam::SetReceivedValue \n"
-              "NUIButtonParam::SetReceivedValue pressed\n"
-              "NUIButtonParam::SetReceivedValue pressed\n"
-              "NUIButtonParam::SetValueAsString again\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NUIButtonParam::SetReceivedValue \n"
+                                                      "NUIButtonParam::SetReceivedValue pressed\n"
+                                                      "NUIButtonParam::SetReceivedValue pressed\n"
+                                                      "NUIButtonParam::SetValueAsString again\n");
     EXPECT_EQ(listener.mCount, 3);
     EXPECT_EQ(button.ToString(), "again");
 

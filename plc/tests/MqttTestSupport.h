@@ -30,14 +30,14 @@ namespace vqxtest
 
 using namespace std::chrono_literals;
 
-#define VQX_REQUIRE_BROKER(broker)                                                                              \
-    do                                                                                                          \
-    {                                                                                                           \
-        auto found = ::vqxtest::BrokerFromEnvironment();                                                        \
-        if (!found)                                                                                             \
-            GTEST_SKIP() << "VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT not set: run the tests through "           \
-                            "scripts/with-brokers.sh to give them a mosquitto broker";                          \
-        broker = *found;                                                                                        \
+#define VQX_REQUIRE_BROKER(broker)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        auto found = ::vqxtest::BrokerFromEnvironment();                                                               \
+        if (!found)                                                                                                    \
+            GTEST_SKIP() << "VQX_TEST_MQTT_HOST / VQX_TEST_MQTT_PORT not set: run the tests through "                  \
+                            "scripts/with-brokers.sh to give them a mosquitto broker";                                 \
+        broker = *found;                                                                                               \
     } while (0)
 
 // A name no other test of this run uses: the test's own name and the process id.
@@ -52,8 +52,8 @@ inline std::string UniqueName(const char* prefix)
 inline int MosquittoPub(const MqttBrokerSettings& broker, const std::string& topic, const std::string& payload,
                         bool retained = false, const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> argv = {"mosquitto_pub", "-h", broker.mHost, "-p", std::to_string(broker.mPort),
-                                     "-q", "1", "-t", topic};
+    std::vector<std::string> argv = {
+        "mosquitto_pub", "-h", broker.mHost, "-p", std::to_string(broker.mPort), "-q", "1", "-t", topic};
     if (payload.empty())
         argv.push_back("-n");
     else
@@ -80,8 +80,8 @@ class MosquittoSub
 public:
     MosquittoSub(const MqttBrokerSettings& broker, const std::string& filter)
         // Line-buffered, so each line reaches the pipe as soon as it is printed.
-        : mProcess({"stdbuf", "-oL", "mosquitto_sub", "-h", broker.mHost, "-p", std::to_string(broker.mPort), "-q",
-                    "1", "-d", "-F", "M %r %l %t %p", "-t", filter},
+        : mProcess({"stdbuf", "-oL", "mosquitto_sub", "-h", broker.mHost, "-p", std::to_string(broker.mPort), "-q", "1",
+                    "-d", "-F", "M %r %l %t %p", "-t", filter},
                    true)
     {
     }

@@ -63,11 +63,16 @@ public:
         if (pipe2(toChild, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
         std::vector<std::string> argv = {program,
-                                         "--mqtt-host", options.broker.mHost,
-                                         "--mqtt-port", std::to_string(options.broker.mPort),
-                                         "--client-id", options.clientId,
-                                         "--travel-ms", std::to_string(options.travelMs),
-                                         "--start-position", std::to_string(options.startPosition)};
+                                         "--mqtt-host",
+                                         options.broker.mHost,
+                                         "--mqtt-port",
+                                         std::to_string(options.broker.mPort),
+                                         "--client-id",
+                                         options.clientId,
+                                         "--travel-ms",
+                                         std::to_string(options.travelMs),
+                                         "--start-position",
+                                         std::to_string(options.startPosition)};
         if (!options.netRoot.empty())
             argv.insert(argv.end(), {"--net-root", options.netRoot});
         mProcess = std::make_unique<ChildProcess>(argv, true, toChild[0]);

@@ -87,9 +87,8 @@ protected:
     int Register(unsigned char addr, int reg)
     {
         int value = 0;
-        mBus.Locked([&] {
-            value = addr == SimulatedMotionBoard::ADDR_PWM ? mBoard.Pwm().Peek(reg) : mBoard.Dio().Peek(reg);
-        });
+        mBus.Locked(
+            [&] { value = addr == SimulatedMotionBoard::ADDR_PWM ? mBoard.Pwm().Peek(reg) : mBoard.Dio().Peek(reg); });
         return value;
     }
 

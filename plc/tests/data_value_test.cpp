@@ -1,8 +1,8 @@
+#include "SyncVariantScope.h"
 #include "data/DataValueBoolean.h"
 #include "data/DataValueDouble.h"
 #include "data/DataValueInteger.h"
 #include "data/DataValueString.h"
-#include "SyncVariantScope.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntegerTextTest,
                          ::testing::Values(TextCase{"42abc", true, 42}, TextCase{" -12", true, -12},
                                            TextCase{"+5", true, 5}, TextCase{"0x1A", true, 0},
                                            TextCase{"2147483647", true, 2147483647.0},
-                                           TextCase{"-2147483648", true, -2147483648.0},
-                                           TextCase{"abc", false, 0}, TextCase{"", false, 0},
-                                           TextCase{"-", false, 0}, TextCase{"3000000000", false, 0},
-                                           TextCase{"-2147483649", false, 0},
+                                           TextCase{"-2147483648", true, -2147483648.0}, TextCase{"abc", false, 0},
+                                           TextCase{"", false, 0}, TextCase{"-", false, 0},
+                                           TextCase{"3000000000", false, 0}, TextCase{"-2147483649", false, 0},
                                            TextCase{"99999999999999999999999", false, 0}),
                          CaseName);
 
@@ -98,7 +97,7 @@ TEST(DataValueBooleanTest, OnlyTrueOneAndYesReadAsTrueAndEveryTextCounts)
     {
         const char* text;
         bool expected;
-    } cases[] = {{"true", true}, {"1", true}, {"yes", true}, {"True", false}, {"TRUE", false},
+    } cases[] = {{"true", true}, {"1", true},  {"yes", true},    {"True", false}, {"TRUE", false},
                  {"on", false},  {"0", false}, {"false", false}, {"", false}};
     for (const auto& c : cases)
     {
@@ -161,14 +160,10 @@ TEST(DataValueTest, DoubleCountsAsEqualToTheSixthDecimalTruncated)
         double stored;
         double written;
         bool changes;
-    } cases[] = {{1.0, 1.0000004, false},
-                 {1.0, 1.000001, false}, // product just short of 1000001, truncated
-                 {1.0, 1.000002, true},
-                 {-1.0, -1.0000004, false},
-                 {0.0, std::nan(""), false}, // NaN counts as 0
-                 {1e300, 1e301, false},      // both saturate
-                 {-1e300, 1e300, true},
-                 {0.0, 0.000001, true}};
+    } cases[] = {{1.0, 1.0000004, false}, {1.0, 1.000001, false}, // product just short of 1000001, truncated
+                 {1.0, 1.000002, true},   {-1.0, -1.0000004, false}, {0.0, std::nan(""), false}, // NaN counts as 0
+                 {1e300, 1e301, false},                                                          // both saturate
+                 {-1e300, 1e300, true},   {0.0, 0.000001, true}};
     for (const auto& c : cases)
     {
         DataValueDouble value("speed", c.stored);

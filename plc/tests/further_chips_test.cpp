@@ -20,7 +20,8 @@ using vqxtest::RawWrites;
 using vqxtest::RegisterWrites;
 using Bytes = std::vector<uint8_t>;
 
-template <typename Value> Value* ValueOf(DataGroup& group, const std::string& name)
+template <typename Value>
+Value* ValueOf(DataGroup& group, const std::string& name)
 {
     return static_cast<Value*>(group.GetValue(name));
 }
@@ -55,7 +56,8 @@ TEST_F(FurtherChipsTest, Mcp23017TakesDirectionsFromTheChipAndWritesBackEveryPin
     mBus.TakeTransfers();
     chip.GetDigitalIO(5)->Set(true);
     chip.ExecuteHardwareWrite();
-    EXPECT_EQ(ByteWrites(mBus.TakeTransfers()), (RegisterWrites{{0x00, 0x0F}, {0x01, 0xFF}, {0x12, 0x2E}, {0x13, 0xFF}}));
+    EXPECT_EQ(ByteWrites(mBus.TakeTransfers()),
+              (RegisterWrites{{0x00, 0x0F}, {0x01, 0xFF}, {0x12, 0x2E}, {0x13, 0xFF}}));
 }
 
 TEST_F(FurtherChipsTest, Pcf8575HoldsInputsHighAndReadsBothBytes)
@@ -135,8 +137,8 @@ TEST_F(FurtherChipsTest, Tmc2226WritesControlSpeedAndSignedPosition)
         int low;
         int high;
     };
-    for (const Case& c : {Case{300, 0x2C, 0x01}, Case{-300, 0x2C, 0x81}, Case{0, 0x00, 0x80},
-                          Case{100000, 0xFF, 0x7F}, Case{std::numeric_limits<int>::min(), 0xFF, 0xFF}})
+    for (const Case& c : {Case{300, 0x2C, 0x01}, Case{-300, 0x2C, 0x81}, Case{0, 0x00, 0x80}, Case{100000, 0xFF, 0x7F},
+                          Case{std::numeric_limits<int>::min(), 0xFF, 0xFF}})
     {
         ValueOf<DataValueInteger>(chip, "targetPos")->Set(c.position);
         chip.ExecuteHardwareWrite();
@@ -211,8 +213,9 @@ TEST_F(AdcTest, TwelveBitReadingsAndNegativeMagnitudes)
         EXPECT_EQ(input.GetValue(), value) << counts;
         EXPECT_EQ(input.GetMode(), "OFF");
     }
-    EXPECT_EQ(static_cast<DataValueDouble*>(static_cast<DataGroup&>(mChip).GetGroup("ai[0]mv")->GetValue("value"))->Get(),
-              1500.0);
+    EXPECT_EQ(
+        static_cast<DataValueDouble*>(static_cast<DataGroup&>(mChip).GetGroup("ai[0]mv")->GetValue("value"))->Get(),
+        1500.0);
 }
 
 TEST_F(AdcTest, ContinuousReadingIgnoresOneCountOfNoise)

@@ -67,7 +67,8 @@ TEST(I2cBusOrangePiTest, FailedSelectionClosesTheNodeUntilTheNextConnect)
 
 TEST(I2cDeviceTest, IntToHexIsLowerCaseAndZeroPadded)
 {
-    const std::vector<std::pair<int, std::string>> cases = {{0x0D, "0x0d"}, {0x63, "0x63"}, {0x1A, "0x1a"}, {0, "0x00"}};
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0x0D, "0x0d"}, {0x63, "0x63"}, {0x1A, "0x1a"}, {0, "0x00"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(I2cDevice::IntToHex(static_cast<unsigned char>(value)), text);
 }

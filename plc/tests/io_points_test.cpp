@@ -43,8 +43,12 @@ TEST(AnalogOutputTest, PercentagesScaleToTheFullRangeAndStayWithinIt)
         int hardware;
     };
     const Case cases[] = {
-        {255, false, 50, 127, 127},   {4095, false, 50, 2047, 2047}, {255, true, 50, 127, 128},
-        {4095, true, 50, 2047, 2048}, {255, false, 101, 255, 255},   {255, false, -5, 0, 0},
+        {255, false, 50, 127, 127},
+        {4095, false, 50, 2047, 2047},
+        {255, true, 50, 127, 128},
+        {4095, true, 50, 2047, 2048},
+        {255, false, 101, 255, 255},
+        {255, false, -5, 0, 0},
         {255, false, std::numeric_limits<double>::quiet_NaN(), 0, 0},
     };
     for (const Case& c : cases)

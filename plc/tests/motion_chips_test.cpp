@@ -117,8 +117,8 @@ TEST_F(MotionChipsTest, DacSendsTwelveBitsOnlyWhenTheValueChanges)
     DAC121C081 chip(0x0D, &mBus);
     chip.ExecuteHardwareInit();
     EXPECT_EQ(chip.GetAnalogOutput()->GetMaxValue(), 4095);
-    const std::pair<int, Bytes> cases[] = {{4095, {0x0F, 0xFF}}, {0, {0x00, 0x00}}, {1023, {0x03, 0xFF}},
-                                           {4096, {0x0F, 0xFF}}, {-1, {0x00, 0x00}}};
+    const std::pair<int, Bytes> cases[] = {
+        {4095, {0x0F, 0xFF}}, {0, {0x00, 0x00}}, {1023, {0x03, 0xFF}}, {4096, {0x0F, 0xFF}}, {-1, {0x00, 0x00}}};
     for (const auto& [value, bytes] : cases)
     {
         chip.GetAnalogOutput()->SetValue(value);

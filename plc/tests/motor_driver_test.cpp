@@ -109,7 +109,8 @@ protected:
         mFault.Hardware_SetState(true); // no fault: the line is active low
     }
 
-    template <typename Driver> void Update(Driver& driver)
+    template <typename Driver>
+    void Update(Driver& driver)
     {
         for (int level : {StateMachine::LEVEL_IO_AFTER_READ, StateMachine::LEVEL_IO_BEFORE_WRITE})
             driver.TryExecuteState(level);

@@ -437,8 +437,7 @@ TEST_F(MqttClientTest, ApplicationVariantPublishesOnlyWrittenValuesAndReportsTra
     ASSERT_TRUE(received);
     EXPECT_EQ(retained, std::set<std::string>{mPrefix + "_requestedState"}) << "followers start unpublished";
     EXPECT_NE(output.find("MqttClient::Connect - " + mBroker.GetConnectionString() + "\n"), std::string::npos);
-    EXPECT_NE(output.find(" \x1b[35mSending " + mPrefix +
-                          "_requestedState \x1b[032mEXTENDED to MQTT server\x1b[0m\n"),
+    EXPECT_NE(output.find(" \x1b[35mSending " + mPrefix + "_requestedState \x1b[032mEXTENDED to MQTT server\x1b[0m\n"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find(" \x1b[32mReceiving RETRACTED for \x1b[35m_requestedState  from MQTT server\x1b[0m\n"),

@@ -72,9 +72,9 @@ std::string ArchiveName(const std::string& serial, std::time_t when)
 {
     std::tm local{};
     localtime_r(&when, &local);
-    return "VQX_" + serial + "_" + std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) +
-           "-" + std::to_string(local.tm_mday) + "_" + std::to_string(local.tm_hour) + "-" +
-           std::to_string(local.tm_min) + "-" + std::to_string(local.tm_sec) + ".zip";
+    return "VQX_" + serial + "_" + std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+           std::to_string(local.tm_mday) + "_" + std::to_string(local.tm_hour) + "-" + std::to_string(local.tm_min) +
+           "-" + std::to_string(local.tm_sec) + ".zip";
 }
 
 std::string Hex(const std::string& bytes)

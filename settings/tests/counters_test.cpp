@@ -47,7 +47,10 @@ protected:
         return names;
     }
 
-    int Starts(NCounters& counters) { return counters.mMachineCounters.GetCounter("software_start")->counter.GetValue(); }
+    int Starts(NCounters& counters)
+    {
+        return counters.mMachineCounters.GetCounter("software_start")->counter.GetValue();
+    }
 };
 
 class Listener : public NObserver

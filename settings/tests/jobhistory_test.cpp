@@ -65,10 +65,8 @@ TEST_F(JobHistoryTest, ListsOrderByNumberAndAgeAndSearchFindsTheJob)
                          {"savedJobs/5.job", 50},
                          {"savedJobs/abc.job", 1}});
     // Equal numbers and equal ages keep the order in which the files were added.
-    EXPECT_EQ(Names(history.mNumberList),
-              (Names_t{"abc.job", "5.job", "17.job", "17_p.job", "30.job", "0042.job"}));
-    EXPECT_EQ(Names(history.mDateList),
-              (Names_t{"abc.job", "0042.job", "30.job", "17_p.job", "17.job", "5.job"}));
+    EXPECT_EQ(Names(history.mNumberList), (Names_t{"abc.job", "5.job", "17.job", "17_p.job", "30.job", "0042.job"}));
+    EXPECT_EQ(Names(history.mDateList), (Names_t{"abc.job", "0042.job", "30.job", "17_p.job", "17.job", "5.job"}));
     EXPECT_EQ(history.JobNumber.GetValue(), "0");
     EXPECT_EQ(history.mCurrentIndex, 0u);
 
@@ -180,8 +178,7 @@ TEST_F(JobHistoryTest, BrowsingWrapsAtBothEndsInEitherOrder)
     for (const auto& c : cases)
     {
         history.SortOrder.GoToID(c.order, NListParam::CHANGE_SELECTED);
-        std::map<std::string, long> ages{{"savedJobs/5.job", 10}, {"savedJobs/17_p.job", 30},
-                                         {"savedJobs/30.job", 20}};
+        std::map<std::string, long> ages{{"savedJobs/5.job", 10}, {"savedJobs/17_p.job", 30}, {"savedJobs/30.job", 20}};
         history.UpdateLists(ages);
         ASSERT_EQ(history.JobNumber.GetValue(), "5");
         for (size_t i = 0; i < c.commands.size(); ++i)

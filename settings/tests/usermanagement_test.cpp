@@ -60,12 +60,11 @@ TEST(UserCodeTest, HashesMatchOnlyTheirCodeAndNeverReadBack)
 
     // Stored texts that are no hash of this form match nothing.
     const std::string salt = hash.substr(hash.find('$', 14) + 1, 32);
-    for (const std::string& text :
-         {std::string(""), std::string("514066"), hash.substr(0, hash.size() - 1),
-          "pbkdf2-sha256$1$" + salt + "$" + std::string(64, '0'),
-          "pbkdf2-sha256$99999999$" + salt + "$" + std::string(64, '0'),
-          "pbkdf2-sha256$-100000$" + salt + "$" + std::string(64, '0'),
-          "pbkdf2-sha256$100000$" + salt + "$" + std::string(64, 'G')})
+    for (const std::string& text : {std::string(""), std::string("514066"), hash.substr(0, hash.size() - 1),
+                                    "pbkdf2-sha256$1$" + salt + "$" + std::string(64, '0'),
+                                    "pbkdf2-sha256$99999999$" + salt + "$" + std::string(64, '0'),
+                                    "pbkdf2-sha256$-100000$" + salt + "$" + std::string(64, '0'),
+                                    "pbkdf2-sha256$100000$" + salt + "$" + std::string(64, 'G')})
     {
         EXPECT_FALSE(NUserCode::IsHash(text)) << text;
         EXPECT_FALSE(NUserCode::Matches("514066", text)) << text;
@@ -135,7 +134,8 @@ TEST_F(UserManagementTest, CodesAreStoredOnlyAsSaltedHashes)
     NUserManagement users;
     EXPECT_TRUE(LogIn(users, 1, "424242"));
     EXPECT_FALSE(LogIn(users, 1, "514066"));
-    EXPECT_TRUE(WaitFor([this] { return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("refused") != std::string::npos; }));
+    EXPECT_TRUE(
+        WaitFor([this] { return ReadFile(NLog::GetLogFileName(NLog::LOG_UI)).find("refused") != std::string::npos; }));
     const std::string all = AllFiles();
     for (const char* code : {"424242", "514066", "628451", "FBEAGG"})
         EXPECT_EQ(all.find(code), std::string::npos) << code;

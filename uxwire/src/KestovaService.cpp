@@ -81,9 +81,7 @@ KestovaService::KestovaService(const std::string& serviceName)
 }
 
 KestovaService::KestovaService(const std::string& serviceName, const AMQP::Address& address)
-    : mAddress(address),
-      mQueuePrefix("kestova.services"),
-      mServiceName(serviceName),
+    : mAddress(address), mQueuePrefix("kestova.services"), mServiceName(serviceName),
       mServicePrefix(mQueuePrefix + "." + serviceName)
 {
     std::printf("Kestova::Services::Connectorfor: %s\n", serviceName.c_str());

@@ -3,15 +3,11 @@
 namespace Kestova::Services::Connector
 {
 
-KestovaServiceMessageConsumer::KestovaServiceMessageConsumer(const std::string& name) : mName(name)
-{
-}
+KestovaServiceMessageConsumer::KestovaServiceMessageConsumer(const std::string& name) : mName(name) {}
 
 KestovaServiceMessageConsumer::~KestovaServiceMessageConsumer() = default;
 
-void KestovaServiceMessageConsumer::ProcesseMessageResponse(std::string /*body*/, std::string /*correlationId*/)
-{
-}
+void KestovaServiceMessageConsumer::ProcesseMessageResponse(std::string /*body*/, std::string /*correlationId*/) {}
 
 void KestovaServiceMessageConsumer::SetResponse(const std::string& body)
 {

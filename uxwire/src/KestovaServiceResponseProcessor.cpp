@@ -28,9 +28,7 @@ void KestovaServiceResponseProcessor::RemoveMessage(KestovaServiceMessageProduce
         mWaitingProducers.erase(entry);
 }
 
-void KestovaServiceResponseProcessor::ProcessMessage(std::string /*body*/)
-{
-}
+void KestovaServiceResponseProcessor::ProcessMessage(std::string /*body*/) {}
 
 void KestovaServiceResponseProcessor::ProcesseMessageResponse(std::string body, std::string correlationId)
 {

@@ -311,8 +311,8 @@ void TcpConnectionHandler::Publish(uint16_t channelId, const std::string& exchan
     if (mConnection == nullptr || !IsUsable())
         throw KestovaServiceException(KestovaServiceException::OPERATION_FAILED, "Unable to send data");
     BeginSend();
-    const int status = amqp_basic_publish(mConnection, channelId, Bytes(exchange), Bytes(routingKey), 0, 0,
-                                          &properties, Bytes(envelope.body));
+    const int status = amqp_basic_publish(mConnection, channelId, Bytes(exchange), Bytes(routingKey), 0, 0, &properties,
+                                          Bytes(envelope.body));
     EndSend();
     if (status != AMQP_STATUS_OK)
         SendFailed(status);

@@ -39,9 +39,9 @@ void DecodeBody(const std::string& body, T& message)
                                            "Message body of " + std::to_string(body.size()) +
                                                " bytes exceeds the limit of " + std::to_string(kMaxBodyBytes));
     auto config = std::make_shared<TConfiguration>(kMaxBodyBytes, kMaxBodyBytes);
-    auto buffer = std::make_shared<transport::TMemoryBuffer>(
-        reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())), static_cast<uint32_t>(body.size()),
-        transport::TMemoryBuffer::OBSERVE, config);
+    auto buffer = std::make_shared<transport::TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
+                                                             static_cast<uint32_t>(body.size()),
+                                                             transport::TMemoryBuffer::OBSERVE, config);
     CheckedBinaryProtocol protocol(buffer, kMaxStringBytes, kMaxContainerElements);
     message.read(&protocol);
 }

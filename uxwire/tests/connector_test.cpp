@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -244,7 +244,7 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
     mPeer->Send("amqp://production_Job_Value", "tab\there");
     EXPECT_EQ(recorder.Get(0), std::make_pair(std::string("amqp://system_Command_Value"), std::string("CYCLE_START")));
     EXPECT_EQ(recorder.Get(1), std::make_pair(std::string("amqp://production_Job_Value"), std::string("tab\there")));
-    mConnector.reset();  // before the recorder, which it calls
+    mConnector.reset(); // before the recorder, which it calls
 }
 
 // The connection rebuilt in the background while the broker accepts TCP but does not
@@ -264,7 +264,8 @@ TEST_F(ConnectorTest, SendsWhileReconnectingFailAtOnceAndLastValuesFollowTheReco
     // The next attempt is under way: its socket is accepted and hears nothing.
     ASSERT_TRUE(WaitUntil([&] { return relay.Accepted() >= 2; }, std::chrono::seconds(30)));
     for (const auto& [uri, value] : {std::pair<const char*, const char*>{"amqp://stall_A_Value", "2"},
-                                     {"amqp://stall_B_Value", "x"}, {"amqp://stall_A_Value", "3"}})
+                                     {"amqp://stall_B_Value", "x"},
+                                     {"amqp://stall_A_Value", "3"}})
     {
         try
         {
@@ -286,8 +287,8 @@ TEST_F(ConnectorTest, SendsWhileReconnectingFailAtOnceAndLastValuesFollowTheReco
         auto fields = mPeer->Next("setValue", 30);
         resent[fields["uri"]] = fields["valueString"];
     }
-    EXPECT_EQ(resent, (std::map<std::string, std::string>{{"amqp://stall_A_Value", "3"},
-                                                           {"amqp://stall_B_Value", "x"}}));
+    EXPECT_EQ(resent,
+              (std::map<std::string, std::string>{{"amqp://stall_A_Value", "3"}, {"amqp://stall_B_Value", "x"}}));
 }
 
 // A real broker restart under a connected connector: sends fail while the broker is

@@ -127,7 +127,7 @@ TEST(ResponseProcessorTest, ProducerGoneBeforeItsReplyIsForgotten)
         id = producer.GetCorrelationId();
         processor.AddMessage(&producer);
     }
-    processor.ProcesseMessageResponse("late", id);  // would write into freed memory
+    processor.ProcesseMessageResponse("late", id); // would write into freed memory
 }
 
 TEST(ResponseProcessorTest, EmptyReplyDecodesAsEndOfData)
@@ -215,8 +215,7 @@ TEST(BodyLimitsTest, TypeBytesThatNameNoTypeAreRefused)
     } refused[] = {
         {"field type 108", uri + std::string("\x6c\x00\x07", 3) + stop},
         {"field type -1", std::string("\xff\x00\x01", 3) + uri + stop},
-        {"list of type 127 in an unknown field",
-         uri + std::string("\x0f\x00\x63\x7f\x00\x00\x00\x00", 8) + stop},
+        {"list of type 127 in an unknown field", uri + std::string("\x0f\x00\x63\x7f\x00\x00\x00\x00", 8) + stop},
         {"set of type 20 in an unknown field", uri + std::string("\x0e\x00\x63\x14\x00\x00\x00\x00", 8) + stop},
         {"map of value type 99 in an unknown field",
          uri + std::string("\x0d\x00\x63\x08\x63\x00\x00\x00\x00", 9) + stop},

@@ -124,7 +124,7 @@ protected:
 TEST_F(ServiceTest, UnusableBrokersFailWithConnectionErrors)
 {
     int silentPort = 0;
-    const int silent = ListenOnLoopback(silentPort);  // accepts through its backlog, never answers
+    const int silent = ListenOnLoopback(silentPort); // accepts through its backlog, never answers
     int closedPort = 0;
     close(ListenOnLoopback(closedPort));
     const struct
@@ -180,7 +180,7 @@ TEST_F(ServiceTest, UseBeforeConnectIsRefused)
 // Requester and replier are two services of this process on the real broker.
 TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 {
-    Answerer answerer("ask");  // outlives the service that calls it
+    Answerer answerer("ask"); // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
     replier.RegisterMessageConsumer(&answerer);
@@ -219,14 +219,14 @@ TEST_F(ServiceTest, CorrelatedRequestIsAnsweredAndAFailingConsumerStopsNothing)
 TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 {
     Relay relay(mBroker.port);
-    Answerer answerer("ask");  // outlives the service that calls it
+    Answerer answerer("ask"); // outlives the service that calls it
     KestovaService replier(mName, At(mBroker.port));
     replier.Connect();
     replier.RegisterMessageConsumer(&answerer);
     KestovaService requester(mName, At(relay.Port()));
     requester.Connect();
     {
-        KestovaServiceMessageProducer request("ask", "ignored", true);  // the failing first one
+        KestovaServiceMessageProducer request("ask", "ignored", true); // the failing first one
         requester.SendMessageToService(request, false);
     }
     ASSERT_TRUE(answerer.WaitFor(1));
@@ -255,7 +255,7 @@ TEST_F(ServiceTest, CutConnectionIsNoticedRefusedAndRebuilt)
 TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
 {
     Relay relay(mBroker.port);
-    Answerer bulk("bulk", false);  // outlives the service that calls it
+    Answerer bulk("bulk", false); // outlives the service that calls it
     KestovaService receiving(mName, At(mBroker.port));
     receiving.Connect();
     receiving.RegisterMessageConsumer(&bulk);
@@ -264,7 +264,7 @@ TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
     sending.Connect();
 
     constexpr int kMessages = 128;
-    const std::string body(256 * 1024, 'x');  // 32 MB in all: far more than the socket buffers hold
+    const std::string body(256 * 1024, 'x'); // 32 MB in all: far more than the socket buffers hold
     relay.SetForwarding(false);
     std::atomic<bool> sent{false};
     std::thread sender([&] {
@@ -289,7 +289,7 @@ TEST_F(ServiceTest, FullSocketBufferMakesTheSenderWait)
 TEST_F(ServiceTest, SendToABrokerThatStopsReadingIsGivenUpAndTheConnectionRebuilt)
 {
     Relay relay(mBroker.port);
-    Answerer bulk("bulk", false);  // outlives the service that calls it
+    Answerer bulk("bulk", false); // outlives the service that calls it
     KestovaService receiving(mName, At(mBroker.port));
     receiving.Connect();
     receiving.RegisterMessageConsumer(&bulk);

@@ -75,12 +75,13 @@ class PtyPair
 {
 public:
     PtyPair(const std::string& first, const std::string& second)
-        : mFirst(first),
-          mSecond(second),
+        : mFirst(first), mSecond(second),
           mSocat({"socat", "-d", "-d", "pty,raw,echo=0,link=" + first, "pty,raw,echo=0,link=" + second})
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        struct stat info{};
+        struct stat info
+        {
+        };
         while ((stat(first.c_str(), &info) != 0 || stat(second.c_str(), &info) != 0) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -18,11 +18,8 @@ DataValue::DataValue(std::string name)
 }
 
 DataValue::DataValue(const DataValue& other)
-    : mName(other.mName),
-      mTopicLink(other.mTopicLink),
-      mListenForRemoteChanges(other.mListenForRemoteChanges),
-      mIsMaster(other.mIsMaster),
-      mIsConnected(other.mIsConnected)
+    : mName(other.mName), mTopicLink(other.mTopicLink), mListenForRemoteChanges(other.mListenForRemoteChanges),
+      mIsMaster(other.mIsMaster), mIsConnected(other.mIsConnected)
 {
 }
 

@@ -1,7 +1,6 @@
 #include "data/DataValueString.h"
 
-DataValueString::DataValueString(std::string name, std::string value)
-    : DataValueOf(std::move(name), std::move(value))
+DataValueString::DataValueString(std::string name, std::string value) : DataValueOf(std::move(name), std::move(value))
 {
 }
 

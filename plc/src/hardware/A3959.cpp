@@ -22,15 +22,9 @@ A3959::A3959(const std::string& name, DigitalIO* phase, DigitalIO* enable, Analo
 
 A3959::A3959(const std::string& name, DigitalIO* phase, DigitalIO* enable, PwmOutput* enablePwm,
              AnalogOutput* reference)
-    : DriverStateMachine("A3959@" + name),
-      mIoPhaseIn(phase),
-      mIoEnableIn(enable),
-      mIoEnablePwmIn(enablePwm),
-      mIoRef(reference),
-      mLoadSpeedPercent("speedPercent", 100),
-      mLoadMaxCurrentPercent("maxCurrentPercent", 25),
-      mEnable("enable", false),
-      mDirectionForward("directionForward", true)
+    : DriverStateMachine("A3959@" + name), mIoPhaseIn(phase), mIoEnableIn(enable), mIoEnablePwmIn(enablePwm),
+      mIoRef(reference), mLoadSpeedPercent("speedPercent", 100), mLoadMaxCurrentPercent("maxCurrentPercent", 25),
+      mEnable("enable", false), mDirectionForward("directionForward", true)
 {
     AddAllowedRequestedState(STATE_ON);
     AddAllowedRequestedState(STATE_OFF);

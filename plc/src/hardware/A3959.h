@@ -35,8 +35,7 @@ protected:
     void MakeSafe() override;
 
 private:
-    A3959(const std::string& name, DigitalIO* phase, DigitalIO* enable, PwmOutput* enablePwm,
-          AnalogOutput* reference);
+    A3959(const std::string& name, DigitalIO* phase, DigitalIO* enable, PwmOutput* enablePwm, AnalogOutput* reference);
 
     void SwitchOn();
     void SwitchOff();

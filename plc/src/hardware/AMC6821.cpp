@@ -12,11 +12,8 @@ constexpr double kTachClockPerMinute = 6000000.0;
 
 AMC6821::AMC6821(unsigned char devAddr, I2cBus* bus)
     : HardwareStateMachine("AMC6821@" + I2cDevice::IntToHex(devAddr)),
-      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)),
-      mSpeedRequested("speedRequested", 0),
-      mSpeedMonitorRpm("speedMonitorRPM", 0),
-      mStatusReg1("statusReg1", ""),
-      mStatusReg2("statusReg2", "")
+      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)), mSpeedRequested("speedRequested", 0),
+      mSpeedMonitorRpm("speedMonitorRPM", 0), mStatusReg1("statusReg1", ""), mStatusReg2("statusReg2", "")
 {
     mSpeedRequested.ListenToRemoteChanges(true);
     AddValue(&mSpeedRequested);

@@ -4,8 +4,7 @@
 
 DAC121C081::DAC121C081(unsigned char devAddr, I2cBus* bus)
     : HardwareStateMachine("DAC121C081@" + I2cDevice::IntToHex(devAddr)),
-      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)),
-      mAnalogOutput("analogOutput", this)
+      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)), mAnalogOutput("analogOutput", this)
 {
     AddGroup(&mAnalogOutput);
 }

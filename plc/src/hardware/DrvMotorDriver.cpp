@@ -4,16 +4,9 @@
 
 DrvMotorDriver::DrvMotorDriver(const std::string& machineName, DigitalIO* enable, PwmOutput* enablePwm,
                                DigitalIO* phase, DigitalIO* sleep, DigitalIO* notFault, AnalogOutput* speed)
-    : DriverStateMachine(machineName),
-      mIoEnableIn(enable),
-      mIoEnablePwmIn(enablePwm),
-      mIoPhaseIn(phase),
-      mIoSleepIn(sleep),
-      mIoNotFaultOut(notFault),
-      mIoSpeedIn(speed),
-      mSpeedPercent("speedPercent", 100),
-      mDirectionForward("directionForward", true),
-      mIsOnError("isOnError", false)
+    : DriverStateMachine(machineName), mIoEnableIn(enable), mIoEnablePwmIn(enablePwm), mIoPhaseIn(phase),
+      mIoSleepIn(sleep), mIoNotFaultOut(notFault), mIoSpeedIn(speed), mSpeedPercent("speedPercent", 100),
+      mDirectionForward("directionForward", true), mIsOnError("isOnError", false)
 {
     AddAllowedRequestedState(STATE_ON);
     AddAllowedRequestedState(STATE_OFF);

@@ -21,24 +21,14 @@ constexpr int kMaxSpeed = 0xFFFF;
 
 TMC2226::TMC2226(unsigned char devAddr, I2cBus* bus)
     : HardwareStateMachine("TMC2226@" + I2cDevice::IntToHex(devAddr)),
-      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)),
-      mOutEnable("setEnable", false),
-      mOutMs1("setMs1", false),
-      mOutMs2("setMs2", false),
-      mOutStandby("setStandby", false),
-      mOutDirection("setDirection", false),
-      mOutStepPwm("setStepPwm", 0),
-      mOutPowerDown("setPowerDown", false),
-      mInpIndex("getIndex", false),
-      mInpDiagnostic("getDiagnostic", false),
-      mTargetSpeed("targetSpeed", 100),
-      mTargetPos("targetPos", 0),
-      mCtrlState("ctrlState", ""),
-      mCtrlMode("ctrlMode", CTRL_OFF)
+      mI2cDevice(std::make_unique<I2cDevice>(devAddr, bus)), mOutEnable("setEnable", false), mOutMs1("setMs1", false),
+      mOutMs2("setMs2", false), mOutStandby("setStandby", false), mOutDirection("setDirection", false),
+      mOutStepPwm("setStepPwm", 0), mOutPowerDown("setPowerDown", false), mInpIndex("getIndex", false),
+      mInpDiagnostic("getDiagnostic", false), mTargetSpeed("targetSpeed", 100), mTargetPos("targetPos", 0),
+      mCtrlState("ctrlState", ""), mCtrlMode("ctrlMode", CTRL_OFF)
 {
-    const std::vector<DataValue*> listened = {&mOutEnable,    &mOutMs1,     &mOutMs2,      &mOutStandby,
-                                              &mOutDirection, &mOutStepPwm, &mOutPowerDown, &mTargetSpeed,
-                                              &mTargetPos,    &mCtrlMode};
+    const std::vector<DataValue*> listened = {&mOutEnable,  &mOutMs1,       &mOutMs2,      &mOutStandby, &mOutDirection,
+                                              &mOutStepPwm, &mOutPowerDown, &mTargetSpeed, &mTargetPos,  &mCtrlMode};
     for (DataValue* value : listened)
         value->ListenToRemoteChanges(true);
     for (DataValue* value : std::vector<DataValue*>{&mOutEnable, &mOutMs1, &mOutMs2, &mOutStandby, &mOutDirection,

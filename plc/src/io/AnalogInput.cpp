@@ -3,15 +3,9 @@
 #include <vector>
 
 AnalogInput::AnalogInput(const std::string& name, StateMachine* parent)
-    : DataGroup(name),
-      mParentStateMachine(parent),
-      mMode("mode", MODE_CONTINUOUS),
-      mValue("value", 0),
-      mMaxValue("max", 255),
-      mMinValue("min", 0),
-      mTriggerValue("triggerValue", 0),
-      mContinuousDelay("continuousDelayMs", 1000),
-      mTriggered("triggered", false)
+    : DataGroup(name), mParentStateMachine(parent), mMode("mode", MODE_CONTINUOUS), mValue("value", 0),
+      mMaxValue("max", 255), mMinValue("min", 0), mTriggerValue("triggerValue", 0),
+      mContinuousDelay("continuousDelayMs", 1000), mTriggered("triggered", false)
 {
     mMode.ListenToRemoteChanges(true);
     mTriggerValue.ListenToRemoteChanges(true);

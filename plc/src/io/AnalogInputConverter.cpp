@@ -5,17 +5,9 @@
 #include <vector>
 
 AnalogInputConverter::AnalogInputConverter(const std::string& name, AnalogInput* analogInput)
-    : DataGroup(name),
-      mAnalogInput(analogInput),
-      mMode("mode", ""),
-      mValue("value", 0),
-      mMaxValue("max", 0),
-      mMinValue("min", 0),
-      mTriggerValue("triggerValue", 0),
-      mContinuousDelay("continuousDelayMs", 0),
-      mTriggered("triggered", false),
-      mOffsetIu("offsetIu", 0),
-      mRatioFromIu("ratioFromIu", 0)
+    : DataGroup(name), mAnalogInput(analogInput), mMode("mode", ""), mValue("value", 0), mMaxValue("max", 0),
+      mMinValue("min", 0), mTriggerValue("triggerValue", 0), mContinuousDelay("continuousDelayMs", 0),
+      mTriggered("triggered", false), mOffsetIu("offsetIu", 0), mRatioFromIu("ratioFromIu", 0)
 {
     mMode.ListenToRemoteChanges(true);
     mTriggerValue.ListenToRemoteChanges(true);

@@ -1,13 +1,8 @@
 #include "io/AnalogOutput.h"
 
 AnalogOutput::AnalogOutput(const std::string& name, StateMachine* parent)
-    : DataGroup(name),
-      mParentStateMachine(parent),
-      mLogicalValue("value-logical", 0),
-      mHardwareValue("value-hardware", 0),
-      mMaxValue("max", 255),
-      mMinValue("min", 0),
-      mIsReverse("isReverse", false)
+    : DataGroup(name), mParentStateMachine(parent), mLogicalValue("value-logical", 0),
+      mHardwareValue("value-hardware", 0), mMaxValue("max", 255), mMinValue("min", 0), mIsReverse("isReverse", false)
 {
     mLogicalValue.ListenToRemoteChanges(true);
     AddValue(&mLogicalValue);

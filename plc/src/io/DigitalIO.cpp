@@ -1,12 +1,8 @@
 #include "io/DigitalIO.h"
 
 DigitalIO::DigitalIO(const std::string& name, StateMachine* parent)
-    : DataGroup(name),
-      mParentStateMachine(parent),
-      mLogicalState("state-logical", false),
-      mHardwareState("state-hardware", false),
-      mIsInput("isInput", true),
-      mIsReverse("isReverse", false)
+    : DataGroup(name), mParentStateMachine(parent), mLogicalState("state-logical", false),
+      mHardwareState("state-hardware", false), mIsInput("isInput", true), mIsReverse("isReverse", false)
 {
     mLogicalState.ListenToRemoteChanges(true);
     AddValue(&mLogicalState);

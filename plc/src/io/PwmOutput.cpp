@@ -4,10 +4,8 @@
 
 PwmOutput::PwmOutput(const std::string& name, StateMachine* parent, int minFrequencyHz, int maxFrequencyHz,
                      int defaultFrequencyHz)
-    : AnalogOutput(name, parent),
-      mMinFrequencyHz("minFrequencyHz", minFrequencyHz),
-      mMaxFrequencyHz("maxFrequencyHz", maxFrequencyHz),
-      mFrequencyHz("frequencyHz", defaultFrequencyHz)
+    : AnalogOutput(name, parent), mMinFrequencyHz("minFrequencyHz", minFrequencyHz),
+      mMaxFrequencyHz("maxFrequencyHz", maxFrequencyHz), mFrequencyHz("frequencyHz", defaultFrequencyHz)
 {
     AddValue(&mMinFrequencyHz);
     AddValue(&mMaxFrequencyHz);

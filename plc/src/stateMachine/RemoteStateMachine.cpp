@@ -3,9 +3,7 @@
 #include <vector>
 
 RemoteStateMachine::RemoteStateMachine(const std::string& name, const std::string& remotePath)
-    : DataGroup(name),
-      mCurrentPartState("_currentState", ""),
-      mRequestedPartState("_requestedState", ""),
+    : DataGroup(name), mCurrentPartState("_currentState", ""), mRequestedPartState("_requestedState", ""),
       mLastError("_lastError", "")
 {
     for (DataValueString* value : std::vector<DataValueString*>{&mCurrentPartState, &mRequestedPartState, &mLastError})

@@ -14,14 +14,9 @@ constexpr int kStormCeiling = 100;
 } // namespace
 
 StateMachine::StateMachine(const std::string& name)
-    : DataGroup(name),
-      mCurrentState("_currentState", ""),
-      mRequestedState("_requestedState", ""),
-      mLastError("_lastError", ""),
-      mErrorCounter("_errorCount", 0),
-      mErrorStormCounter("_errorStormCount", 0),
-      mAllowedRequestStates{STATE_READY},
-      mNotReadyStates{STATE_INIT, STATE_STOP, STATE_ERROR, STATE_WAIT_FOR_DEP}
+    : DataGroup(name), mCurrentState("_currentState", ""), mRequestedState("_requestedState", ""),
+      mLastError("_lastError", ""), mErrorCounter("_errorCount", 0), mErrorStormCounter("_errorStormCount", 0),
+      mAllowedRequestStates{STATE_READY}, mNotReadyStates{STATE_INIT, STATE_STOP, STATE_ERROR, STATE_WAIT_FOR_DEP}
 {
     // Written, not just initialised: the first pass publishes the request even
     // though it is not master, replacing whatever the broker retained.
@@ -29,8 +24,8 @@ StateMachine::StateMachine(const std::string& name)
     mRequestedState.Set(STATE_READY, true);
     mRequestedState.SetNotMaster();
     mRequestedState.ListenToRemoteChanges(true);
-    for (DataValue* value : std::vector<DataValue*>{&mCurrentState, &mRequestedState, &mLastError, &mErrorCounter,
-                                                    &mErrorStormCounter})
+    for (DataValue* value :
+         std::vector<DataValue*>{&mCurrentState, &mRequestedState, &mLastError, &mErrorCounter, &mErrorStormCounter})
         AddValue(value);
 }
 

@@ -14,14 +14,9 @@ constexpr double kSlowLoopMs = 50.0;
 } // namespace
 
 StateMachineRunner::StateMachineRunner(const std::string& name, unsigned int loopTimeMs)
-    : DataGroup(name),
-      mStop("stopRequested", false),
-      mState("currentState", "RUNNING"),
-      mActualLoopTime("loopTimeMs-measured", 0),
-      mLoopTimeMs("loopTimeMs", static_cast<int>(loopTimeMs)),
-      mSlowWarning("slowWarning", ""),
-      mSemVersion("SemVersion", "1.4.0-0"),
-      mBuildVersion("Version", "1.4.0.0")
+    : DataGroup(name), mStop("stopRequested", false), mState("currentState", "RUNNING"),
+      mActualLoopTime("loopTimeMs-measured", 0), mLoopTimeMs("loopTimeMs", static_cast<int>(loopTimeMs)),
+      mSlowWarning("slowWarning", ""), mSemVersion("SemVersion", "1.4.0-0"), mBuildVersion("Version", "1.4.0.0")
 {
     mStop.ListenToRemoteChanges(true);
     for (DataValue* value : std::vector<DataValue*>{&mStop, &mState, &mActualLoopTime, &mLoopTimeMs, &mSlowWarning,

@@ -6,15 +6,8 @@ constexpr unsigned int kLoopTimeMs = 10;
 } // namespace
 
 IoSystem::IoSystem(const std::string& name)
-    : DataGroup(name),
-      mRunner(name, kLoopTimeMs),
-      mGroupRunners("runners"),
-      mGroupHardware("hardware"),
-      mGroupLogic("logic"),
-      mGroupProgram("program"),
-      mI2cBus("i2cBus"),
-      mI2cChannel(name),
-      mSolenoids("solenoids")
+    : DataGroup(name), mRunner(name, kLoopTimeMs), mGroupRunners("runners"), mGroupHardware("hardware"),
+      mGroupLogic("logic"), mGroupProgram("program"), mI2cBus("i2cBus"), mI2cChannel(name), mSolenoids("solenoids")
 {
     mGroupRunners.AddGroup(&mRunner);
     AddGroup(&mGroupRunners);

@@ -8,8 +8,9 @@
 //   read ADDR REG        a chip's register       ok VALUE
 //   remove ADDR | restore ADDR                   ok      (the chip stops / starts answering)
 //   fail ADDR COUNT      next COUNT transfers    ok      (fail as if the chip did not answer)
-//   chuck                the simulated chuck     ok position=P retracted=0|1 extended=0|1 motor=off|extending|retracting speed=S
-//   stop                 stop the controller     ok      (the program ends once every machine has stopped)
+//   chuck                the simulated chuck     ok position=P retracted=0|1 extended=0|1
+//   motor=off|extending|retracting speed=S stop                 stop the controller     ok      (the program ends once
+//   every machine has stopped)
 //
 // ADDR and REG are decimal or 0x-prefixed hexadecimal. An unknown or malformed
 // command answers "error TEXT". "ready" is printed once the assembly is built.

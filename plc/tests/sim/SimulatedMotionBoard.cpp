@@ -6,9 +6,7 @@ namespace vqxsim
 {
 
 SimulatedMotionBoard::SimulatedMotionBoard(SimulatedI2cBus& bus, const Settings& settings)
-    : mBus(bus),
-      mSettings(settings),
-      mPosition(std::clamp(settings.startPosition, 0.0, 1.0)),
+    : mBus(bus), mSettings(settings), mPosition(std::clamp(settings.startPosition, 0.0, 1.0)),
       mLastAdvance(std::chrono::steady_clock::now())
 {
     UpdateSwitches();

@@ -12,9 +12,8 @@ constexpr unsigned char kScanFirst = 10;
 constexpr unsigned char kScanLast = 112;
 } // namespace
 
-System_VQX::System_VQX(const std::string& mqttServerAddr, I2cBus* bus,
-                       std::unique_ptr<NetworkLedLines> ledLines, const std::string& clientId,
-                       const std::string& netClassRoot)
+System_VQX::System_VQX(const std::string& mqttServerAddr, I2cBus* bus, std::unique_ptr<NetworkLedLines> ledLines,
+                       const std::string& clientId, const std::string& netClassRoot)
     : mI2cBus(bus), mMqttServerAddr(mqttServerAddr)
 {
     mIoSystem = std::make_unique<IoSystem>(kSystemName);

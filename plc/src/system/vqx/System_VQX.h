@@ -24,8 +24,8 @@ class System_VQX
 public:
     static inline const std::string CLIENT_ID = "nvr-io";
 
-    System_VQX(const std::string& mqttServerAddr, I2cBus* bus,
-               std::unique_ptr<NetworkLedLines> ledLines, const std::string& clientId = CLIENT_ID,
+    System_VQX(const std::string& mqttServerAddr, I2cBus* bus, std::unique_ptr<NetworkLedLines> ledLines,
+               const std::string& clientId = CLIENT_ID,
                const std::string& netClassRoot = NetworkLed::DEFAULT_NET_CLASS_ROOT);
     // Stops the MQTT client before anything it reads goes away.
     virtual ~System_VQX();

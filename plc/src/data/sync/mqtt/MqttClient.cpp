@@ -46,10 +46,7 @@ bool MqttClient::WaitFor(std::chrono::milliseconds timeout, Condition condition)
 }
 
 MqttClient::MqttClient(std::string connectionString, std::string clientId, DataGroup* root, unsigned int sleepMs)
-    : mRoot(root),
-      mConnectionString(std::move(connectionString)),
-      mClientId(std::move(clientId)),
-      mSleepMs(sleepMs),
+    : mRoot(root), mConnectionString(std::move(connectionString)), mClientId(std::move(clientId)), mSleepMs(sleepMs),
       mBrokerPort(PortOf(mConnectionString))
 {
 }
@@ -142,8 +139,8 @@ void MqttClient::Connect()
 
     DestroyHandle();
     MQTTAsync handle = nullptr;
-    int rc = MQTTAsync_create(&handle, mConnectionString.c_str(), mClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE,
-                              nullptr);
+    int rc =
+        MQTTAsync_create(&handle, mConnectionString.c_str(), mClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTASYNC_SUCCESS)
     {
         SyncLog(LOG_ERR, "MQTT - Failed to create client object, return code %d\n", rc);
@@ -242,8 +239,8 @@ void MqttClient::SyncData(DataGroup* group, const std::string& parentName)
         {
             const std::string text = value->SerializeForRemote();
             if (IsApplication())
-                std::printf("%" PRIu64 " \x1b[35mSending %s \x1b[032m%s to MQTT server\x1b[0m\n",
-                            NThread::GetTickMs(), topic.c_str(), text.c_str());
+                std::printf("%" PRIu64 " \x1b[35mSending %s \x1b[032m%s to MQTT server\x1b[0m\n", NThread::GetTickMs(),
+                            topic.c_str(), text.c_str());
             SendMessage(topic, text, 1, 1);
             if (value->HasTopicLink())
                 SendMessage(value->GetTopicLink(), text, 1, 1);
@@ -385,12 +382,12 @@ void MqttClient::OnConnectionLost(char*)
 int MqttClient::OnMessageArrived(char* topicName, int topicLen, MQTTAsync_message* message)
 {
     // A length of 0 means the library handed a zero-terminated topic.
-    const std::string topic = topicLen > 0 ? std::string(topicName, static_cast<size_t>(topicLen))
-                                           : std::string(topicName);
-    const std::string payload = (message->payload != nullptr && message->payloadlen > 0)
-                                    ? std::string(static_cast<const char*>(message->payload),
-                                                  static_cast<size_t>(message->payloadlen))
-                                    : std::string();
+    const std::string topic =
+        topicLen > 0 ? std::string(topicName, static_cast<size_t>(topicLen)) : std::string(topicName);
+    const std::string payload =
+        (message->payload != nullptr && message->payloadlen > 0)
+            ? std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen))
+            : std::string();
     const bool linked = IsTopicLink(topic);
     const std::string localTopic = linked ? GetTopicFromLink(topic) : topic;
 

@@ -14,10 +14,8 @@ constexpr unsigned char kPinMotor = 7;
 } // namespace
 
 MotionBoard::MotionBoard(I2cBus* bus, IoSystem* ioSystem)
-    : InterfaceBoard(ioSystem),
-      mDio(std::make_unique<PCA9557>(ADDR_DIO, bus)),
-      mPwms(std::make_unique<PCA9531>(ADDR_PWM, bus)),
-      mMotorRef(std::make_unique<DAC121C081>(ADDR_MOTOR_REF, bus))
+    : InterfaceBoard(ioSystem), mDio(std::make_unique<PCA9557>(ADDR_DIO, bus)),
+      mPwms(std::make_unique<PCA9531>(ADDR_PWM, bus)), mMotorRef(std::make_unique<DAC121C081>(ADDR_MOTOR_REF, bus))
 {
     mIoSystem->AddI2cDevice(mDio.get());
     mIoSystem->AddI2cDevice(mPwms.get());

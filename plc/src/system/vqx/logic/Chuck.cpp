@@ -13,26 +13,21 @@ constexpr double kFullCurrentPercent = 100;
 } // namespace
 
 Chuck::Chuck(A3959* motorDriver, DigitalIO* leftLimitSwitch, DigitalIO* rightLimitSwitch)
-    : LogicStateMachine("chuck"),
-      mMotorDriver(motorDriver),
-      mIoLeftLimitSwitch(leftLimitSwitch),
-      mIoRightLimitSwitch(rightLimitSwitch),
-      mExtendTimeoutMs("extendTimeoutMs", kDefaultTimeoutMs),
-      mRetractTimeoutMs("retractTimeoutMs", kDefaultTimeoutMs),
-      mChuckRetractedSensor("chuckRetractedSensor", false),
+    : LogicStateMachine("chuck"), mMotorDriver(motorDriver), mIoLeftLimitSwitch(leftLimitSwitch),
+      mIoRightLimitSwitch(rightLimitSwitch), mExtendTimeoutMs("extendTimeoutMs", kDefaultTimeoutMs),
+      mRetractTimeoutMs("retractTimeoutMs", kDefaultTimeoutMs), mChuckRetractedSensor("chuckRetractedSensor", false),
       mChuckExtendedSensor("chuckExtendedSensor", false),
       mExtendSpeedPercent("extendSpeedPercent", kDefaultSpeedPercent),
       mRetractSpeedPercent("retractSpeedPercent", kDefaultSpeedPercent),
       mExtendTimeoutCheck("chuck extendTimeoutMs", 0, std::numeric_limits<int>::max()),
       mRetractTimeoutCheck("chuck retractTimeoutMs", 0, std::numeric_limits<int>::max()),
-      mExtendSpeedCheck("chuck extendSpeedPercent", 0, 100),
-      mRetractSpeedCheck("chuck retractSpeedPercent", 0, 100)
+      mExtendSpeedCheck("chuck extendSpeedPercent", 0, 100), mRetractSpeedCheck("chuck retractSpeedPercent", 0, 100)
 {
     AddAllowedRequestedState(STATE_RETRACTED);
     AddAllowedRequestedState(STATE_EXTENDED);
     AddAllowedRequestedState(STATE_OFF);
-    for (DataValue* listened : std::vector<DataValue*>{&mExtendTimeoutMs, &mRetractTimeoutMs, &mExtendSpeedPercent,
-                                                       &mRetractSpeedPercent})
+    for (DataValue* listened :
+         std::vector<DataValue*>{&mExtendTimeoutMs, &mRetractTimeoutMs, &mExtendSpeedPercent, &mRetractSpeedPercent})
         listened->ListenToRemoteChanges(true);
     for (DataValue* value : std::vector<DataValue*>{&mExtendTimeoutMs, &mRetractTimeoutMs, &mChuckRetractedSensor,
                                                     &mChuckExtendedSensor, &mExtendSpeedPercent, &mRetractSpeedPercent})
@@ -102,9 +97,9 @@ void Chuck::HandleExtend()
 
 void Chuck::HandleRetract()
 {
-    HandleMove({STATE_RETRACTED, STATE_EXTENDED, STATE_RETRACTING, STATE_RETRACTING_BACK_TO_SWITCH,
-                mIoLeftLimitSwitch, mRetractSpeedPercent, mRetractSpeedCheck, mRetractTimeoutMs, mRetractTimeoutCheck,
-                true, kRetractBackOffMs, "Timeout Retracting the chuck"});
+    HandleMove({STATE_RETRACTED, STATE_EXTENDED, STATE_RETRACTING, STATE_RETRACTING_BACK_TO_SWITCH, mIoLeftLimitSwitch,
+                mRetractSpeedPercent, mRetractSpeedCheck, mRetractTimeoutMs, mRetractTimeoutCheck, true,
+                kRetractBackOffMs, "Timeout Retracting the chuck"});
 }
 
 void Chuck::HandleMove(const Move& move)

@@ -6,9 +6,7 @@ constexpr double kDarkPercent = 100;
 } // namespace
 
 Light::Light(PwmOutput* lightIntensity)
-    : LogicStateMachine("light"),
-      mLightIntensity("lightIntencityPercent", 0),
-      mIoLightIntensity(lightIntensity),
+    : LogicStateMachine("light"), mLightIntensity("lightIntencityPercent", 0), mIoLightIntensity(lightIntensity),
       mIntensityCheck("light lightIntencityPercent", 0, 100)
 {
     AddAllowedRequestedState(STATE_ON);

@@ -17,8 +17,7 @@ class NetworkLed : public LogicStateMachine
 public:
     static inline const std::string DEFAULT_NET_CLASS_ROOT = "/sys/class/net";
 
-    explicit NetworkLed(std::unique_ptr<NetworkLedLines> lines,
-                        std::string netClassRoot = DEFAULT_NET_CLASS_ROOT);
+    explicit NetworkLed(std::unique_ptr<NetworkLedLines> lines, std::string netClassRoot = DEFAULT_NET_CLASS_ROOT);
 
     void ExecuteLogicInit() override;
     void ExecuteLogicUpdate() override;

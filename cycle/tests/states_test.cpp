@@ -70,6 +70,8 @@ TEST_F(StatesTest, StartUpRotatesLogsTakesTheBackupAndEndsReadyOnProduction)
     EXPECT_EQ(States(), (std::vector<std::string>{"MACHINE_STARTUP", "READY"}));
     ASSERT_EQ(mPanel->Questions().size(), 1u);
     EXPECT_EQ(mPanel->Questions()[0].rfind("Some process data files have been restored.", 0), 0u);
+    // READY shows the production screen once it runs.
+    EXPECT_TRUE(Eventually([&] { return mPanel->Screens().size() >= 3; }));
     EXPECT_EQ(mPanel->Screens(), (std::vector<int>{8, 7, 1}));
     EXPECT_FALSE(Exists("logs/StartupLog.log"));
     EXPECT_FALSE(Exists("logs/big.csv"));

@@ -18,12 +18,21 @@ using namespace std::chrono_literals;
 namespace
 {
 // Plays the production page: counts the presses it is told of and resets the
-// event, as the page does when it handles one.
+// event, as the page does when it handles one. The real page lives as long as the
+// program; this one goes at the end of its test, so the part's thread, which tells
+// it, ends first.
 class ProductionPage : public NObserver
 {
 public:
-    explicit ProductionPage(NBoolParam& event) : mEvent(event) { mEvent.AddObserver(this); }
-    ~ProductionPage() override { mEvent.RemoveObserver(this); }
+    explicit ProductionPage(NFootSwitch& part) : mPart(part), mEvent(part.mShouldAdvanceJob)
+    {
+        mEvent.AddObserver(this);
+    }
+    ~ProductionPage() override
+    {
+        mPart.StopAndJoin();
+        mEvent.RemoveObserver(this);
+    }
 
     void UpdateObserver(NObservable*, void*) override
     {
@@ -34,6 +43,7 @@ public:
             mEvent.SetValue(false);
     }
 
+    NFootSwitch& mPart;
     NBoolParam& mEvent;
     std::atomic<int> mPresses{0};
     std::atomic<bool> mHandles{true};
@@ -55,7 +65,7 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
 {
     auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
     EXPECT_TRUE(footSwitch->IsInSimulation());
-    ProductionPage page(footSwitch->mShouldAdvanceJob);
+    ProductionPage page(*footSwitch);
 
     // Two presses within one pass make one event: both come before the thread's
     // first pass, however late the thread gets to run.
@@ -72,7 +82,7 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
 TEST_F(FootSwitchTest, APressWhileThePageHasNotHandledTheLastOneNotifiesNobody)
 {
     auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
-    ProductionPage page(footSwitch->mShouldAdvanceJob);
+    ProductionPage page(*footSwitch);
     page.mHandles = false;
     footSwitch->Resume();
 
@@ -90,7 +100,7 @@ TEST_F(FootSwitchTest, APressSeenOnlyAsTheKeptStateAdvancesTheJob)
     // The pedal was down for less than one of the controller's publications: only
     // its kept state "PRESSED" tells of it.
     auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
-    ProductionPage page(footSwitch->mShouldAdvanceJob);
+    ProductionPage page(*footSwitch);
     footSwitch->Resume();
     footSwitch->mCurrentState.SetValue("CLEARED");
     for (int press = 1; press <= 2; ++press)
@@ -119,10 +129,10 @@ protected:
     }
 
     // The part exists before it starts, so that the page sees whatever it passes on.
-    NBoolParam& MakeFootSwitch()
+    NFootSwitch& MakeFootSwitch()
     {
         mFootSwitch = Make<NFootSwitch_RevA>(Make<NBlockChuck_Simulated>(mSimulator.get()));
-        return mFootSwitch->mShouldAdvanceJob;
+        return *mFootSwitch;
     }
 
     void StartFootSwitch()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,14 @@ using namespace std::chrono_literals;
 
 namespace
 {
+// A foot switch whose thread the test can end.
+template <class Part>
+struct Stoppable : Part
+{
+    using Part::Part;
+    using NThreadNew::StopAndJoin;
+};
+
 // Plays the production page: counts the presses it is told of and resets the
 // event, as the page does when it handles one. The real page lives as long as the
 // program; this one goes at the end of its test, so the part's thread, which tells
@@ -24,13 +33,15 @@ namespace
 class ProductionPage : public NObserver
 {
 public:
-    explicit ProductionPage(NFootSwitch& part) : mPart(part), mEvent(part.mShouldAdvanceJob)
+    template <class Part>
+    explicit ProductionPage(Stoppable<Part>& part)
+        : mStopPart([&part] { part.StopAndJoin(); }), mEvent(part.mShouldAdvanceJob)
     {
         mEvent.AddObserver(this);
     }
     ~ProductionPage() override
     {
-        mPart.StopAndJoin();
+        mStopPart();
         mEvent.RemoveObserver(this);
     }
 
@@ -43,7 +54,7 @@ public:
             mEvent.SetValue(false);
     }
 
-    NFootSwitch& mPart;
+    std::function<void()> mStopPart;
     NBoolParam& mEvent;
     std::atomic<int> mPresses{0};
     std::atomic<bool> mHandles{true};
@@ -63,7 +74,7 @@ protected:
 
 TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
 {
-    auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
+    auto* footSwitch = Make<Stoppable<NFootSwitch_Simulated>>(mChuck);
     EXPECT_TRUE(footSwitch->IsInSimulation());
     ProductionPage page(*footSwitch);
 
@@ -81,7 +92,7 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
 
 TEST_F(FootSwitchTest, APressWhileThePageHasNotHandledTheLastOneNotifiesNobody)
 {
-    auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
+    auto* footSwitch = Make<Stoppable<NFootSwitch_Simulated>>(mChuck);
     ProductionPage page(*footSwitch);
     page.mHandles = false;
     footSwitch->Resume();
@@ -99,7 +110,7 @@ TEST_F(FootSwitchTest, APressSeenOnlyAsTheKeptStateAdvancesTheJob)
 {
     // The pedal was down for less than one of the controller's publications: only
     // its kept state "PRESSED" tells of it.
-    auto* footSwitch = Make<NFootSwitch_Simulated>(mChuck);
+    auto* footSwitch = Make<Stoppable<NFootSwitch_Simulated>>(mChuck);
     ProductionPage page(*footSwitch);
     footSwitch->Resume();
     footSwitch->mCurrentState.SetValue("CLEARED");
@@ -129,9 +140,9 @@ protected:
     }
 
     // The part exists before it starts, so that the page sees whatever it passes on.
-    NFootSwitch& MakeFootSwitch()
+    Stoppable<NFootSwitch_RevA>& MakeFootSwitch()
     {
-        mFootSwitch = Make<NFootSwitch_RevA>(Make<NBlockChuck_Simulated>(mSimulator.get()));
+        mFootSwitch = Make<Stoppable<NFootSwitch_RevA>>(Make<NBlockChuck_Simulated>(mSimulator.get()));
         return *mFootSwitch;
     }
 
@@ -151,7 +162,7 @@ protected:
 
     static constexpr const char* kStateTopic = "vqx/logic/footSwitch/_currentState";
     std::unique_ptr<MosquittoSub> mReported;
-    NFootSwitch_RevA* mFootSwitch = nullptr;
+    Stoppable<NFootSwitch_RevA>* mFootSwitch = nullptr;
 };
 
 TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJobOnce)

@@ -22,8 +22,8 @@ namespace
 template <class Part>
 struct Stoppable : Part
 {
-    using Part::Part;
     using NThreadNew::StopAndJoin;
+    using Part::Part;
 };
 
 // Plays the production page: counts the presses it is told of and resets the

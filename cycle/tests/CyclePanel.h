@@ -126,6 +126,19 @@ public:
         return screens;
     }
 
+    // Waits until the last screen switched to is this one: a state shows its screen
+    // after it has become the current state.
+    bool LastScreenBecomes(int screen, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, timeout, [&] {
+            for (auto shown = mShown.rbegin(); shown != mShown.rend(); ++shown)
+                if (shown->type == NCycleMessage::MSG_TYPE_SHOW_SCREEN)
+                    return shown->screen == screen;
+            return false;
+        });
+    }
+
     // Waits until a message with buttons is shown and not answered yet.
     bool WaitForQuestion(std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {

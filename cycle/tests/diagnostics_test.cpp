@@ -140,7 +140,7 @@ TEST_F(DiagnosticsTest, SingleImageIsWrittenAsOneFileAndShownUntilOk)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[1].type, NCycleMessage::MSG_TYPE_INPUT);
     EXPECT_EQ(shown[1].buttons, NCycleMessage::MSG_BUTTONS_OK);
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_DIAGNOSTIC);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_DIAGNOSTIC));
 }
 
 TEST_F(DiagnosticsTest, MachineTestCyclesChuckAndLightAndWritesTheAlphabetAtTheChosenSpeed)
@@ -207,7 +207,7 @@ TEST_F(DiagnosticsTest, MachineTestCyclesChuckAndLightAndWritesTheAlphabetAtTheC
     EXPECT_FALSE(mStatus->StopRequested.GetValue());
     // The serial link gets its port type back.
     EXPECT_EQ(PortType().GetId(), NDcsOptions::PORT_SERIAL);
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_DIAGNOSTIC);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_DIAGNOSTIC));
 }
 
 TEST_F(DiagnosticsTest, AStopDuringTheSpeedQuestionEndsTheMachineTestAndGivesThePortTypeBack)

@@ -72,7 +72,7 @@ TEST_F(DownloadTest, ASavedJobFileFillsTheTray)
         for (const NBoolParam* plain : {&lens->mBackupFrontSB, &lens->mBackupBackSB, &lens->mBackupPolish})
             EXPECT_TRUE(plain->GetValue()) << (lens == &mTray->RightLens ? "right " : "left ") << plain->GetName();
     EXPECT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_PRODUCTION);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_PRODUCTION));
 }
 
 struct RefusedCase
@@ -104,7 +104,7 @@ TEST_P(RefusedDownloadTest, EndsOnProductionWithTheReason)
 
     ASSERT_EQ(mPanel->Questions().size(), 1u);
     EXPECT_EQ(mPanel->Questions()[0], kUnable);
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_PRODUCTION);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_PRODUCTION));
     EXPECT_EQ(mTray->RightLens.EdgeShape.NumPoints.GetValue(), 0);
 }
 

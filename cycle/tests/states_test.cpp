@@ -148,7 +148,7 @@ TEST_F(StatesTest, ANewRealMachineGoesThroughSetupAndResetToReady)
     EXPECT_TRUE(questions[2].secret);
     EXPECT_EQ(mMachine->mMachineParts->mSerialNumber.GetValue(), "SN-2207");
     EXPECT_EQ(NUserManagement::GetInstance()->TechPassE.GetValue(), techCode);
-    EXPECT_EQ(mPanel->Screens().back(), SCREEN_HOME);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_HOME));
 }
 
 TEST_F(StatesTest, SetupOnCommandNeedsTheTechLevel)

@@ -120,7 +120,10 @@ TEST_F(DiagnosticsTest, LiveFeedShowsTheCentreBrightnessUntilResumed)
         EXPECT_TRUE(shown.hasImage);
     }
     EXPECT_GE(frames, 2);
-    EXPECT_EQ(mPanel->Screens(), (std::vector<int>{SCREEN_DIAGNOSTIC, SCREEN_CYCLE_MESSAGE, SCREEN_DIAGNOSTIC}));
+    // DIAGNOSTICS_READY shows its screen once it runs.
+    const std::vector<int> screens{SCREEN_DIAGNOSTIC, SCREEN_CYCLE_MESSAGE, SCREEN_DIAGNOSTIC};
+    EXPECT_TRUE(Eventually([&] { return mPanel->Screens() == screens; }));
+    EXPECT_EQ(mPanel->Screens(), screens);
 }
 
 TEST_F(DiagnosticsTest, SingleImageIsWrittenAsOneFileAndShownUntilOk)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileEnvironment.h"
 #include "NLog.h"
 #include "NSystemTime.h"
 
@@ -48,7 +49,7 @@ public:
     }
 };
 
-testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
+testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
 
 bool Exists(const std::string& path)
 {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileEnvironment.h"
 #include "NInputStream.h"
 #include "NLog.h"
 #include "NOutputStream.h"
@@ -53,7 +54,7 @@ extern "C" int tcsetattr(int descriptor, int action, const termios* attributes)
 
 namespace
 {
-testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
+testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
 
 termios LastApplied()
 {

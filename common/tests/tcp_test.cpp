@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileEnvironment.h"
 #include "NInputStream.h"
 #include "NOutputStream.h"
 #include "NTcpClient.h"
@@ -22,7 +23,7 @@ using NUtils::NTcpConnection;
 
 namespace
 {
-testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
+testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
 
 // Gives every accepted client a stream pair of its own.
 class PerClientServer : public NUtils::NTcpServer

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileEnvironment.h"
 #include "NInputStream.h"
 #include "NOutputStream.h"
 #include "NUdpClient.h"
@@ -26,7 +27,7 @@ using NUtils::NUdpConnection;
 
 namespace
 {
-testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
+testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
 
 // Gives every connection a stream pair of its own.
 class PerPeerServer : public NUtils::NUdpServer

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "DcsSessionSupport.h"
+#include "FileEnvironment.h"
 #include "NDcsConnectionToDevice.h"
 #include "NetTestSupport.h"
 #include "peer/DcsPeer.h"
 
 namespace
 {
-::testing::Environment* const folder = ::testing::AddGlobalTestEnvironment(new nettest::TempFolderEnvironment);
+::testing::Environment* const folder = vqxtest::AddFileEnvironment(new nettest::TempFolderEnvironment);
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines)
 {

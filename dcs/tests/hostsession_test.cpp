@@ -7,6 +7,7 @@
 
 #include "DcsSessionSupport.h"
 #include "DcsTestSupport.h"
+#include "FileEnvironment.h"
 #include "NDcsConnectionToHost.h"
 #include "NDcsConnectionToLocalFile.h"
 #include "NDcsDrillDatabase.h"
@@ -21,7 +22,7 @@
 
 namespace
 {
-::testing::Environment* const folder = ::testing::AddGlobalTestEnvironment(new nettest::TempFolderEnvironment);
+::testing::Environment* const folder = vqxtest::AddFileEnvironment(new nettest::TempFolderEnvironment);
 
 using DcsTest::ThrownId;
 

@@ -3,13 +3,16 @@
 // The pages stream on fixed ports (8080, 8081), so two test programs that start
 // those streams cannot run at once on one machine, even from different build
 // trees. Including this header makes the program hold a machine-wide lock while
-// its tests run (not while CTest only lists them); the lock goes with the process.
+// a test of the including file runs (not while CTest only lists them); the lock
+// goes with the process.
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "FileEnvironment.h"
 
 namespace hmitest
 {
@@ -30,5 +33,5 @@ private:
     int mFd = -1;
 };
 
-inline ::testing::Environment* const kStreamPortLock = ::testing::AddGlobalTestEnvironment(new StreamPortLock);
+static ::testing::Environment* const kStreamPortLock = vqxtest::AddFileEnvironment(new StreamPortLock, __BASE_FILE__);
 } // namespace hmitest

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileEnvironment.h"
 #include "NLog.h"
 #include "NPart.h"
 #include "NSetupSystem.h"
@@ -57,8 +58,8 @@ private:
     std::filesystem::path mFolder;
 };
 
-inline testing::Environment* const gMachineTestEnvironment =
-    testing::AddGlobalTestEnvironment(new MachineTestEnvironment);
+static testing::Environment* const gMachineTestEnvironment =
+    AddFileEnvironment(new MachineTestEnvironment, __BASE_FILE__);
 
 // Polls a condition that another thread makes true.
 inline bool WaitFor(const std::function<bool()>& condition,

@@ -15,7 +15,12 @@
 
 using namespace packagetest;
 
-TEST_F(PrivateRoot, VelquoRunsFromTheInstalledTreeAlone)
+// The package tests share the private root; this file's tests have a suite of their own.
+class InstalledTree : public PrivateRoot
+{
+};
+
+TEST_F(InstalledTree, VelquoRunsFromTheInstalledTreeAlone)
 {
     // An installed system's folder would take the program over (it changes into it).
     if (fs::exists("/opt/kestova/velquo"))

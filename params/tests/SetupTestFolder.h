@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileEnvironment.h"
 #include "NLog.h"
 
 // Every test program works in a temporary folder of its own, because the log
@@ -97,4 +98,5 @@ protected:
     std::filesystem::path mFolder;
 };
 
-inline testing::Environment* const gSetupTestEnvironment = testing::AddGlobalTestEnvironment(new SetupTestEnvironment);
+static testing::Environment* const gSetupTestEnvironment =
+    vqxtest::AddFileEnvironment(new SetupTestEnvironment, __BASE_FILE__);

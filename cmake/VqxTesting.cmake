@@ -12,9 +12,10 @@
 # shared broker; SERIAL_PER_PROGRAM runs the tests of one file one at a time (they
 # share its singletons' files and queues), while files run side by side;
 # FIXTURES_REQUIRED a CTest fixture that makes what the tests read (such as the
-# built package). The test files are not merged by a unity build: each keeps its
-# own file-local names. They share one precompiled header of GoogleTest and the
-# standard library, with the folder's own heavy headers named in PRECOMPILE.
+# built package). A unity build (CMAKE_UNITY_BUILD) compiles a few test files of
+# a folder as one, so file-local names stay apart across a folder's test files.
+# They share one precompiled header of GoogleTest and the standard library, with
+# the folder's own heavy headers named in PRECOMPILE.
 function(vqx_add_tests lib dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED" "PRECOMPILE")
   set(extra_properties)
@@ -27,7 +28,6 @@ function(vqx_add_tests lib dir)
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(exe ${lib}_tests)
   add_executable(${exe} ${test_sources})
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
                             <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>

@@ -14,6 +14,8 @@
 #include "SystemVQX.h"
 #include "VelquoProcess.h"
 
+VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+
 namespace
 {
 namespace fs = std::filesystem;

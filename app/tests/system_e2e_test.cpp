@@ -18,6 +18,8 @@
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
 
+VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+
 namespace
 {
 namespace fs = std::filesystem;

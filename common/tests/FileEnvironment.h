@@ -58,10 +58,17 @@ private:
     bool mActive = false;
 };
 
-// Registers the environment for the tests of one source file. A header that
-// registers one for every file that includes it passes __BASE_FILE__.
+// Registers the environment for the tests of the source file that calls it.
 inline testing::Environment* AddFileEnvironment(testing::Environment* environment, const char* file = __builtin_FILE())
 {
     return testing::AddGlobalTestEnvironment(new FileEnvironment(file, environment));
 }
 } // namespace vqxtest
+
+#define VQX_FILE_ENVIRONMENT_NAME_(counter) vqxFileEnvironment##counter
+#define VQX_FILE_ENVIRONMENT_NAME(counter) VQX_FILE_ENVIRONMENT_NAME_(counter)
+// Registers an environment for the tests of the file it stands in; the name it
+// makes is its own even where several test files are compiled as one.
+#define VQX_FILE_ENVIRONMENT(environment)                                                                              \
+    [[maybe_unused]] static ::testing::Environment* const VQX_FILE_ENVIRONMENT_NAME(__COUNTER__) =                     \
+        ::vqxtest::AddFileEnvironment(environment)

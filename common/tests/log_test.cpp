@@ -49,7 +49,7 @@ public:
     }
 };
 
-testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new TempFolderEnvironment);
 
 bool Exists(const std::string& path)
 {

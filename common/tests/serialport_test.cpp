@@ -54,7 +54,7 @@ extern "C" int tcsetattr(int descriptor, int action, const termios* attributes)
 
 namespace
 {
-testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new TempFolderEnvironment);
 
 termios LastApplied()
 {

@@ -23,7 +23,7 @@ using NUtils::NTcpConnection;
 
 namespace
 {
-testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new TempFolderEnvironment);
 
 // Gives every accepted client a stream pair of its own.
 class PerClientServer : public NUtils::NTcpServer

@@ -27,7 +27,7 @@ using NUtils::NUdpConnection;
 
 namespace
 {
-testing::Environment* const gEnvironment = vqxtest::AddFileEnvironment(new TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new TempFolderEnvironment);
 
 // Gives every connection a stream pair of its own.
 class PerPeerServer : public NUtils::NUdpServer

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "NDcsEnvironment.h"
 #include "NDcsOptions.h"
@@ -49,5 +52,15 @@ inline int FreePort()
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     close(probe);
     return ntohs(address.sin_port);
+}
+// Writes the lines as a text file, making its folder first.
+inline void WriteLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
+    std::ofstream out(path);
+    for (const std::string& line : lines)
+        out << line << "\n";
 }
 } // namespace DcsSession

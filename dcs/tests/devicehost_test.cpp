@@ -13,17 +13,9 @@
 
 namespace
 {
-::testing::Environment* const folder = vqxtest::AddFileEnvironment(new nettest::TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new nettest::TempFolderEnvironment);
 
-void WriteLines(const std::string& path, const std::vector<std::string>& lines)
-{
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent);
-    std::ofstream out(path);
-    for (const std::string& line : lines)
-        out << line << "\n";
-}
+using DcsSession::WriteLines;
 
 // A scripted device listening on loopback and the blocker, as its host, connected to it.
 struct HostRole

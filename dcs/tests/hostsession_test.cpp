@@ -22,19 +22,11 @@
 
 namespace
 {
-::testing::Environment* const folder = vqxtest::AddFileEnvironment(new nettest::TempFolderEnvironment);
+VQX_FILE_ENVIRONMENT(new nettest::TempFolderEnvironment);
 
 using DcsTest::ThrownId;
 
-void WriteLines(const std::string& path, const std::vector<std::string>& lines)
-{
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent);
-    std::ofstream out(path);
-    for (const std::string& line : lines)
-        out << line << "\n";
-}
+using DcsSession::WriteLines;
 
 std::string Read(const std::string& path)
 {

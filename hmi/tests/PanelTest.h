@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HmiTestSupport.h"
+#include "NUserManagement.h"
 
 // Tests that need the panel on the other side: skipped without the run's broker node.
 class PanelTest : public ::testing::Test
@@ -27,3 +28,13 @@ protected:
 
     hmitest::Panel* mPanel = nullptr;
 };
+
+// Tells the pages that watch the user level that it is now this one.
+inline void NotifyUserLevel(int level)
+{
+    NUIIntParam& param = NUserManagement::GetInstance()->UserLevel;
+    param.SetValue(level);
+    param.SetChanged();
+    param.SetNotificationFilter(OBSERVER_TYPE_ALL);
+    param.NotifyObservers();
+}

@@ -2,8 +2,9 @@
 
 // The pages stream on fixed ports (8080, 8081), so two test programs that start
 // those streams cannot run at once on one machine, even from different build
-// trees. Including this header makes the program hold a machine-wide lock while
-// a test of the including file runs (not while CTest only lists them); the lock
+// trees. A test file whose tests start them registers the lock,
+// VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock): the program holds a machine-wide
+// lock while a test of that file runs (not while CTest only lists them); the lock
 // goes with the process.
 
 #include <fcntl.h>
@@ -32,6 +33,4 @@ public:
 private:
     int mFd = -1;
 };
-
-static ::testing::Environment* const kStreamPortLock = vqxtest::AddFileEnvironment(new StreamPortLock, __BASE_FILE__);
 } // namespace hmitest

@@ -18,7 +18,7 @@ using hmitest::WaitUntil;
 
 namespace
 {
-const std::string kCommandUri = "amqp://system_Command_Value";
+const std::string kSystemCommandUri = "amqp://system_Command_Value";
 // Tests that drive the ticker's passes themselves keep its own from coming.
 constexpr std::chrono::hours kNoTicks(24);
 
@@ -38,7 +38,7 @@ void ExpectButtons(const NUxCycleControl& control, const std::vector<ButtonLook>
         const UxCommand& button = control.commands[i];
         SCOPED_TRACE(looks[i].command);
         EXPECT_EQ(button.commandType, UxCommandType::SET_VALUE);
-        EXPECT_EQ(button.value_URI, kCommandUri);
+        EXPECT_EQ(button.value_URI, kSystemCommandUri);
         EXPECT_EQ(button.label.value, looks[i].command);
         EXPECT_EQ(button.valueData.value, looks[i].command);
         EXPECT_EQ(button.iconNormal.value, looks[i].normal);
@@ -50,7 +50,7 @@ void ExpectButtons(const NUxCycleControl& control, const std::vector<ButtonLook>
 
 TEST(CycleControlTest, WithoutStatusIsAStaticBlockUnderFixedUris)
 {
-    NUxCycleControl control(nullptr, "amqp://ccstatic", kCommandUri);
+    NUxCycleControl control(nullptr, "amqp://ccstatic", kSystemCommandUri);
     const std::string b = "amqp://ccstatic_";
     const std::vector<std::pair<const UxBool*, std::pair<std::string, bool>>> flags = {
         {&control.commands[3].disable, {b + "CYCLE_STOP", false}},
@@ -81,7 +81,7 @@ TEST(CycleControlTest, WithoutStatusIsAStaticBlockUnderFixedUris)
 TEST(CycleControlTest, WithStatusFieldsFollowTheStatusUnderTheirUris)
 {
     NBlockerCycleStatus status(nullptr);
-    NUxCycleControl control(&status, "amqp://ccbound", kCommandUri, kNoTicks);
+    NUxCycleControl control(&status, "amqp://ccbound", kSystemCommandUri, kNoTicks);
     const std::string b = "amqp://ccbound_";
     const UxCommand& start = control.commands[0];
     EXPECT_EQ(start.disable.value_URI, b + "CYCLE_START_CanBeStarted_Value");
@@ -127,7 +127,7 @@ struct TickCase
 TEST(CycleControlTest, APassCountsTheElapsedTimeUnlessPausedAndEndsARunOutEstimate)
 {
     NBlockerCycleStatus status(nullptr);
-    NUxCycleControl control(&status, "amqp://cctick", kCommandUri, kNoTicks);
+    NUxCycleControl control(&status, "amqp://cctick", kSystemCommandUri, kNoTicks);
     const TickCase cases[] = {{"READY", 60, 0, 60, 1},
                               {"READY", 60, 2, 60, 3},
                               {"READY", 60, 60, 0, 61},
@@ -177,7 +177,7 @@ TEST(CycleControlTest, TickerCountsToPastTheEstimateThenStartsOverAndEndsWithThe
     status.EstimatedCycleTime.SetValue(3);
     IntRecorder elapsed(status.ElapsedTime);
     {
-        NUxCycleControl control(&status, "amqp://ccticker", kCommandUri, std::chrono::milliseconds(5));
+        NUxCycleControl control(&status, "amqp://ccticker", kSystemCommandUri, std::chrono::milliseconds(5));
         ASSERT_TRUE(WaitUntil([&] { return elapsed.Values().size() >= 5; }));
         // The control goes while its ticker waits for the next pass.
     }
@@ -190,7 +190,7 @@ using CycleControlPanelTest = PanelTest;
 TEST_F(CycleControlPanelTest, PanelReceivesTheProgressAndTheStartButtonsState)
 {
     NBlockerCycleStatus status(nullptr);
-    NUxCycleControl control(&status, "amqp://ccpanel", kCommandUri, kNoTicks);
+    NUxCycleControl control(&status, "amqp://ccpanel", kSystemCommandUri, kNoTicks);
     const std::string progressUri = "amqp://ccpanel_CYCLE_PROGRESS_(none)_Value";
     // No estimate yet: the progress stays 0 and nothing is sent.
     status.ElapsedTime.SetValue(30);

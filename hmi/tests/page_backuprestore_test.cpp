@@ -36,7 +36,7 @@ using hmitest::WaitUntil;
 
 namespace
 {
-const char* const kCommandUri = "amqp://pagebackuprestore_Command_Value";
+const char* const kBackupCommandUri = "amqp://pagebackuprestore_Command_Value";
 const auto kMonitorWait = std::chrono::seconds(20);
 
 void WriteFile(const fs::path& path, const std::string& content, int ageSeconds = 0)
@@ -160,11 +160,11 @@ protected:
     {
         static auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         std::this_thread::sleep_until(last + std::chrono::milliseconds(300));
-        mPanel->peer->Send(kCommandUri, text);
+        mPanel->peer->Send(kBackupCommandUri, text);
         last = std::chrono::steady_clock::now();
         for (;;)
         {
-            auto sent = mPanel->NextValue(kCommandUri, 30);
+            auto sent = mPanel->NextValue(kBackupCommandUri, 30);
             ASSERT_FALSE(sent.empty()) << "no answer to " << text;
             if (sent["valueString"].empty())
                 break;
@@ -239,7 +239,7 @@ TEST_F(BackupPageTest, PublishedTabsHoldListProgressLatestNameAndFiveButtonsEach
         {kLocal + "widgets.3.actionWidget.commandType", "2"},
         {kLocal + "widgets.3.actionWidget.label.value", "Create Backup"},
         {kLocal + "widgets.3.actionWidget.valueData.value", "amqp://pagebackuprestore_local_CreateBackup"},
-        {kLocal + "widgets.3.actionWidget.value_URI", kCommandUri},
+        {kLocal + "widgets.3.actionWidget.value_URI", kBackupCommandUri},
         {kLocal + "widgets.3.actionWidget.disable.value", "false"},
         {kLocal + "widgets.6.actionWidget.label.value", "Delete All Backups"},
         {kLocal + "widgets.7.actionWidget.valueData.value", "amqp://pagebackuprestore_local_TransferBackup"},
@@ -253,7 +253,7 @@ TEST_F(BackupPageTest, PublishedTabsHoldListProgressLatestNameAndFiveButtonsEach
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.disable.value_URI"), 0u);
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.eventId"), 0u);
     EXPECT_EQ(message.count(kLocal + "widgets.3.actionWidget.iconNormal.value"), 0u);
-    EXPECT_EQ(mPage->GetCommandBinding().currentValue.value_URI, kCommandUri);
+    EXPECT_EQ(mPage->GetCommandBinding().currentValue.value_URI, kBackupCommandUri);
 }
 
 TEST_F(BackupPageTest, LocalListShowsTheFortyNewestArchivesByTheirOwnNamesAndDeleteAllEmptiesIt)

@@ -19,6 +19,8 @@
 #include "PanelTest.h"
 #include "StreamPortLock.h"
 
+VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+
 namespace
 {
 const char* const kResponseUri = "amqp://page_cyclemessage_Response_Value";

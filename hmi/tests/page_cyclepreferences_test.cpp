@@ -29,7 +29,7 @@
 
 namespace
 {
-const char* const kCommandUri = "amqp://page_cycle_preferences_Command_Value";
+const char* const kPreferencesCommandUri = "amqp://page_cycle_preferences_Command_Value";
 
 class CyclePreferencesPageTest : public PanelTest
 {
@@ -149,7 +149,7 @@ TEST_F(CyclePreferencesPageTest, PublishedTreeHoldsEveryGroupWithItsTabs)
         {history + "1.groups.0.widgets.0.index", "0"},
         {history + "1.groups.0.widgets.0.stringWidget.keyPadEntry.value", "true"},
         {history + "1.groups.0.widgets.3.actionWidget.valueData.value", "JOB_NEXT_JOB"},
-        {history + "1.groups.0.widgets.3.actionWidget.value_URI", kCommandUri},
+        {history + "1.groups.0.widgets.3.actionWidget.value_URI", kPreferencesCommandUri},
         {history + "1.groups.1.widgets.0.index", "5"},
         {history + "1.groups.1.widgets.0.actionWidget.valueData.value", "JOB_VIEW"},
         // The link options are sub-groups of the communication preferences.
@@ -269,7 +269,7 @@ TEST_F(CyclePreferencesPageTest, HistoryButtonsBrowseViewProtectAndDelete)
     ASSERT_EQ(history.JobNumber.GetValue(), "5");
 
     // A press on the panel moves on to the next job.
-    mPanel->peer->Send(kCommandUri, "JOB_NEXT_JOB");
+    mPanel->peer->Send(kPreferencesCommandUri, "JOB_NEXT_JOB");
     ASSERT_TRUE(hmitest::WaitUntil([&] { return history.JobNumber.GetValue() == "17"; }));
     // The press's thread sets the job's protection after its number.
     EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
@@ -377,7 +377,7 @@ TEST_F(CyclePreferencesPageTest, ListenButtonsRaiseTheHostInstanceRequests)
     ethernet->Connect.SetEnabled(true);
     LowerRequests();
     // One press is enough.
-    mPanel->peer->Send(kCommandUri, ethernet->Connect.GetActionValue());
+    mPanel->peer->Send(kPreferencesCommandUri, ethernet->Connect.GetActionValue());
     EXPECT_TRUE(hmitest::WaitUntil([&] { return Host().mStartUdpServerRequest.load(); }));
 }
 

@@ -52,15 +52,6 @@ private:
     std::vector<std::string> mLines;
 };
 
-void NotifyUserLevel(int level)
-{
-    NUIIntParam& param = NUserManagement::GetInstance()->UserLevel;
-    param.SetValue(level);
-    param.SetChanged();
-    param.SetNotificationFilter(OBSERVER_TYPE_ALL);
-    param.NotifyObservers();
-}
-
 // Pages live for the whole run, as the bindings and the broker's setters they
 // register do: one of each per test program.
 ProgramRecorder gRecorder;

@@ -19,15 +19,6 @@
 
 namespace
 {
-void NotifyUserLevel(int level)
-{
-    NUIIntParam& param = NUserManagement::GetInstance()->UserLevel;
-    param.SetValue(level);
-    param.SetChanged();
-    param.SetNotificationFilter(OBSERVER_TYPE_ALL);
-    param.NotifyObservers();
-}
-
 class HomePageTest : public PanelTest
 {
 protected:

@@ -27,9 +27,11 @@
 #include "PanelTest.h"
 #include "StreamPortLock.h"
 
+VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+
 namespace
 {
-const char* const kCommandUri = "amqp://page_production_Command_Value";
+const char* const kProductionCommandUri = "amqp://page_production_Command_Value";
 
 PageProduction* gPage = nullptr;
 
@@ -148,7 +150,7 @@ TEST_F(ProductionPageTest, PublishedPageCarriesTheStreamTheButtonsAndFourEyeGrou
         EXPECT_EQ(page[w + "index"], std::to_string(index + 1));
         EXPECT_EQ(page[w + "actionWidget.valueData.value"], command);
         EXPECT_EQ(page[w + "actionWidget.label.value"], label);
-        EXPECT_EQ(page[w + "actionWidget.value_URI"], kCommandUri);
+        EXPECT_EQ(page[w + "actionWidget.value_URI"], kProductionCommandUri);
         EXPECT_EQ(page[w + "actionWidget.visible.value_URI"], "amqp://page_production_" + flag + "_Value");
     }
     EXPECT_EQ(page[p + "rightButtons.widgets.1.actionWidget.valueData.value"], "EYE");
@@ -169,7 +171,7 @@ TEST_F(ProductionPageTest, ButtonsSwitchControlsEyesAndClearTheJob)
     PageProduction& page = Page();
     NBlockerCycleStatus& status = *Side().status;
     status.ActiveEye.SetValue('R');
-    mPanel->peer->Send(kCommandUri, "EYE");
+    mPanel->peer->Send(kProductionCommandUri, "EYE");
     ASSERT_TRUE(hmitest::WaitUntil([&] { return status.ActiveEye.GetValue() == 'L'; }));
     EXPECT_TRUE(hmitest::WaitUntil([&] { return page.Command.GetValue().empty(); }));
 

@@ -37,7 +37,7 @@ using Program = std::vector<std::string>;
 
 namespace
 {
-const std::string kCommandUri = "amqp://pageSoftwareUpdate_Command_Value";
+const std::string kUpdateCommandUri = "amqp://pageSoftwareUpdate_Command_Value";
 const Program kClock{"sudo", "/usr/bin/timedatectl"};
 const Program kNtpOff{"sudo", "/usr/bin/timedatectl", "set-ntp", "false"};
 const Program kAptList{"apt", "list", "-a", "velquo-app"};
@@ -374,10 +374,10 @@ TEST_F(UpdatePageTest, PublishedPageHasTheUsbAndOnlineTabs)
             {widgets + "2.selectionWidget.items.len", "10"},
             {widgets + "2.selectionWidget.label.value", std::string(tabs[t].label) + " Versions"},
             {widgets + "3.actionWidget.valueData.value", "REFRESH_LISTS"},
-            {widgets + "3.actionWidget.value_URI", kCommandUri},
+            {widgets + "3.actionWidget.value_URI", kUpdateCommandUri},
             {widgets + "3.actionWidget.label.value", "Refresh List"},
             {widgets + "4.actionWidget.valueData.value", tabs[t].install},
-            {widgets + "4.actionWidget.value_URI", kCommandUri},
+            {widgets + "4.actionWidget.value_URI", kUpdateCommandUri},
             {widgets + "4.actionWidget.label.value", "Install Selection"},
             {widgets + "5.stringWidget.currentValue.value_URI", "amqp://pageSoftwareUpdate_Status_Value"},
             {widgets + "5.stringWidget.readonly.value", "true"},
@@ -533,7 +533,7 @@ TEST_F(UpdatePageTest, SignedBundleInstallsFromAPrivateFolderInItsOrderAndAsksTo
     world->tools.Reset();
     mPanel->peer->Send("amqp://pageSoftwareUpdate_USB_Value", "2");
     ASSERT_TRUE(WaitUntil([&] { return page->USB.GetId() == 2; }));
-    mPanel->peer->Send(kCommandUri, "INSTALL_USB");
+    mPanel->peer->Send(kUpdateCommandUri, "INSTALL_USB");
     ASSERT_TRUE(WaitUntil([&] { return !world->panelOperator->Prompts().empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(world->panelOperator->Prompts(),
               std::vector<std::string>{"Software update complete, press OK to reboot"});

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "FileEnvironment.h"
 #include "NLog.h"
 #include "NPart.h"
 #include "NSetupSystem.h"
@@ -58,8 +57,8 @@ private:
     std::filesystem::path mFolder;
 };
 
-static testing::Environment* const gMachineTestEnvironment =
-    AddFileEnvironment(new MachineTestEnvironment, __BASE_FILE__);
+inline testing::Environment* const gMachineTestEnvironment =
+    testing::AddGlobalTestEnvironment(new MachineTestEnvironment);
 
 // Polls a condition that another thread makes true.
 inline bool WaitFor(const std::function<bool()>& condition,

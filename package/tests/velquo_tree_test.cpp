@@ -15,6 +15,8 @@
 
 using namespace packagetest;
 
+VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+
 // The package tests share the private root; this file's tests have a suite of their own.
 class InstalledTree : public PrivateRoot
 {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FileEnvironment.h"
 #include "NLog.h"
 
 // Every test program works in a temporary folder of its own, because the log
@@ -98,5 +97,4 @@ protected:
     std::filesystem::path mFolder;
 };
 
-static testing::Environment* const gSetupTestEnvironment =
-    vqxtest::AddFileEnvironment(new SetupTestEnvironment, __BASE_FILE__);
+inline testing::Environment* const gSetupTestEnvironment = testing::AddGlobalTestEnvironment(new SetupTestEnvironment);

@@ -103,15 +103,15 @@ protected:
     std::vector<std::string> mGroupNames;
 };
 
-const std::string kExample = std::string(kBom) +
-                             "<?xml version=\"1.0\"?>\n"
-                             "<root>\n"
-                             "\t<hardware>\n"
-                             "\t\t<Speed valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">50</Speed>\n"
-                             "\t\t<Angle valid=\"yes\" empty=\"no\" min=\"0.000000\" max=\"180.000000\">"
-                             "45.000000000000</Angle>\n"
-                             "\t</hardware>\n"
-                             "</root>\n";
+const std::string kSetupExample = std::string(kBom) +
+                                  "<?xml version=\"1.0\"?>\n"
+                                  "<root>\n"
+                                  "\t<hardware>\n"
+                                  "\t\t<Speed valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">50</Speed>\n"
+                                  "\t\t<Angle valid=\"yes\" empty=\"no\" min=\"0.000000\" max=\"180.000000\">"
+                                  "45.000000000000</Angle>\n"
+                                  "\t</hardware>\n"
+                                  "</root>\n";
 } // namespace
 
 TEST(SetupAddressTest, FileNamesAndFolders)
@@ -146,7 +146,7 @@ TEST_F(SetupSystemTest, WritesTheFileFormByteForByteAndStrictReadersAcceptIt)
     Register("machine.xml:/hardware/", &mAngle);
     Register("machine.xml:/hardware/", &mSpeed);
     NSetupSystem::Save(false);
-    EXPECT_EQ(ReadFile("machine.xml"), kExample);
+    EXPECT_EQ(ReadFile("machine.xml"), kSetupExample);
     EXPECT_FALSE(Exists("machine.xml.tmp"));
     EXPECT_FALSE(mSpeed.IsSet());
     EXPECT_FALSE(mAngle.IsSet());
@@ -174,7 +174,7 @@ TEST_F(SetupSystemTest, RemovedParameterIsNeitherWrittenNorRead)
     EXPECT_EQ(ReadFile("machine.xml").find("Speed"), std::string::npos);
     EXPECT_NE(ReadFile("machine.xml").find("Angle"), std::string::npos);
 
-    WriteFile("machine.xml", kExample);
+    WriteFile("machine.xml", kSetupExample);
     mSpeed.SetValue(7);
     Load("machine.xml:/hardware/");
     EXPECT_EQ(mSpeed.GetValue(), 7);

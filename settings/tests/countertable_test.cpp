@@ -22,7 +22,7 @@ const std::vector<int> kOdd = {56, 112, 233, 60};
 const std::vector<int> kEven = {56, 112, 233, 80};
 const std::vector<int> kWarning = {255, 159, 159, 255};
 
-class Listener : public NObserver
+class TableListener : public NObserver
 {
 public:
     void UpdateObserver(NObservable*, void*) override { ++mCount; }
@@ -99,7 +99,7 @@ TEST_F(CounterTableTest, RowsTakeTheWarningColourFromLifeTimesWarning)
     }
 
     // A hidden counter has no row but still reaches the page.
-    Listener page;
+    TableListener page;
     counters.AddObserver(&page);
     counters.mMachineCounters.GetCounter("hidden")->counter.SetValue(3);
     EXPECT_EQ(page.mCount, 1);

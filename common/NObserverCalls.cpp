@@ -17,20 +17,14 @@ struct NObserverCalls::Slot
     std::atomic<NObserver*> mObserver{nullptr};
 };
 
-namespace
-{
-using Slot = NObserverCalls::Slot;
-
 // Slots of one thread for passes nested this deep; deeper passes chain
 // another block, made the first time a thread nests that deep and kept.
-struct Block
+struct NObserverCalls::Block
 {
     static constexpr std::size_t SIZE = 16;
     Slot mSlots[SIZE];
     std::atomic<Block*> mDeeper{nullptr};
 };
-
-} // namespace
 
 // The passes of one thread, innermost deepest. Records are never freed: when a
 // thread ends, a later thread takes its record over.
@@ -65,6 +59,8 @@ struct NObserverCalls::Thread
 
 namespace
 {
+using Block = NObserverCalls::Block;
+using Slot = NObserverCalls::Slot;
 using ThreadCalls = NObserverCalls::Thread;
 
 std::atomic<ThreadCalls*> gThreads{nullptr};

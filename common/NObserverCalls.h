@@ -18,7 +18,9 @@ class NObserver;
 class NObserverCalls
 {
 public:
+    // The records of the calls, kept with the code.
     struct Slot;
+    struct Block;
     struct Thread;
 
     // One notification pass over a subject's observers on the calling thread.

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "NObservable.h"
 #include "NObserver.h"
 #include "NetTestSupport.h"
+#include "ThreadState.h"
 
 namespace
 {
@@ -303,17 +303,6 @@ public:
     void UpdateObserver(NObservable*, void*) override { mAction(); }
     std::function<void()> mAction;
 };
-
-// Whether the thread sleeps in the kernel: a thread that waits for another to
-// end a call does, one that merely runs does not.
-bool Sleeps(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
 } // namespace
 
 // The owner of an observer deletes it once it has removed it: a notification
@@ -329,7 +318,7 @@ TEST(ObserverThreadTest, ARemovalReturnsOnlyOnceACallOnAnotherThreadHasEnded)
     Calling observer([&] {
         inside = true;
         leftInTime = nettest::WaitUntil([&] {
-            return removed || (subject.CountObservers() == 0 && remover != 0 && Sleeps(remover));
+            return removed || (subject.CountObservers() == 0 && remover != 0 && ThreadSleeps(remover));
         });
         inside = false;
     });

@@ -129,8 +129,7 @@ bool CalledElsewhere(const NObservable* subject, const NObserver* observer)
 }
 } // namespace
 
-NObserverCalls::Pass::Pass(const NObservable* subject)
-    : mThread(ThisThread()), mSlot(mThread.At(mThread.mDepth))
+NObserverCalls::Pass::Pass(const NObservable* subject) : mThread(ThisThread()), mSlot(mThread.At(mThread.mDepth))
 {
     const std::size_t depth = mThread.mDepth++;
     if (depth >= mThread.mUsed.load(std::memory_order_relaxed))

@@ -317,9 +317,8 @@ TEST(ObserverThreadTest, ARemovalReturnsOnlyOnceACallOnAnotherThreadHasEnded)
     // The call lasts until the removal has returned, or is seen waiting for it.
     Calling observer([&] {
         inside = true;
-        leftInTime = nettest::WaitUntil([&] {
-            return removed || (subject.CountObservers() == 0 && remover != 0 && ThreadSleeps(remover));
-        });
+        leftInTime = nettest::WaitUntil(
+            [&] { return removed || (subject.CountObservers() == 0 && remover != 0 && ThreadSleeps(remover)); });
         inside = false;
     });
     subject.AddObserver(&observer);

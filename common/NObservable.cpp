@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "NObserverCalls.h"
+
 NObservable::NObservable()
     : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0),
       mCount(0), mHead{}
@@ -24,7 +26,9 @@ void NObservable::ChangeList(Change change)
 {
     std::lock_guard<NSpinLock> lock(mListLock);
     const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
-    mGeneration.store(generation + 1, std::memory_order_release);
+    // Sequentially consistent against a notification that shows its call and
+    // then checks the generation (see NotifyObservers).
+    mGeneration.store(generation + 1, std::memory_order_seq_cst);
     change();
     for (std::size_t i = 0; i < HEAD; ++i)
         mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
@@ -46,6 +50,9 @@ void NObservable::RemoveObserver(NObserver* observer)
 {
     ChangeList(
         [&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
+    // A notification on another thread may have read the observer before it
+    // left; its owner may delete it once this returns.
+    NObserverCalls::WaitForOtherCalls(this, observer);
 }
 
 bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
@@ -110,6 +117,23 @@ void NObservable::NotifyObservers(void* data)
     NotifyObservers(this, data);
 }
 
+NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
+{
+    const bool current = window.mRead && mGeneration.load(std::memory_order_acquire) == window.mGeneration;
+    if (!current || position - window.mStart >= window.mCount)
+    {
+        // Unchanged and read to its end: nothing follows.
+        if (current && window.mCount < WINDOW)
+            return nullptr;
+        window.mCount = ReadObservers(position, window.mEntries, window.mGeneration);
+        window.mStart = position;
+        window.mRead = true;
+        if (window.mCount == 0)
+            return nullptr;
+    }
+    return window.mEntries[position - window.mStart];
+}
+
 void NObservable::NotifyObservers(NObservable* subject, void* data)
 {
     if (!mChanged.load(std::memory_order_acquire))
@@ -117,31 +141,28 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
     // Two threads notifying one change may both deliver it; neither loses one.
     mChanged.store(false, std::memory_order_release);
     // Observers may add or remove observers while being called, so the list is
-    // indexed afresh after every call that changed it. The entries read last
-    // serve as long as the list's generation says it has not changed.
-    NObserver* window[WINDOW];
-    std::size_t start = 0;
-    std::size_t count = 0;
-    uint32_t generation = 0;
-    bool read = false;
-    for (std::size_t i = 0;; ++i)
+    // indexed afresh after every call that changed it.
+    NObserverCalls::Pass pass(this);
+    Window window;
+    std::size_t position = 0;
+    while (NObserver* observer = ObserverAt(position, window))
     {
-        const bool current = read && mGeneration.load(std::memory_order_acquire) == generation;
-        if (!current || i - start >= count)
-        {
-            // Unchanged and read to its end: the pass is complete.
-            if (current && count < WINDOW)
-                break;
-            count = ReadObservers(i, window, generation);
-            start = i;
-            read = true;
-            if (count == 0)
-                break;
-        }
-        NObserver* observer = window[i - start];
         const ObserverType filter = GetNotificationFilter();
         if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+        {
+            // The call is shown before the list is checked once more: a removal
+            // either waits for it or has changed the list, which is then read
+            // again at the same position.
+            pass.Calling(observer);
+            if (mGeneration.load(std::memory_order_seq_cst) != window.mGeneration)
+            {
+                pass.Called();
+                continue;
+            }
             observer->UpdateObserver(subject, data);
+            pass.Called();
+        }
+        ++position;
     }
     mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }

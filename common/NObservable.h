@@ -16,9 +16,10 @@
 // notification reads the list under the lock and calls after letting go, and
 // reads it afresh whenever it changed since, so observers may register, remove,
 // change and notify again on any subject, with the order a single thread
-// gives. An observer removed on one thread while another thread is already
-// calling it still finishes that call: whoever deletes an observer keeps it
-// from being notified first, as before.
+// gives. A removal returns once no other thread still calls the observer for
+// this subject, so its owner may then delete it; a removal from inside that
+// call (or below it on the same thread) does not wait for it. Hence no caller
+// may hold a lock across RemoveObserver that the observer takes when called.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -37,7 +38,8 @@ public:
     // Appends the observer and stores the type in it; an observer already listed
     // is left as it is, type included.
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
-    // Removes every occurrence; an absent observer is ignored.
+    // Removes every occurrence; an absent observer is ignored. Waits until no
+    // other thread's notification of this subject calls the observer.
     void RemoveObserver(NObserver* observer);
     std::size_t CountObservers() const;
     // True when the given observer is the only one.
@@ -70,6 +72,16 @@ private:
     // Entries mirrored for reading without the lock: most subjects have fewer.
     static constexpr std::size_t HEAD = 4;
 
+    // The entries a notification read last, with the list's generation then.
+    struct Window
+    {
+        NObserver* mEntries[WINDOW];
+        std::size_t mStart = 0;
+        std::size_t mCount = 0;
+        uint32_t mGeneration = 0;
+        bool mRead = false;
+    };
+
     // Copies up to WINDOW observers from the position on with the list's
     // generation; returns how many. From the mirrors when the list is short and
     // no change is under way, otherwise under the list lock.
@@ -77,6 +89,9 @@ private:
     // The mirrored length and up to `wanted` first entries (those the list has),
     // as one view: false while a change of the list is under way.
     bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const;
+    // The observer at the position, from the window while the list has not
+    // changed since, otherwise read afresh; null past the end.
+    NObserver* ObserverAt(std::size_t position, Window& window) const;
     // Changes the list under the lock, the mirrors and the generation with it.
     template <class Change>
     void ChangeList(Change change);

@@ -62,24 +62,33 @@ protected:
     {
         if (this == &other)
             return *this;
-        std::lock_guard<std::recursive_mutex> lock(mLock);
-        if (mParam != nullptr)
-            mParam->RemoveObserver(this);
-        mParam = other.mParam;
-        mBaseURI = other.mBaseURI;
+        Param* const bound = Release();
+        if (bound != nullptr)
+            bound->RemoveObserver(this);
+        {
+            std::lock_guard<std::recursive_mutex> lock(mLock);
+            mParam = other.mParam;
+            mBaseURI = other.mBaseURI;
+        }
         Bind();
         return *this;
     }
 
+    // The removals run without the lock: each waits for a notification under
+    // way on another thread, and that one takes the lock.
     void Unbind()
     {
-        std::lock_guard<std::recursive_mutex> lock(mLock);
-        if (mParam != nullptr)
-            mParam->RemoveObserver(this);
-        mParam = nullptr;
-        if (mWatchesUserLevel)
+        Param* const bound = Release();
+        if (bound != nullptr)
+            bound->RemoveObserver(this);
+        bool watched = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mLock);
+            watched = mWatchesUserLevel;
+            mWatchesUserLevel = false;
+        }
+        if (watched)
             NUxFields::UnwatchUserLevel(this);
-        mWatchesUserLevel = false;
     }
 
     // For a parameter with a required user level: the disable flag follows log-ins.
@@ -141,5 +150,15 @@ protected:
     std::recursive_mutex mLock;
 
 private:
+    // Leaves the binding without a parameter, so a notification from now on
+    // changes nothing, and returns the one it had.
+    Param* Release()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        Param* const bound = mParam;
+        mParam = nullptr;
+        return bound;
+    }
+
     bool mWatchesUserLevel = false;
 };

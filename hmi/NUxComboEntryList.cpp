@@ -141,19 +141,21 @@ NUxComboEntryList::NUxComboEntryList(NListParam* list, std::string base) : mList
 
 NUxComboEntryList::~NUxComboEntryList()
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Without the lock: each removal waits for a notification under way on
+    // another thread, and that one takes the lock. Once they have returned
+    // nothing calls this entry any more.
     if (NParam* value = ValueParam())
         value->RemoveObserver(this);
     if (mList != nullptr)
         mList->RemoveObserver(this);
+    if (mInternal)
+        mInternal->RemoveObserver(this);
     // The bindings go before the internal parameter they observe.
     mIntBinding.reset();
     mDoubleBinding.reset();
     mStringBinding.reset();
     mBoolBinding.reset();
     mListBinding.reset();
-    if (mInternal)
-        mInternal->RemoveObserver(this);
     mInternal.reset();
 }
 

@@ -23,7 +23,8 @@ NUxListItem::NUxListItem(NListItem* entry, int position, const std::string& pref
 
 NUxListItem::~NUxListItem()
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Without the lock: the removal waits for a notification under way on
+    // another thread, and that one takes the lock.
     if (mEntry != nullptr)
         mEntry->RemoveObserver(this);
 }
@@ -55,15 +56,22 @@ void NUxListItem::Refresh()
 
 void NUxListItem::Retarget(NListItem* entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (mEntry == entry)
-        return;
-    if (mEntry != nullptr)
-        mEntry->RemoveObserver(this);
-    mEntry = entry;
-    if (mEntry != nullptr)
-        mEntry->AddObserver(this, OBSERVER_TYPE_ALL);
-    Refresh();
+    NListItem* previous = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mEntry == entry)
+            return;
+        previous = mEntry;
+        mEntry = entry;
+        if (mEntry != nullptr)
+            mEntry->AddObserver(this, OBSERVER_TYPE_ALL);
+        Refresh();
+    }
+    // Without the lock: the removal waits for a notification of the previous
+    // entry under way on another thread, and that one takes the lock (then
+    // finds the entry is no longer this item's).
+    if (previous != nullptr)
+        previous->RemoveObserver(this);
 }
 
 void NUxListItem::Forget()

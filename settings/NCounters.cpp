@@ -119,8 +119,8 @@ void NCounters::UpdateObserver(NObservable* subject, void*)
 NCounterTable* NCounters::GetMachineCounterTable()
 {
     std::printf("NCounters::GetMachineCounterTable\n");
-    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
     UpdateMachineCounterTable();
+    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
     mMachineTable->mRows[0].mColor = mHeaderColor;
     UpdateMachineCounterTableColor();
     return mMachineTable;
@@ -128,29 +128,37 @@ NCounterTable* NCounters::GetMachineCounterTable()
 
 void NCounters::UpdateMachineCounterTable()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
-    if (mMachineTable != nullptr)
-    {
-        StopObservingMachineCounters();
-        delete mMachineTable;
-    }
-    mMachineTable = new NCounterTable();
-    mMachineTable->SetColumSize(0, 0.5);
+    // The counters are let go of, and the old table deleted, outside the table
+    // lock: letting go waits for a count that is being told on the cycle
+    // thread, and telling it takes the table lock to recolour.
+    StopObservingMachineCounters();
+    NCounterTable* table = new NCounterTable();
+    table->SetColumSize(0, 0.5);
     for (unsigned column = 1; column <= 3; ++column)
-        mMachineTable->SetColumSize(column, 1.0 / 6);
-    NCounterTableRow* header = mMachineTable->AddRow();
+        table->SetColumSize(column, 1.0 / 6);
+    NCounterTableRow* header = table->AddRow();
     for (const NUIStringParam* title : {&mNameTitle, &mCycleTitle, &mLifetimeTitle, &mResetTitle})
         header->mCells.emplace_back(NCounterCell::CELL_HEADER, title->GetValue(), nullptr);
     for (NPartCounter* counter : mMachineCounters.mCounters)
     {
         if (!counter->mHidden)
         {
-            NCounterTableRow* row = mMachineTable->AddRow();
+            NCounterTableRow* row = table->AddRow();
             row->mCells.emplace_back(NCounterCell::CELL_LABEL, counter->mName, nullptr);
             row->mCells.emplace_back(NCounterCell::CELL_INT, &counter->counter, false, counter);
             row->mCells.emplace_back(NCounterCell::CELL_INT, &counter->life, true, counter);
             row->mCells.emplace_back(NCounterCell::CELL_RESET, &counter->counter, false, nullptr);
         }
+    }
+    NCounterTable* old = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMachineTableLock);
+        old = mMachineTable;
+        mMachineTable = table;
+    }
+    delete old;
+    for (NPartCounter* counter : mMachineCounters.mCounters)
+    {
         counter->counter.AddObserver(this);
         counter->life.AddObserver(this);
     }

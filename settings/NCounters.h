@@ -48,7 +48,7 @@ public:
     // Rebuilds the machine table, colours it and returns it; the next call
     // replaces it, so callers do not keep it. The counters page rebuilds it on a
     // panel thread while the cycle's counting recolours it: both take the table
-    // lock.
+    // lock, and the rebuild stops and starts observing the counters without it.
     NCounterTable* GetMachineCounterTable();
     void UpdateMachineCounterTable();
     // Colours the data rows of the machine table by their counters' state.
@@ -81,7 +81,8 @@ private:
     void StopObservingMachineCounters();
 
     // Guards mMachineTable, the pointer and the rows; recursive because the
-    // rebuild and the recolouring are public steps of GetMachineCounterTable.
+    // recolouring is a public step of GetMachineCounterTable and of a count's
+    // notification.
     std::recursive_mutex mMachineTableLock;
 
     NObservable* mToolStore;

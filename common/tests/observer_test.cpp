@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "NObservable.h"
 #include "NObserver.h"
+#include "NetTestSupport.h"
+#include "ThreadState.h"
 
 namespace
 {
@@ -287,4 +291,108 @@ TEST(ObserverThreadTest, ChangesMarkedOnSeveralThreadsLeaveNonePending)
     EXPECT_FALSE(subject.HasChanged());
     EXPECT_GE(observer.mCalls, 1);
     EXPECT_LE(observer.mCalls, 3 * perThread);
+}
+
+namespace
+{
+// Runs the given action as its call.
+class Calling : public NObserver
+{
+public:
+    explicit Calling(std::function<void()> action) : mAction(std::move(action)) {}
+    void UpdateObserver(NObservable*, void*) override { mAction(); }
+    std::function<void()> mAction;
+};
+} // namespace
+
+// The owner of an observer deletes it once it has removed it: a notification
+// that another thread had already started must have left the call by then.
+TEST(ObserverThreadTest, ARemovalReturnsOnlyOnceACallOnAnotherThreadHasEnded)
+{
+    NObservable subject;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> removed{false};
+    std::atomic<pid_t> remover{0};
+    bool leftInTime = true;
+    // The call lasts until the removal has returned, or is seen waiting for it.
+    Calling observer([&] {
+        inside = true;
+        leftInTime = nettest::WaitUntil(
+            [&] { return removed || (subject.CountObservers() == 0 && remover != 0 && ThreadSleeps(remover)); });
+        inside = false;
+    });
+    subject.AddObserver(&observer);
+    std::thread notifier([&] {
+        subject.SetChanged();
+        subject.NotifyObservers();
+    });
+    ASSERT_TRUE(nettest::WaitUntil([&] { return inside.load(); }));
+
+    bool returnedDuringTheCall = false;
+    std::thread removing([&] {
+        remover = gettid();
+        subject.RemoveObserver(&observer);
+        returnedDuringTheCall = inside;
+        removed = true;
+    });
+    removing.join();
+    notifier.join();
+    EXPECT_FALSE(returnedDuringTheCall);
+    EXPECT_TRUE(leftInTime);
+}
+
+// A removal waits for calls of the observer it removes, not for a notification
+// that is calling another one (which may wait for the remover in turn).
+TEST(ObserverThreadTest, ARemovalDoesNotWaitForCallsOfOtherObservers)
+{
+    NObservable subject;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> removed{false};
+    bool removalReturned = true;
+    Calling busy([&] {
+        inside = true;
+        removalReturned = nettest::WaitUntil([&] { return removed.load(); });
+    });
+    Counting removedOne;
+    subject.AddObserver(&busy);
+    subject.AddObserver(&removedOne);
+    std::thread notifier([&] {
+        subject.SetChanged();
+        subject.NotifyObservers();
+    });
+    ASSERT_TRUE(nettest::WaitUntil([&] { return inside.load(); }));
+    subject.RemoveObserver(&removedOne);
+    removed = true;
+    notifier.join();
+    EXPECT_TRUE(removalReturned);
+    // Removed before its turn: not called.
+    EXPECT_EQ(removedOne.mCalls, 0);
+}
+
+// Calls under way on the removing thread itself are not waited for: an
+// observer that removes itself, or that a notification nested in its call
+// removes, is left at once.
+TEST_F(ObserverTest, RemovalsFromInsideTheCallOnItsOwnThreadDoNotWait)
+{
+    NObservable second;
+    Recorder nested("nested", &log);
+    subject.AddObserver(&a);
+    subject.AddObserver(&b);
+    second.AddObserver(&nested);
+    a.mAction = [&] {
+        second.SetChanged();
+        second.NotifyObservers();
+    };
+    nested.mAction = [&] {
+        subject.RemoveObserver(&a);
+        second.RemoveObserver(&nested);
+    };
+    b.mAction = [&] { subject.RemoveObserver(&b); };
+    Fire();
+    // b moved into a's place during a's call: its turn comes next time.
+    EXPECT_EQ(log, (Log{"a", "nested"}));
+    Fire();
+    EXPECT_EQ(log, (Log{"a", "nested", "b"}));
+    EXPECT_EQ(subject.CountObservers(), 0u);
+    EXPECT_EQ(second.CountObservers(), 0u);
 }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "NAngle.h"
@@ -28,6 +33,7 @@
 #include "NUxInteger.h"
 #include "NUxString.h"
 #include "PanelTest.h"
+#include "ThreadState.h"
 
 using hmitest::WaitUntil;
 
@@ -140,6 +146,52 @@ TEST(ValueWidgetTest, AssignedBindingFollowsItsParameterAfterTheSourceIsGone)
     EXPECT_EQ(target.currentValue.value_URI, "amqp://page_assign_Count_Value");
     count.SetValue(7);
     EXPECT_EQ(target.currentValue.value, 7);
+}
+
+// Holds a notification inside its call of the binding, before the binding's
+// own part takes the lock, until the test lets it go on.
+class HeldInteger : public NUxInteger
+{
+public:
+    using NUxInteger::NUxInteger;
+    using NUxInteger::Unbind;
+
+    void UpdateObserver(NObservable* source, void* data) override
+    {
+        if (mHold)
+            mHold();
+        NUxInteger::UpdateObserver(source, data);
+    }
+
+    std::function<void()> mHold;
+};
+
+// A page lets go of its bindings on a panel thread while the cycle tells their
+// parameters of a change: the letting go waits for that call, and the call
+// takes the binding's lock, so the lock is not held while waiting.
+TEST(ValueWidgetTest, ABindingLetGoWhileItsParameterIsToldOnAnotherThreadReturns)
+{
+    NIntParam count;
+    count.Init(0, 0, 100, "Count");
+    HeldInteger binding(&count, "amqp://page_threads");
+    std::atomic<bool> inside{false};
+    std::atomic<bool> unbound{false};
+    std::atomic<pid_t> unbinder{0};
+    binding.mHold = [&] {
+        inside = true;
+        WaitUntil([&] { return unbound || (unbinder != 0 && ThreadSleeps(unbinder)); });
+    };
+    std::thread cycle([&] { count.SetValue(1); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+    std::thread panel([&] {
+        unbinder = gettid();
+        binding.Unbind();
+        unbound = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return unbound.load(); }));
+    panel.join();
+    cycle.join();
+    EXPECT_EQ(count.CountObservers(), 0u);
 }
 
 class ValueSendTest : public PanelTest

@@ -108,14 +108,16 @@ TEST_F(CounterTableTest, RowsTakeTheWarningColourFromLifeTimesWarning)
     counters.RemoveObserver(&page);
 }
 
-TEST_F(CounterTableTest, APageRebuildingTheTableWhileTheCycleCountsIsSafe)
+TEST_F(CounterTableTest, APageResettingACounterWhileTheCycleCountsIsSafe)
 {
     NCounters counters(nullptr, {});
     counters.GetMachineCounterTable();
     NPartCounter* blocked = counters.mMachineCounters.GetCounter("lenses_blocked");
+    NPartCounter* starts = counters.mMachineCounters.GetCounter("software_start");
 
-    // The cycle counts, recolouring the table, until the page has rebuilt it
-    // (a reset does) a few hundred times.
+    // The cycle counts, recolouring the table, until the page has reset the
+    // start counter through its reset cell a few hundred times; each reset
+    // rebuilds the table and lets go of the counters while a count is told.
     std::atomic<int> counted{0};
     std::atomic<bool> pageDone{false};
     std::thread cycle([&] {
@@ -127,11 +129,14 @@ TEST_F(CounterTableTest, APageRebuildingTheTableWhileTheCycleCountsIsSafe)
     int complete = 0;
     for (int i = 0; i < 300; ++i)
     {
+        starts->counter.SetValue(i + 1);
         const NCounterTable* table = counters.GetMachineCounterTable();
         complete += table->mRows.size() == 3 ? 1 : 0;
+        table->mRows[1].mCells[3].mIntParam->SetValue(0);
     }
     pageDone = true;
     cycle.join();
     EXPECT_EQ(complete, 300);
+    EXPECT_EQ(starts->counter.GetValue(), 0);
     EXPECT_EQ(blocked->counter.GetValue(), counted.load());
 }

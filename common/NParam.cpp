@@ -12,10 +12,11 @@ NParam::NParam(int type, bool emptyMeansInvalid)
 NParam::~NParam()
 {
     // A partner left pointing here would pass its next value into freed memory.
-    if (mPartner != nullptr && mPartner != this && mPartner->mPartner == this)
+    NParam* partner = mPartner;
+    if (partner != nullptr && partner != this && partner->mPartner == this)
     {
-        mPartner->mPartner = nullptr;
-        mPartner->mLinkEnabled = false;
+        partner->mPartner = nullptr;
+        partner->mLinkEnabled = false;
     }
     mPartner = nullptr;
 }
@@ -92,15 +93,16 @@ void NParam::Clear()
         mValid = !mEmptyMeansInvalid;
     }
     NotifyObservers();
-    if (mLinkEnabled && mPartner != nullptr)
+    NParam* partner = mPartner;
+    if (mLinkEnabled && partner != nullptr)
     {
-        mPartner->SetChanged(nullptr);
+        partner->SetChanged(nullptr);
         {
-            StateWrite write(*mPartner);
-            mPartner->mEmpty = true;
-            mPartner->mValid = !mPartner->mEmptyMeansInvalid;
+            StateWrite write(*partner);
+            partner->mEmpty = true;
+            partner->mValid = !partner->mEmptyMeansInvalid;
         }
-        mPartner->NotifyObservers();
+        partner->NotifyObservers();
     }
 }
 
@@ -164,13 +166,14 @@ void NParam::LinkWith(NParam* partner, bool share)
 
 void NParam::EnableLink(bool enable, bool)
 {
-    if (mPartner == nullptr)
+    NParam* partner = mPartner;
+    if (partner == nullptr)
     {
         mLinkEnabled = false;
         return;
     }
     mLinkEnabled = enable;
-    mPartner->mLinkEnabled = enable;
+    partner->mLinkEnabled = enable;
 }
 
 void NParam::StaticSetValueAsString(NParam* param, std::string text)
@@ -207,20 +210,22 @@ void NParam::AnnounceCopy()
 
 void NParam::PassToPartner()
 {
-    if (mLinkEnabled && mPartner != nullptr)
-        mPartner->UpdateFromLink();
+    NParam* partner = mPartner;
+    if (mLinkEnabled && partner != nullptr)
+        partner->UpdateFromLink();
 }
 
 void NParam::ShareWithPartner()
 {
-    mPartner->UpdateFromLink();
-    mPartner->SetChanged(nullptr);
-    mPartner->NotifyObservers();
+    NParam* partner = mPartner;
+    partner->UpdateFromLink();
+    partner->SetChanged(nullptr);
+    partner->NotifyObservers();
 }
 
 void NParam::ApplyAutoLink(bool equal)
 {
     EnableLink(equal);
-    if (equal && !mEmpty && mPartner != nullptr)
+    if (equal && !mEmpty && GetPartner() != nullptr)
         ShareWithPartner();
 }

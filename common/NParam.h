@@ -135,7 +135,7 @@ protected:
     template <class T>
     T* PartnerAs() const
     {
-        return dynamic_cast<T*>(mPartner);
+        return dynamic_cast<T*>(GetPartner());
     }
 
     // Held by the setters while they store a value and its flags (through
@@ -194,8 +194,10 @@ protected:
     NAtomicValue<bool> mEmpty;
     NAtomicValue<bool> mValid;
     int32_t mType;
-    NParam* mPartner;
-    bool mLinkEnabled;
+    // Linked while pages are built and switched by the cycle's job download while
+    // panel writes pass values on: each is stored and read whole.
+    NAtomicValue<NParam*> mPartner;
+    NAtomicValue<bool> mLinkEnabled;
     bool mEmptyMeansInvalid;
     bool mRequired;
     // Raised on entering and on leaving every StateWrite.

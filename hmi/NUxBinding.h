@@ -39,6 +39,14 @@ public:
     // (the fields travel with the page).
     virtual void Initialize(std::string prefix) = 0;
 
+    // The widget as it stands, copied under the lock: notifications of the
+    // parameter change the fields on other threads once it is bound.
+    Widget Fields()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        return static_cast<const Widget&>(*this);
+    }
+
     Param* GetParam() const { return mParam; }
     const std::string& GetBaseURI() const { return mBaseURI; }
 

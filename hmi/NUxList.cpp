@@ -18,14 +18,14 @@ NUxList::~NUxList()
     Unbind();
 }
 
-NUxList::NUxList(const NUxList& other, Unbound)
+NUxList::NUxList(NUxList& other, Unbound)
 {
-    static_cast<UxDataSelection&>(*this) = other;
+    static_cast<UxDataSelection&>(*this) = other.Fields();
     mParam = other.mParam;
     mBaseURI = other.mBaseURI;
 }
 
-NUxList NUxList::UnboundCopy(const NUxList& other)
+NUxList NUxList::UnboundCopy(NUxList& other)
 {
     return NUxList(other, Unbound{});
 }

@@ -20,7 +20,7 @@ public:
 
     // The widget content and list of another binding, without its items, neither
     // observing nor registering anything: what the widget generator hands out.
-    static NUxList UnboundCopy(const NUxList& other);
+    static NUxList UnboundCopy(NUxList& other);
 
     void Initialize(std::string prefix) override;
 
@@ -33,7 +33,7 @@ private:
     struct Unbound
     {
     };
-    NUxList(const NUxList& other, Unbound);
+    NUxList(NUxList& other, Unbound);
 
     // The id the panel marks as default: the list's default id while an entry has
     // it, -1 otherwise.

@@ -37,19 +37,20 @@ NUxUserManagement::NUxUserManagement(NUserManagement* users, std::string base)
     mLevel = new NUxInteger(&mUsers->UserLevel, prefix);
     gCreatedInts.push_back(mLevel);
 
-    __set_header(mHeader->currentValue);
-    __set_userSelection(*mSelection);
-    UxDataString input = *mCode;
+    // Each binding is bound already, and panel writes refresh it on their threads.
+    __set_header(mHeader->Fields().currentValue);
+    __set_userSelection(mSelection->Fields());
+    UxDataString input = mCode->Fields();
     UxBool keyPad;
     keyPad.value = true;
     input.__set_keyPadEntry(keyPad);
     __set_input(input);
-    __set_buttonOk(*mOk);
-    __set_buttonCancel(*mCancel);
-    __set_checkResult(mCheckResult->currentValue);
-    __set_errorMessage(mError->currentValue);
-    __set_showErrorMessage(mErrorShown->currentValue);
-    __set_currentUserLevel(mLevel->currentValue);
+    __set_buttonOk(mOk->Fields());
+    __set_buttonCancel(mCancel->Fields());
+    __set_checkResult(mCheckResult->Fields().currentValue);
+    __set_errorMessage(mError->Fields().currentValue);
+    __set_showErrorMessage(mErrorShown->Fields().currentValue);
+    __set_currentUserLevel(mLevel->Fields().currentValue);
 }
 
 NUxUserManagement::~NUxUserManagement() = default;

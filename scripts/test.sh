@@ -80,7 +80,7 @@ step fuzz bash scripts/fuzz.sh "$sanitized"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # 4. ThreadSanitizer over the libraries whose threads it finds clean.
-threaded=(common params job process dcs settings plc machine cycle uxwire)
+threaded=(common params job process dcs settings plc machine cycle uxwire hmi app)
 tsan=${VQX_TSAN_BUILD_DIR:-build/ci-tsan}
 targets=()
 for folder in "${threaded[@]}"; do targets+=("$folder/all"); done

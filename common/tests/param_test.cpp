@@ -723,3 +723,32 @@ TEST(ParamThreadTest, ValuesStoredOnOneThreadReadAndCopiedOnOthers)
     cycle.join();
     EXPECT_EQ(wrong, 0);
 }
+
+// A page links the lenses' values while the panel's writes set them, and the
+// cycle's job download switches the link on and off meanwhile: each switch and
+// each value passed on is whole, and once the link is on again the values follow.
+TEST(ParamThreadTest, LinkSwitchedOnOneThreadWhileValuesPassOnAnother)
+{
+    NDoubleParam right;
+    right.Init(1.0, 0.0, 100.0, "Right");
+    NDoubleParam left;
+    left.Init(1.0, 0.0, 100.0, "Left");
+
+    const int rounds = 20000;
+    std::thread download([&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            if (i % 100 == 0)
+                right.LinkWith(&left, false);
+            right.EnableLink(i % 2 == 0);
+        }
+        right.EnableLink(true);
+    });
+    for (int i = 0; i < rounds; ++i)
+        right.SetValue(i % 50);
+    download.join();
+
+    right.SetValue(42.0);
+    EXPECT_EQ(left.GetPartner(), &right);
+    EXPECT_DOUBLE_EQ(left.GetValue(), 42.0);
+}

@@ -61,19 +61,24 @@ PageCycleMessage::PageCycleMessage(NCycleMessage* sharedMessage, HmiCycleInterfa
     Configure();
     ClearInput();
     mPageChangeAllowed = false;
-    mStopForcing = false;
+    mStopThreads = false;
     mNewImage = true;
     mForcing =
-        std::thread(PageChangeDisabled, mInterface, mShared, std::ref(mPageChangeAllowed), std::ref(mStopForcing));
+        std::thread(PageChangeDisabled, mInterface, mShared, std::ref(mPageChangeAllowed), std::ref(mStopThreads));
 }
 
 PageCycleMessage::~PageCycleMessage()
 {
     mShared->RemoveObserver(this);
     Response.RemoveObserver(this);
-    mStopForcing = true;
+    // Both threads use the page's members: they end before those go.
+    mStopThreads = true;
     if (mForcing.joinable())
         mForcing.join();
+    if (IsResumed())
+        WaitUntilEnded();
+    // Its ticker reads the cycle's status.
+    delete mCycleControl;
 }
 
 void PageCycleMessage::Configure()
@@ -336,7 +341,7 @@ void PageCycleMessage::Execute()
         if (deadline < now)
             deadline = now;
         std::this_thread::sleep_until(deadline);
-        if (!stream.KeepRunning())
+        if (mStopThreads || !stream.KeepRunning())
             return;
         if (mNewImage.exchange(false))
             CopyJpeg(frame);

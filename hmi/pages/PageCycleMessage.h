@@ -85,7 +85,8 @@ private:
     HmiCycleInterface* mInterface;
     std::map<int, std::string> mPageIds;
     std::atomic<bool> mPageChangeAllowed{false};
-    std::atomic<bool> mStopForcing{false};
+    // Raised by the page's end: the forcing thread and the stream's pass end.
+    std::atomic<bool> mStopThreads{false};
     std::atomic<bool> mNewImage{true};
     NSemaphore ImageSema;
     std::string mJpeg;

@@ -5,10 +5,12 @@
 // set. Built once per test program: pages and their bindings live for the whole run,
 // and the panel's writes of the system values reach the first interface made.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "CyclePanel.h"
 #include "DIAGNOSTICS_READY.h"
 #include "HmiCycleInterface.h"
+#include "HmiToParamBroker.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
 #include "NMachine.h"
@@ -65,6 +68,25 @@ struct DiagnosticsSide
             beforePage(*machine);
         page = new PageDiagnostics(machine, cycle);
         cycle->Resume();
+    }
+
+    // Once the panel writes still running are done, ends the cycle's thread, then
+    // the machine's threads, in the order the program's assembly deletes them; the
+    // page stays, as pages do for the run.
+    void End()
+    {
+        if (!HmiToParamBroker::WaitForSetters(std::chrono::minutes(1)))
+            ADD_FAILURE() << "a panel write still runs at the end";
+        delete interface;
+        delete cycle; // with the status and the shared message
+        messages->CycleEnded();
+        delete messages;
+        delete machine;
+        interface = nullptr;
+        cycle = nullptr;
+        status = nullptr;
+        messages = nullptr;
+        machine = nullptr;
     }
 
     std::filesystem::path folder;

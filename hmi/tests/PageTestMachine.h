@@ -4,15 +4,23 @@
 // simulated parts: machine, tray, cycle status and cycle (whose thread is not
 // started: commands it is sent stay in its command object), and the panel-to-cycle
 // interface. Built once per test program in a working folder of its own, since pages
-// and the bindings they register live for the whole run.
+// and the bindings they register live for the whole run. Its threads (the MQTT
+// client, the camera's frame observer, the job history's scan, the stores') use the
+// program's statics, so the machine side ends after the last test, before those go:
+// first what the tests built on it, then itself.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "HmiCycleInterface.h"
+#include "HmiToParamBroker.h"
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
 #include "NMachine.h"
@@ -39,6 +47,31 @@ struct MachineSide
         interface = new HmiCycleInterface(cycle);
     }
 
+    // A step that ends what a test built on the machine side and runs on threads of
+    // its own (a page's), taken when the side ends, the last one added first.
+    void BeforeEnd(std::function<void()> step) { endSteps.push_back(std::move(step)); }
+
+    // The panel writes still running, the steps, then the side in the order the
+    // program's assembly deletes it.
+    void End()
+    {
+        if (!HmiToParamBroker::WaitForSetters(std::chrono::minutes(1)))
+            ADD_FAILURE() << "a panel write still runs at the end";
+        for (auto step = endSteps.rbegin(); step != endSteps.rend(); ++step)
+            (*step)();
+        endSteps.clear();
+        delete interface;
+        delete cycle; // with the status
+        delete tray;
+        delete machine;
+        interface = nullptr;
+        cycle = nullptr;
+        status = nullptr;
+        tray = nullptr;
+        machine = nullptr;
+    }
+
+    std::vector<std::function<void()>> endSteps;
     std::filesystem::path folder;
     NMachine* machine = nullptr;
     NJob::NTray* tray = nullptr;
@@ -47,9 +80,25 @@ struct MachineSide
     HmiCycleInterface* interface = nullptr;
 };
 
+// Null until a test asks for the side.
+inline MachineSide* gSide = nullptr;
+
 inline MachineSide& Machine()
 {
-    static MachineSide* side = new MachineSide();
-    return *side;
+    if (gSide == nullptr)
+        gSide = new MachineSide();
+    return *gSide;
 }
+
+// Ends the side after the last test of the program, while its statics still live.
+class MachineSideEnd : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (gSide != nullptr)
+            gSide->End();
+    }
+};
+inline ::testing::Environment* const gSideEnd = ::testing::AddGlobalTestEnvironment(new MachineSideEnd);
 } // namespace pagetest

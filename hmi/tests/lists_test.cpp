@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "HmiToParamBroker.h"
@@ -73,6 +74,30 @@ TEST(ListWidgetTest, RimlessEntryIsTracedAndBoundLikeEveryOther)
     NUxList binding(&list, "amqp://page_rimless");
     EXPECT_TRUE(trace.WaitFor("Rimelss has index of 3 and a ID of 12"));
     EXPECT_EQ(binding.items[3].label.value, "Rimless");
+}
+
+// The generator hands out a copy of the list binding it keeps, while the cycle or a
+// panel write changes the list on another thread: the copy is taken whole.
+TEST(ListWidgetTest, UnboundCopyIsTakenWholeWhileTheListChangesOnAnotherThread)
+{
+    NListParam list;
+    list.SetName("Side");
+    Fill(list, {{"Right", 1}, {"Left", 2}});
+    NUxList kept(&list, "amqp://page_copied");
+    const int rounds = 2000;
+    std::thread cycle([&] {
+        for (int i = 0; i < rounds; ++i)
+            list.GoToID(i % 2 + 1, NListParam::CHANGE_SELECTED);
+    });
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        const NUxList copy = NUxList::UnboundCopy(kept);
+        wrong += copy.currentUID.value == 1 || copy.currentUID.value == 2 ? 0 : 1;
+    }
+    cycle.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(NUxList::UnboundCopy(kept).currentUID.value, 2);
 }
 
 class ListSendTest : public PanelTest

@@ -127,6 +127,9 @@ struct PageSide
         interface->mRestartPrograms = {{"true"}};
         page = new PageBackupRestore(side.machine, interface);
         page->StartMonitor();
+        // The page's monitor refreshes its lists, which publish through the panel
+        // bridge.
+        side.BeforeEnd([this] { delete page; });
     }
     Lister lister; // before the page, whose monitor runs the lister
     NBlockerCycleStatus* status;

@@ -31,9 +31,11 @@ protected:
     static PageCycleMessage& Page()
     {
         static PageCycleMessage* page = [] {
-            auto* created =
-                new PageCycleMessage(&pagetest::Machine().cycle->GetMessage(), pagetest::Machine().interface);
+            pagetest::MachineSide& side = pagetest::Machine();
+            auto* created = new PageCycleMessage(&side.cycle->GetMessage(), side.interface);
             created->Resume();
+            // Its threads watch the shared message and the interface's page.
+            side.BeforeEnd([created] { delete created; });
             return created;
         }();
         return *page;

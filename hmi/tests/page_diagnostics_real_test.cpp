@@ -37,9 +37,12 @@ protected:
         sSide = new DiagnosticsSide({{"SimulationMode", "false"}, {"ChuckRevision", "A"}}, sBroker->GetBroker());
     }
 
-    // The machine stays (pages and bindings live for the run); its controller goes.
+    // The page stays (pages and bindings live for the run); the machine side ends
+    // while its controller and broker still run, then they go.
     static void TearDownTestSuite()
     {
+        if (sSide != nullptr)
+            sSide->End();
         sPlc.reset();
         sBroker.reset();
     }

@@ -35,18 +35,6 @@ const char* const kProductionCommandUri = "amqp://page_production_Command_Value"
 
 PageProduction* gPage = nullptr;
 
-// The page's thread codes pictures: it ends before the program's statics go.
-class StopPageThread : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (gPage != nullptr)
-            gPage->StopAndJoin();
-    }
-};
-const auto* const gStopPageThread = ::testing::AddGlobalTestEnvironment(new StopPageThread);
-
 class ProductionPageTest : public PanelTest
 {
 protected:
@@ -57,6 +45,8 @@ protected:
             pagetest::MachineSide& side = pagetest::Machine();
             gPage = new PageProduction(side.machine, side.status, side.interface);
             gPage->Resume();
+            // The page's thread codes pictures of the machine's camera and tray.
+            side.BeforeEnd([] { gPage->StopAndJoin(); });
         }
         return *gPage;
     }

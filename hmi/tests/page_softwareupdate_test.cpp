@@ -205,6 +205,9 @@ struct World
                                       [this](const Program& program) { return tools.Answer(program); });
         page->UpdateKeyring.SetValue(keyring);
         page->StartMonitor();
+        // The page's monitor refreshes its lists, which publish through the panel
+        // bridge.
+        pagetest::Machine().BeforeEnd([this] { delete page; });
     }
 
     void Gpg(Program arguments) const

@@ -78,7 +78,6 @@ void NDcsDatabase::Execute()
             wake.unlock();
             {
                 NSemaphoreLock lock(mLock);
-                mLoaded = true;
                 DeleteManufacturers();
                 mTooManyFiles = false;
                 mFolder.ScanForFolders();
@@ -96,6 +95,9 @@ void NDcsDatabase::Execute()
                     const std::size_t slash = path.find_last_of("\\/");
                     GetManufacturer(slash == std::string::npos ? path : path.substr(slash + 1), true);
                 }
+                // Only once the list is whole: a caller that sees the store loaded reads
+                // the manufacturers without its lock.
+                mLoaded = true;
             }
             wake.lock();
         }

@@ -309,9 +309,11 @@ void PageCycleMessage::TakeAnswer()
         mShared->stringValueA.SetValue(mCopy.stringValueA.GetValue());
     if (mShared->listValueA.mVisible)
         mShared->listValueA.GoToID(mCopy.listValueA.GetId(), NListParam::CHANGE_SELECTED);
-    mShared->state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
+    // Cleared before the cycle hears of the answer: it may show its next message at
+    // once, whose buttons a later clearing would hide.
     if (text != "-" && text != "+")
         ClearInput();
+    mShared->state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
     Response.SetValue("");
 }
 

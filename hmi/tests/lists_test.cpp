@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -193,20 +194,22 @@ TEST_F(ComboSendTest, SpecialFormShowsTheSelectedEntrysValueAndWritesEditsBackIn
     EXPECT_EQ(value, "amqp://special_Internal_Value");
 
     mPanel->peer->Send("amqp://special_Eye_Value", "76");
-    // The entry's attributes are copied one by one, and the label may go out once
-    // before its own copy: the panel ends with the entry's label.
-    auto label = Sent("special_Internal");
-    if (label == std::make_pair(std::string("amqp://special_Internal_UILabel"), std::string()))
-        label = Sent("special_Internal");
-    EXPECT_EQ(label, std::make_pair(std::string("amqp://special_Internal_UILabel"), std::string("Left offset")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(value, std::string("2.500000")));
-    EXPECT_EQ(Sent("special_Internal"),
-              std::make_pair(std::string("amqp://special_Internal_DefaultValue"), std::string("2.500000")));
-    EXPECT_EQ(Sent("special_Internal"),
-              std::make_pair(std::string("amqp://special_Internal_MinValue"), std::string("-3.000000")));
-    EXPECT_EQ(Sent("special_Internal"),
-              std::make_pair(std::string("amqp://special_Internal_MaxValue"), std::string("3.000000")));
-    EXPECT_EQ(Sent("special_Internal"), std::make_pair(std::string("amqp://special_Internal_Unit"), std::string("mm")));
+    // The entry's attributes are copied one by one, each told on its own, and the
+    // label may go out once before its own copy: the panel ends with every one of
+    // the entry's attributes, in whatever order they came.
+    const std::map<std::string, std::string> entry = {
+        {"amqp://special_Internal_UILabel", "Left offset"},   {value, "2.500000"},
+        {"amqp://special_Internal_DefaultValue", "2.500000"}, {"amqp://special_Internal_MinValue", "-3.000000"},
+        {"amqp://special_Internal_MaxValue", "3.000000"},     {"amqp://special_Internal_Unit", "mm"}};
+    std::map<std::string, std::string> shown;
+    while (shown != entry)
+    {
+        const auto sent = Sent("special_Internal");
+        if (sent.first.empty())
+            break;
+        shown[sent.first] = sent.second;
+    }
+    EXPECT_EQ(shown, entry);
 
     mPanel->peer->Send(value, "-1.25");
     EXPECT_TRUE(WaitUntil([&] { return left.GetValue() == -1.25; }));

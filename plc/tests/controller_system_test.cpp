@@ -169,6 +169,12 @@ TEST_F(ControllerSystemTest, ChuckRequestRunsTheMotorToItsSwitchAndReportsTheSta
         ASSERT_EQ(Publish("vqx/logic/chuck/_requestedState", request), 0);
         EXPECT_TRUE(WaitUntil([&, motion = motion] { return plc->Chuck()->motor == motion; })) << request;
         EXPECT_TRUE(sub.WaitFor("vqx/logic/chuck/_currentState", request)) << request;
+        // The state goes out in the loop that asks the driver to stop, which it does
+        // in its next loop.
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto chuck = plc->Chuck();
+            return chuck && chuck->motor == "off";
+        })) << request;
         const auto chuck = plc->Chuck();
         ASSERT_TRUE(chuck.has_value());
         EXPECT_EQ(chuck->motor, "off") << request;

@@ -185,6 +185,47 @@ TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
     client.Stop();
 }
 
+// The broker hands each text of a listening value back to the client that sent
+// it. Taken for a peer's write, one that comes back after a newer local write
+// would undo that write for good: the next pass sends the old text again.
+TEST_F(MqttClientTest, OwnTextsThatComeBackAreNotTakenForAPeersWrite)
+{
+    DataValueString request("_requestedState", "READY");
+    DataValueString sentinel("zz_sentinel", "");
+    DataGroup group(mGroupName);
+    for (DataValue* value : std::vector<DataValue*>{&request, &sentinel})
+    {
+        value->SetNotMaster();
+        value->ListenToRemoteChanges(true);
+        group.AddValue(value);
+    }
+    DataGroup root("vqx");
+    root.AddGroup(&group);
+    MosquittoSub live(mBroker, mPrefix + "_requestedState");
+    ASSERT_TRUE(live.WaitSubscribed());
+    MqttClient client(mBroker.GetConnectionString(), mClientId, &root, 20);
+    client.Start();
+    SyncThroughSentinel(sentinel);
+
+    for (const char* text : {"EXTENDED", "OFF"})
+    {
+        request.Set(text);
+        ASSERT_TRUE(live.WaitFor(mPrefix + "_requestedState", text));
+        // The text has come back to the client by the time the mark has.
+        SyncThroughSentinel(sentinel);
+        EXPECT_FALSE(request.HasChangeRemotely()) << text;
+        EXPECT_EQ(request.Get(), text);
+    }
+
+    // A peer's text is taken as before.
+    ASSERT_EQ(MosquittoPub(mBroker, mPrefix + "_requestedState", "RETRACTED"), 0);
+    SyncThroughSentinel(sentinel);
+    EXPECT_TRUE(request.HasChangeRemotely());
+    EXPECT_EQ(request.Get(), "RETRACTED");
+
+    client.Stop();
+}
+
 // A link to a wildcard filter hands every topic under the group to the router
 // as it arrives, including topics that name a group, a missing group or nothing.
 TEST_F(MqttClientTest, MessagesOnTopicsThatNameNoValueAreDropped)

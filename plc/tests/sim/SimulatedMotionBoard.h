@@ -7,8 +7,11 @@
 // crosses its whole travel in `travelMs`. Each end's switch closes (pulls its
 // pin low) when the chuck comes within `switchZone` of that end and, like a
 // lever switch, opens again only once the chuck has moved `switchRelease`
-// further away, so that backing off after reaching it (up to 90 ms) leaves it
-// closed: keep switchRelease x travelMs well above 100 ms.
+// further away, so that backing off after reaching it (90 ms, plus however late
+// a loaded machine runs the loop that stops the motor) leaves it closed: keep
+// switchRelease x travelMs several times 100 ms, and switchZone + switchRelease
+// below 1 - switchZone, so that the far switch is open again before the near one
+// closes.
 
 #include "SimulatedChips.h"
 #include "SimulatedI2cBus.h"
@@ -35,8 +38,8 @@ public:
     struct Settings
     {
         double travelMs = 600;
-        double switchZone = 0.2;
-        double switchRelease = 0.25;
+        double switchZone = 0.1;
+        double switchRelease = 0.6;
         // 0 is the retracted end, 1 the extended end.
         double startPosition = 0.5;
     };

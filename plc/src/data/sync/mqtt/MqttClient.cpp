@@ -20,6 +20,9 @@ constexpr std::chrono::milliseconds kOutcomeTimeout{10000};
 constexpr std::chrono::milliseconds kReconnectPause{2000};
 // Paces a pass of the I/O controller to about 100 publications a second.
 constexpr unsigned long kSendPauseUs = 10000;
+// Texts of one topic awaited back at most: a subscription that failed must not
+// make them pile up.
+constexpr size_t kMaxOwnEchoes = 64;
 
 bool IsApplication()
 {
@@ -138,6 +141,11 @@ void MqttClient::Connect()
         std::printf("MqttClient::Connect - %s\n", mConnectionString.c_str());
 
     DestroyHandle();
+    {
+        // What the last connection sent and did not get back never will.
+        std::lock_guard<std::mutex> lock(mOwnEchoesLock);
+        mOwnEchoes.clear();
+    }
     MQTTAsync handle = nullptr;
     int rc =
         MQTTAsync_create(&handle, mConnectionString.c_str(), mClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
@@ -219,7 +227,7 @@ void MqttClient::SyncData(DataGroup* group, const std::string& parentName)
         if (!value->IsConnected())
         {
             if (value->IsMaster())
-                SendMessage(topic, value->SerializeForRemote(), 1, 1);
+                SendValue(value, topic, value->SerializeForRemote());
             if (value->IsListeningToRemoteChanges())
                 Subscribe(topic, 1);
             if (value->HasTopicLink())
@@ -241,7 +249,7 @@ void MqttClient::SyncData(DataGroup* group, const std::string& parentName)
             if (IsApplication())
                 std::printf("%" PRIu64 " \x1b[35mSending %s \x1b[032m%s to MQTT server\x1b[0m\n", NThread::GetTickMs(),
                             topic.c_str(), text.c_str());
-            SendMessage(topic, text, 1, 1);
+            SendValue(value, topic, text);
             if (value->HasTopicLink())
                 SendMessage(value->GetTopicLink(), text, 1, 1);
         }
@@ -298,6 +306,42 @@ void MqttClient::SendMessage(const std::string& topic, const std::string& payloa
     }
     SyncLog(LOG_ERR, "MQTT - Failed to start sendMessage, return code %d\n", rc);
     Disconnect();
+}
+
+void MqttClient::SendValue(DataValue* value, const std::string& topic, const std::string& text)
+{
+    // Only once subscribed: an announcement sent before the subscription comes back
+    // as the retained copy, if at all (an empty text leaves none).
+    if (value->IsListeningToRemoteChanges() && value->IsConnected() && !text.empty())
+    {
+        // Noted before sending: the text may come back before the send returns.
+        std::lock_guard<std::mutex> lock(mOwnEchoesLock);
+        std::deque<std::string>& echoes = mOwnEchoes[topic];
+        if (echoes.size() == kMaxOwnEchoes)
+            echoes.pop_front();
+        echoes.push_back(text);
+    }
+    SendMessage(topic, text, 1, 1);
+}
+
+bool MqttClient::IsOwnEcho(const std::string& topic, const std::string& payload)
+{
+    std::lock_guard<std::mutex> lock(mOwnEchoesLock);
+    const auto it = mOwnEchoes.find(topic);
+    if (it == mOwnEchoes.end())
+        return false;
+    if (it->second.front() != payload)
+    {
+        // A peer's text came in between: it and our texts still to come back are
+        // all taken, in the broker's order, so that the text the broker keeps last
+        // is the one the value ends with.
+        mOwnEchoes.erase(it);
+        return false;
+    }
+    it->second.pop_front();
+    if (it->second.empty())
+        mOwnEchoes.erase(it);
+    return true;
 }
 
 void MqttClient::Subscribe(const std::string& topic, int qos)
@@ -388,12 +432,14 @@ int MqttClient::OnMessageArrived(char* topicName, int topicLen, MQTTAsync_messag
         (message->payload != nullptr && message->payloadlen > 0)
             ? std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen))
             : std::string();
+    MQTTAsync_freeMessage(&message);
+    MQTTAsync_free(topicName);
+    if (IsOwnEcho(topic, payload))
+        return 1;
     const bool linked = IsTopicLink(topic);
     const std::string localTopic = linked ? GetTopicFromLink(topic) : topic;
 
     SetData(mRoot, localTopic, payload);
-    MQTTAsync_freeMessage(&message);
-    MQTTAsync_free(topicName);
 
     if (linked)
         SendMessage(localTopic, payload, 1, 1);

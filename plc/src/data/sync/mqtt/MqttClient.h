@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,11 @@ private:
     void SyncData(DataGroup* group, const std::string& parentName);
     void SetData(DataGroup* group, const std::string& topic, const std::string& payload);
     void SendMessage(const std::string& topic, const std::string& payload, int qos, int retained);
+    // Sends a value's text; the broker hands a subscribed value's own texts back.
+    void SendValue(DataValue* value, const std::string& topic, const std::string& text);
+    // True, and forgotten, when the text is the next of our own still to come back
+    // on the topic: the value holds it or a newer local write already.
+    bool IsOwnEcho(const std::string& topic, const std::string& payload);
     void Subscribe(const std::string& topic, int qos);
     void SleepMicroseconds(unsigned long microseconds);
     void AddTopicLink(const std::string& localTopic, const std::string& linkedTopic);
@@ -103,6 +109,11 @@ private:
 
     // The client thread fills the links while the library's thread looks them up.
     std::mutex mTopicLinksLock;
+    // Per topic, the texts this connection sent for a listening value that have not
+    // come back yet, oldest first: one that comes back late must not pass for a
+    // peer's write and undo a newer local one.
+    std::map<std::string, std::deque<std::string>> mOwnEchoes;
+    std::mutex mOwnEchoesLock;
     std::mutex mWaitLock;
     std::condition_variable mWaitSignal;
     std::atomic<std::thread::id> mClientThreadId{};

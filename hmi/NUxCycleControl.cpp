@@ -61,16 +61,15 @@ NUxCycleControl::NUxCycleControl(NBlockerCycleStatus* status, std::string base, 
         // cycle runs and not only when the estimate changes.
         mStatus->EstimatedCycleTime.AddObserver(this, OBSERVER_TYPE_ALL);
         mStatus->ElapsedTime.AddObserver(this, OBSERVER_TYPE_ALL);
-        mTicker = std::make_unique<std::thread>(TimeThread, this, std::ref(mStop));
 
         UxCycleAlarm warning;
         warning.type = ALARM_TYPE::ALARM_WARNING;
-        warning.acknowledged = mHideRecutBinding->currentValue;
+        warning.acknowledged = mHideRecutBinding->Fields().currentValue;
         warning.message = Text("Recut");
         UxCycleAlarm error;
         error.type = ALARM_TYPE::ALARM_ERROR;
-        error.acknowledged = mHideErrorBinding->currentValue;
-        error.message = mErrorText.currentValue;
+        error.acknowledged = mHideErrorBinding->Fields().currentValue;
+        error.message = mErrorText.Fields().currentValue;
         error.message.value = "Error";
         warningAlarm = warning;
         errorAlarm = error;
@@ -89,15 +88,20 @@ NUxCycleControl::NUxCycleControl(NBlockerCycleStatus* status, std::string base, 
         Place(mProgressBinding.currentValue, 0.0, block + "CYCLE_PROGRESS");
     }
 
-    __set_processName(mName.currentValue);
-    __set_processStatus(mStatusText.currentValue);
-    __set_elapsedTimeSec(mElapsed.currentValue);
-    __set_estimatedTotalTimeSec(mEstimated.currentValue);
-    __set_progressPercent(mProgressBinding.currentValue);
+    // The cycle and the ticker change the bound fields on their threads: each is
+    // copied whole under its binding's lock, and the ticker starts once the control
+    // is complete.
+    __set_processName(mName.Fields().currentValue);
+    __set_processStatus(mStatusText.Fields().currentValue);
+    __set_elapsedTimeSec(mElapsed.Fields().currentValue);
+    __set_estimatedTotalTimeSec(mEstimated.Fields().currentValue);
+    __set_progressPercent(mProgressBinding.Fields().currentValue);
     BuildCommands(mStatus != nullptr);
     __isset.commands = true;
     __isset.warningAlarm = true;
     __isset.errorAlarm = true;
+    if (mStatus != nullptr)
+        mTicker = std::make_unique<std::thread>(TimeThread, this, std::ref(mStop));
 }
 
 NUxCycleControl::~NUxCycleControl()

@@ -98,14 +98,23 @@ public:
     }
     ~MessageAnswer() override
     {
-        mThread.join();
+        if (mThread.joinable())
+            mThread.join();
         mShared.RemoveObserver(this);
         mShared.state.SetValue(NCycleMessage::MSG_STATE_IDLE);
     }
     void UpdateObserver(NObservable*, void*) override {}
-    std::string mShown;
+
+    // The text it answered; waits until it has answered.
+    const std::string& Shown()
+    {
+        if (mThread.joinable())
+            mThread.join();
+        return mShown;
+    }
 
 private:
+    std::string mShown;
     NCycleMessage& mShared;
     std::thread mThread;
 };

@@ -340,7 +340,7 @@ TEST_F(BackupPageTest, RestoreBringsTheArchiveBackAndRebootsOnlyOnOk)
         fs::remove("jobs/restored.job");
         Press("amqp://pagebackuprestore_local_RestoreBackup");
         EXPECT_TRUE(WaitUntil([&] { return record.Text() == "sync\nsystemctl reboot\n"; }));
-        EXPECT_EQ(panel.mShown, "Press OK to reboot");
+        EXPECT_EQ(panel.Shown(), "Press OK to reboot");
     }
     EXPECT_EQ(ReadFile("jobs/restored.job"), "RESTORED");
     EXPECT_EQ(mSetup->cycle->GetMessage().buttons.GetValue(), NCycleMessage::MSG_BUTTONS_OK);

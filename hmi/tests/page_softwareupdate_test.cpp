@@ -518,8 +518,9 @@ TEST_F(UpdatePageTest, MonitorFollowsTheStickAndSurvivesOnePulledDuringAScan)
     // The stick goes while the lister still names it: nothing is made in its place
     // and the monitor keeps watching.
     fs::rename(world->stick, world->root + "/pulled");
-    ASSERT_TRUE(WaitUntil([&] { return Shown(page->USB).empty(); }, std::chrono::seconds(20)));
-    EXPECT_FALSE(page->InstallUSB.mEnabled);
+    // The page empties the list, then disables the button.
+    ASSERT_TRUE(
+        WaitUntil([&] { return Shown(page->USB).empty() && !page->InstallUSB.mEnabled; }, std::chrono::seconds(20)));
     EXPECT_FALSE(fs::exists(world->stick));
     fs::remove_all(world->root + "/pulled");
     StickWith({"velquo-app_2.1.0.zip"});

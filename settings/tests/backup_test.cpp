@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include "NBackup.h"
 #include "NDoubleParam.h"
+#include "NLog.h"
 #include "NStringParam.h"
 #include "SettingsTestSupport.h"
 
@@ -103,12 +106,26 @@ TEST_F(BackupTest, ArchiveHoldsTheMachineDataUnderRelativeNames)
     const auto [test, status] = Run("unzip -t '" + archive + "'");
     EXPECT_EQ(status, 0) << test;
 
+    // The log's own writer may have made its category files in "logs/" by then; the
+    // backup rightly takes them too. Everything else in the archive is the tree.
+    std::set<std::string> logFiles;
+    for (int category = 0; category < NLog::LOG_CATEGORY_COUNT; ++category)
+        logFiles.insert(NLog::GetLogFileName(static_cast<NLog::LOG_CATEGORY>(category)));
     std::string expected;
     for (const auto& [name, content] : kTaken)
         expected += name + " " + Hex(content) + "\n";
-    EXPECT_EQ(PythonListing(archive), expected);
-    EXPECT_EQ(backup.NumFilesToZip.GetValue(), static_cast<int>(kTaken.size()));
-    EXPECT_EQ(backup.NumFilesZipped.GetValue(), static_cast<int>(kTaken.size()));
+    std::istringstream listing(PythonListing(archive));
+    std::string taken;
+    int entries = 0;
+    for (std::string line; std::getline(listing, line); ++entries)
+    {
+        const std::string name = line.substr(0, line.find(' '));
+        if (kTaken.count(name) != 0 || logFiles.count(name) == 0)
+            taken += line + "\n";
+    }
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(backup.NumFilesToZip.GetValue(), entries);
+    EXPECT_EQ(backup.NumFilesZipped.GetValue(), entries);
     EXPECT_DOUBLE_EQ(mProgress.GetValue(), 100.0);
 }
 

@@ -79,6 +79,18 @@ PageCycleMessage::~PageCycleMessage()
         WaitUntilEnded();
     // Its ticker reads the cycle's status.
     delete mCycleControl;
+    // The bindings live as long as the page; the buttons' bindings answer through
+    // the "Response" binding, so they go first.
+    for (NUxCommand* button : mButtonBindings)
+        delete button;
+    delete mListBinding;
+    delete mStringBinding;
+    delete mDoubleBinding;
+    delete mIntBinding;
+    delete mImageVisibleBinding;
+    delete mTextBinding;
+    delete mImageBinding;
+    delete mResponseBinding;
 }
 
 void PageCycleMessage::Configure()

@@ -119,7 +119,8 @@ TEST_F(BackupTest, ArchiveHoldsTheMachineDataUnderRelativeNames)
     int entries = 0;
     for (std::string line; std::getline(listing, line); ++entries)
     {
-        const std::string name = line.substr(0, line.find(' '));
+        // The content in hex follows the last space; a log's name may hold one.
+        const std::string name = line.substr(0, line.rfind(' '));
         if (kTaken.count(name) != 0 || logFiles.count(name) == 0)
             taken += line + "\n";
     }

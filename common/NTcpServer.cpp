@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "NServerSocket.h"
 #include "NSocketWait.h"
 #include "NWClassID.h"
 #include "NWUtilsException.h"
@@ -80,30 +81,8 @@ void NTcpServer::Open()
     }
     const AddressList list(found);
 
-    const int listening = socket(list->ai_family, list->ai_socktype | SOCK_CLOEXEC, list->ai_protocol);
-    if (listening < 0)
-    {
-        std::printf("failure to create socket \n");
-        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to create a socket");
-        throw NWUtilsException(this, "ETH_SOCKET_CREATE_FAILED");
-    }
-    NTcpConnection::SetNonBlocking(listening);
-
-    const int reuse = 1;
-    if (setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) < 0)
-    {
-        std::printf("setsockopt SO_REUSEADDR failed\n");
-        close(listening);
-        throw NWUtilsException(this, "ETH_SOCKET_SO_REUSEADDR_FAILED");
-    }
-    if (bind(listening, list->ai_addr, list->ai_addrlen) < 0)
-    {
-        std::printf("failure to open the socket %d\n", -1);
-        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to open the socket");
-        close(listening);
-        throw NWUtilsException(this, "ETH_SOCKET_OPEN_FAILED");
-    }
-    mSocket = listening;
+    mSocket = OpenServerSocket(this, &mLogSource, mLogCategory, list->ai_family, list->ai_socktype, list->ai_protocol,
+                               list->ai_addr, list->ai_addrlen, "failure to create socket ");
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Server created");
 }
 

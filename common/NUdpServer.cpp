@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "NServerSocket.h"
 #include "NSocketWait.h"
 #include "NStreamTransfer.h"
 #include "NTcpConnection.h"
@@ -94,36 +95,14 @@ void NUdpServer::Open()
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "(UDP) TCP/IP server starting <%s:%s>", mAddress.c_str(),
               mPort.c_str());
 
-    const int bound = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (bound < 0)
-    {
-        std::printf("Unable to create udp socket\n");
-        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to create a socket");
-        throw NWUtilsException(this, "ETH_SOCKET_CREATE_FAILED");
-    }
-    NTcpConnection::SetNonBlocking(bound);
-
-    const int reuse = 1;
-    if (setsockopt(bound, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) < 0)
-    {
-        std::printf("setsockopt SO_REUSEADDR failed\n");
-        close(bound);
-        throw NWUtilsException(this, "ETH_SOCKET_SO_REUSEADDR_FAILED");
-    }
-
     const long port = ParsePort(mPort);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(static_cast<unsigned short>(port));
-    if (port < 0 || bind(bound, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) < 0)
-    {
-        std::printf("failure to open the socket %d\n", -1);
-        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR, "Failed to open the socket");
-        close(bound);
-        throw NWUtilsException(this, "ETH_SOCKET_OPEN_FAILED");
-    }
-    mSocket = bound;
+    mSocket = OpenServerSocket(this, &mLogSource, mLogCategory, AF_INET, SOCK_DGRAM, IPPROTO_UDP,
+                               port < 0 ? nullptr : reinterpret_cast<const sockaddr*>(&local), sizeof(local),
+                               "Unable to create udp socket");
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Server created");
 }
 

@@ -118,11 +118,14 @@ TEST_F(CounterTableTest, APageResettingACounterWhileTheCycleCountsIsSafe)
     // The cycle counts, recolouring the table, until the page has reset the
     // start counter through its reset cell a few hundred times; each reset
     // rebuilds the table and lets go of the counters while a count is told.
+    // The count wraps well below the counter's maximum, past which it reads 0, however
+    // fast the cycle's thread runs.
+    constexpr int wrap = 100000;
     std::atomic<int> counted{0};
     std::atomic<bool> pageDone{false};
     std::thread cycle([&] {
         while (!pageDone)
-            blocked->counter.SetValue(++counted);
+            blocked->counter.SetValue(++counted % wrap);
     });
     while (counted == 0)
         std::this_thread::yield();
@@ -138,5 +141,5 @@ TEST_F(CounterTableTest, APageResettingACounterWhileTheCycleCountsIsSafe)
     cycle.join();
     EXPECT_EQ(complete, 300);
     EXPECT_EQ(starts->counter.GetValue(), 0);
-    EXPECT_EQ(blocked->counter.GetValue(), counted.load());
+    EXPECT_EQ(blocked->counter.GetValue(), counted.load() % wrap);
 }

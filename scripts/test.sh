@@ -11,7 +11,8 @@
 # Every build is a unity build (a few sources compiled as one), links with lld, keeps
 # line tables only as debug information (all that a backtrace or a sanitizer report
 # prints) and leaves out the benchmarks, which no pass runs; the sanitizer builds link
-# the libraries as shared libraries. Twice as many tests as cores run at once. Each
+# the libraries as shared libraries. Four times as many tests as cores run at once in
+# the normal pass, twice as many in the sanitizer passes. Each
 # step's time is printed as it ends and again at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,8 +55,11 @@ gcc_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
                  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
-# Most tests wait on peers, brokers and child programs far more than they compute:
-# twice as many tests as cores keep the cores busy.
+# Most tests wait on peers, brokers, child programs and time-outs far more than they
+# compute: with twice as many tests as cores the normal pass kept two cores only about
+# a third busy, and four times as many cut its time by a fifth at no more CPU time. The
+# sanitizer passes compute several times more per test and keep twice as many.
+gcc_test_jobs=$((jobs * 4))
 test_jobs=$((jobs * 2))
 
 step set-up bash scripts/setup.sh
@@ -63,7 +67,7 @@ step set-up bash scripts/setup.sh
 # 1. The normal build.
 build=${VQX_BUILD_DIR:-build/ci}
 step "build (gcc)" eval 'cmake -S . -B "$build" "${gcc_build[@]}" && cmake --build "$build" -j "$jobs"'
-step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 300
+step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$gcc_test_jobs" --timeout 300
 
 # 2. AddressSanitizer and UndefinedBehaviorSanitizer over every library's tests; the
 # package's tests read the installed tree of the normal build and stay with it.

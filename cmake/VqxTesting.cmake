@@ -12,18 +12,23 @@
 # shared broker; SERIAL_PER_PROGRAM runs the tests of one file one at a time (they
 # share its singletons' files and queues), while files run side by side;
 # FIXTURES_REQUIRED a CTest fixture that makes what the tests read (such as the
-# built package). A unity build (CMAKE_UNITY_BUILD) compiles a few test files of
+# built package); COST a cost CTest starts the tests by, highest first, when it has
+# no measured times yet (a fresh build): tests that take turns go first, since their
+# chain rather than the other tests bounds a pass. A unity build (CMAKE_UNITY_BUILD) compiles a few test files of
 # a folder as one, so file-local names stay apart across a folder's test files.
 # They share one precompiled header of GoogleTest and the standard library, with
 # the folder's own heavy headers named in PRECOMPILE.
 function(vqx_add_tests lib dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED" "PRECOMPILE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED;COST" "PRECOMPILE")
   set(extra_properties)
   if(arg_RESOURCE_LOCK)
     set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
   endif()
   if(arg_FIXTURES_REQUIRED)
     list(APPEND extra_properties FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
+  endif()
+  if(arg_COST)
+    list(APPEND extra_properties COST ${arg_COST})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(exe ${lib}_tests)

@@ -193,7 +193,7 @@ TEST_F(DynamicSetupTest, ValuesWithOuterBlanksKeepTheFileValid)
 TEST_F(DynamicSetupTest, ASaveOfWhatTheFileHoldsLeavesTheFileInPlace)
 {
     const auto inode = [this](const std::string& name) {
-        struct stat info {};
+        struct stat info;
         return ::stat(Path(name).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
     };
     const std::string path = Path("same.xml");

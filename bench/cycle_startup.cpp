@@ -4,11 +4,15 @@
 // node. The start-up holds three fixed sleeps on its way: 3 s before anything is
 // built (it waits for the services of the board), the 1 s pause of the first call
 // of the parameter-to-panel broker while the panel is built, and the machine
-// start-up state's 2 s pause before it deletes the counter file. They are reported
-// apart, and the target (under 1 s) is for the rest, for the first start after the
-// factory restore (first_minus_fixed_sleeps_ms) and for the later starts
+// start-up state's 2 s pause before it deletes the counter file. A start that takes
+// the daily backup (the first one in a folder without a backup of the last day)
+// holds a fourth: the backup's 1 s wait after it has closed its archive. They are
+// reported apart, and the target (under 1 s) is for the rest, for the first start
+// after the factory restore (first_minus_fixed_sleeps_ms) and for the later starts
 // (later_minus_fixed_sleeps_ms).
-// Beside it the reference: starting and reaping /bin/true. Peak memory (VmHWM) of
+// Beside it the references: starting and reaping /bin/true, and a program that ends
+// at once but links every shared library Velquo links (their loading and set-up
+// before main, which every start of Velquo pays: the floor beside the fixed sleeps). Peak memory (VmHWM) of
 // Velquo in that run, and of the I/O controller's whole assembly on the simulated
 // bus (vqx_plc_sim: nuvrel-plc itself needs the machine's I2C bus) connected to the
 // run's mosquitto.
@@ -43,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 const double kFixedSleepMs = 3000.0 + 1000.0 + 2000.0;
+const double kBackupWaitMs = 1000.0;
 
 // A program started in the folder with its output thrown away.
 pid_t Spawn(const std::vector<std::string>& argv, const fs::path& folder, int input = -1)
@@ -85,6 +90,16 @@ long PeakKb(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return -1;
+}
+
+size_t CountBackups(const fs::path& folder)
+{
+    std::error_code ignored;
+    size_t count = 0;
+    for (fs::directory_iterator entry(folder / "backups", ignored), end; !ignored && entry != end;
+         entry.increment(ignored))
+        count += entry->path().extension() == ".zip" ? 1 : 0;
+    return count;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
@@ -143,9 +158,11 @@ void BM_VelquoStartupToReady(benchmark::State& state)
     Folder folder;
     const fs::path counter = folder.path / "logs/StartupLog.log";
     std::vector<double> starts;
+    std::vector<double> sleeps;
     long peak = 0;
     for (auto _ : state)
     {
+        const size_t backups = CountBackups(folder.path);
         const auto start = Clock::now();
         const pid_t pid = Spawn({folder.velquo}, folder.path);
         // The counter file is written at the start of the run and deleted once the
@@ -163,18 +180,26 @@ void BM_VelquoStartupToReady(benchmark::State& state)
             return;
         }
         starts.push_back(ms);
+        sleeps.push_back(kFixedSleepMs + (CountBackups(folder.path) > backups ? kBackupWaitMs : 0.0));
     }
-    // The first start in the folder finds no stored hashes of the factory codes
-    // and no overlay drawn before; the later ones find what the first left.
+    // The first start in the folder takes the daily backup and finds no stored
+    // hashes of the factory codes; the later ones find what the first left.
     double later = 0;
+    double laterSleeps = 0;
     for (size_t i = 1; i < starts.size(); ++i)
+    {
         later += starts[i];
-    later /= static_cast<double>(std::max<size_t>(1, starts.size() - 1));
+        laterSleeps += sleeps[i];
+    }
+    const double laterCount = static_cast<double>(std::max<size_t>(1, starts.size() - 1));
+    later /= laterCount;
+    laterSleeps /= laterCount;
     state.counters["first_ready_ms"] = starts.front();
     state.counters["later_ready_ms"] = later;
-    state.counters["fixed_sleeps_ms"] = kFixedSleepMs;
-    state.counters["first_minus_fixed_sleeps_ms"] = starts.front() - kFixedSleepMs;
-    state.counters["later_minus_fixed_sleeps_ms"] = later - kFixedSleepMs;
+    state.counters["first_fixed_sleeps_ms"] = sleeps.front();
+    state.counters["later_fixed_sleeps_ms"] = laterSleeps;
+    state.counters["first_minus_fixed_sleeps_ms"] = starts.front() - sleeps.front();
+    state.counters["later_minus_fixed_sleeps_ms"] = later - laterSleeps;
     state.counters["target_ms"] = 1000;
     state.counters["velquo_vmhwm_kb"] = static_cast<double>(peak);
 }
@@ -224,4 +249,17 @@ void BM_ReferenceStartTrue(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReferenceStartTrue)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Floor: a process with Velquo's shared libraries that ends at once, started and reaped.
+void BM_FloorVelquoLibraries(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        const pid_t pid = Spawn({VQX_BINARY_DIR "/bench/bench_velquo_libraries"}, fs::current_path());
+        Reap(pid);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FloorVelquoLibraries)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 } // namespace

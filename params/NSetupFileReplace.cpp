@@ -87,6 +87,14 @@ bool NSetupFileReplace::Write(const XMLNode& document, const std::string& path, 
 {
     const std::string copy = path + ".tmp";
     const std::string bytes = document.toFileText();
+    // Most saves at start-up write what the file already holds: rewriting it would
+    // cost two flushes to the disk each for nothing. A copy left by an interrupted
+    // save goes, so that no later load prefers it to the file.
+    if (!bytes.empty() && document.hasValidNames() && HoldsExactly(path, bytes))
+    {
+        unlink(copy.c_str());
+        return true;
+    }
     if (bytes.empty() || !WriteAll(copy, bytes))
     {
         error = Failure("Unable to write", copy);

@@ -13,7 +13,8 @@ class NSetupFileReplace
 public:
     // Writes the document to path + ".tmp" and commits it. On failure the file at
     // path is untouched, a copy that was not written completely is removed, and
-    // error says what failed.
+    // error says what failed. A file that already holds the document is left as it
+    // is (and a copy beside it removed).
     static bool Write(const XMLNode& document, const std::string& path, std::string& error);
     // Flushes path + ".tmp" to the disk, renames it to path and flushes the folder
     // entry. On failure error says what failed.

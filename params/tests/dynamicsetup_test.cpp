@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -186,6 +188,34 @@ TEST_F(DynamicSetupTest, ValuesWithOuterBlanksKeepTheFileValid)
     EXPECT_EQ(LoadError(loaded, path), "loaded");
     EXPECT_EQ(loaded.GetData("padded")->GetValue(), "two words");
     EXPECT_EQ(loaded.GetData("lines")->GetValue(), "first\nsecond\nthird");
+}
+
+TEST_F(DynamicSetupTest, ASaveOfWhatTheFileHoldsLeavesTheFileInPlace)
+{
+    const auto inode = [this](const std::string& name) {
+        struct stat info;
+        return ::stat(Path(name).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const std::string path = Path("same.xml");
+    NDynamicSetupFile file(path, "");
+    BuildExample(file);
+    file.Save(false);
+    const ino_t written = inode("same.xml");
+    ASSERT_NE(written, ino_t(0));
+
+    // Nothing changed: the file is not replaced, and a copy an interrupted save
+    // left beside it goes, so that no load takes it for the newer version.
+    WriteFile("same.xml.tmp", kExample.substr(0, 20));
+    file.Save(false);
+    EXPECT_EQ(inode("same.xml"), written);
+    EXPECT_EQ(ReadFile("same.xml"), kExample);
+    EXPECT_FALSE(Exists("same.xml.tmp"));
+
+    // A change is written as before.
+    mA.SetValue("abd");
+    file.Save(true);
+    EXPECT_NE(inode("same.xml"), written);
+    EXPECT_NE(ReadFile("same.xml").find("<a>abd</a>"), std::string::npos);
 }
 
 TEST_F(DynamicSetupTest, LoadPrefersAValidCopyAndFallsBackFromABadOne)

@@ -506,7 +506,8 @@ TEST_F(UpdatePageTest, MonitorFollowsTheStickAndSurvivesOnePulledDuringAScan)
 {
     world->Mounted(false);
     StickWith({"velquo-app_1.8.0.zip"});
-    EXPECT_TRUE(page->InstallUSB.mEnabled);
+    // The page fills the list, then enables the button.
+    EXPECT_TRUE(WaitUntil([&] { return static_cast<bool>(page->InstallUSB.mEnabled); }));
 
     // Only files named as bundles count, newest first; each added bundle refreshes.
     WriteFile(world->stick + "/notes.zip", "x");

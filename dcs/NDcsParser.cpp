@@ -825,7 +825,8 @@ void NDcsParser::Parse(const std::string& label, const void* right, const void* 
         const NShape* rightShape = static_cast<const NShape*>(right);
         const NShape* leftShape = static_cast<const NShape*>(left);
         // Each trace is written out whole, as no other thread's change leaves it halfway.
-        const auto rightLock = rightShape != nullptr ? rightShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
+        const auto rightLock =
+            rightShape != nullptr ? rightShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
         const auto leftLock = leftShape != nullptr ? leftShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
         if (rightShape != nullptr && rightShape->GetNumPoints() > 0)
             writer.FormatShapeData(mPacket, rightShape, "R", format);

@@ -164,10 +164,9 @@ void NShape_Language::DefineText()
 
 NShape::NShape(const char* name, NSetupGroup* parent)
     : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mTraceLock(nullptr),
-      mSourceShape(nullptr),
-      mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0), mMaxY(0.0),
-      mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0), mMaxRadiusAngle(0.0), mCenterX(0.0),
-      mCenterY(0.0), mResizeRatio(1.0), mSide('R')
+      mSourceShape(nullptr), mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0),
+      mBoxHeight(0.0), mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
+      mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
 {
     NUtils::LoadTextOnce<NShape_Language>();
     if (parent != nullptr)
@@ -408,7 +407,8 @@ NShape& NShape::operator=(const NShape& other)
     // Both traces of a tray share one lock; a private trace copied from a tray's
     // reads it under the tray's.
     const auto lock = LockTrace();
-    const auto otherLock = other.mTraceLock != mTraceLock ? other.LockTrace() : std::unique_lock<std::recursive_mutex>();
+    const auto otherLock =
+        other.mTraceLock != mTraceLock ? other.LockTrace() : std::unique_lock<std::recursive_mutex>();
     if (other.mPoints.size() == mPoints.size() && mPoints.size() != 1)
     {
         mSide = other.mSide;

@@ -141,7 +141,8 @@ void NTray::Wire()
     const Side sides[] = {{mFrame.RightEye, RightLens, 'R'}, {mFrame.LeftEye, LeftLens, 'L'}};
     for (const Side& side : sides)
     {
-        for (NShape* trace : {&side.mEye.EdgeTrace, &side.mEye.ShelfTrace, &side.mLens.EdgeShape, &side.mLens.ShelfShape})
+        for (NShape* trace :
+             {&side.mEye.EdgeTrace, &side.mEye.ShelfTrace, &side.mLens.EdgeShape, &side.mLens.ShelfShape})
             trace->ShareTraceLock(&mTraceLock);
         side.mLens.EdgeShape.mSourceShape = &side.mEye.EdgeTrace;
         side.mLens.ShelfShape.mSourceShape = &side.mEye.ShelfTrace;

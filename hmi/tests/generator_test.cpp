@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "NAngle.h"
-#include "NUIBoolParam.h"
 #include "NUIAngleParam.h"
+#include "NUIBoolParam.h"
 #include "NUIButtonParam.h"
 #include "NUIIntParam.h"
 #include "NUIListParam.h"

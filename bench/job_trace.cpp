@@ -4,6 +4,7 @@
 // a new job).
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -171,6 +172,10 @@ void BM_ResizeTrace(benchmark::State& state)
     NSetupGroup lens("RightLens");
     NJob::NShape source("EdgeTrace", &eye);
     NJob::NShape shape("EdgeShape", &lens);
+    // Both share a lock, as a tray's traces share the tray's.
+    std::recursive_mutex traceLock;
+    source.ShareTraceLock(&traceLock);
+    shape.ShareTraceLock(&traceLock);
     BuildTrace(source);
     shape.mSourceShape = &source;
     for (auto _ : state)

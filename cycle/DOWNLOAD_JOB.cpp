@@ -523,6 +523,7 @@ void DOWNLOAD_JOB::PostDownloadSteps()
         {
             if (shape.first->mSourceShape != shape.second)
                 continue;
+            const auto lock = shape.first->LockTrace();
             *shape.first = *shape.second;
             shape.first->mNeedsRecalculate = true;
             shape.first->Recalculate();
@@ -563,10 +564,13 @@ void DOWNLOAD_JOB::PostDownloadSteps()
 
     CheckDrillRecords();
 
-    eyes[0]->EdgeTrace.mSide = 'R';
-    tray->RightLens.EdgeShape.mSide = 'R';
-    eyes[1]->EdgeTrace.mSide = 'L';
-    tray->LeftLens.EdgeShape.mSide = 'L';
+    {
+        const auto lock = tray->RightLens.EdgeShape.LockTrace();
+        eyes[0]->EdgeTrace.mSide = 'R';
+        tray->RightLens.EdgeShape.mSide = 'R';
+        eyes[1]->EdgeTrace.mSide = 'L';
+        tray->LeftLens.EdgeShape.mSide = 'L';
+    }
 
     DecideLinks();
     tray->UpdateJobRequiredParams(eyes[0], lenses[0]);

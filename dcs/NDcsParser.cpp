@@ -707,15 +707,19 @@ void NDcsParser::Parse(NJob::NTray* tray, NDcsInterpreter* interpreter) const
         lenses(field.mLabel, field.mParam);
 
     download.End();
-    rightEye.EdgeTrace.mSide = 'R';
-    right.EdgeShape.mSide = 'R';
-    leftEye.EdgeTrace.mSide = 'L';
-    left.EdgeShape.mSide = 'L';
+    {
+        const auto lock = right.EdgeShape.LockTrace();
+        rightEye.EdgeTrace.mSide = 'R';
+        right.EdgeShape.mSide = 'R';
+        leftEye.EdgeTrace.mSide = 'L';
+        left.EdgeShape.mSide = 'L';
+    }
     for (NLens* lens : {&right, &left})
     {
         NShape& shape = lens->EdgeShape;
         if (shape.mSourceShape == nullptr)
             continue;
+        const auto lock = shape.LockTrace();
         shape = *shape.mSourceShape;
         shape.mNeedsRecalculate = true;
         shape.Recalculate();
@@ -820,6 +824,10 @@ void NDcsParser::Parse(const std::string& label, const void* right, const void* 
         const auto format = static_cast<NDcsRecordTRCFMT::NTraceFormat>(mTraceFormat);
         const NShape* rightShape = static_cast<const NShape*>(right);
         const NShape* leftShape = static_cast<const NShape*>(left);
+        // Each trace is written out whole, as no other thread's change leaves it halfway.
+        const auto rightLock =
+            rightShape != nullptr ? rightShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
+        const auto leftLock = leftShape != nullptr ? leftShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
         if (rightShape != nullptr && rightShape->GetNumPoints() > 0)
             writer.FormatShapeData(mPacket, rightShape, "R", format);
         if (leftShape != nullptr && leftShape != rightShape && leftShape->GetNumPoints() > 0)

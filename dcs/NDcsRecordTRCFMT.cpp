@@ -77,6 +77,9 @@ unsigned NDcsRecordTRCFMT::ParseRun(NDcsPacket* packet, const std::string& label
 void NDcsRecordTRCFMT::Parse(NDcsPacket* packet, NJob::NShape* right, NJob::NShape* left, NBoolParam* rightReceived,
                              NBoolParam* leftReceived)
 {
+    // The traces are written point by point: under their tray's lock throughout.
+    const auto rightLock = right != nullptr ? right->LockTrace() : std::unique_lock<std::recursive_mutex>();
+    const auto leftLock = left != nullptr ? left->LockTrace() : std::unique_lock<std::recursive_mutex>();
     mRightShape = right;
     mLeftShape = left;
     std::string radiusLabel;

@@ -55,6 +55,20 @@ protected:
     NUxBinding(Param* param, std::string base) : mParam(param), mBaseURI(std::move(base)) {}
     NUxBinding(const NUxBinding&) = delete;
 
+    // Marks the constructor of an unbound copy.
+    struct Unbound
+    {
+    };
+    // The other binding's widget as it stands, copied under its lock, with its
+    // parameter and base URI (which a binding keeps while bound); the copy neither
+    // observes nor registers anything. What the widget generator hands out: its
+    // callers read the copy on their own while the kept binding follows the
+    // parameter on other threads.
+    NUxBinding(NUxBinding& other, Unbound)
+        : Widget(other.Fields()), mParam(other.GetParam()), mBaseURI(other.GetBaseURI())
+    {
+    }
+
     void Bind()
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);

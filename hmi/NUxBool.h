@@ -16,9 +16,15 @@ public:
     NUxBool(const NUxBool& other);
     NUxBool& operator=(const NUxBool& other);
     ~NUxBool() override;
+    // The widget content of another binding, neither observing nor registering
+    // anything: what the widget generator hands out.
+    static NUxBool UnboundCopy(NUxBool& other) { return NUxBool(other, Unbound{}); }
 
     void Initialize(std::string prefix) override;
 
 protected:
     void Refresh(NObservable* source, void* data) override;
+
+private:
+    NUxBool(NUxBool& other, Unbound) : NUxBinding(other, Unbound{}) {}
 };

@@ -18,6 +18,9 @@ public:
     NUxCommand(const NUxCommand& other);
     NUxCommand& operator=(const NUxCommand& other);
     ~NUxCommand() override;
+    // The widget content of another binding, neither observing nor registering
+    // anything: what the widget generator hands out.
+    static NUxCommand UnboundCopy(NUxCommand& other) { return NUxCommand(other, Unbound{}); }
 
     void Initialize(std::string prefix) override;
 
@@ -25,6 +28,7 @@ protected:
     void Refresh(NObservable* source, void* data) override;
 
 private:
+    NUxCommand(NUxCommand& other, Unbound) : NUxBinding(other, Unbound{}) {}
     // Not owned: the widget of the page's string binding the button writes into.
     UxDataString* mTarget = nullptr;
 };

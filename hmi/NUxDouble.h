@@ -17,6 +17,9 @@ public:
     NUxDouble(const NUxDouble& other);
     NUxDouble& operator=(const NUxDouble& other);
     ~NUxDouble() override;
+    // The widget content of another binding, neither observing nor registering
+    // anything: what the widget generator hands out.
+    static NUxDouble UnboundCopy(NUxDouble& other) { return NUxDouble(other, Unbound{}); }
 
     void Initialize(std::string prefix) override;
 
@@ -24,6 +27,7 @@ protected:
     void Refresh(NObservable* source, void* data) override;
 
 private:
+    NUxDouble(NUxDouble& other, Unbound) : NUxBinding(other, Unbound{}) {}
     // What the panel shows of the parameter, in degrees for an angle.
     struct Shown
     {

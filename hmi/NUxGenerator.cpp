@@ -13,26 +13,30 @@ std::vector<NUxComboEntryList*>& gCreatedComboEntries = *new std::vector<NUxComb
 
 NUxBool NUxGenerator::ConvertBool(NBoolParam* param, std::string base)
 {
-    gCreatedBools.push_back(new NUxBool(param, base));
-    return NUxBool(param, base);
+    NUxBool* kept = new NUxBool(param, base);
+    gCreatedBools.push_back(kept);
+    return NUxBool::UnboundCopy(*kept);
 }
 
 NUxInteger NUxGenerator::ConvertInteger(NIntParam* param, std::string base)
 {
-    gCreatedInts.push_back(new NUxInteger(param, base));
-    return NUxInteger(param, base);
+    NUxInteger* kept = new NUxInteger(param, base);
+    gCreatedInts.push_back(kept);
+    return NUxInteger::UnboundCopy(*kept);
 }
 
 NUxDouble NUxGenerator::ConvertDouble(NDoubleParam* param, std::string base)
 {
-    gCreatedDoubles.push_back(new NUxDouble(param, base));
-    return NUxDouble(param, base);
+    NUxDouble* kept = new NUxDouble(param, base);
+    gCreatedDoubles.push_back(kept);
+    return NUxDouble::UnboundCopy(*kept);
 }
 
 NUxString NUxGenerator::ConvertString(NStringParam* param, std::string base)
 {
-    gCreatedStrings.push_back(new NUxString(param, base));
-    return NUxString(param, base);
+    NUxString* kept = new NUxString(param, base);
+    gCreatedStrings.push_back(kept);
+    return NUxString::UnboundCopy(*kept);
 }
 
 NUxList NUxGenerator::ConvertList(NListParam* param, std::string base)
@@ -44,8 +48,9 @@ NUxList NUxGenerator::ConvertList(NListParam* param, std::string base)
 
 NUxCommand NUxGenerator::ConvertCommand(NUIButtonParam* button, std::string base, NUxString* command)
 {
-    gCreatedCommands.push_back(new NUxCommand(button, base, command));
-    return NUxCommand(button, base, command);
+    NUxCommand* kept = new NUxCommand(button, base, command);
+    gCreatedCommands.push_back(kept);
+    return NUxCommand::UnboundCopy(*kept);
 }
 
 UxWidget NUxGenerator::ConvertParamToWidget(NParam* param, std::string base)
@@ -84,8 +89,9 @@ UxWidget NUxGenerator::ConvertParamToWidget(NParam* param, std::string base)
     case NParam::PARAM_UI_ANGLE:
         if (auto* value = dynamic_cast<NAngleParam*>(param))
         {
-            gCreatedAngles.push_back(new NUxAngle(value, base));
-            widget.__set_doubleWidget(NUxAngle(value, base));
+            NUxAngle* kept = new NUxAngle(value, base);
+            gCreatedAngles.push_back(kept);
+            widget.__set_doubleWidget(kept->Fields());
         }
         break;
     case NParam::PARAM_UI_BUTTON:

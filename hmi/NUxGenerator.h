@@ -35,8 +35,8 @@ extern std::vector<NUxComboEntryList*>& gCreatedComboEntries;
 
 // Turns parameters into live panel widgets. Each operation makes a binding that it
 // keeps, so the widget follows its parameter and the panel's writes reach it, and
-// hands the caller a widget (or a binding of its own) with the same content to
-// place into a page.
+// hands the caller a widget, or an unbound copy of the kept binding, with the
+// content it has (taken under its lock) to place into a page.
 class NUxGenerator
 {
 public:
@@ -44,12 +44,12 @@ public:
     // value part); a kind without a widget gives a widget with no member set.
     static UxWidget ConvertParamToWidget(NParam* param, std::string base);
 
+    // Each returned binding carries the kept binding's widget but neither observes
+    // nor registers anything itself.
     static NUxBool ConvertBool(NBoolParam* param, std::string base);
     static NUxInteger ConvertInteger(NIntParam* param, std::string base);
     static NUxDouble ConvertDouble(NDoubleParam* param, std::string base);
     static NUxString ConvertString(NStringParam* param, std::string base);
-    // The returned list carries the kept binding's widget but neither observes nor
-    // registers anything itself.
     static NUxList ConvertList(NListParam* param, std::string base);
     // With the page's Command binding the button writes into its value; without,
     // into the button's own value.

@@ -16,9 +16,15 @@ public:
     NUxInteger(const NUxInteger& other);
     NUxInteger& operator=(const NUxInteger& other);
     ~NUxInteger() override;
+    // The widget content of another binding, neither observing nor registering
+    // anything: what the widget generator hands out.
+    static NUxInteger UnboundCopy(NUxInteger& other) { return NUxInteger(other, Unbound{}); }
 
     void Initialize(std::string prefix) override;
 
 protected:
     void Refresh(NObservable* source, void* data) override;
+
+private:
+    NUxInteger(NUxInteger& other, Unbound) : NUxBinding(other, Unbound{}) {}
 };

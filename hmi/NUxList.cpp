@@ -18,12 +18,7 @@ NUxList::~NUxList()
     Unbind();
 }
 
-NUxList::NUxList(NUxList& other, Unbound)
-{
-    static_cast<UxDataSelection&>(*this) = other.Fields();
-    mParam = other.mParam;
-    mBaseURI = other.mBaseURI;
-}
+NUxList::NUxList(NUxList& other, Unbound) : NUxBinding(other, Unbound{}) {}
 
 NUxList NUxList::UnboundCopy(NUxList& other)
 {

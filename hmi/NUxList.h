@@ -30,9 +30,6 @@ protected:
     void Refresh(NObservable* source, void* data) override;
 
 private:
-    struct Unbound
-    {
-    };
     NUxList(NUxList& other, Unbound);
 
     // The id the panel marks as default: the list's default id while an entry has

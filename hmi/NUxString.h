@@ -16,9 +16,15 @@ public:
     NUxString(const NUxString& other);
     NUxString& operator=(const NUxString& other);
     ~NUxString() override;
+    // The widget content of another binding, neither observing nor registering
+    // anything: what the widget generator hands out.
+    static NUxString UnboundCopy(NUxString& other) { return NUxString(other, Unbound{}); }
 
     void Initialize(std::string prefix) override;
 
 protected:
     void Refresh(NObservable* source, void* data) override;
+
+private:
+    NUxString(NUxString& other, Unbound) : NUxBinding(other, Unbound{}) {}
 };

@@ -163,10 +163,10 @@ void NShape_Language::DefineText()
 }
 
 NShape::NShape(const char* name, NSetupGroup* parent)
-    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mSourceShape(nullptr),
-      mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0), mBoxHeight(0.0), mMaxY(0.0),
-      mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0), mMaxRadiusAngle(0.0), mCenterX(0.0),
-      mCenterY(0.0), mResizeRatio(1.0), mSide('R')
+    : NWLanguage(NUtils::NWClassID("NJob", "NShape")), mParentGroup(parent), mGroup(name), mTraceLock(nullptr),
+      mSourceShape(nullptr), mNeedsRecalculate(false), mIsMoved(false), mBoxWidth(0.0), mMaxX(0.0), mMinX(0.0),
+      mBoxHeight(0.0), mMaxY(0.0), mMinY(0.0), mCircumference(0.0), mCircumference3D(0.0), mMaxDiameter(0.0),
+      mMaxRadiusAngle(0.0), mCenterX(0.0), mCenterY(0.0), mResizeRatio(1.0), mSide('R')
 {
     NUtils::LoadTextOnce<NShape_Language>();
     if (parent != nullptr)
@@ -199,6 +199,18 @@ void NShape::Initialize()
     C.Init(0.0, 0.0, 400.0, "C");
     C.SetUILabel("C:");
     mGroup.AddParam(&NumPoints);
+}
+
+void NShape::ShareTraceLock(std::recursive_mutex* lock)
+{
+    mTraceLock = lock;
+}
+
+std::unique_lock<std::recursive_mutex> NShape::LockTrace() const
+{
+    if (mTraceLock == nullptr)
+        return std::unique_lock<std::recursive_mutex>();
+    return std::unique_lock<std::recursive_mutex>(*mTraceLock);
 }
 
 void NShape::UpdateObserver(NObservable*, void*)
@@ -392,6 +404,11 @@ NShape& NShape::operator=(const NShape& other)
 {
     if (&other == this)
         return *this;
+    // Both traces of a tray share one lock; a private trace copied from a tray's
+    // reads it under the tray's.
+    const auto lock = LockTrace();
+    const auto otherLock =
+        other.mTraceLock != mTraceLock ? other.LockTrace() : std::unique_lock<std::recursive_mutex>();
     if (other.mPoints.size() == mPoints.size() && mPoints.size() != 1)
     {
         mSide = other.mSide;
@@ -419,6 +436,7 @@ NShape& NShape::operator=(const NShape& other)
 
 void NShape::AllocateStorage()
 {
+    const auto lock = LockTrace();
     const int count = NumPoints.GetValue();
     RefuseCountAbove(
         MAX_POINTS, count, [this] { UpdateNumPoints(false); }, this, "ERR_SHAPE_TOO_MANY_POINTS");
@@ -432,6 +450,7 @@ void NShape::AllocateStorage()
 
 void NShape::UpdateNumPoints(bool rename)
 {
+    const auto lock = LockTrace();
     NumPoints.SetValue(static_cast<int>(mPoints.size()));
     mNeedsRecalculate = true;
     if (!rename)
@@ -468,6 +487,7 @@ void NShape::UpdateNumPoints(bool rename)
 
 void NShape::ClearPoints()
 {
+    const auto lock = LockTrace();
     RemovePointGroups();
     for (NShapePoint* point : mPoints)
         point->RemoveObserver(this);
@@ -479,6 +499,7 @@ void NShape::ClearPoints()
 
 void NShape::Recalculate()
 {
+    const auto lock = LockTrace();
     OnPoints points(*this);
     RecalculateOn(points);
 }
@@ -499,6 +520,7 @@ void NShape::RecalculateOn(Points& points)
 
 void NShape::NormalizePoints()
 {
+    const auto lock = LockTrace();
     for (NShapePoint* point : mPoints)
         point->A.SetRadians(WrapPositive(point->A.GetValue()));
     if (mPoints.empty())
@@ -509,6 +531,7 @@ void NShape::NormalizePoints()
 
 void NShape::FlipPoints(const NAngle& axis)
 {
+    const auto lock = LockTrace();
     RotatePoints(NAngle(-axis.GetRadians()), 0.0, 0.0);
     for (NShapePoint* point : mPoints)
         point->A.SetRadians(TWO_PI - point->A.GetValue());
@@ -534,6 +557,7 @@ bool NShape::ScaleRadiiOn(Points& points, double ratio)
 
 void NShape::Resize(double value, NSizingMethodType method)
 {
+    const auto lock = LockTrace();
     const NShape* source = mSourceShape;
     bool copied = false;
     // Copying into as many points can be worked out on values; any other copy
@@ -618,6 +642,7 @@ void NShape::ResizeOn(Points& points, double value, NSizingMethodType method, bo
 
 void NShape::FindResizeRatio(double target)
 {
+    const auto lock = LockTrace();
     OnPoints points(*this);
     FindResizeRatioOn(points, target);
 }
@@ -664,6 +689,7 @@ void NShape::FindResizeRatioOn(Points& points, double target)
 
 double NShape::GetXAtY(double y, unsigned int side) const
 {
+    const auto lock = LockTrace();
     if (mPoints.empty())
         return 0.0;
     // Which half may answer: the nasal side lies at +X for a right trace.
@@ -699,6 +725,7 @@ double NShape::GetXAtY(double y, unsigned int side) const
 
 bool NShape::IsEvenlySpaced() const
 {
+    const auto lock = LockTrace();
     if (mPoints.empty())
         return true;
     if (mPoints.front()->A.GetValue() != 0.0)
@@ -740,6 +767,7 @@ bool NShape::LinesIntersect(double x1, double y1, double x2, double y2, double x
 
 void NShape::CheckIsJobValid(unsigned int mask) const
 {
+    const auto lock = LockTrace();
     if (mPoints.empty())
     {
         if (mGroup.GetName() == "EdgeShape")
@@ -757,11 +785,13 @@ NShapePoint& NShape::operator[](int i)
 
 NShapePoint NShape::operator[](int i) const
 {
+    const auto lock = LockTrace();
     return NShapePoint(EntryAt(mPoints, i, this, "ERR_SHAPE_POINT_OUT_OF_RANGE"));
 }
 
 void NShape::InsertPoint(unsigned int index, double x, double y, double z)
 {
+    const auto lock = LockTrace();
     const std::size_t count = mPoints.size();
     const bool append = index == APPEND_INDEX;
     if (!append && index > count)
@@ -775,12 +805,14 @@ void NShape::InsertPoint(unsigned int index, double x, double y, double z)
 
 void NShape::RotatePoints(const NAngle& angle, double, double)
 {
+    const auto lock = LockTrace();
     for (NShapePoint* point : mPoints)
         point->A.SetRadians(point->A.GetRawValue() - angle.GetRadians());
 }
 
 NShapePoint NShape::GetPoint(double index, bool) const
 {
+    const auto lock = LockTrace();
     const std::size_t count = mPoints.size();
     if (count < 2 || !std::isfinite(index))
         Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
@@ -811,6 +843,7 @@ NShapePoint NShape::GetPoint(double index, bool) const
 
 int NShape::GetNumPoints() const
 {
+    const auto lock = LockTrace();
     return static_cast<int>(mPoints.size());
 }
 

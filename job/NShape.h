@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "NAngle.h"
@@ -60,6 +61,15 @@ public:
     ~NShape() override;
 
     void UpdateObserver(NObservable* subject, void* data) override;
+
+    // A trace of a tray shares the tray's trace lock (see NTray::mTraceLock); a
+    // private trace has none. Every operation of the trace that changes its points
+    // or its derived values holds the lock while it runs. Whoever reads the points
+    // or the derived values on another thread than the trace's writers, or writes
+    // points one by one (readers of job data), holds it too: LockTrace() gives the
+    // lock held, or no lock for a private trace.
+    void ShareTraceLock(std::recursive_mutex* lock);
+    std::unique_lock<std::recursive_mutex> LockTrace() const;
 
     // Replaces all points by copies of other's points and takes its side letter.
     // The source pointer, the moved mark and the derived values stay. A source of
@@ -184,6 +194,8 @@ private:
     // Points the trace cleared, out of its group and unobserved; given to the
     // shared spare points when the trace goes.
     NShapePointPool::Own mSparePoints;
+    // Not owned: the tray's, or none.
+    std::recursive_mutex* mTraceLock;
 
 public:
     NShape* mSourceShape;

@@ -5,6 +5,8 @@ namespace NJob
 
 void ClearShape(NShape& shape)
 {
+    // Points and derived values go together: no reader sees the one without the other.
+    const auto lock = shape.LockTrace();
     shape.ClearPoints();
     shape.mBoxWidth = shape.mMaxX = shape.mMinX = 0.0;
     shape.mBoxHeight = shape.mMaxY = shape.mMinY = 0.0;

@@ -457,6 +457,9 @@ double NStepBevelTrace::HeightAt(double angle, const Heights& heights)
 
 void NStepBevelTrace::Build(double x, double y)
 {
+    // Both are a lens's traces, under the tray's one lock.
+    const auto edgeLock = mEdge.LockTrace();
+    const auto stepLock = mStep.LockTrace();
     if (mEdge.GetNumPoints() == 0)
         return;
 

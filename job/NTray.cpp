@@ -33,6 +33,20 @@ void Notify(NObservable& subject)
     subject.NotifyObservers();
 }
 
+struct Box
+{
+    double width;
+    double height;
+};
+
+// The trace's box as it stands, read under the trace lock.
+Box BoxOf(NShape& trace)
+{
+    const auto lock = trace.LockTrace();
+    trace.Recalculate();
+    return {trace.mBoxWidth, trace.mBoxHeight};
+}
+
 void SetRequiredAndValid(std::initializer_list<NParam*> params, bool required)
 {
     for (NParam* param : params)
@@ -58,7 +72,7 @@ void NTray_Language::DefineText()
 }
 
 NTray::NTray()
-    : NWLanguage(NUtils::NWClassID("NJob", "NTray")), mSetupFile(""), mFrame(&mSetupFile),
+    : NWLanguage(NUtils::NWClassID("NJob", "NTray")), mTraceLock(), mSetupFile(""), mFrame(&mSetupFile),
       RightLens("RightLens", &mSetupFile, &mFrame.DBL), LeftLens("LeftLens", &mSetupFile, &mFrame.DBL)
 {
     NTray_Language texts;
@@ -127,6 +141,9 @@ void NTray::Wire()
     const Side sides[] = {{mFrame.RightEye, RightLens, 'R'}, {mFrame.LeftEye, LeftLens, 'L'}};
     for (const Side& side : sides)
     {
+        for (NShape* trace :
+             {&side.mEye.EdgeTrace, &side.mEye.ShelfTrace, &side.mLens.EdgeShape, &side.mLens.ShelfShape})
+            trace->ShareTraceLock(&mTraceLock);
         side.mLens.EdgeShape.mSourceShape = &side.mEye.EdgeTrace;
         side.mLens.ShelfShape.mSourceShape = &side.mEye.ShelfTrace;
         side.mLens.EdgeShape.mSide = side.mLetter;
@@ -206,8 +223,7 @@ void NTray::UpdateObserver(NObservable* subject, void* data)
         {
             if (subject != height || !height->IsValid() || height->GetValue() == 0.0)
                 continue;
-            side.mEye.EdgeTrace.Recalculate();
-            side.mLens.SetFrameToBlockY(height->GetValue() - 0.5 * side.mEye.EdgeTrace.mBoxHeight);
+            side.mLens.SetFrameToBlockY(height->GetValue() - 0.5 * BoxOf(side.mEye.EdgeTrace).height);
         }
     }
 
@@ -236,8 +252,7 @@ void NTray::UpdateObserver(NObservable* subject, void* data)
                 double pd = side.mLens.PD.GetValue();
                 if (pd > LARGEST_MONOCULAR_PD)
                     pd /= 2.0;
-                side.mEye.EdgeTrace.Recalculate();
-                const double width = side.mEye.EdgeTrace.mBoxWidth;
+                const double width = BoxOf(side.mEye.EdgeTrace).width;
                 if (width != 0.0 && side.mLens.PD.IsValid() && side.mLens.PD.GetValue() != 0.0)
                     side.mLens.SetFrameToBlockX(0.5 * width + 0.5 * dbl - pd);
             }
@@ -383,6 +398,8 @@ void NTray::SetQuietly(NDoubleParam& param, double value)
 void NTray::UpdateResize(NLens* lens)
 {
     NShape& shape = lens->EdgeShape;
+    // The sizes read off the traces belong to the traces resized.
+    const auto lock = shape.LockTrace();
     if (shape.GetNumPoints() == 0)
         return;
     NUIDoubleParam& box = lens->BoxSize;
@@ -421,6 +438,7 @@ void NTray::UpdateResize(NLens* lens)
 void NTray::UpdateUserResize(NLens* lens, void*)
 {
     NShape& shape = lens->EdgeShape;
+    const auto lock = shape.LockTrace();
     // As for the received size: a lens without a trace has nothing to resize.
     // Resizing it would copy the eye's trace into it, so that clearing a job
     // (lenses before eyes, user sizes back to 0) left the old trace on the lens.
@@ -565,6 +583,8 @@ void NTray::ReadFromXml(const std::string& path)
 {
     if (!NFileReader::FileExists(path.c_str()))
         throw NUtils::NWException(this, "ERR_TRAY_FILE_NOT_FOUND");
+    // The reader writes the traces point by point.
+    const std::lock_guard<std::recursive_mutex> lock(mTraceLock);
     // The first pass gives the counts of the lists, the second fills them.
     mSetupFile.Read(path);
     AllocateStorage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,17 @@ private:
     // Every list of the job tree that a job file gives a count for.
     void AllocateStorage();
 
+    // The lock of the tray's eight traces: both eyes' "EdgeTrace" and "ShelfTrace",
+    // both lenses' "EdgeShape" and "ShelfShape", which reach it through
+    // NShape::LockTrace. Every change of a trace holds it (clearing, reading a job,
+    // editing, resizing), and so does every reader on another thread (the overlay
+    // renderers). Recursive: a trace change notifies, and the tray's own reaction
+    // (a resize) changes a trace again on the same thread.
+    // Order: an overlay renderer's redraw lock, then this, then any lock that an
+    // observer of a job value takes (the panel broker's queue). Nothing takes a
+    // redraw lock while it holds this: a renderer only notes a change when told.
+    // Declared first, so that it outlives the traces.
+    std::recursive_mutex mTraceLock;
     NSetupFile mSetupFile;
     NJobValidCheck mJobChecks;
 

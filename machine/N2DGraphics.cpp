@@ -486,12 +486,27 @@ void N2DGraphics::DrawLens(cv::Mat& image, double cx, double cy)
     const bool odd = mConfig->BlockPatternID.GetValue() % 2 != 0;
     const double ox = odd ? cx : cx - s * dx;
     const double oy = odd ? cy : cy + s * dy;
-    std::vector<cv::Point> outline;
-    NJob::NShape& shape = lens.EdgeShape;
-    for (const NJob::NShapePoint* point : shape.mPoints)
+    // The trace is taken as it stands under the trace lock, and drawn after:
+    // the job's writers wait no longer than the copy.
+    std::vector<std::pair<double, double>>& polar = mTracePolar;
+    polar.clear();
+    double width = 0.0;
+    double height = 0.0;
+    double circumference = 0.0;
     {
-        const double r = point->R.GetValue();
-        const double a = point->A.GetValue();
+        NJob::NShape& shape = lens.EdgeShape;
+        const auto lock = shape.LockTrace();
+        polar.reserve(shape.mPoints.size());
+        for (const NJob::NShapePoint* point : shape.mPoints)
+            polar.emplace_back(point->R.GetValue(), point->A.GetValue());
+        shape.Recalculate();
+        width = shape.mBoxWidth;
+        height = shape.mBoxHeight;
+        circumference = shape.mCircumference;
+    }
+    std::vector<cv::Point> outline;
+    for (const auto& [r, a] : polar)
+    {
         const double x = ox + std::cos(a) * r * s;
         const double y = oy - std::sin(a) * r * s;
         if (Finite(x, y))
@@ -501,9 +516,7 @@ void N2DGraphics::DrawLens(cv::Mat& image, double cx, double cy)
         cv::polylines(image, outline, true, NScalarColorDefines::GetFrameColor(Eye().mEdgeStyle.Type.GetId()), 3,
                       cv::LINE_AA);
 
-    shape.Recalculate();
-    lens.ABCSize.SetValue("A: " + Decimal1(shape.mBoxWidth) + " B: " + Decimal1(shape.mBoxHeight) +
-                          " C: " + Decimal1(shape.mCircumference));
+    lens.ABCSize.SetValue("A: " + Decimal1(width) + " B: " + Decimal1(height) + " C: " + Decimal1(circumference));
 }
 
 void N2DGraphics::DrawDrills(cv::Mat& image, double cx, double cy)
@@ -517,7 +530,11 @@ void N2DGraphics::DrawDrills(cv::Mat& image, double cx, double cy)
     {
         std::vector<NEdgeProfile::NLensProfileReference> depth;
         std::vector<NEdgeProfile::NLensProfileReference> upper;
-        profile.GetEdgeProfile(k, &depth, &upper);
+        {
+            // A hole's outline may follow the lens's trace.
+            const auto lock = Lens().EdgeShape.LockTrace();
+            profile.GetEdgeProfile(k, &depth, &upper);
+        }
         std::vector<cv::Point> hole;
         // The first point is the feature's base, not part of its outline.
         for (std::size_t i = 1; i < depth.size(); ++i)
@@ -743,11 +760,16 @@ void N2DGraphics::DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre)
     const cv::Point c(cvRound(centre.x), cvRound(centre.y));
     MarkCircle(image, c, Truncated(s), CentreDiscColour(), cv::FILLED);
 
-    NJob::NShape& right = mTray->RightLens.EdgeShape;
-    NJob::NShape& left = mTray->LeftLens.EdgeShape;
-    right.Recalculate();
-    left.Recalculate();
-    const bool ellipse = right.mBoxWidth != 0 && (right.mBoxHeight < 25 || left.mBoxHeight < 25);
+    bool ellipse = false;
+    {
+        NJob::NShape& right = mTray->RightLens.EdgeShape;
+        NJob::NShape& left = mTray->LeftLens.EdgeShape;
+        const auto rightLock = right.LockTrace();
+        const auto leftLock = left.LockTrace();
+        right.Recalculate();
+        left.Recalculate();
+        ellipse = right.mBoxWidth != 0 && (right.mBoxHeight < 25 || left.mBoxHeight < 25);
+    }
     const double a = 2.0 * Truncated(2.5 * s);
     const double b = 2.0 * Truncated(5 * s);
     for (int k = 0; k < 16; ++k)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -143,6 +144,9 @@ private:
     std::atomic<std::uint32_t> mChangeMask;
     NSemaphore mRedrawLock;
     std::atomic<bool> mRedrawRequested;
+    // The lens trace (radius, angle) as the last lens layer copied it; kept for
+    // its room.
+    std::vector<std::pair<double, double>> mTracePolar;
     // An unusable grid spacing is logged once, not at every redraw.
     bool mGridStepLogged;
     class PngEncoder;

@@ -93,8 +93,6 @@ labels=$(printf 'vqx_%s|' "${threaded[@]}" | sed 's/vqx_uxwire/uxwire/; s/|$//')
 step "build (tsan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$tsan" "${sanitizer_build[@]}" -DVQX_TSAN=ON &&
                          cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"'
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
-# The production page's tests clear the tray while the page's overlay renderers
-# read its lens traces, a race not mended yet: they rejoin this pass once it is.
 step "tests (tsan)" bash scripts/with-brokers.sh ctest --test-dir "$tsan" -L "^($labels)\$" \
-  -E '^page_production_test\.' --output-on-failure -j "$test_jobs" --timeout 900
+  --output-on-failure -j "$test_jobs" --timeout 900
 unset TSAN_OPTIONS

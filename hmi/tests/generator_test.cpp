@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NAngle.h"
 #include "NUIAngleParam.h"
+#include "NUIBoolParam.h"
 #include "NUIButtonParam.h"
 #include "NUIIntParam.h"
 #include "NUIListParam.h"
@@ -82,6 +85,33 @@ TEST(GeneratorTest, EachKindGetsItsWidgetMemberAndAKeptBinding)
     ASSERT_EQ(gCreatedInts.size(), ints + 1);
     count->SetValue(5);
     EXPECT_EQ(gCreatedInts.back()->currentValue.value, 5);
+}
+
+TEST(GeneratorTest, HandedOutBindingsAreCopiesThatOnlyTheKeptBindingFollows)
+{
+    auto* busy = Lasting<NUIBoolParam>();
+    busy->Init(false, "Busy");
+    NUxBool copy = NUxGenerator::ConvertBool(busy, "amqp://gen");
+    NUxBool* kept = gCreatedBools.back();
+    EXPECT_EQ(copy.currentValue.value_URI, "amqp://gen_Busy_Value");
+    busy->SetValue(true);
+    EXPECT_TRUE(kept->Fields().currentValue.value);
+    EXPECT_FALSE(copy.currentValue.value);
+
+    // Another thread changes the parameter while widgets are handed out and read:
+    // what the caller reads is its own.
+    std::atomic<bool> handing{true};
+    std::thread changer([&] {
+        for (bool value = false; handing; value = !value)
+            busy->SetValue(value);
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        const UxDataBool widget = NUxGenerator::ConvertBool(busy, "amqp://gen");
+        EXPECT_EQ(widget.currentValue.value_URI, "amqp://gen_Busy_Value");
+    }
+    handing = false;
+    changer.join();
 }
 
 TEST(GeneratorTest, KindsWithoutWidgetAndMissingParametersGiveNoContent)

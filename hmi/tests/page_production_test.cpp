@@ -164,6 +164,9 @@ TEST_F(ProductionPageTest, ButtonsSwitchControlsEyesAndClearTheJob)
     mPanel->peer->Send(kProductionCommandUri, "EYE");
     ASSERT_TRUE(hmitest::WaitUntil([&] { return status.ActiveEye.GetValue() == 'L'; }));
     EXPECT_TRUE(hmitest::WaitUntil([&] { return page.Command.GetValue().empty(); }));
+    // The panel write's setter thread has finished the command (it goes on to the
+    // lenses' offsets) before this thread gives the page the next ones.
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 
     struct Case
     {

@@ -6,11 +6,13 @@
 #include <lodepng.h>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../job/tests/TrayTestSupport.h"
@@ -288,6 +290,55 @@ TEST_F(OverlayTest, RendererThreadRedrawsAfterAChange)
     mConfig.GridLineSpace.SetValue(5);
     EXPECT_TRUE(WaitFor([&] { return mRight->EncodedImageData.GetValue() != before; }));
     EXPECT_TRUE(WaitFor([&] { return !mRight->IsRedrawRequested() && mRight->GetChangeMask() == 0; }));
+}
+
+TEST_F(OverlayTest, RenderersDrawWhileTheJobIsClearedAndLoadedAgain)
+{
+    Render();
+    mTray.JobDataReady.SetValue(true);
+    // Both renderers draw on threads of their own, as the page's do, while this
+    // thread clears the job and loads it again round after round: the traces as a
+    // download leaves them, the received size applied to the right lens, the left
+    // lens's trace edited, the job then ready.
+    std::atomic<bool> loading{true};
+    std::atomic<int> redraws{0};
+    const auto draw = [&](N2DGraphics* renderer) {
+        while (loading)
+        {
+            renderer->HandleRedraw();
+            ++redraws;
+        }
+    };
+    std::thread right(draw, mRight.get());
+    std::thread left(draw, mLeft.get());
+    // Enough rounds that the renderers drew all along, and never a round fewer.
+    constexpr int kLeastRounds = 20;
+    constexpr int kLeastRedraws = 8;
+    for (int round = 0; round < kLeastRounds || (redraws < kLeastRedraws && round < 100000); ++round)
+    {
+        mTray.ClearData(true);
+        mTray.GiveTraces(20.0, 120);
+        mTray.RightLens.BoxSize.SetValue(0.0);
+        mTray.RightLens.BoxSize.SetValue(2.0);
+        mTray.LeftLens.EdgeShape.FlipPoints(NAngle(JobTest::PI / 2));
+        // The job is complete: the renderers draw it all anew.
+        mTray.JobDataReady.SetValue(true);
+    }
+    loading = false;
+    right.join();
+    left.join();
+    EXPECT_GE(redraws, kLeastRedraws);
+
+    // What is drawn last is the job as the last round left it (drawn by the
+    // renderers' threads, or here when they were done before it was complete).
+    mRight->HandleRedraw();
+    mLeft->HandleRedraw();
+    EXPECT_EQ(mTray.RightLens.ABCSize.GetValue().rfind("A: 42.0 B: 42.0 C: ", 0), 0u)
+        << mTray.RightLens.ABCSize.GetValue();
+    EXPECT_EQ(mTray.LeftLens.ABCSize.GetValue().rfind("A: 40.0 B: 40.0 C: ", 0), 0u)
+        << mTray.LeftLens.ABCSize.GetValue();
+    const cv::Mat image = PanelImage(*mRight, (mFolder / "reloaded.png").string());
+    EXPECT_TRUE(Near(image, At(21, 0), kDarkGreen)) << Describe(image, At(21, 0));
 }
 
 TEST_F(OverlayTest, UnusableSettingsAndTracesDrawWhatCanBeDrawn)

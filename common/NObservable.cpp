@@ -142,27 +142,30 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
     mChanged.store(false, std::memory_order_release);
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
-    NObserverCalls::Pass pass(this);
     Window window;
     std::size_t position = 0;
-    while (NObserver* observer = ObserverAt(position, window))
+    NObserver* observer = ObserverAt(position, window);
+    if (observer != nullptr)
     {
-        const ObserverType filter = GetNotificationFilter();
-        if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+        NObserverCalls::Pass pass(this);
+        do
         {
-            // The call is shown before the list is checked once more: a removal
-            // either waits for it or has changed the list, which is then read
-            // again at the same position.
+            // The call is shown, and the list checked once more, before
+            // anything of the observer is read (its type included): a removal
+            // either waits for the call or has changed the list, which is then
+            // read again at the same position.
             pass.Calling(observer);
             if (mGeneration.load(std::memory_order_seq_cst) != window.mGeneration)
             {
                 pass.Called();
                 continue;
             }
-            observer->UpdateObserver(subject, data);
+            const ObserverType filter = GetNotificationFilter();
+            if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+                observer->UpdateObserver(subject, data);
             pass.Called();
-        }
-        ++position;
+            ++position;
+        } while ((observer = ObserverAt(position, window)) != nullptr);
     }
     mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }

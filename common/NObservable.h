@@ -17,9 +17,10 @@
 // reads it afresh whenever it changed since, so observers may register, remove,
 // change and notify again on any subject, with the order a single thread
 // gives. A removal returns once no other thread still calls the observer for
-// this subject, so its owner may then delete it; a removal from inside that
-// call (or below it on the same thread) does not wait for it. Hence no caller
-// may hold a lock across RemoveObserver that the observer takes when called.
+// this subject, so its owner may then delete it; a removal made on a thread
+// that is itself inside a call of the observer (for any subject) waits for no
+// call of it (see NObserverCalls). Hence no caller may hold a lock across
+// RemoveObserver that the observer takes when called.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -39,7 +40,8 @@ public:
     // is left as it is, type included.
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored. Waits until no
-    // other thread's notification of this subject calls the observer.
+    // other thread's notification of this subject calls the observer, unless
+    // this thread is inside a call of the observer itself.
     void RemoveObserver(NObserver* observer);
     std::size_t CountObservers() const;
     // True when the given observer is the only one.

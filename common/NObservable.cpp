@@ -55,17 +55,6 @@ void NObservable::RemoveObserver(NObserver* observer)
     NObserverCalls::WaitForOtherCalls(this, observer);
 }
 
-bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
-{
-    generation = mGeneration.load(std::memory_order_acquire);
-    if (generation % 2 != 0)
-        return false;
-    count = mCount.load(std::memory_order_acquire);
-    for (std::size_t i = 0; i < wanted && i < count; ++i)
-        head[i] = mHead[i].load(std::memory_order_acquire);
-    return mGeneration.load(std::memory_order_relaxed) == generation;
-}
-
 std::size_t NObservable::CountObservers() const
 {
     std::size_t count = 0;
@@ -77,13 +66,8 @@ std::size_t NObservable::CountObservers() const
     return mObservers.size();
 }
 
-bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
+bool NObservable::IsObservedOnlyByLocked(const NObserver* observer) const
 {
-    std::size_t count = 0;
-    NObserver* head[HEAD];
-    uint32_t generation = 0;
-    if (ReadHead(1, count, head, generation))
-        return count == 1 && head[0] == observer;
     std::lock_guard<NSpinLock> lock(mListLock);
     return mObservers.size() == 1 && mObservers.front() == observer;
 }

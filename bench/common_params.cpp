@@ -11,6 +11,29 @@ public:
     void UpdateObserver(NObservable*, void*) override { ++mCalls; }
     long mCalls = 0;
 };
+
+// The plainest form of the same work: a value stored with its flags, passed to
+// a partner, and three listeners called through a virtual function.
+class PlainListener
+{
+public:
+    virtual ~PlainListener() = default;
+    virtual void Changed(void* subject) = 0;
+};
+
+class PlainCounter : public PlainListener
+{
+public:
+    void Changed(void*) override { ++mCalls; }
+    long mCalls = 0;
+};
+
+struct PlainValue
+{
+    double value = 0.0;
+    bool valid = false;
+    bool changed = false;
+};
 } // namespace
 
 // One value change on a parameter that shares its value with a linked partner
@@ -37,3 +60,33 @@ void BM_ValueChangeThroughLinkedParam(benchmark::State& state)
         state.SkipWithError("observers missed a change");
 }
 BENCHMARK(BM_ValueChangeThroughLinkedParam);
+
+void ReferenceValueChangePlain(benchmark::State& state)
+{
+    PlainValue param;
+    PlainValue partner;
+    PlainCounter counters[3];
+    PlainListener* listeners[3] = {&counters[0], &counters[1], &counters[2]};
+    benchmark::DoNotOptimize(listeners);
+
+    double value = 1.0;
+    for (auto _ : state)
+    {
+        param.changed = param.value != value;
+        param.value = value;
+        param.valid = -1000.0 <= value && value <= 1000.0;
+        if (param.changed)
+        {
+            for (PlainListener* listener : listeners)
+                listener->Changed(&param);
+        }
+        partner = param;
+        value = -value;
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(partner.value);
+    }
+    if (counters[0].mCalls != static_cast<long>(state.iterations()))
+        state.SkipWithError("listeners missed a change");
+    state.SetLabel("floor of the value change");
+}
+BENCHMARK(ReferenceValueChangePlain);

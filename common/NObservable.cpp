@@ -55,17 +55,6 @@ void NObservable::RemoveObserver(NObserver* observer)
     NObserverCalls::WaitForOtherCalls(this, observer);
 }
 
-bool NObservable::ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
-{
-    generation = mGeneration.load(std::memory_order_acquire);
-    if (generation % 2 != 0)
-        return false;
-    count = mCount.load(std::memory_order_acquire);
-    for (std::size_t i = 0; i < wanted && i < count; ++i)
-        head[i] = mHead[i].load(std::memory_order_acquire);
-    return mGeneration.load(std::memory_order_relaxed) == generation;
-}
-
 std::size_t NObservable::CountObservers() const
 {
     std::size_t count = 0;
@@ -77,13 +66,8 @@ std::size_t NObservable::CountObservers() const
     return mObservers.size();
 }
 
-bool NObservable::IsObservedOnlyBy(const NObserver* observer) const
+bool NObservable::IsObservedOnlyByLocked(const NObserver* observer) const
 {
-    std::size_t count = 0;
-    NObserver* head[HEAD];
-    uint32_t generation = 0;
-    if (ReadHead(1, count, head, generation))
-        return count == 1 && head[0] == observer;
     std::lock_guard<NSpinLock> lock(mListLock);
     return mObservers.size() == 1 && mObservers.front() == observer;
 }
@@ -142,27 +126,30 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
     mChanged.store(false, std::memory_order_release);
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
-    NObserverCalls::Pass pass(this);
     Window window;
     std::size_t position = 0;
-    while (NObserver* observer = ObserverAt(position, window))
+    NObserver* observer = ObserverAt(position, window);
+    if (observer != nullptr)
     {
-        const ObserverType filter = GetNotificationFilter();
-        if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+        NObserverCalls::Pass pass(this);
+        do
         {
-            // The call is shown before the list is checked once more: a removal
-            // either waits for it or has changed the list, which is then read
-            // again at the same position.
+            // The call is shown, and the list checked once more, before
+            // anything of the observer is read (its type included): a removal
+            // either waits for the call or has changed the list, which is then
+            // read again at the same position.
             pass.Calling(observer);
             if (mGeneration.load(std::memory_order_seq_cst) != window.mGeneration)
             {
                 pass.Called();
                 continue;
             }
-            observer->UpdateObserver(subject, data);
+            const ObserverType filter = GetNotificationFilter();
+            if (filter == OBSERVER_TYPE_ALL || filter == observer->GetObserverType())
+                observer->UpdateObserver(subject, data);
             pass.Called();
-        }
-        ++position;
+            ++position;
+        } while ((observer = ObserverAt(position, window)) != nullptr);
     }
     mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }

@@ -17,9 +17,10 @@
 // reads it afresh whenever it changed since, so observers may register, remove,
 // change and notify again on any subject, with the order a single thread
 // gives. A removal returns once no other thread still calls the observer for
-// this subject, so its owner may then delete it; a removal from inside that
-// call (or below it on the same thread) does not wait for it. Hence no caller
-// may hold a lock across RemoveObserver that the observer takes when called.
+// this subject, so its owner may then delete it; a removal made on a thread
+// that is itself inside a call of the observer (for any subject) waits for no
+// call of it (see NObserverCalls). Hence no caller may hold a lock across
+// RemoveObserver that the observer takes when called.
 //
 // Calling convention for every subject: change the state, SetChanged(origin),
 // for a panel-attribute change SetNotificationFilter(OBSERVER_TYPE_UI), then
@@ -39,11 +40,21 @@ public:
     // is left as it is, type included.
     void AddObserver(NObserver* observer, ObserverType type = OBSERVER_TYPE_ALL);
     // Removes every occurrence; an absent observer is ignored. Waits until no
-    // other thread's notification of this subject calls the observer.
+    // other thread's notification of this subject calls the observer, unless
+    // this thread is inside a call of the observer itself.
     void RemoveObserver(NObserver* observer);
     std::size_t CountObservers() const;
-    // True when the given observer is the only one.
-    bool IsObservedOnlyBy(const NObserver* observer) const;
+    // True when the given observer is the only one. Inline: a trace's resize
+    // asks it of every parameter of its points.
+    bool IsObservedOnlyBy(const NObserver* observer) const
+    {
+        std::size_t count = 0;
+        NObserver* head[1];
+        uint32_t generation = 0;
+        if (ReadHead(1, count, head, generation))
+            return count == 1 && head[0] == observer;
+        return IsObservedOnlyByLocked(observer);
+    }
 
     void NotifyObservers();
     void NotifyObservers(void* data);
@@ -88,7 +99,18 @@ private:
     std::size_t ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const;
     // The mirrored length and up to `wanted` first entries (those the list has),
     // as one view: false while a change of the list is under way.
-    bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const;
+    bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
+    {
+        generation = mGeneration.load(std::memory_order_acquire);
+        if (generation % 2 != 0)
+            return false;
+        count = mCount.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < wanted && i < count; ++i)
+            head[i] = mHead[i].load(std::memory_order_acquire);
+        return mGeneration.load(std::memory_order_relaxed) == generation;
+    }
+    // IsObservedOnlyBy read under the list lock, while the list changes.
+    bool IsObservedOnlyByLocked(const NObserver* observer) const;
     // The observer at the position, from the window while the list has not
     // changed since, otherwise read afresh; null past the end.
     NObserver* ObserverAt(std::size_t position, Window& window) const;

@@ -11,13 +11,3 @@ NObserver& NObserver::operator=(const NObserver& other)
 }
 
 NObserver::~NObserver() = default;
-
-ObserverType NObserver::GetObserverType() const
-{
-    return mObserverType.load(std::memory_order_relaxed);
-}
-
-void NObserver::SetObserverType(ObserverType type)
-{
-    mObserverType.store(type, std::memory_order_relaxed);
-}

@@ -30,8 +30,8 @@ public:
 
     // One type per observer object, shared by all its subjects: the one given by
     // the last AddObserver call that actually added it somewhere.
-    ObserverType GetObserverType() const;
-    void SetObserverType(ObserverType type);
+    ObserverType GetObserverType() const { return mObserverType.load(std::memory_order_relaxed); }
+    void SetObserverType(ObserverType type) { mObserverType.store(type, std::memory_order_relaxed); }
 
 private:
     // Stored under one subject's list lock and read by notifications of others.

@@ -7,16 +7,6 @@
 #include <cstddef>
 #include <thread>
 
-struct NObserverCalls::Slot
-{
-    // Written by the owning thread only: the subject when a pass takes the
-    // slot, then the observer around each call. The subject is stored before
-    // the observer, so a removal that reads a called observer reads its subject
-    // or a later one, never an earlier.
-    std::atomic<const NObservable*> mSubject{nullptr};
-    std::atomic<NObserver*> mObserver{nullptr};
-};
-
 // Slots of one thread for passes nested this deep; deeper passes chain
 // another block, made the first time a thread nests that deep and kept.
 struct NObserverCalls::Block
@@ -105,6 +95,31 @@ ThreadCalls& ThisThread()
     return *record;
 }
 
+// Whether found(slot) holds for one of the first count slots of the record.
+template <class Found>
+bool AnySlot(const ThreadCalls& record, std::size_t count, Found found)
+{
+    for (const Block* block = &record.mFirst; block != nullptr && count != 0;
+         block = block->mDeeper.load(std::memory_order_acquire))
+    {
+        for (std::size_t i = 0; i < Block::SIZE && count != 0; ++i, --count)
+        {
+            if (found(block->mSlots[i]))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Inside a call of the observer on this thread, for any subject.
+bool CallingHere(const NObserver* observer)
+{
+    const ThreadCalls* own = tCalls;
+    return own != nullptr && AnySlot(*own, own->mDepth, [observer](const Slot& slot) {
+               return slot.mObserver.load(std::memory_order_relaxed) == observer;
+           });
+}
+
 bool CalledElsewhere(const NObservable* subject, const NObserver* observer)
 {
     const ThreadCalls* own = tCalls;
@@ -112,18 +127,13 @@ bool CalledElsewhere(const NObservable* subject, const NObserver* observer)
     {
         if (record == own)
             continue;
-        std::size_t left = record->mUsed.load(std::memory_order_seq_cst);
-        for (Block* block = &record->mFirst; block != nullptr && left != 0;
-             block = block->mDeeper.load(std::memory_order_acquire))
-        {
-            for (std::size_t i = 0; i < Block::SIZE && left != 0; ++i, --left)
-            {
-                const Slot& slot = block->mSlots[i];
-                if (slot.mObserver.load(std::memory_order_seq_cst) == observer &&
-                    slot.mSubject.load(std::memory_order_relaxed) == subject)
-                    return true;
-            }
-        }
+        const bool calling =
+            AnySlot(*record, record->mUsed.load(std::memory_order_seq_cst), [subject, observer](const Slot& slot) {
+                return slot.mObserver.load(std::memory_order_seq_cst) == observer &&
+                       slot.mSubject.load(std::memory_order_relaxed) == subject;
+            });
+        if (calling)
+            return true;
     }
     return false;
 }
@@ -143,18 +153,10 @@ NObserverCalls::Pass::~Pass()
     --mThread.mDepth;
 }
 
-void NObserverCalls::Pass::Calling(NObserver* observer)
-{
-    mSlot.mObserver.store(observer, std::memory_order_seq_cst);
-}
-
-void NObserverCalls::Pass::Called()
-{
-    mSlot.mObserver.store(nullptr, std::memory_order_release);
-}
-
 void NObserverCalls::WaitForOtherCalls(const NObservable* subject, const NObserver* observer)
 {
+    if (CallingHere(observer))
+        return;
     // Calls are short as a rule; one that blocks is not spun on for long.
     for (unsigned int round = 0; CalledElsewhere(subject, observer); ++round)
     {

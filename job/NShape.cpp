@@ -299,8 +299,8 @@ private:
 };
 
 // The values of the trace's points, worked out on the side with a due mark of
-// their own; Store gives each point its outcome, tells each point's trace once,
-// and leaves the trace's mark as the writes would have left it.
+// their own; Store gives each point its outcome and leaves the trace's mark as
+// the writes would have left it.
 class NShape::OnValues
 {
 public:
@@ -378,18 +378,16 @@ public:
         derivation.Into(mShape);
     }
 
+    // Load found the trace the only one to hear the points, and all it does
+    // on hearing is to mark its derived values due, which the mark kept here
+    // gives: the points' changes end as their notifications would, told to
+    // nobody.
     void Store()
     {
         for (std::size_t i = 0; i < mValues.size(); ++i)
         {
             PrefetchAhead(mShape.mPoints, i);
-            NShapePoint& point = *mShape.mPoints[i];
-            mValues[i].StoreInto(point);
-            if (mValues[i].Tells())
-            {
-                point.SetChanged();
-                point.NotifyObservers();
-            }
+            mValues[i].StoreUntoldInto(*mShape.mPoints[i]);
         }
         mShape.mNeedsRecalculate.store(mDue);
     }

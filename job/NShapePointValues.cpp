@@ -115,6 +115,15 @@ void NShapePointValues::StoreInto(NShapePoint& point) const
     WriteInto(point, [](const auto& value, NDoubleParam& param) { Apply(value, param); });
 }
 
+void NShapePointValues::StoreUntoldInto(NShapePoint& point) const
+{
+    StoreInto(point);
+    if (!mTells)
+        return;
+    point.SetChanged(nullptr);
+    point.ClearChanged();
+}
+
 void NShapePointValues::RenewInto(NShapePoint& point) const
 {
     WriteInto(point, [](const auto& value, NDoubleParam& param) { Renew(value, param); });

@@ -78,6 +78,10 @@ public:
     // value, flags (and for a copy limits and default) its setters would have
     // left, telling nobody.
     void StoreInto(NShapePoint& point) const;
+    // As StoreInto followed by the point's notification of the writes, for a
+    // point whose only observer works the change out itself: the point's change
+    // ends as that notification would end it, telling nobody.
+    void StoreUntoldInto(NShapePoint& point) const;
     // Every parameter of the point takes its outcome as after a point made new
     // (values as those of NShapePointValues(), no change pending) took the writes
     // made here, telling nobody. Only for a point whose limits and defaults are a

@@ -1,7 +1,12 @@
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -395,4 +400,177 @@ TEST_F(ObserverTest, RemovalsFromInsideTheCallOnItsOwnThreadDoNotWait)
     EXPECT_EQ(log, (Log{"a", "nested", "b"}));
     EXPECT_EQ(subject.CountObservers(), 0u);
     EXPECT_EQ(second.CountObservers(), 0u);
+}
+
+namespace
+{
+// An observer on a page of its own that can be made unreadable: a thread that
+// touches it then stops in the fault until the test lets it go on. Shows the
+// first moment a notification reads anything of the observer.
+class FencedObserver
+{
+public:
+    FencedObserver()
+    {
+        sStopped = false;
+        sGoOn = false;
+        sPage = mmap(nullptr, PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mObserver = new (sPage) Counting;
+        struct sigaction action = {};
+        action.sa_sigaction = &Stop;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &mPrevious);
+    }
+    ~FencedObserver()
+    {
+        Open();
+        sigaction(SIGSEGV, &mPrevious, nullptr);
+        mObserver->~Counting();
+        munmap(sPage, PAGE);
+    }
+    FencedObserver(const FencedObserver&) = delete;
+    FencedObserver& operator=(const FencedObserver&) = delete;
+
+    Counting& Get() { return *mObserver; }
+    void Fence() { mprotect(sPage, PAGE, PROT_NONE); }
+    // Readable again; a thread stopped in the fault goes on.
+    void Open()
+    {
+        mprotect(sPage, PAGE, PROT_READ | PROT_WRITE);
+        sGoOn = true;
+    }
+    static bool Stopped() { return sStopped; }
+
+private:
+    static constexpr std::size_t PAGE = 4096;
+
+    static void Stop(int, siginfo_t* info, void*)
+    {
+        const char* address = static_cast<const char*>(info->si_addr);
+        const char* page = static_cast<const char*>(sPage);
+        if (address < page || address >= page + PAGE)
+        {
+            // Not ours: the fault happens again without this handler.
+            signal(SIGSEGV, SIG_DFL);
+            return;
+        }
+        const int error = errno;
+        sStopped = true;
+        while (!sGoOn)
+            sched_yield();
+        errno = error;
+    }
+
+    static inline void* sPage = nullptr;
+    static inline std::atomic<bool> sStopped{false};
+    static inline std::atomic<bool> sGoOn{false};
+    Counting* mObserver;
+    struct sigaction mPrevious = {};
+};
+} // namespace
+
+// A notification with a filter reads the observer's type. It shows the call
+// first: a removal that comes while the type is being read waits, and an
+// owner that deletes the observer once removal returns frees nothing in use.
+TEST(ObserverThreadTest, ARemovalWaitsForANotificationReadingTheObserversType)
+{
+    NObservable subject;
+    FencedObserver fenced;
+    Counting& observer = fenced.Get();
+    subject.AddObserver(&observer, OBSERVER_TYPE_UI);
+    fenced.Fence();
+    std::thread notifier([&] {
+        subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+        subject.SetChanged();
+        subject.NotifyObservers();
+    });
+    if (!nettest::WaitUntil([] { return FencedObserver::Stopped(); }))
+    {
+        fenced.Open();
+        notifier.join();
+        FAIL() << "the notification never read the observer";
+    }
+
+    std::atomic<bool> removed{false};
+    std::atomic<pid_t> remover{0};
+    std::thread removing([&] {
+        remover = gettid();
+        subject.RemoveObserver(&observer);
+        removed = true;
+    });
+    const bool settled = nettest::WaitUntil(
+        [&] { return removed || (subject.CountObservers() == 0 && remover != 0 && ThreadSleeps(remover)); });
+    const bool returnedWhileReading = removed;
+    fenced.Open();
+    removing.join();
+    notifier.join();
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(returnedWhileReading);
+}
+
+namespace
+{
+// Removes itself during its call, from the subject it was called for or from
+// the other one, once calls of it are under way on two threads.
+class RemovingInsideTwoCalls : public NObserver
+{
+public:
+    void UpdateObserver(NObservable* subject, void*) override
+    {
+        ++mInside;
+        nettest::WaitUntil([this] { return mInside == 2; });
+        NObservable* from = !mCrossed ? subject : subject == &mSubjects[0] ? &mSubjects[1] : &mSubjects[0];
+        from->RemoveObserver(this);
+        ++mRemoved;
+    }
+
+    bool mCrossed = false;
+    NObservable mSubjects[2];
+    std::atomic<int> mInside{0};
+    std::atomic<int> mRemoved{0};
+};
+} // namespace
+
+// Two threads each inside a call of one observer remove it, from one subject
+// or crosswise: each would wait for the other's call to end, for ever.
+TEST(ObserverThreadTest, RemovalsInsideCallsOfTheObserverOnTwoThreadsDoNotWaitForEachOther)
+{
+    for (const bool crossed : {false, true})
+    {
+        // Left as it is if the removals never return: the threads still use it.
+        auto* rig = new RemovingInsideTwoCalls;
+        rig->mCrossed = crossed;
+        NObservable& first = rig->mSubjects[0];
+        NObservable& second = rig->mSubjects[crossed ? 1 : 0];
+        first.AddObserver(rig);
+        second.AddObserver(rig);
+        std::thread one([&first] {
+            first.SetChanged();
+            first.NotifyObservers();
+        });
+        // Marked once the first pass has taken the first change.
+        if (!nettest::WaitUntil([rig] { return rig->mInside == 1; }))
+        {
+            one.detach();
+            FAIL() << "the observer was never called";
+        }
+        std::thread two([&second] {
+            second.SetChanged();
+            second.NotifyObservers();
+        });
+        const bool returned = nettest::WaitUntil([rig] { return rig->mRemoved == 2; });
+        EXPECT_TRUE(returned) << (crossed ? "crosswise" : "one subject");
+        if (!returned)
+        {
+            one.detach();
+            two.detach();
+            return;
+        }
+        one.join();
+        two.join();
+        EXPECT_EQ(first.CountObservers(), 0u);
+        EXPECT_EQ(second.CountObservers(), 0u);
+        delete rig;
+    }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "NObserver.h"
+#include "NObserverList.h"
 #include "NSpinLock.h"
 
 // Subject of the observer mechanism. It keeps a plain list of observers that it
@@ -122,7 +123,7 @@ private:
     std::atomic<void*> mChangeOrigin;
     std::atomic<ObserverType> mNotificationFilter;
     mutable NSpinLock mListLock;
-    std::vector<NObserver*> mObservers;
+    NObserverList mObservers;
     // Odd while the list changes, raised by two with every change: a
     // notification knows what it read is still the list without taking the
     // lock again, and the mirrors below are read as one view by a sequence

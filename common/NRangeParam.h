@@ -26,7 +26,11 @@ public:
         mName = name;
         mMinValue = min;
         mMaxValue = max;
-        Self().SetValue(mValue);
+        // Storing the current value again never notifies, and the store of the new
+        // value sets every flag it sets: only a sharing partner, which it updates,
+        // tells the two apart. Owners initialise thousands of unlinked parameters.
+        if (mLinkEnabled)
+            Self().SetValue(mValue);
         Self().SetValue(value);
         mDefaultValue = value;
     }

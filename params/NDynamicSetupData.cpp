@@ -15,14 +15,25 @@ namespace
 class ItemRoom
 {
 public:
-    void* Take()
+    union Slot
+    {
+        Slot* mNext;
+        alignas(NDynamicSetupData) unsigned char mItem[sizeof(NDynamicSetupData)];
+    };
+
+    // Up to count free slots, chained and ended by null, under one lock.
+    Slot* TakeMany(std::size_t count)
     {
         std::lock_guard<NSpinLock> lock(mLock);
         if (mFree == nullptr)
             AddBlock();
-        Slot* slot = mFree;
-        mFree = slot->mNext;
-        return slot;
+        Slot* first = mFree;
+        Slot* last = first;
+        for (std::size_t taken = 1; taken < count && last->mNext != nullptr; ++taken)
+            last = last->mNext;
+        mFree = last->mNext;
+        last->mNext = nullptr;
+        return first;
     }
 
     void Give(void* item)
@@ -31,6 +42,17 @@ public:
         std::lock_guard<NSpinLock> lock(mLock);
         slot->mNext = mFree;
         mFree = slot;
+    }
+
+    // Gives back a chain ended by null.
+    void GiveChain(Slot* first)
+    {
+        Slot* last = first;
+        while (last->mNext != nullptr)
+            last = last->mNext;
+        std::lock_guard<NSpinLock> lock(mLock);
+        last->mNext = mFree;
+        mFree = first;
     }
 
     // Give for every item of the list (already destroyed), under one lock.
@@ -46,11 +68,6 @@ public:
     }
 
 private:
-    union Slot
-    {
-        Slot* mNext;
-        alignas(NDynamicSetupData) unsigned char mItem[sizeof(NDynamicSetupData)];
-    };
     static constexpr std::size_t kSlotsPerBlock = 256;
 
     void AddBlock()
@@ -76,6 +93,38 @@ ItemRoom& Room()
     static ItemRoom* const room = new ItemRoom();
     return *room;
 }
+
+// The slots a thread took from the room and has not used yet. A file's items are made
+// one after another on one thread: the room's lock is taken once for many of them. A
+// thread that ends gives its unused slots back.
+class ThreadSlots
+{
+public:
+    ThreadSlots() = default;
+    ThreadSlots(const ThreadSlots&) = delete;
+    ThreadSlots& operator=(const ThreadSlots&) = delete;
+    ~ThreadSlots()
+    {
+        if (mFirst != nullptr)
+            Room().GiveChain(mFirst);
+    }
+
+    void* Take()
+    {
+        if (mFirst == nullptr)
+            mFirst = Room().TakeMany(kSlotsPerTake);
+        ItemRoom::Slot* slot = mFirst;
+        mFirst = slot->mNext;
+        return slot;
+    }
+
+private:
+    static constexpr std::size_t kSlotsPerTake = 64;
+
+    ItemRoom::Slot* mFirst = nullptr;
+};
+
+thread_local ThreadSlots tSlots;
 } // namespace
 
 // Reused room would hide a use of a deleted item from the address sanitizer: its builds
@@ -96,7 +145,7 @@ void* NDynamicSetupData::operator new(std::size_t size)
     // A class derived from this one is bigger than a slot.
     if (VQX_ITEMS_IN_OWN_ROOM || size != sizeof(NDynamicSetupData))
         return ::operator new(size);
-    return Room().Take();
+    return tSlots.Take();
 }
 
 void NDynamicSetupData::operator delete(void* item, std::size_t size)

@@ -140,7 +140,10 @@ void NParamGroup::CopyDefaultsFromGroup(NParamGroup* source, std::vector<NParam*
 
 void NParamGroup::UpdateObserver(NObservable*, void*)
 {
-    mChanged = true;
+    // The store's exchange that clears the flag acquires it, so it sees the change
+    // made before; a stronger order would only cost every notification a locked
+    // store.
+    mChanged.store(true, std::memory_order_release);
 }
 
 } // namespace NUtils

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -126,6 +127,40 @@ TEST_F(ObserverTest, AddingTwiceKeepsOneEntryAndTheFirstType)
     EXPECT_EQ(a.GetObserverType(), OBSERVER_TYPE_UI);
     Fire();
     EXPECT_EQ(log, (Log{"a"}));
+}
+
+// Short lists are kept inside the subject and longer ones on the heap: a list that
+// grows past the short form and shrinks back keeps its order and its entries.
+TEST_F(ObserverTest, ListsKeepTheirOrderAsTheyGrowAndShrink)
+{
+    std::vector<std::unique_ptr<Recorder>> many;
+    Log expected;
+    for (int i = 0; i < 11; ++i)
+    {
+        many.push_back(std::make_unique<Recorder>(std::to_string(i), &log));
+        subject.AddObserver(many.back().get());
+        expected.push_back(std::to_string(i));
+    }
+    subject.AddObserver(many[9].get());
+    EXPECT_EQ(subject.CountObservers(), 11u);
+    Fire();
+    EXPECT_EQ(log, expected);
+
+    for (int i : {0, 5, 6, 7, 8, 9, 10})
+        subject.RemoveObserver(many[i].get());
+    log.clear();
+    Fire();
+    EXPECT_EQ(log, (Log{"1", "2", "3", "4"}));
+    EXPECT_FALSE(subject.IsObservedOnlyBy(many[1].get()));
+
+    subject.AddObserver(many[0].get());
+    for (int i : {2, 3, 4})
+        subject.RemoveObserver(many[i].get());
+    log.clear();
+    Fire();
+    EXPECT_EQ(log, (Log{"1", "0"}));
+    subject.RemoveObserver(many[0].get());
+    EXPECT_TRUE(subject.IsObservedOnlyBy(many[1].get()));
 }
 
 TEST_F(ObserverTest, TypeBelongsToTheObserverAcrossSubjects)

@@ -107,7 +107,10 @@ protected:
 
     bool InState(const std::string& id, std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
-        return Eventually([&] { return mStatus->CycleState.GetValue() == id; }, timeout);
+        // The value is set before its observers hear of it: wait for the record too, so that
+        // States() already ends with the state a test waited for.
+        return Eventually([&] { return mStatus->CycleState.GetValue() == id && mStates.Last() == id; },
+                          timeout);
     }
 
     std::vector<std::string> States() { return mStates.Values(); }
@@ -131,6 +134,11 @@ protected:
             std::lock_guard<std::mutex> guard(lock);
             if (values.empty() || values.back() != param->GetValue())
                 values.push_back(param->GetValue());
+        }
+        std::string Last()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return values.empty() ? std::string() : values.back();
         }
         std::vector<std::string> Values()
         {

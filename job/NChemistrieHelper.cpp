@@ -89,6 +89,7 @@ double NChemistrieHelper::GetClipShapeOffset() const
 {
     const double y = GetInnerBridgeHole().StartY.GetValue();
     NJob::NShape* shape = mManager->ActiveEdgeShape();
+    const auto lock = shape->LockTrace();
     const double x = shape->GetXAtY(y, 1);
     shape->Recalculate();
     return (std::fabs(x) - 0.5 * shape->mBoxWidth) * 0.5;

@@ -80,15 +80,33 @@ void NDrill::AnnounceListChange()
     NotifyObservers();
 }
 
+std::unique_lock<std::recursive_mutex> NDrill::LockFeatures() const
+{
+    return mShape != nullptr ? mShape->LockTrace() : std::unique_lock<std::recursive_mutex>();
+}
+
+void NDrill::DropFeatures()
+{
+    std::vector<NDrillFeature*> dropped;
+    {
+        const auto lock = LockFeatures();
+        dropped.swap(mFeatures);
+    }
+    DeleteEntries(dropped);
+}
+
 void NDrill::AllocateStorage()
 {
     const int count = NumFeatures.GetValue();
     RefuseCountAbove(
         MAX_FEATURES, count, [this] { UpdateNumFeatures(); }, this, "ERR_DRILL_TOO_MANY_FEATURES");
     AnnounceListChange();
-    DeleteEntries(mFeatures);
+    DropFeatures();
     UpdateNumFeatures();
-    mFeatures.reserve(count);
+    {
+        const auto lock = LockFeatures();
+        mFeatures.reserve(count);
+    }
     for (int i = 0; i < count; ++i)
     {
         const NDrillFeature blank(NameFeature(static_cast<unsigned int>(mFeatures.size())).c_str(), nullptr);
@@ -100,7 +118,7 @@ void NDrill::AllocateStorage()
 void NDrill::ClearFeatures()
 {
     AnnounceListChange();
-    DeleteEntries(mFeatures);
+    DropFeatures();
     UpdateNumFeatures();
 }
 
@@ -146,7 +164,10 @@ void NDrill::InsertFeature(unsigned int, const NDrillFeature& feature, bool link
     added->mShape = mShape;
     added->mActive = feature.mActive;
     added->mDrill = this;
-    mFeatures.push_back(added);
+    {
+        const auto lock = LockFeatures();
+        mFeatures.push_back(added);
+    }
     if (link)
         added->AddObservers();
     UpdateNumFeatures();
@@ -165,8 +186,13 @@ void NDrill::DeleteFeature(unsigned int i)
     if (i >= mFeatures.size())
         Fail("ERR_DRILL_FEATURE_CANT_DELETE");
     AnnounceListChange();
-    delete mFeatures[i];
-    mFeatures.erase(mFeatures.begin() + i);
+    NDrillFeature* dropped = nullptr;
+    {
+        const auto lock = LockFeatures();
+        dropped = mFeatures[i];
+        mFeatures.erase(mFeatures.begin() + i);
+    }
+    delete dropped;
     UpdateNumFeatures();
 }
 

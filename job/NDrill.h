@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
 //
 // The drill tells its own observers of every change of its list: before features
 // go (so that nobody keeps a pointer to one) and after one was added.
+//
+// The list itself is guarded by the tray's trace lock, reached through mShape: a
+// reader on another thread (an overlay renderer) holds LockFeatures() while it
+// reads the list or a feature in it. Features join and leave the list under it,
+// and a feature that left is deleted only after it is released: its observers may
+// be in a call that waits for the trace.
 class NDrill : public NUtils::NWLanguage, public NObservable
 {
 public:
@@ -76,10 +83,14 @@ public:
 
     NSetupGroup* GetGroup();
     const NJobValidCheck& GetValidCheck() const;
+    // Not locked without a trace: such a drill is not shared.
+    std::unique_lock<std::recursive_mutex> LockFeatures() const;
 
 private:
     [[noreturn]] void Fail(const char* id) const;
     void AnnounceListChange();
+    // Takes every feature off the list under the lock and deletes them after it.
+    void DropFeatures();
 
     NSetupGroup mGroup;
     NJobValidCheck mValidCheck;

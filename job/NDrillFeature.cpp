@@ -246,9 +246,15 @@ void NDrillFeature::ChangeCoordSystem(int system)
         // Box and edge values need the trace; without one they stay centre values.
         if (mShape != nullptr)
         {
-            mShape->Recalculate();
-            const double maxX = mShape->mMaxX;
-            const double minX = mShape->mMinX;
+            double maxX = 0.0;
+            double minX = 0.0;
+            {
+                // The box is derived and read under the trace's lock: a renderer may derive it meanwhile.
+                const auto lock = mShape->LockTrace();
+                mShape->Recalculate();
+                maxX = mShape->mMaxX;
+                minX = mShape->mMinX;
+            }
             const double startX = StartX.GetValue();
             const double endX = EndX.GetValue();
             Set(StartX, startX >= 0.0 ? maxX - startX : startX - minX);
@@ -288,8 +294,15 @@ void NDrillFeature::ChangeCoordSystem(int system)
 void NDrillFeature::ConvertToCenterCoords(unsigned int system)
 {
     const int from = system == CURRENT_COORD_SYSTEM ? CoordSystem.GetId() : static_cast<int>(system);
+    double maxX = 0.0;
+    double minX = 0.0;
     if (mShape != nullptr)
+    {
+        const auto lock = mShape->LockTrace();
         mShape->Recalculate();
+        maxX = mShape->mMaxX;
+        minX = mShape->mMinX;
+    }
     const bool hole = Type.GetId() == TYPE_HOLE;
     const bool positive = IsOnPositiveSide();
     switch (from)
@@ -297,8 +310,6 @@ void NDrillFeature::ConvertToCenterCoords(unsigned int system)
     case COORD_BOX:
         if (mShape != nullptr)
         {
-            const double maxX = mShape->mMaxX;
-            const double minX = mShape->mMinX;
             Set(StartX, positive ? maxX - StartX.GetValue() : minX + StartX.GetValue());
             Set(EndX, hole ? StartX.GetValue() : (positive ? maxX - EndX.GetValue() : minX + EndX.GetValue()));
             SetAgain(StartY);

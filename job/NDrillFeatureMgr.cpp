@@ -42,6 +42,14 @@ void Notify(NObservable& subject, void* data = nullptr)
     subject.NotifyObservers(data);
 }
 
+// Derived and read under the trace's lock: a renderer may derive the box meanwhile.
+double BoxHeight(NShape& shape)
+{
+    const auto lock = shape.LockTrace();
+    shape.Recalculate();
+    return shape.mBoxHeight;
+}
+
 double BridgeHoleDiameter(const std::string& clipType, bool clip, bool rect)
 {
     if (clip && clipType.find("Sun") != std::string::npos)
@@ -340,10 +348,8 @@ void NDrillFeatureMgr::AddClipFeatures(double d)
         feature.Side.GoToID(hole.mSide, NListParam::CHANGE_SELECTED);
         feature.StartX.SetValue(hole.mX);
         feature.EndX.SetValue(hole.mX);
-        mRightEdgeShape->Recalculate();
-        feature.StartY.SetValue(mRightEdgeShape->mBoxHeight / 3.0);
-        mRightEdgeShape->Recalculate();
-        feature.EndY.SetValue(mRightEdgeShape->mBoxHeight / 3.0);
+        feature.StartY.SetValue(BoxHeight(*mRightEdgeShape) / 3.0);
+        feature.EndY.SetValue(BoxHeight(*mRightEdgeShape) / 3.0);
         feature.Diameter.SetValue(hole.mDiameter);
         if (hole.mTag == TAG_BRIDGE)
         {

@@ -525,14 +525,16 @@ void N2DGraphics::DrawDrills(cv::Mat& image, double cx, double cy)
     const float s = static_cast<float>(mScale);
     const int selected = eye.mDrill.SelectedIndex.GetValue();
     NEdgeProfile::NLensProfileDrill profile(&eye, &Lens());
-    const int count = static_cast<int>(eye.mDrill.mFeatures.size());
-    for (int k = 0; k < count; ++k)
+    for (int k = 0;; ++k)
     {
         std::vector<NEdgeProfile::NLensProfileReference> depth;
         std::vector<NEdgeProfile::NLensProfileReference> upper;
         {
-            // A hole's outline may follow the lens's trace.
-            const auto lock = Lens().EdgeShape.LockTrace();
+            // The job may be cleared or loaded meanwhile: each hole is taken while
+            // it is on the list (the same lock holds the trace its outline may follow).
+            const auto lock = eye.mDrill.LockFeatures();
+            if (k >= static_cast<int>(eye.mDrill.mFeatures.size()))
+                break;
             profile.GetEdgeProfile(k, &depth, &upper);
         }
         std::vector<cv::Point> hole;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -119,6 +120,36 @@ protected:
         cv::Mat bgra;
         cv::cvtColor(image, bgra, cv::COLOR_RGBA2BGRA);
         return bgra;
+    }
+
+    // Both renderers draw on threads of their own, as the page's do, while this
+    // thread clears the job and loads it again (load), round after round; each
+    // round ends with the job ready, so that the renderers draw it all anew.
+    void DrawWhileLoading(const std::function<void()>& load)
+    {
+        std::atomic<bool> loading{true};
+        std::atomic<int> redraws{0};
+        const auto draw = [&](N2DGraphics* renderer) {
+            while (loading)
+            {
+                renderer->HandleRedraw();
+                ++redraws;
+            }
+        };
+        std::thread right(draw, mRight.get());
+        std::thread left(draw, mLeft.get());
+        // Enough rounds that the renderers drew all along, and never a round fewer.
+        constexpr int kLeastRounds = 20;
+        constexpr int kLeastRedraws = 8;
+        for (int round = 0; round < kLeastRounds || (redraws < kLeastRedraws && round < 100000); ++round)
+        {
+            load();
+            mTray.JobDataReady.SetValue(true);
+        }
+        loading = false;
+        right.join();
+        left.join();
+        EXPECT_GE(redraws, kLeastRedraws);
     }
 
     const std::vector<std::pair<double, double>> mHoles = {{10.0, 4.0}, {-12.0, 3.0}, {14.0, -6.0}};
@@ -296,38 +327,15 @@ TEST_F(OverlayTest, RenderersDrawWhileTheJobIsClearedAndLoadedAgain)
 {
     Render();
     mTray.JobDataReady.SetValue(true);
-    // Both renderers draw on threads of their own, as the page's do, while this
-    // thread clears the job and loads it again round after round: the traces as a
-    // download leaves them, the received size applied to the right lens, the left
-    // lens's trace edited, the job then ready.
-    std::atomic<bool> loading{true};
-    std::atomic<int> redraws{0};
-    const auto draw = [&](N2DGraphics* renderer) {
-        while (loading)
-        {
-            renderer->HandleRedraw();
-            ++redraws;
-        }
-    };
-    std::thread right(draw, mRight.get());
-    std::thread left(draw, mLeft.get());
-    // Enough rounds that the renderers drew all along, and never a round fewer.
-    constexpr int kLeastRounds = 20;
-    constexpr int kLeastRedraws = 8;
-    for (int round = 0; round < kLeastRounds || (redraws < kLeastRedraws && round < 100000); ++round)
-    {
+    // The traces as a download leaves them, the received size applied to the right
+    // lens, the left lens's trace edited, the job then ready.
+    DrawWhileLoading([&] {
         mTray.ClearData(true);
         mTray.GiveTraces(20.0, 120);
         mTray.RightLens.BoxSize.SetValue(0.0);
         mTray.RightLens.BoxSize.SetValue(2.0);
         mTray.LeftLens.EdgeShape.FlipPoints(NAngle(JobTest::PI / 2));
-        // The job is complete: the renderers draw it all anew.
-        mTray.JobDataReady.SetValue(true);
-    }
-    loading = false;
-    right.join();
-    left.join();
-    EXPECT_GE(redraws, kLeastRedraws);
+    });
 
     // What is drawn last is the job as the last round left it (drawn by the
     // renderers' threads, or here when they were done before it was complete).
@@ -339,6 +347,39 @@ TEST_F(OverlayTest, RenderersDrawWhileTheJobIsClearedAndLoadedAgain)
         << mTray.LeftLens.ABCSize.GetValue();
     const cv::Mat image = PanelImage(*mRight, (mFolder / "reloaded.png").string());
     EXPECT_TRUE(Near(image, At(21, 0), kDarkGreen)) << Describe(image, At(21, 0));
+}
+
+TEST_F(OverlayTest, DrillViewDrawsWhileTheHolesAreClearedAndGivenAgain)
+{
+    mConfig.MachineType.SetValue(1);
+    mTray.RightLens.Diameter.SetValue(60.0);
+    Render();
+    mTray.JobDataReady.SetValue(true);
+    // The holes go with the job and come again one by one, as a download gives them.
+    DrawWhileLoading([&] {
+        mTray.ClearData(true);
+        mTray.GiveTraces(20.0, 120);
+        for (const auto& [x, y] : mHoles)
+            mTray.mFrame.RightEye.mDrill.InsertFeature(0,
+                                                       TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE,
+                                                                         NJob::NDrillFeature::COORD_CENTER,
+                                                                         NJob::NDrillFeature::SIDE_NASAL, x, y),
+                                                       false);
+    });
+
+    mRight->HandleRedraw();
+    const cv::Mat image = PanelImage(*mRight, (mFolder / "drilled.png").string());
+    ASSERT_EQ(mTray.mFrame.RightEye.mDrill.mFeatures.size(), mHoles.size());
+    NEdgeProfile::NLensProfileDrill profile(&mTray.mFrame.RightEye, &mTray.RightLens);
+    for (int k = 0; k < static_cast<int>(mHoles.size()); ++k)
+    {
+        std::vector<NEdgeProfile::NLensProfileReference> depth;
+        std::vector<NEdgeProfile::NLensProfileReference> upper;
+        profile.GetEdgeProfile(k, &depth, &upper);
+        ASSERT_FALSE(depth.empty());
+        const cv::Point centre = At(depth[0].X.GetValue(), depth[0].Y.GetValue());
+        EXPECT_FALSE(Near(image, centre, kBackground)) << "hole " << k << " " << Describe(image, centre);
+    }
 }
 
 TEST_F(OverlayTest, UnusableSettingsAndTracesDrawWhatCanBeDrawn)

@@ -198,6 +198,12 @@ PageBackupRestore::~PageBackupRestore()
 {
     HmiTrace("\n\n Delet PageBackupRestore");
     Command.RemoveObserver(this);
+    // No backup starts any more; the running ones still move the bar.
+    {
+        std::lock_guard<std::mutex> lock(mBackupsLock);
+        for (std::thread& backup : mBackups)
+            backup.join();
+    }
     // The monitor notifies through "Trigger": it ends before the page stops
     // listening, so the observer list never changes under a notification.
     mMonitor.Stop();
@@ -319,12 +325,12 @@ void PageBackupRestore::HandleCommand(const std::string& command)
         ProgressBarValue.SetValue(0.0);
         mBackupPending = true;
         if (local)
-            std::thread(&PageBackupRestore::BackupThread, mMachine, std::string(), &ProgressBarValue).detach();
+            StartBackup(std::string());
         else if (usb)
         {
             const std::string drive = GetRemoveableDriveLetter();
             if (!drive.empty())
-                std::thread(&PageBackupRestore::BackupThread, mMachine, drive, &ProgressBarValue).detach();
+                StartBackup(drive);
         }
     }
     else if (Contains(command, "DeleteBackup"))
@@ -508,6 +514,12 @@ std::string PageBackupRestore::GetRemoveableDriveLetter()
     HaveRemoveableDrive.SetValue(!drive.empty());
     DoesntHaveRemoveableDrive.SetValue(drive.empty());
     return drive;
+}
+
+void PageBackupRestore::StartBackup(const std::string& drive)
+{
+    std::lock_guard<std::mutex> lock(mBackupsLock);
+    mBackups.emplace_back(&PageBackupRestore::BackupThread, mMachine, drive, &ProgressBarValue);
 }
 
 void PageBackupRestore::BackupThread(NMachine* machine, std::string drive, NDoubleParam* progress)

@@ -78,6 +78,7 @@ public:
 
     // Writes one archive into "./backups/" (pruning older ones) or, with a drive
     // path, onto the stick. Every failure is dropped: the bar simply stays.
+    // It runs on a thread of its own, which the page waits for before it goes.
     static void BackupThread(NMachine* machine, std::string drive, NDoubleParam* progress);
     void MonitorSystemThread(std::atomic<bool>& stop, NIntParam& trigger);
     // Copies the job files of the source tree into the destination and appends a
@@ -100,6 +101,7 @@ public:
 
 private:
     void HandleCommand(const std::string& command);
+    void StartBackup(const std::string& drive);
     // The label of the tab's current list item, read under the page lock.
     std::string CurrentLabel(NUIListParam& list);
     void Transfer(const std::string& source, bool toStick);
@@ -113,6 +115,9 @@ private:
     HmiCycleInterface* mCycleInterface;
     std::mutex mLock;
     std::atomic<bool> mBackupPending{false};
+    // The backups report into the page's bar.
+    std::mutex mBackupsLock;
+    std::vector<std::thread> mBackups;
     // Archives in the local list's last refresh.
     std::atomic<size_t> mLocalListed{0};
     NUsbMonitor mMonitor;

@@ -311,6 +311,22 @@ TEST_F(BackupPageTest, CreateBackupWritesARealArchiveAndTheBarEndsAtHundred)
     EXPECT_EQ(NUtils::RunProgram({"unzip", "-p", shown[0], "jobs/1234.job"}), "JOB=1234\r\n");
 }
 
+TEST_F(BackupPageTest, APageThatGoesWhileItsBackupRunsWaitsForTheWholeArchive)
+{
+    WriteFile("jobs/1234.job", "JOB=1234\r\n");
+    fs::remove_all("backups");
+    {
+        // A page of its own: the backup reports into this page's bar.
+        PageBackupRestore page(pagetest::Machine().machine, mSetup->interface);
+        page.Command.SetValue("amqp://pagebackuprestore_local_CreateBackup");
+    }
+    std::vector<std::string> archives;
+    for (const auto& entry : fs::directory_iterator("backups"))
+        archives.push_back(entry.path().string());
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(NUtils::RunProgram({"unzip", "-p", archives[0], "jobs/1234.job"}), "JOB=1234\r\n");
+}
+
 TEST_F(BackupPageTest, RestoreBringsTheArchiveBackAndRebootsOnlyOnOk)
 {
     fs::remove_all("backups");

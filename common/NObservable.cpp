@@ -135,6 +135,14 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
         return;
     // Two threads notifying one change may both deliver it; neither loses one.
     mChanged.store(false, std::memory_order_release);
+    // Nobody listens yet (an owner initialises its parameters before it groups
+    // them): an addition made before this call has stored its count, and one
+    // made meanwhile may or may not be called.
+    if (mCount.load(std::memory_order_acquire) == 0)
+    {
+        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
+        return;
+    }
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
     Window window;

@@ -107,6 +107,20 @@ TEST_F(ObserverTest, PanelFilterReachesOnlyPanelObserversAndResets)
     EXPECT_EQ(log, (Log{"b", "a", "b"}));
 }
 
+TEST_F(ObserverTest, NotificationNobodyHearsStillEndsTheChangeAndItsFilter)
+{
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    Fire();
+    EXPECT_FALSE(subject.HasChanged());
+    EXPECT_EQ(subject.GetNotificationFilter(), OBSERVER_TYPE_ALL);
+
+    subject.AddObserver(&a);
+    Fire();
+    subject.RemoveObserver(&a);
+    Fire();
+    EXPECT_EQ(log, (Log{"a"}));
+}
+
 TEST_F(ObserverTest, UnmarkedNotificationKeepsAPendingFilter)
 {
     subject.AddObserver(&a);

@@ -22,13 +22,13 @@ NObservable& NObservable::operator=(const NObservable&)
 NObservable::~NObservable() = default;
 
 template <class Change>
-void NObservable::ChangeList(Change change)
+void NObservable::ChangeList(std::memory_order marking, Change change)
 {
     std::lock_guard<NSpinLock> lock(mListLock);
     const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
-    // Sequentially consistent against a notification that shows its call and
-    // then checks the generation (see NotifyObservers).
-    mGeneration.store(generation + 1, std::memory_order_seq_cst);
+    // The odd generation is seen before the mirrors below by whoever reads one
+    // of them: their stores release it.
+    mGeneration.store(generation + 1, marking);
     change();
     for (std::size_t i = 0; i < HEAD; ++i)
         mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
@@ -38,7 +38,16 @@ void NObservable::ChangeList(Change change)
 
 void NObservable::AddObserver(NObserver* observer, ObserverType type)
 {
-    ChangeList([&] {
+    // Unlike a removal, an addition waits for no call, so it is marked without
+    // the sequentially consistent store. A notification on another thread that
+    // misses the mark only misses the new observer, which may or may not be
+    // called by a pass under way: the entries it read stay at their positions
+    // (an addition appends), and the list and its mirrors are still read whole
+    // (under the lock, or by the generation check that the mirrors' release
+    // stores make sound). A removal after it marks sequentially consistent
+    // again, and the generations only grow, so a notification that shows its
+    // call and then finds the generation it read still misses no removal.
+    ChangeList(std::memory_order_relaxed, [&] {
         if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
             return;
         mObservers.push_back(observer);
@@ -48,8 +57,10 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
 
 void NObservable::RemoveObserver(NObserver* observer)
 {
-    ChangeList(
-        [&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
+    // Sequentially consistent against a notification that shows its call and
+    // then checks the generation (see NotifyObservers).
+    ChangeList(std::memory_order_seq_cst,
+               [&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
     // A notification on another thread may have read the observer before it
     // left; its owner may delete it once this returns.
     NObserverCalls::WaitForOtherCalls(this, observer);
@@ -124,6 +135,14 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
         return;
     // Two threads notifying one change may both deliver it; neither loses one.
     mChanged.store(false, std::memory_order_release);
+    // Nobody listens yet (an owner initialises its parameters before it groups
+    // them): an addition made before this call has stored its count, and one
+    // made meanwhile may or may not be called.
+    if (mCount.load(std::memory_order_acquire) == 0)
+    {
+        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
+        return;
+    }
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
     Window window;

@@ -115,9 +115,10 @@ private:
     // The observer at the position, from the window while the list has not
     // changed since, otherwise read afresh; null past the end.
     NObserver* ObserverAt(std::size_t position, Window& window) const;
-    // Changes the list under the lock, the mirrors and the generation with it.
+    // Changes the list under the lock, the mirrors and the generation with it;
+    // the generation is made odd with the given ordering.
     template <class Change>
-    void ChangeList(Change change);
+    void ChangeList(std::memory_order marking, Change change);
 
     std::atomic<bool> mChanged;
     std::atomic<void*> mChangeOrigin;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,6 +105,11 @@ protected:
     // Store frame without the partner step; true when the value changed.
     bool StoreValue(T value, void* origin, bool notify)
     {
+        // A store that would leave the value and every flag as they are (a file
+        // read back into the parameters it was written from) changes nothing:
+        // it counts as made when the state was read, and takes no lock.
+        if (HoldsAlready(value))
+            return false;
         bool changed = false;
         {
             StateWrite write(*this);
@@ -150,6 +156,19 @@ protected:
 
 private:
     Kind& Self() { return static_cast<Kind&>(*this); }
+
+    // Whether the value is stored as it is (bit for bit), set, not empty and
+    // with the validity a store of it would give, all read as one state.
+    bool HoldsAlready(T value) const
+    {
+        bool holds = false;
+        ReadState([&] {
+            const T stored = mValue;
+            holds = std::memcmp(&stored, &value, sizeof(T)) == 0 && !IsEmpty() &&
+                    mSet.load(std::memory_order_acquire) && IsValid() == (mMinValue <= value && value <= mMaxValue);
+        });
+        return holds;
+    }
 
     static T ReadText(const std::string& text)
     {

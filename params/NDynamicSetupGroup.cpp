@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "NDynamicSetupData.h"
+#include "NListGrowth.h"
 #include "NParam.h"
 #include "NParamGroup.h"
 #include "NWException.h"
@@ -170,8 +171,7 @@ void NDynamicSetupGroup::RebuildGroupIndex(std::size_t minimumGroups)
 NDynamicSetupGroup* NDynamicSetupGroup::AddChild(std::string_view name, unsigned index, NUtils::NParamGroup* group)
 {
     // Everything that may fail comes before the child is listed.
-    if (mGroups.size() == mGroups.capacity())
-        mGroups.reserve(std::max<std::size_t>(4, mGroups.size() * 2));
+    ReserveOneMore(mGroups, 4);
     if (!mGroupSlots.Holds(mGroups.size() + 1))
         RebuildGroupIndex(mGroups.size() + 1);
     NDynamicSetupGroup* child = new NDynamicSetupGroup(std::string(name), index, mTreeLock);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NListGrowth.h"
 #include "NParam.h"
 #include "NWException.h"
 
@@ -35,6 +36,7 @@ NParamGroup* NParamGroup::GetRoot()
 
 void NParamGroup::Add(NParam* param)
 {
+    ReserveOneMore(mParameters, 8);
     mParameters.push_back(param);
     // AddObserver keeps an observer that is listed already as it is.
     param->AddObserver(GetRoot(), OBSERVER_TYPE_ALL);

@@ -107,6 +107,20 @@ TEST_F(ObserverTest, PanelFilterReachesOnlyPanelObserversAndResets)
     EXPECT_EQ(log, (Log{"b", "a", "b"}));
 }
 
+TEST_F(ObserverTest, NotificationNobodyHearsStillEndsTheChangeAndItsFilter)
+{
+    subject.SetNotificationFilter(OBSERVER_TYPE_UI);
+    Fire();
+    EXPECT_FALSE(subject.HasChanged());
+    EXPECT_EQ(subject.GetNotificationFilter(), OBSERVER_TYPE_ALL);
+
+    subject.AddObserver(&a);
+    Fire();
+    subject.RemoveObserver(&a);
+    Fire();
+    EXPECT_EQ(log, (Log{"a"}));
+}
+
 TEST_F(ObserverTest, UnmarkedNotificationKeepsAPendingFilter)
 {
     subject.AddObserver(&a);
@@ -301,6 +315,64 @@ TEST(ObserverThreadTest, ObserversComeAndGoWhileAnotherThreadNotifies)
     done = true;
     panel.join();
 
+    EXPECT_EQ(steady.mCalls, changes);
+    EXPECT_EQ(subject.CountObservers(), 1u);
+}
+
+namespace
+{
+// Counts the calls it gets after its owner marked it removed.
+class RemovedOnce : public NObserver
+{
+public:
+    explicit RemovedOnce(std::atomic<int>& lateCalls) : mLateCalls(lateCalls) {}
+    void UpdateObserver(NObservable*, void*) override
+    {
+        if (mRemoved)
+            ++mLateCalls;
+    }
+    std::atomic<bool> mRemoved{false};
+    std::atomic<int>& mLateCalls;
+};
+} // namespace
+
+// Additions take a cheaper path than removals: observers added between removals
+// while another thread notifies must neither let a removed (and then deleted)
+// observer be called nor make the notifier skip or repeat a listed one.
+TEST(ObserverThreadTest, AdditionsBetweenRemovalsNeverLetARemovedObserverBeCalled)
+{
+    NObservable subject;
+    Counting steady;
+    subject.AddObserver(&steady);
+    std::atomic<int> lateCalls{0};
+
+    const int rounds = 20000;
+    std::atomic<int> roundsDone{0};
+    std::thread panel([&] {
+        for (; roundsDone < rounds; ++roundsDone)
+        {
+            auto first = std::make_unique<RemovedOnce>(lateCalls);
+            auto second = std::make_unique<RemovedOnce>(lateCalls);
+            subject.AddObserver(first.get());
+            subject.AddObserver(second.get());
+            subject.RemoveObserver(first.get());
+            first->mRemoved = true;
+            first.reset();
+            // Listed already: the list stays as it is, its generation moves on.
+            subject.AddObserver(&steady);
+            subject.RemoveObserver(second.get());
+            second->mRemoved = true;
+        }
+    });
+    int changes = 0;
+    for (; roundsDone < rounds; ++changes)
+    {
+        subject.SetChanged();
+        subject.NotifyObservers();
+    }
+    panel.join();
+
+    EXPECT_EQ(lateCalls, 0);
     EXPECT_EQ(steady.mCalls, changes);
     EXPECT_EQ(subject.CountObservers(), 1u);
 }

@@ -152,6 +152,40 @@ TEST(IntParamTest, SameValueRaisesTheSetFlagWithoutNotifying)
     EXPECT_EQ(observer.Count(), 0);
 }
 
+// A store of the value a parameter already holds still restores every flag that
+// another setter changed since, and still reaches a sharing partner.
+TEST(IntParamTest, StoringTheHeldValueRestoresItsFlags)
+{
+    const struct
+    {
+        const char* change;
+        std::function<void(NIntParam&)> apply;
+    } cases[] = {
+        {"nothing", [](NIntParam&) {}},
+        {"set flag cleared", [](NIntParam& p) { p.ClearSetFlag(); }},
+        {"emptied", [](NIntParam& p) { p.SetEmpty(true); }},
+        {"marked invalid", [](NIntParam& p) { p.SetValid(false); }},
+        {"stored flags", [](NIntParam& p) { p.SetStoredFlags(true, false); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        NIntParam p;
+        NIntParam partner;
+        p.Init(3, 0, 10, "N");
+        partner.Init(5, 0, 10, "M");
+        p.LinkWith(&partner, false);
+        p.EnableLink(true);
+        c.apply(p);
+        p.SetValue(3);
+        EXPECT_TRUE(p.IsSet());
+        EXPECT_FALSE(p.IsEmpty());
+        EXPECT_TRUE(p.IsValid());
+        EXPECT_EQ(p.ToString(), "3");
+        EXPECT_EQ(partner.ToString(), "3");
+    }
+}
+
 TEST(IntParamTest, SilentStoreStillValidatesAndReachesThePartner)
 {
     NIntParam p;
@@ -227,6 +261,17 @@ TEST(DoubleParamTest, MovesUpToOneMillionthAreNoChange)
     p.SetValue(0.0);
     observer.Reset();
     p.SetValue(1e-6);
+    EXPECT_EQ(observer.Count(), 0);
+}
+
+TEST(DoubleParamTest, NegativeZeroIsStoredOverZeroWithoutNotifying)
+{
+    NDoubleParam p;
+    p.Init(0.0, -1.0, 1.0, "D");
+    ParamTestObserver observer;
+    p.AddObserver(&observer);
+    p.SetValue(-0.0);
+    EXPECT_TRUE(std::signbit(p.GetRawValue()));
     EXPECT_EQ(observer.Count(), 0);
 }
 

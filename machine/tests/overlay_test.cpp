@@ -87,6 +87,12 @@ protected:
             lens->EdgeShape.Recalculate();
         }
         mTray.mFrame.LeftEye.mEdgeStyle.Type.GoToID(4, NListParam::CHANGE_SELECTED);
+        GiveHoles();
+    }
+
+    // The right eye's holes, appended as a download gives them.
+    void GiveHoles()
+    {
         for (const auto& [x, y] : mHoles)
             mTray.mFrame.RightEye.mDrill.InsertFeature(0,
                                                        TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE,
@@ -359,12 +365,7 @@ TEST_F(OverlayTest, DrillViewDrawsWhileTheHolesAreClearedAndGivenAgain)
     DrawWhileLoading([&] {
         mTray.ClearData(true);
         mTray.GiveTraces(20.0, 120);
-        for (const auto& [x, y] : mHoles)
-            mTray.mFrame.RightEye.mDrill.InsertFeature(0,
-                                                       TrayTest::Feature(NJob::NDrillFeature::TYPE_HOLE,
-                                                                         NJob::NDrillFeature::COORD_CENTER,
-                                                                         NJob::NDrillFeature::SIDE_NASAL, x, y),
-                                                       false);
+        GiveHoles();
     });
 
     mRight->HandleRedraw();

@@ -69,7 +69,11 @@ void NDrill::Fail(const char* id) const
 void NDrill::UpdateNumFeatures()
 {
     NumFeatures.SetValue(static_cast<int>(mFeatures.size()));
-    NameEntries(mFeatures, NameFeature);
+    {
+        // A renderer's copy of a feature reads its name.
+        const auto lock = LockFeatures();
+        NameEntries(mFeatures, NameFeature);
+    }
     if (SelectedIndex.GetValue() == -1 && !mFeatures.empty())
         SelectedIndex.SetValue(0);
 }

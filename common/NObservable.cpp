@@ -59,8 +59,9 @@ void NObservable::RemoveObserver(NObserver* observer)
 {
     // Sequentially consistent against a notification that shows its call and
     // then checks the generation (see NotifyObservers).
-    ChangeList(std::memory_order_seq_cst,
-               [&] { mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end()); });
+    ChangeList(std::memory_order_seq_cst, [&] {
+        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+    });
     // A notification on another thread may have read the observer before it
     // left; its owner may delete it once this returns.
     NObserverCalls::WaitForOtherCalls(this, observer);

@@ -108,41 +108,10 @@ void MACHINE_STARTUP::ExecuteState()
     SendCycleMessage(wait);
 
     NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
-    try
-    {
-        if (comm->mSerialOptions->PortEnabled.GetValue())
-        {
-            if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
-                NBlockerCycleHostInstance::GetInstance()->mConnectSerialRequest = true;
-            else if (comm->mSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
-                CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mSerialOptions, mMessage);
-        }
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        if (comm->mEthernetOptions->PortEnabled.GetValue())
-        {
-            if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
-                NBlockerCycleHostInstance::GetInstance()->mStartUdpServerRequest = true;
-            else if (comm->mEthernetOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_DEVICE)
-                CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, comm->mEthernetOptions, mMessage);
-        }
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        if (comm->mUsbSerialOptions->PortEnabled.GetValue() &&
-            comm->mUsbSerialOptions->DcsRoleType.GetId() == NDcsOptions::ROLE_HOST)
-            NBlockerCycleHostInstance::GetInstance()->mConnectUsbSerialRequest = true;
-    }
-    catch (...)
-    {
-    }
+    StartLink(comm->mSerialOptions, &NBlockerCycleHostInstance::mConnectSerialRequest, true);
+    StartLink(comm->mEthernetOptions, &NBlockerCycleHostInstance::mStartUdpServerRequest, true);
+    // The USB-to-serial link is opened in the host role only.
+    StartLink(comm->mUsbSerialOptions, &NBlockerCycleHostInstance::mConnectUsbSerialRequest, false);
 
     RotateLogs();
 
@@ -181,6 +150,24 @@ void MACHINE_STARTUP::ExecuteState()
     backup.LimitNumOfBackups();
     std::this_thread::sleep_for(std::chrono::seconds(mFinalPauseSeconds));
     RemoveFile(kStartupLog);
+}
+
+void MACHINE_STARTUP::StartLink(NDcsOptions* options, std::atomic<bool> NBlockerCycleHostInstance::*hostRequest,
+                                bool attempts)
+{
+    try
+    {
+        if (!options->PortEnabled.GetValue())
+            return;
+        const int role = options->DcsRoleType.GetId();
+        if (role == NDcsOptions::ROLE_HOST)
+            NBlockerCycleHostInstance::GetInstance()->*hostRequest = true;
+        else if (attempts && role == NDcsOptions::ROLE_DEVICE)
+            CONNECT_TO_HOST::Attempt(mBlockerStatus, mMachine, options, mMessage);
+    }
+    catch (...)
+    {
+    }
 }
 
 NCycleState* MACHINE_STARTUP::GetNextState(NCycleCommand* command)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 #include "NBlockerCycleState.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
+class NBlockerCycleHostInstance;
 class NDcsOptions;
 
 class MACHINE_STARTUP_Language : public NUtils::NWLanguageDefinition
@@ -28,5 +31,12 @@ public:
 
     // The pause before the start-up counts as completed; tests shorten it.
     static int mFinalPauseSeconds;
+
+private:
+    // One link of the communication preferences, when its port is enabled: in the
+    // host role the host instance's request flag is raised and its thread opens the
+    // link; in the device role one connection attempt is made here, when the link
+    // makes attempts at all. Whatever fails ends this link's step only.
+    void StartLink(NDcsOptions* options, std::atomic<bool> NBlockerCycleHostInstance::*hostRequest, bool attempts);
 };
 } // namespace NBlockerCycleStates

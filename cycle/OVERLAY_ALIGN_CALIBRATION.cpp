@@ -161,20 +161,7 @@ void OVERLAY_ALIGN_CALIBRATION::ExecuteState()
                 cv::line(result, Rounded(x, 0), Rounded(x, h), cv::Scalar(0, 255, 0), 2);
                 cv::line(result, Rounded(0, y), Rounded(w, y), cv::Scalar(0, 255, 0), 2);
             }
-            const double xOffset = x - w / 2;
-            const double yOffset = y - h / 2;
-            std::cout << "Overlay X Offset should be " << xOffset << std::endl;
-            std::cout << "Overlay Y Offset should be " << yOffset << std::endl;
-            graphics->XOffset.SetValue(xOffset);
-            graphics->YOffset.SetValue(yOffset);
-            NCycleMessage doneMessage;
-            doneMessage.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
-            doneMessage.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
-            doneMessage.text.SetValue(Offsets("Done (Pixel Offsets = ", xOffset, yOffset));
-            CALIBRATION_RUN::PutImage(doneMessage, result);
-            SendCycleMessage(doneMessage);
-            if (!result.empty())
-                cv::imwrite("temp/OverlayAlignmentResult.png", result);
+            StoreOffsets(x - w / 2, y - h / 2, "Done (Pixel Offsets = ", result);
             done = true;
         }
     }
@@ -217,7 +204,6 @@ double OVERLAY_ALIGN_CALIBRATION::AdjustLine(const cv::Mat& picture, double posi
 
 bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
 {
-    NGraphicalPreferences* graphics = mMachine->mPreferences->mGraphicalPreferences;
     const int w = image.cols;
     const int h = image.rows;
 
@@ -331,6 +317,13 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
                       "Overlay alignment: measured offsets %f, %f too large; offsets kept", xOffset, yOffset);
         return false;
     }
+    StoreOffsets(xOffset, yOffset, "Done Auto (Pixel Offsets = ", image);
+    return true;
+}
+
+void OVERLAY_ALIGN_CALIBRATION::StoreOffsets(double xOffset, double yOffset, const char* label, const cv::Mat& picture)
+{
+    NGraphicalPreferences* graphics = mMachine->mPreferences->mGraphicalPreferences;
     std::cout << "Overlay X Offset should be " << xOffset << std::endl;
     std::cout << "Overlay Y Offset should be " << yOffset << std::endl;
     graphics->XOffset.SetValue(xOffset);
@@ -339,11 +332,11 @@ bool OVERLAY_ALIGN_CALIBRATION::Automatic(cv::Mat image)
     NCycleMessage result;
     result.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
     result.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
-    result.text.SetValue(Offsets("Done Auto (Pixel Offsets = ", xOffset, yOffset));
-    CALIBRATION_RUN::PutImage(result, image);
+    result.text.SetValue(Offsets(label, xOffset, yOffset));
+    CALIBRATION_RUN::PutImage(result, picture);
     SendCycleMessage(result);
-    cv::imwrite("temp/OverlayAlignmentResult.png", image);
-    return true;
+    if (!picture.empty())
+        cv::imwrite("temp/OverlayAlignmentResult.png", picture);
 }
 
 NCycleState* OVERLAY_ALIGN_CALIBRATION::GetNextState(NCycleCommand* command)

@@ -37,5 +37,8 @@ private:
     // Moves a line by half pixels on the operator's - and + until Cancel or a
     // stop after an answer; the line runs down the picture when vertical.
     double AdjustLine(const cv::Mat& picture, double position, bool vertical, const char* text);
+    // Stores the offsets as the overlay shift, shows them after the label with the
+    // picture and waits for OK, then keeps the picture as the alignment's result.
+    void StoreOffsets(double xOffset, double yOffset, const char* label, const cv::Mat& picture);
 };
 } // namespace NBlockerCycleStates

@@ -109,8 +109,7 @@ protected:
     {
         // The value is set before its observers hear of it: wait for the record too, so that
         // States() already ends with the state a test waited for.
-        return Eventually([&] { return mStatus->CycleState.GetValue() == id && mStates.Last() == id; },
-                          timeout);
+        return Eventually([&] { return mStatus->CycleState.GetValue() == id && mStates.Last() == id; }, timeout);
     }
 
     std::vector<std::string> States() { return mStates.Values(); }

@@ -11,6 +11,7 @@
 #include "DOWNLOAD_JOB.h"
 #include "DcsSessionSupport.h"
 #include "MACHINE_STARTUP.h"
+#include "NBlockerCycleHostInstance.h"
 #include "NCommPreferences.h"
 #include "NCounters.h"
 #include "NDcsOptions.h"
@@ -119,6 +120,30 @@ TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsThe
                    .find("Connection to the Ethernet host 127.0.0.1:" + std::to_string(port) +
                          " failed: NUtils_NTcpConnection_ETH_SOCKET_CONNECT_FAILED") != std::string::npos;
     })) << ReadFile("logs/cycle.log");
+}
+
+TEST_F(StatesTest, StartUpLeavesEachHostRoleLinkToTheHostInstance)
+{
+    Build(Startup);
+    NCommPreferences* comm = mMachine->mPreferences->mCommPreferences;
+    for (NDcsOptions* options : {comm->mSerialOptions, comm->mEthernetOptions, comm->mUsbSerialOptions})
+    {
+        options->DcsRoleType.GoToID(NDcsOptions::ROLE_HOST, NListParam::CHANGE_SELECTED);
+        ASSERT_EQ(options->DcsRoleType.GetId(), NDcsOptions::ROLE_HOST);
+        options->PortEnabled.SetValue(true);
+    }
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+    ASSERT_TRUE(InState("READY"));
+
+    // The instance serves no request until the program has given it the machine, so
+    // each raised flag is still up.
+    NBlockerCycleHostInstance& host = *NBlockerCycleHostInstance::GetInstance();
+    EXPECT_TRUE(host.mConnectSerialRequest.exchange(false));
+    EXPECT_TRUE(host.mStartUdpServerRequest.exchange(false));
+    EXPECT_TRUE(host.mConnectUsbSerialRequest.exchange(false));
+    for (const CyclePanel::Shown& shown : mPanel->Messages())
+        EXPECT_NE(shown.text, "Connecting to host...");
 }
 
 TEST_F(StatesTest, ANewRealMachineGoesThroughSetupAndResetToReady)

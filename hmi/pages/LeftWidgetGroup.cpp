@@ -68,17 +68,7 @@ NJob::NLens& LeftWidgetGroup::ActiveLens() const
 
 void LeftWidgetGroup::CreateGroup()
 {
-    groupUid = mBaseUri;
-    UxBool enabled;
-    enabled.value = true;
-    __set_groupEnabled(enabled);
-    if (mEye == 'R')
-        Visible.SetValue(true);
-    mVisibleBinding = new NUxBool(&Visible, mBaseUri);
-    HmiToParamBroker::GetInstance()->KeepFromPanel(&Visible);
-    __set_groupVisible(mVisibleBinding->currentValue);
-    __set_groupLabel(UxString());
-    __set_col(widgetGroupUseCol::FIRST_COL);
+    mVisibleBinding = PageFrame::OpenEyeGroup(*this, Visible, mEye, mBaseUri, "", widgetGroupUseCol::FIRST_COL);
 
     NJob::NLens& lens = Lens();
     NLensDecentration& decentration = lens.Decentration;

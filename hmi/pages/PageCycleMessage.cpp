@@ -346,15 +346,9 @@ void PageCycleMessage::Execute()
         return;
     tessvan::MJPEGStreamer& streamer = stream.Streamer();
     std::string frame;
-    auto deadline = std::chrono::steady_clock::now();
     for (;;)
     {
-        // Passes start on a fixed beat, whatever each one took.
-        deadline += kPeriod;
-        const auto now = std::chrono::steady_clock::now();
-        if (deadline < now)
-            deadline = now;
-        std::this_thread::sleep_until(deadline);
+        stream.WaitForBeat(kPeriod);
         if (mStopThreads || !stream.KeepRunning())
             return;
         if (mNewImage.exchange(false))

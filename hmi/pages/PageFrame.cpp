@@ -1,6 +1,8 @@
 #include "PageFrame.h"
 
 #include "HmiToParamBroker.h"
+#include "NBoolParam.h"
+#include "NUxBool.h"
 #include "NUxFields.h"
 #include "NUxGenerator.h"
 
@@ -10,6 +12,7 @@ const char* const kSystemCommandUri = "amqp://system_Command_Value";
 const char* const kCurrentPageUri = "amqp://system_CurrentPage_Value";
 const char* const kTextModule = "VQX";
 
+using NUxFields::Flag;
 using NUxFields::Text;
 
 void SetIcons(UxCommand& button, const std::string& file)
@@ -71,5 +74,21 @@ void MakeReadOnly(UxWidget& widget)
     HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
     broker->KeepFromPanel(widget.doubleWidget.currentValue.value_URI);
     broker->KeepFromPanel(widget.doubleWidget.defaultValue.value_URI);
+}
+
+NUxBool* OpenEyeGroup(UxWidgetGroup& group, NBoolParam& visible, char eye, const std::string& base,
+                      const std::string& label, widgetGroupUseCol::type column)
+{
+    group.groupUid = base;
+    group.__set_groupEnabled(Flag(true));
+    if (eye == 'R')
+        visible.SetValue(true);
+    auto* binding = new NUxBool(&visible, base);
+    // The page decides which eye is shown; the panel only reads it.
+    HmiToParamBroker::GetInstance()->KeepFromPanel(&visible);
+    group.__set_groupVisible(binding->currentValue);
+    group.__set_groupLabel(Text(label));
+    group.__set_col(column);
+    return binding;
 }
 } // namespace PageFrame

@@ -6,7 +6,9 @@
 #include "DataEntry_types.h"
 #include "NWClassID.h"
 
+class NBoolParam;
 class NParam;
+class NUxBool;
 
 // What every panel page shares: the forms of its buttons, the fixed value URIs of
 // the panel-to-cycle interface, and the loading of a page's text table.
@@ -42,6 +44,12 @@ UxWidget& AddWidget(UxWidgetGroup& group, const UxWidget& widget);
 // Shown read-only, not greyed: values the operator reads but never types; the panel's
 // writes to the widget's value URIs are refused.
 void MakeReadOnly(UxWidget& widget);
+
+// Opens the widget group of one eye's column at the base URI: enabled, with its label
+// and column, and shown while "Visible" is set, which starts set for the right eye.
+// Gives the binding of "Visible", which the caller deletes when the group goes.
+NUxBool* OpenEyeGroup(UxWidgetGroup& group, NBoolParam& visible, char eye, const std::string& base,
+                      const std::string& label, widgetGroupUseCol::type column);
 
 // Registers the English texts of a page's table once and gives the owner that the
 // page's text access is built from.

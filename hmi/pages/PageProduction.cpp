@@ -887,7 +887,6 @@ void PageProduction::Execute()
     FrameBuffers frame;
     frame.grey = std::rand() % 255;
     NMachineParts* parts = mMachine->mMachineParts;
-    auto deadline = std::chrono::steady_clock::now();
     while (!mStopThread)
     {
         stream.KeepRunning();
@@ -905,13 +904,7 @@ void PageProduction::Execute()
             if (streamer.viewers(kStreamPath) > 0)
                 pause = PublishFrame(streamer, frame, pause);
         }
-        // Passes start on a fixed beat, whatever each one took; one that overran
-        // its beat starts the next at once, and the beat goes on from there.
-        deadline += std::chrono::milliseconds(pause);
-        const auto now = std::chrono::steady_clock::now();
-        if (deadline < now)
-            deadline = now;
-        std::this_thread::sleep_until(deadline);
+        stream.WaitForBeat(std::chrono::milliseconds(pause));
     }
 }
 

@@ -20,19 +20,8 @@ RightWidgetGroup::~RightWidgetGroup()
 
 void RightWidgetGroup::CreateGroup()
 {
-    groupUid = mBaseUri;
-    UxBool enabled;
-    enabled.value = true;
-    __set_groupEnabled(enabled);
-    if (mEye == 'R')
-        Visible.SetValue(true);
-    mVisibleBinding = new NUxBool(&Visible, mBaseUri);
-    HmiToParamBroker::GetInstance()->KeepFromPanel(&Visible);
-    __set_groupVisible(mVisibleBinding->currentValue);
-    UxString label;
-    label.value = mEye == 'R' ? "Right Eye" : "Left Eye";
-    __set_groupLabel(label);
-    __set_col(widgetGroupUseCol::SECOND_COL);
+    mVisibleBinding = PageFrame::OpenEyeGroup(*this, Visible, mEye, mBaseUri, mEye == 'R' ? "Right Eye" : "Left Eye",
+                                              widgetGroupUseCol::SECOND_COL);
 
     NJob::NLens& lens = mEye == 'R' ? mStatus->mTray->RightLens : mStatus->mTray->LeftLens;
     PageFrame::AddWidget(*this, &mStatus->CurrentJobProtection, mBaseUri);

@@ -130,6 +130,20 @@ TEST_F(EyeGroupsPanelTest, OnlyTheActiveEyesGroupsAreVisible)
     EXPECT_EQ(groups.leftRight->groupVisible.value, false);
     EXPECT_EQ(groups.rightRight->groupLabel.value, "Right Eye");
     EXPECT_EQ(groups.leftRight->groupLabel.value, "Left Eye");
+    EXPECT_EQ(groups.leftLeft->groupLabel.value, "");
+    // Each group is enabled, named by its URI and placed in its column.
+    const std::vector<std::pair<const UxWidgetGroup*, widgetGroupUseCol::type>> columns{
+        {groups.rightLeft, widgetGroupUseCol::FIRST_COL},
+        {groups.rightRight, widgetGroupUseCol::SECOND_COL},
+        {groups.leftLeft, widgetGroupUseCol::FIRST_COL},
+        {groups.leftRight, widgetGroupUseCol::SECOND_COL}};
+    for (const auto& [group, column] : columns)
+    {
+        EXPECT_TRUE(group->groupEnabled.value) << group->groupUid;
+        EXPECT_EQ(group->col, column) << group->groupUid;
+        EXPECT_EQ(group->groupVisible.value_URI, group->groupUid + "_Visible_Value") << group->groupUid;
+    }
+    EXPECT_EQ(groups.leftRight->groupUid, "amqp://page_production_left_rightcol");
     EXPECT_EQ(groups.rightRight->widgets.size(), 6u);
     EXPECT_EQ(groups.rightLeft->widgets.size(), 12u);
     EXPECT_EQ(groups.rightLeft->widgets[10].comboEntryWidget.label.value, "In/Out \u2194");

@@ -307,6 +307,9 @@ public:
     // Whether the derived values are due, which they are no longer afterwards.
     bool TakeDue() { return mShape.mNeedsRecalculate.exchange(false); }
     void MakeDue() { mShape.mNeedsRecalculate = true; }
+    // Whether scaling every radius by ratio is known to leave every value and
+    // flag as it is; not known here.
+    bool ScalesNothing(double) const { return false; }
     // Every radius times ratio, then the derived values worked out again.
     void ScaleRadiiThenRecalculate(double ratio)
     {
@@ -393,6 +396,10 @@ public:
         return due;
     }
     void MakeDue() { mDue = true; }
+    // After a fit's rounds in the plain form every radius is valid and within
+    // its limits, and was stored: scaling it by one stores it again as it is
+    // (a fitted circumference ends with that scaling).
+    bool ScalesNothing(double ratio) const { return mPlain && ratio == 1.0; }
     // As OnPoints does it, in one pass: nobody hears of the values before Store,
     // so the last point is scaled first to start the steps from.
     void ScaleRadiiThenRecalculate(double ratio)
@@ -643,6 +650,8 @@ void NShape::FlipPoints(const NAngle& axis)
 template <class Points>
 bool NShape::ScaleRadiiOn(Points& points, double ratio)
 {
+    if (points.ScalesNothing(ratio))
+        return false;
     bool moved = false;
     for (std::size_t i = 0; i < points.Count(); ++i)
     {

@@ -6,34 +6,12 @@
 
 NDoubleParam::NDoubleParam(bool) : NRangeParam(PARAM_DOUBLE, -2147483648.0, 2147483647.0) {}
 
-bool NDoubleParam::Holds(double value, bool valid, bool empty) const
+void NDoubleParam::StoreHeld(double value, bool valid)
 {
-    // Only the owner writes these; a save may clear the set flag at any time,
-    // after which it has written this very value, so none is lost by not
-    // raising the flag again.
-    const double held = mValue;
-    return mSet.load(std::memory_order_relaxed) && mEmpty == empty && mValid == valid &&
-           std::memcmp(&held, &value, sizeof value) == 0;
-}
-
-void NDoubleParam::StoreOutcome(double value, bool changed, bool pending)
-{
-    const bool valid = mMinValue <= value && value <= mMaxValue;
-    // A store of what the parameter holds changes nothing, also when the run
-    // moved the value away and back on the way: the lock, a full fence on every
-    // store, is skipped.
-    if (!Holds(value, valid, false))
-    {
-        StateWrite write(*this);
-        mValue = value;
-        MarkStored();
-        mValid = valid;
-    }
-    if (!changed)
-        return;
-    SetChanged(nullptr);
-    if (!pending)
-        ClearChanged();
+    StateWrite write(*this);
+    mValue = value;
+    MarkStored();
+    mValid = valid;
 }
 
 void NDoubleParam::StoreCopyOutcome(double value, double min, double max, double defaultValue, bool valid, bool empty,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "NRangeParam.h"
@@ -23,7 +24,21 @@ public:
     // nobody: the last value with the flags a store leaves, and with changed the
     // change mark as the run leaves it: still pending when the last change was
     // made without notification, otherwise cleared as by the notification.
-    void StoreOutcome(double value, bool changed, bool pending);
+    // Inline: a trace's resize stores thousands at a time.
+    void StoreOutcome(double value, bool changed, bool pending)
+    {
+        const bool valid = mMinValue <= value && value <= mMaxValue;
+        // A store of what the parameter holds changes nothing, also when the run
+        // moved the value away and back on the way: the lock, a full fence on
+        // every store, is skipped.
+        if (!Holds(value, valid, false))
+            StoreHeld(value, valid);
+        if (!changed)
+            return;
+        SetChanged(nullptr);
+        if (!pending)
+            ClearChanged();
+    }
     // The same for a run that starts with a copy (operator=) from a parameter:
     // limits, default, value and both flags as the copy and the stores after it
     // leave them, the copy's change notified.
@@ -54,5 +69,17 @@ public:
 
 protected:
     // Already set, with this very value (bit for bit) and these flags.
-    bool Holds(double value, bool valid, bool empty) const;
+    bool Holds(double value, bool valid, bool empty) const
+    {
+        // Only the owner writes these; a save may clear the set flag at any time,
+        // after which it has written this very value, so none is lost by not
+        // raising the flag again.
+        const double held = mValue;
+        return mSet.load(std::memory_order_relaxed) && mEmpty == empty && mValid == valid &&
+               std::memcmp(&held, &value, sizeof value) == 0;
+    }
+
+private:
+    // The value stored under the state lock as a store leaves it, set and not empty.
+    void StoreHeld(double value, bool valid);
 };

@@ -6,8 +6,8 @@
 #include "NObserverCalls.h"
 
 NObservable::NObservable()
-    : mChanged(false), mChangeOrigin(nullptr), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0),
-      mCount(0), mHead{}
+    : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
+      mChangeOrigin(nullptr), mHead{}
 {
 }
 
@@ -32,7 +32,7 @@ void NObservable::ChangeList(std::memory_order marking, Change change)
     change();
     for (std::size_t i = 0; i < HEAD; ++i)
         mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
-    mCount.store(mObservers.size(), std::memory_order_release);
+    mCount.store(static_cast<uint32_t>(mObservers.size()), std::memory_order_release);
     mGeneration.store(generation + 2, std::memory_order_release);
 }
 
@@ -172,33 +172,6 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
         } while ((observer = ObserverAt(position, window)) != nullptr);
     }
     mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
-}
-
-void NObservable::SetChanged(void* origin)
-{
-    mChangeOrigin.store(origin, std::memory_order_relaxed);
-    mChanged.store(true, std::memory_order_release);
-}
-
-void NObservable::ClearChanged()
-{
-    mChanged.store(false, std::memory_order_release);
-    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
-}
-
-bool NObservable::HasChanged() const
-{
-    return mChanged.load(std::memory_order_acquire);
-}
-
-void* NObservable::GetChangeOrigin() const
-{
-    return mChangeOrigin.load(std::memory_order_acquire);
-}
-
-void NObservable::SetNotificationFilter(ObserverType filter)
-{
-    mNotificationFilter.store(filter, std::memory_order_release);
 }
 
 bool NObservable::HasObservers() const

@@ -64,11 +64,15 @@ public:
 
     // Marks the subject changed; origin is the object on whose behalf the change
     // was made (null when none). The mechanism itself never reads the origin.
-    void SetChanged(void* origin = nullptr);
-    bool HasChanged() const;
-    void* GetChangeOrigin() const;
+    void SetChanged(void* origin = nullptr)
+    {
+        mChangeOrigin.store(origin, std::memory_order_relaxed);
+        mChanged.store(true, std::memory_order_release);
+    }
+    bool HasChanged() const { return mChanged.load(std::memory_order_acquire); }
+    void* GetChangeOrigin() const { return mChangeOrigin.load(std::memory_order_acquire); }
 
-    void SetNotificationFilter(ObserverType filter);
+    void SetNotificationFilter(ObserverType filter) { mNotificationFilter.store(filter, std::memory_order_release); }
     ObserverType GetNotificationFilter() const { return mNotificationFilter.load(std::memory_order_acquire); }
     // Whether anyone listens; the cycle ends when no panel observes its message.
     bool HasObservers() const;
@@ -76,7 +80,11 @@ public:
 protected:
     // Ends a pending change as a notification does, telling nobody: for a
     // subject whose only observer worked the change out itself.
-    void ClearChanged();
+    void ClearChanged()
+    {
+        mChanged.store(false, std::memory_order_release);
+        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
+    }
 
 private:
     // Entries a notification reads at a time.
@@ -120,16 +128,19 @@ private:
     template <class Change>
     void ChangeList(std::memory_order marking, Change change);
 
+    // What every store of a parameter and every notification reads comes first,
+    // together in 56 bytes: a trace's resize reads it for thousands of points
+    // at a time.
     std::atomic<bool> mChanged;
-    std::atomic<void*> mChangeOrigin;
-    std::atomic<ObserverType> mNotificationFilter;
     mutable NSpinLock mListLock;
-    NObserverList mObservers;
+    std::atomic<ObserverType> mNotificationFilter;
     // Odd while the list changes, raised by two with every change: a
     // notification knows what it read is still the list without taking the
     // lock again, and the mirrors below are read as one view by a sequence
     // check.
     std::atomic<uint32_t> mGeneration;
-    std::atomic<std::size_t> mCount;
+    std::atomic<uint32_t> mCount;
+    std::atomic<void*> mChangeOrigin;
     std::atomic<NObserver*> mHead[HEAD];
+    NObserverList mObservers;
 };

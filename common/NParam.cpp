@@ -4,8 +4,8 @@
 #include "NOutputStream.h"
 
 NParam::NParam(int type, bool emptyMeansInvalid)
-    : mName("(none)"), mSet(false), mEmpty(true), mValid(true), mType(type), mPartner(nullptr), mLinkEnabled(false),
-      mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false)
+    : mName("(none)"), mType(type), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false), mSet(false), mEmpty(true),
+      mValid(true), mLinkEnabled(false), mPartner(nullptr)
 {
 }
 

@@ -85,6 +85,18 @@ public:
     // after it, so that a later save writes the change.
     void TakeSavedState(std::string& text, bool& valid, bool& empty);
 
+    // Asks the processor for the memory a store of the value works on, ahead
+    // of a pass over many: the subject's first cache line, and the state with
+    // the kind's value fields after it (under 64 bytes from the lock on for the
+    // number kinds, so two lines at most).
+    void Prefetch() const
+    {
+        const char* state = reinterpret_cast<const char*>(&mStateLock);
+        __builtin_prefetch(this);
+        __builtin_prefetch(state);
+        __builtin_prefetch(state + 63);
+    }
+
     NParam* GetPartner() const { return mPartner; }
     bool IsLinkEnabled() const;
 
@@ -138,12 +150,6 @@ protected:
         return dynamic_cast<T*>(GetPartner());
     }
 
-    // Held by the setters while they store a value and its flags (through
-    // StateWrite), and by TakeSavedState; never while observers are told.
-    // Readers take no lock: the value and flag fields are atomic values, and a
-    // reader that pairs the value with the valid flag reads them in ReadState.
-    mutable NSpinLock mStateLock;
-
     // A store of the value or its flags: the state lock, with the store count
     // odd while it runs.
     class StateWrite
@@ -190,16 +196,26 @@ protected:
     }
 
     std::string mName;
+    int32_t mType;
+    bool mEmptyMeansInvalid;
+    bool mRequired;
+    // What every store and read of the value takes comes from here on, next to
+    // the kind's value fields that follow, as the subject's own (change mark,
+    // list head) come first in it: a trace's resize reads and stores thousands
+    // of parameters at a time, and so touches two or three cache lines of each.
+    //
+    // Held by the setters while they store a value and its flags (through
+    // StateWrite), and by TakeSavedState; never while observers are told.
+    // Readers take no lock: the value and flag fields are atomic values, and a
+    // reader that pairs the value with the valid flag reads them in ReadState.
+    mutable NSpinLock mStateLock;
     std::atomic<bool> mSet;
     NAtomicValue<bool> mEmpty;
     NAtomicValue<bool> mValid;
-    int32_t mType;
+    NAtomicValue<bool> mLinkEnabled;
+    // Raised on entering and on leaving every StateWrite.
+    std::atomic<uint32_t> mStores{0};
     // Linked while pages are built and switched by the cycle's job download while
     // panel writes pass values on: each is stored and read whole.
     NAtomicValue<NParam*> mPartner;
-    NAtomicValue<bool> mLinkEnabled;
-    bool mEmptyMeansInvalid;
-    bool mRequired;
-    // Raised on entering and on leaving every StateWrite.
-    std::atomic<uint32_t> mStores{0};
 };

@@ -41,6 +41,34 @@ std::string PointName(std::size_t index)
     return std::string(name, FormatPointName(index, name));
 }
 
+// The point names in list order, "Point0", "Point1", ..., each made from the one
+// before by counting up its digits: a check of a whole trace's names formats no
+// number.
+class PointNames
+{
+public:
+    std::string_view Current() const { return std::string_view(mName, mSize); }
+    void Next()
+    {
+        std::size_t digit = mSize;
+        while (digit > PREFIX && mName[digit - 1] == '9')
+            mName[--digit] = '0';
+        if (digit > PREFIX)
+        {
+            ++mName[digit - 1];
+            return;
+        }
+        // All nines: one more digit, a 1 before the zeros.
+        mName[PREFIX] = '1';
+        mName[mSize++] = '0';
+    }
+
+private:
+    static constexpr std::size_t PREFIX = 5;
+    char mName[32] = {'P', 'o', 'i', 'n', 't', '0'};
+    std::size_t mSize = PREFIX + 1;
+};
+
 // Point p lies on segment 1-2 (tested with squared lengths).
 bool OnSegment(double x1, double y1, double x2, double y2, double x, double y)
 {
@@ -128,23 +156,16 @@ private:
     double mPreviousZ;
 };
 // How far ahead a pass over the points asks for the memory of the points it
-// comes to next. Each point is an object of its own, over twenty cache lines
-// that the processor cannot guess from the list; asked for early, their loads
-// overlap instead of coming one after another.
+// comes to next. Each point is an object of its own, with a dozen cache lines
+// a pass works on that the processor cannot guess from the list; asked for
+// early, their loads overlap instead of coming one after another.
 constexpr std::size_t PREFETCH_AHEAD = 4;
-
-void Prefetch(const NShapePoint* point)
-{
-    const char* bytes = reinterpret_cast<const char*>(point);
-    for (std::size_t offset = 0; offset < sizeof(NShapePoint); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
 
 // Prefetches point i + PREFETCH_AHEAD of the list, when there is one.
 void PrefetchAhead(const std::vector<NShapePoint*>& points, std::size_t i)
 {
     if (i + PREFETCH_AHEAD < points.size())
-        Prefetch(points[i + PREFETCH_AHEAD]);
+        points[i + PREFETCH_AHEAD]->Prefetch();
 }
 } // namespace
 
@@ -286,6 +307,9 @@ public:
     // Whether the derived values are due, which they are no longer afterwards.
     bool TakeDue() { return mShape.mNeedsRecalculate.exchange(false); }
     void MakeDue() { mShape.mNeedsRecalculate = true; }
+    // Whether scaling every radius by ratio is known to leave every value and
+    // flag as it is; not known here.
+    bool ScalesNothing(double) const { return false; }
     // Every radius times ratio, then the derived values worked out again.
     void ScaleRadiiThenRecalculate(double ratio)
     {
@@ -304,7 +328,10 @@ private:
 class NShape::OnValues
 {
 public:
-    explicit OnValues(NShape& shape) : mShape(shape), mValues(shape.mResizeValues), mDue(false) {}
+    explicit OnValues(NShape& shape)
+        : mShape(shape), mValues(shape.mResizeValues), mScaling(shape.mResizeScaling), mDue(false)
+    {
+    }
 
     // Takes the points' values, and with a source (as many points) the values
     // of a copy from its points, as operator= makes it. False when a point is
@@ -315,6 +342,11 @@ public:
         const std::vector<NShapePoint*>& points = mShape.mPoints;
         mValues.clear();
         mValues.reserve(points.size());
+        // A copy names the point groups in list order; groups in that order
+        // and so named already are found here, where each point is read anyway.
+        const std::vector<NSetupGroup*>& children = mShape.mGroup.mGroups;
+        bool named = source != nullptr && children.size() == points.size();
+        PointNames names;
         for (std::size_t i = 0; i < points.size(); ++i)
         {
             PrefetchAhead(points, i);
@@ -324,30 +356,37 @@ public:
             if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
                 !point.HeardOnlyByItself())
                 return false;
-            mValues.emplace_back(point);
             if (source != nullptr)
-                mValues.back().Assign(*source->mPoints[i]);
+                mValues.emplace_back(point, *source->mPoints[i]);
+            else
+                mValues.emplace_back(point);
+            if (named)
+            {
+                const NSetupGroup* group = point.GetGroup();
+                named = children[i] == group && group->GetName() == names.Current();
+                names.Next();
+            }
         }
         if (source != nullptr)
         {
             mShape.mSide = source->mSide;
-            mShape.UpdateNumPoints(true);
+            mShape.UpdateNumPoints(!named);
         }
         mDue = mShape.mNeedsRecalculate.load();
         return true;
     }
 
     std::size_t Count() const { return mValues.size(); }
-    double R(std::size_t i) const { return mValues[i].R(); }
-    double A(std::size_t i) const { return mValues[i].A(); }
-    double X(std::size_t i) const { return mValues[i].X(); }
-    double Y(std::size_t i) const { return mValues[i].Y(); }
-    double Z(std::size_t i) const { return mValues[i].Z(); }
+    double R(std::size_t i) { return Settled()[i].R(); }
+    double A(std::size_t i) { return Settled()[i].A(); }
+    double X(std::size_t i) { return Settled()[i].X(); }
+    double Y(std::size_t i) { return Settled()[i].Y(); }
+    double Z(std::size_t i) { return Settled()[i].Z(); }
     void SetRadius(std::size_t i, double r)
     {
         // The point would tell its trace, which would only note that its
         // derived values are due.
-        if (mValues[i].SetRadius(r))
+        if (Settled()[i].SetRadius(r))
             mDue = true;
     }
     bool TakeDue()
@@ -357,14 +396,19 @@ public:
         return due;
     }
     void MakeDue() { mDue = true; }
+    // After a fit's rounds in the plain form every radius is valid and within
+    // its limits, and was stored: scaling it by one stores it again as it is
+    // (a fitted circumference ends with that scaling).
+    bool ScalesNothing(double ratio) const { return mPlain && ratio == 1.0; }
     // As OnPoints does it, in one pass: nobody hears of the values before Store,
     // so the last point is scaled first to start the steps from.
     void ScaleRadiiThenRecalculate(double ratio)
     {
         mDue = false;
         const std::size_t count = mValues.size();
-        if (count == 0)
+        if (count == 0 || ScalePlainly(ratio))
             return;
+        Settled();
         NShapePointValues& last = mValues[count - 1];
         last.SetRadius(last.R() * ratio);
         Derivation derivation(last.X(), last.Y(), last.Z());
@@ -384,6 +428,7 @@ public:
     // nobody.
     void Store()
     {
+        Settled();
         for (std::size_t i = 0; i < mValues.size(); ++i)
         {
             PrefetchAhead(mShape.mPoints, i);
@@ -393,9 +438,73 @@ public:
     }
 
 private:
+    // A fit's round in the plain form of the points' scaling (see
+    // NShapePointValues::Scaling), entered at the first round when every point
+    // is in it; false, with the values as the rounds before left them, when
+    // the round must be made on the values.
+    bool ScalePlainly(double ratio)
+    {
+        const std::size_t count = mValues.size();
+        if (!mPlain)
+        {
+            if (mPlainTried)
+                return false;
+            mPlainTried = true;
+            mLimits = mValues[0].GetScalingLimits();
+            mScaling.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                if (!mValues[i].BeginScaling(mLimits, mScaling[i]))
+                    return false;
+            }
+            mPlain = true;
+            mStep = 0;
+            mRounds = 0;
+        }
+        const int next = 1 - mStep;
+        // Two passes, each with few numbers to hold: the scaling, then the
+        // derived values from the steps, the last point's first.
+        for (NShapePointValues::Scaling& point : mScaling)
+        {
+            if (!NShapePointValues::Scale(mLimits, point, point.step[mStep], ratio, point.step[next]))
+                return false;
+        }
+        const NShapePointValues::Scaling& last = mScaling[count - 1];
+        Derivation derivation(last.step[next].x, last.step[next].y, last.z);
+        for (const NShapePointValues::Scaling& point : mScaling)
+        {
+            const NShapePointValues::Scaling::Step& step = point.step[next];
+            derivation.Add(step.x, step.y, point.z, step.r, [&point] { return point.a; });
+        }
+        mStep = next;
+        ++mRounds;
+        derivation.Into(mShape);
+        return true;
+    }
+    // The values, with what plain rounds made taken into them first.
+    std::vector<NShapePointValues>& Settled()
+    {
+        if (mPlain)
+        {
+            mPlain = false;
+            if (mRounds != 0)
+            {
+                for (std::size_t i = 0; i < mValues.size(); ++i)
+                    mValues[i].EndScaling(mScaling[i], mStep);
+            }
+        }
+        return mValues;
+    }
+
     NShape& mShape;
     std::vector<NShapePointValues>& mValues;
+    std::vector<NShapePointValues::Scaling>& mScaling;
     bool mDue;
+    bool mPlain = false;
+    bool mPlainTried = false;
+    NShapePointValues::ScalingLimits mLimits{};
+    int mStep = 0;
+    int mRounds = 0;
 };
 
 NShape& NShape::operator=(const NShape& other)
@@ -461,13 +570,12 @@ void NShape::UpdateNumPoints(bool rename)
         inOrder = children[j] == mPoints[j]->GetGroup();
     if (inOrder)
     {
-        char name[32];
-        for (std::size_t j = 0; j < mPoints.size(); ++j)
+        PointNames names;
+        for (NSetupGroup* group : children)
         {
-            const std::string_view wanted(name, FormatPointName(j, name));
-            NSetupGroup* group = children[j];
-            if (group->GetName() != wanted)
-                group->SetName(std::string(wanted));
+            if (group->GetName() != names.Current())
+                group->SetName(std::string(names.Current()));
+            names.Next();
         }
         return;
     }
@@ -542,6 +650,8 @@ void NShape::FlipPoints(const NAngle& axis)
 template <class Points>
 bool NShape::ScaleRadiiOn(Points& points, double ratio)
 {
+    if (points.ScalesNothing(ratio))
+        return false;
     bool moved = false;
     for (std::size_t i = 0; i < points.Count(); ++i)
     {

@@ -191,6 +191,8 @@ private:
     // Working values of the points while a resize runs on them; kept between
     // resizes for their room.
     std::vector<NShapePointValues> mResizeValues;
+    // The same in the plain form of a fit's rounds, while they stay in it.
+    std::vector<NShapePointValues::Scaling> mResizeScaling;
     // Points the trace cleared, out of its group and unobserved; given to the
     // shared spare points when the trace goes.
     NShapePointPool::Own mSparePoints;

@@ -151,17 +151,6 @@ void NShapePoint::WriteCartesian()
     Y.SetValue(r * mTrig.sin, false, nullptr, false);
 }
 
-bool NShapePoint::HeardOnlyByItself() const
-{
-    for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
-    {
-        if (!param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
-            param->GetNotificationFilter() != OBSERVER_TYPE_ALL)
-            return false;
-    }
-    return true;
-}
-
 void NShapePoint::FollowCartesian()
 {
     const double x = X.GetValue();
@@ -237,16 +226,6 @@ NShapePoint& NShapePoint::operator=(const NShapePoint& other)
     SetChanged();
     NotifyObservers();
     return *this;
-}
-
-NSetupGroup* NShapePoint::GetGroup()
-{
-    return &mGroup;
-}
-
-const NSetupGroup* NShapePoint::GetGroup() const
-{
-    return &mGroup;
 }
 
 const NJobValidCheck& NShapePoint::GetValidCheck() const

@@ -48,17 +48,37 @@ public:
     // the copy once.
     NShapePoint& operator=(const NShapePoint& other);
 
-    NSetupGroup* GetGroup();
-    const NSetupGroup* GetGroup() const;
+    NSetupGroup* GetGroup() { return &mGroup; }
+    const NSetupGroup* GetGroup() const { return &mGroup; }
     const NJobValidCheck& GetValidCheck() const;
+
+    // Asks the processor for the memory a resize reads and writes of the point:
+    // its own first line, its group's name and cached angle, and the two lines
+    // of each parameter.
+    void Prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(mGroup.GetName().data());
+        __builtin_prefetch(&mTrig);
+        for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
+            param->Prefetch();
+    }
 
     // The same as setting X, then Y, then Z with notification, except that the
     // point's observers hear of it once.
     void SetCartesian(double x, double y, double z);
 
     // Nothing but the point hears its parameters' notifications, and no partner
-    // takes their values: their writes can be worked out on the side.
-    bool HeardOnlyByItself() const;
+    // takes their values: their writes can be worked out on the side. Inline: a
+    // resize asks it of every point.
+    bool HeardOnlyByItself() const
+    {
+        const auto alone = [this](const NDoubleParam& param) {
+            return param.IsObservedOnlyBy(this) && param.GetPartner() == nullptr &&
+                   param.GetNotificationFilter() == OBSERVER_TYPE_ALL;
+        };
+        return alone(R) && alone(A) && alone(X) && alone(Y) && alone(Z);
+    }
 
 private:
     friend class NShapePointPool;

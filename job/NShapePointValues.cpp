@@ -59,6 +59,19 @@ NShapePointValues::NShapePointValues(const NShapePoint& point)
 {
 }
 
+NShapePointValues::NShapePointValues(const NShapePoint& point, const NShapePoint& source)
+    : mR(ValueOf<Value>(source.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
+      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig), mTells(true)
+{
+    // The copy of R is announced, so nothing of it stays pending.
+    mR.copied = true;
+    mR.changed = true;
+    mA.Store(source.A.GetValue(), true);
+    mX.Store(source.X.GetValue(), false);
+    mY.Store(source.Y.GetValue(), false);
+    mZ.Store(source.Z.GetValue(), false);
+}
+
 void NShapePointValues::FollowCartesian()
 {
     const double x = mX.Get();
@@ -83,19 +96,6 @@ void NShapePointValues::SetRadians(double a)
     if (!mA.Store(a, true))
         return;
     WriteCartesian();
-    mTells = true;
-}
-
-void NShapePointValues::Assign(const NShapePoint& source)
-{
-    // The copy of R is announced, so nothing of it stays pending.
-    mR = ValueOf<Value>(source.R);
-    mR.copied = true;
-    mR.changed = true;
-    mA.Store(source.A.GetValue(), true);
-    mX.Store(source.X.GetValue(), false);
-    mY.Store(source.Y.GetValue(), false);
-    mZ.Store(source.Z.GetValue(), false);
     mTells = true;
 }
 

@@ -45,6 +45,10 @@ public:
     NShapePointValues();
     // The values of the point's parameters as they stand.
     explicit NShapePointValues(const NShapePoint& point);
+    // The same after NShapePoint::operator= from source: R as stored in the
+    // source, limits and flags included, then A with notification, X, Y and Z
+    // without.
+    NShapePointValues(const NShapePoint& point, const NShapePoint& source);
 
     // As NShapePoint::SetCartesian.
     void SetCartesian(double x, double y, double z);
@@ -60,9 +64,81 @@ public:
         mTells = true;
         return true;
     }
-    // As NShapePoint::operator= from source: R as stored in the source, limits
-    // and flags included, then A with notification, X, Y and Z without.
-    void Assign(const NShapePoint& source);
+
+    // The radius scaled round after round, as a circumference fit scales it,
+    // in the fewest numbers: while the radius reads as stored (valid), every
+    // scaling changes it, and the radius, X and Y stay within their limits,
+    // each round ends as SetRadius(R() * ratio) ends, with the flags known
+    // without being written. Scaling holds what the rounds read of the point
+    // and, in turn, the steps one round starts from and the next leaves.
+    struct ScalingLimits
+    {
+        double rMin, rMax, xMin, xMax, yMin, yMax;
+        bool operator==(const ScalingLimits& other) const
+        {
+            return rMin == other.rMin && rMax == other.rMax && xMin == other.xMin && xMax == other.xMax &&
+                   yMin == other.yMin && yMax == other.yMax;
+        }
+    };
+    struct Scaling
+    {
+        struct Step
+        {
+            double r, x, y;
+            // Any change of X or Y so far.
+            bool xChanged, yChanged;
+        };
+        // As the first round's Take of A leaves it.
+        NAngleTrig trig;
+        double a, z;
+        Step step[2];
+    };
+    ScalingLimits GetScalingLimits() const { return {mR.min, mR.max, mX.min, mX.max, mY.min, mY.max}; }
+    // The point's values as Scaling step 0; false when its radius does not read
+    // as stored or its limits are others.
+    bool BeginScaling(const ScalingLimits& limits, Scaling& scaling) const
+    {
+        if (!mR.valid || !(GetScalingLimits() == limits))
+            return false;
+        scaling.a = mA.Get();
+        scaling.z = mZ.Get();
+        scaling.trig = mTrig;
+        scaling.trig.Take(scaling.a);
+        scaling.step[0] = {mR.value, mX.value, mY.value, false, false};
+        return true;
+    }
+    // The step after before, scaled by ratio; false (after unusable) when the
+    // round leaves the plain form, and SetRadius must make it.
+    static bool Scale(const ScalingLimits& limits, const Scaling& scaling, const Scaling::Step& before, double ratio,
+                      Scaling::Step& after)
+    {
+        const double r = before.r * ratio;
+        if (!NDoubleParam::IsChange(before.r, r) || !(limits.rMin <= r && r <= limits.rMax))
+            return false;
+        const double x = r * scaling.trig.cos;
+        const double y = r * scaling.trig.sin;
+        if (!(limits.xMin <= x && x <= limits.xMax) || !(limits.yMin <= y && y <= limits.yMax))
+            return false;
+        after = {r, x, y, before.xChanged || NDoubleParam::IsChange(before.x, x),
+                 before.yChanged || NDoubleParam::IsChange(before.y, y)};
+        return true;
+    }
+    // Takes the values and flags the rounds up to step at left, after at least one.
+    void EndScaling(const Scaling& scaling, int at)
+    {
+        const Scaling::Step& step = scaling.step[at];
+        // Every round changed R with notification and stored X and Y without.
+        mR.value = step.r;
+        mR.valid = true;
+        mR.empty = false;
+        mR.stored = true;
+        mR.changed = true;
+        mR.pending = false;
+        mX.Scaled(step.x, step.xChanged);
+        mY.Scaled(step.y, step.yChanged);
+        mTrig = scaling.trig;
+        mTells = true;
+    }
 
     // Whether the point would have told its observers of the writes made here.
     bool Tells() const { return mTells; }
@@ -121,6 +197,20 @@ private:
             return change;
         }
         double Get() const { return valid ? value : fallback; }
+        // As the last of a run of stores without notification that stayed
+        // within the limits, any of them a change when changedOnTheWay.
+        void Scaled(double v, bool changedOnTheWay)
+        {
+            value = v;
+            valid = true;
+            empty = false;
+            stored = true;
+            if (changedOnTheWay)
+            {
+                changed = true;
+                pending = true;
+            }
+        }
     };
 
     void FollowCartesian();

@@ -35,11 +35,6 @@ void NSetupGroup::RemoveGroup(std::string name)
         mGroups.erase(found);
 }
 
-const std::string& NSetupGroup::GetName() const
-{
-    return mName;
-}
-
 void NSetupGroup::SetName(std::string name)
 {
     mName = std::move(name);

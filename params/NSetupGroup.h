@@ -22,7 +22,7 @@ public:
     // Takes the first child folder with exactly this name out of the list (the
     // folder itself is not destroyed); the others keep their order.
     void RemoveGroup(std::string name);
-    const std::string& GetName() const;
+    const std::string& GetName() const { return mName; }
     // Replaces the folder's name (the job objects renumber their child folders);
     // the lists stay as they are.
     void SetName(std::string name);

@@ -58,6 +58,34 @@ TEST_F(ShapeEditTest, InsertBeforeAnIndexRenamesInListOrder)
               (std::vector<std::string>{"Point0", "Point1", "Point2", "Point3", "Point4", "Point5"}));
 }
 
+// A copy into as many points, and a resize from a trace of as many, name the
+// point groups "Point<index>" in list order, across every count of digits,
+// whatever names the groups had.
+TEST_F(ShapeEditTest, CopyAndResizeIntoAsManyPointsNameTheirGroupsInListOrder)
+{
+    NShape source("EdgeTrace", &lens);
+    AddCircle(source, 20.0, 1001);
+    shape = source;
+    const auto misname = [this] {
+        for (const int i : {0, 9, 10, 99, 100, 999, 1000})
+            shape[i].GetGroup()->SetName("Point" + std::to_string(1000 - i));
+    };
+    const auto expectNames = [this](const char* after) {
+        const std::vector<std::string> names = ChildNames(*shape.GetGroup());
+        ASSERT_EQ(names.size(), 1001u) << after;
+        for (int i = 0; i < 1001; ++i)
+            EXPECT_EQ(names[i], "Point" + std::to_string(i)) << after;
+    };
+    expectNames("the first copy");
+    misname();
+    shape = source;
+    expectNames("a copy into as many points");
+    misname();
+    shape.mSourceShape = &source;
+    shape.Resize(1.0, NJob::SIZING_BOX);
+    expectNames("a resize");
+}
+
 TEST_F(ShapeEditTest, AppendKeepsNamesAndBadIndexChangesNothing)
 {
     Fill(5);

@@ -266,6 +266,19 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
              for (int i = 0; i < 10; ++i)
                  s.InsertPoint(NShape::APPEND_INDEX, 0.0, 0.0, 0.0);
          }},
+        // A fit's later rounds scale one radius by less than the change
+        // threshold, or past its limit: the rounds go on through the points'
+        // writes from there.
+        {"a point near the centre",
+         [](NShape& s) {
+             JobTest::AddCircle(s, 25.0, 40);
+             s[7].SetCartesian(1e-4, 1e-4, 0.0);
+         }},
+        {"a point near the radius limit",
+         [](NShape& s) {
+             JobTest::AddCircle(s, 1.0, 36);
+             s[0].R.SetValue(99.5);
+         }},
     };
     const std::pair<NJob::NSizingMethodType, double> sizes[] = {
         {NJob::SIZING_BOX, 2.0},
@@ -273,6 +286,7 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
         {NJob::SIZING_BOX, 0.0},
         {NJob::SIZING_BOX, 160.0},
         {NJob::SIZING_CIRCUMFERENCE, -1.5},
+        {NJob::SIZING_CIRCUMFERENCE, 1.5},
         {NJob::SIZING_CIRCUMFERENCE, 150.0},
         {NJob::SIZING_CIRCUMFERENCE, -500.0},
         {NJob::SIZING_CIRCUMFERENCE, 282.75},

@@ -43,6 +43,7 @@
 
 const char* const PageProduction::kBaseUri = "amqp://page_production";
 const char* const PageProduction::kStreamPath = "/bgr";
+const char* const PageProduction::kInsertPicture = "calImages/InsertBlock.png";
 
 namespace
 {
@@ -864,15 +865,38 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
     NBlockChuck* chuck = parts->GetChuck();
     if (chuck != nullptr && chuck->mIsExtended.GetValue())
     {
-        cv::Mat insert = cv::imread("calImages/InsertBlock.png", cv::IMREAD_COLOR);
-        if (!insert.empty())
-        {
-            Label(insert, labels);
-            frame.insert = insert;
-            picture = &frame.insert;
-        }
+        if (const cv::Mat* insert = InsertPicture(frame, labels))
+            picture = insert;
     }
     return picture;
+}
+
+const cv::Mat* PageProduction::InsertPicture(FrameBuffers& frame, const Labels& labels) const
+{
+    std::error_code error;
+    std::filesystem::file_time_type time = std::filesystem::last_write_time(kInsertPicture, error);
+    std::uintmax_t size = error ? 0 : std::filesystem::file_size(kInsertPicture, error);
+    if (error)
+    {
+        time = std::filesystem::file_time_type::min();
+        size = 0;
+    }
+    if (time != frame.insertTime || size != frame.insertSize)
+    {
+        frame.insertFile = size > 0 ? cv::imread(kInsertPicture, cv::IMREAD_COLOR) : cv::Mat();
+        frame.insertTime = time;
+        frame.insertSize = size;
+        frame.insert.release();
+    }
+    if (frame.insertFile.empty())
+        return nullptr;
+    if (frame.insert.empty() || !(labels == frame.insertLabels))
+    {
+        frame.insertFile.copyTo(frame.insert);
+        Label(frame.insert, labels);
+        frame.insertLabels = labels;
+    }
+    return &frame.insert;
 }
 
 void PageProduction::Execute()

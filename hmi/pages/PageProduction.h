@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     static const char* const kBaseUri;
     static constexpr int kStreamPort = 8080;
     static const char* const kStreamPath;
+    // Shown instead of the live image while the chuck is extended.
+    static const char* const kInsertPicture;
 
     PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);
     ~PageProduction() override;
@@ -128,7 +131,14 @@ private:
         cv::Mat canvas;  // the overlay centred on a larger camera picture
         cv::Mat picture; // the camera picture with the overlay blended in
         cv::Mat scaled;  // the picture brought back to the overlay's size
-        cv::Mat insert;  // the picture shown while the chuck is extended
+        cv::Mat insert;  // the picture shown while the chuck is extended, labelled
+        // That picture as its file held it, and the file's time and size then (a
+        // missing file's are the earliest time and no size): it is read again only
+        // when the file changes, comes or goes.
+        cv::Mat insertFile;
+        std::filesystem::file_time_type insertTime = std::filesystem::file_time_type::min();
+        std::uintmax_t insertSize = 0;
+        Labels insertLabels; // those of the labelled picture
         std::vector<unsigned char> jpeg;
         std::string payload;
     };
@@ -138,6 +148,9 @@ private:
     const cv::Mat* ComposeFrame(FrameBuffers& frame);
     // Composes, codes and publishes one frame; the pause before the next pass.
     int PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause);
+    // The labelled picture shown while the chuck is extended; none when its file
+    // is missing or unreadable.
+    const cv::Mat* InsertPicture(FrameBuffers& frame, const Labels& labels) const;
     Labels CurrentLabels() const;
     void Label(cv::Mat& image, const Labels& labels) const;
 

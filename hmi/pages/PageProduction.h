@@ -80,6 +80,16 @@ public:
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 
+    // A stretch of one row, [from, to), where the overlay may show in the picture;
+    // opaque when it shows there over any image.
+    struct BlendRun
+    {
+        int row;
+        int from;
+        int to;
+        bool opaque;
+    };
+
     NStringParam Command;
     NUIStringParam StringJobNumber;
     NUIStringParam CycleChuck;
@@ -126,7 +136,14 @@ private:
         bool exposureLocked = false;
         cv::Mat overlay; // the active eye's overlay, mirrored and labelled
         std::uint64_t overlayVersion = 0;
-        Labels labels;   // those of the overlay
+        Labels labels;          // those of the overlay
+        std::uint64_t made = 0; // counts the makings of that overlay
+        // Where the overlay shown may cover the picture, found again only when the
+        // overlay is made again or the size of what is shown changes.
+        std::vector<BlendRun> runs;
+        std::vector<unsigned char> runColours; // blue, green, red, opaque for each pixel of the runs
+        std::uint64_t runsFor = 0;
+        cv::Size runsSize;
         cv::Mat image;   // the camera picture
         cv::Mat canvas;  // the overlay centred on a larger camera picture
         cv::Mat picture; // the camera picture with the overlay blended in

@@ -7,8 +7,8 @@
 // workers) per second of wall time, the frames per second a viewer receives and the
 // page faults of those threads per frame (buffers reused from frame to frame make
 // none). Targets: 3 viewers <= 12 % of one core at 30 +/- 1 frames/s; no viewer <=
-// 2 %. Beside it, from the same run, the floor: the same picture only coded, 30
-// times a second (encode_floor_%core).
+// 2 %. Beside it, from the same run, the floor: the pictures the first viewer
+// received in that time only coded, once each (encode_floor_%core).
 //
 // BM_StreamerThreeClients: the time from a frame handed over (before its JPEG
 // encoding) to its last byte at each client, and the CPU the process spends on
@@ -134,7 +134,8 @@ private:
 class Reader
 {
 public:
-    explicit Reader(int socket) : mSocket(socket), mThread([this] { Run(); }) {}
+    // A reader that keeps its frames hands them out by Frames().
+    explicit Reader(int socket, bool keep = false) : mSocket(socket), mKeep(keep), mThread([this] { Run(); }) {}
 
     ~Reader() { Finish(); }
 
@@ -148,16 +149,19 @@ public:
         close(mSocket);
     }
 
-    // Frames received so far, and the last of them; safe while the reader runs.
+    // Frames received so far; safe while the reader runs.
     size_t Arrived()
     {
         std::lock_guard<std::mutex> lock(mMutex);
         return mArrived;
     }
-    std::string Last()
+    // The frames kept, from the one at the index on up to the one before the end.
+    std::vector<std::string> Frames(size_t from, size_t end)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        return mLast;
+        end = std::min(end, mKept.size());
+        return std::vector<std::string>(mKept.begin() + static_cast<long>(std::min(from, end)),
+                                        mKept.begin() + static_cast<long>(end));
     }
 
     std::vector<std::pair<size_t, Clock::time_point>> arrivals;
@@ -199,7 +203,8 @@ private:
                 {
                     std::lock_guard<std::mutex> lock(mMutex);
                     ++mArrived;
-                    mLast = frame;
+                    if (mKeep)
+                        mKept.push_back(frame);
                 }
                 at = partHead + 4 + length;
             }
@@ -209,9 +214,10 @@ private:
     }
 
     int mSocket;
+    bool mKeep;
     std::mutex mMutex;
     size_t mArrived = 0;
-    std::string mLast;
+    std::vector<std::string> mKept;
     std::thread mThread;
 };
 
@@ -451,7 +457,7 @@ void BM_ProductionPageLoop(benchmark::State& state)
             const int socket = Connect(PageProduction::kStreamPort);
             const std::string request = "GET /bgr HTTP/1.1\r\nHost: bench\r\n\r\n";
             send(socket, request.data(), request.size(), MSG_NOSIGNAL);
-            readers.push_back(std::make_unique<Reader>(socket));
+            readers.push_back(std::make_unique<Reader>(socket, i == 0));
         }
         // The first frames make the buffers; the steady state is measured.
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -461,7 +467,8 @@ void BM_ProductionPageLoop(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const TaskUse end = Use(production.loop);
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        const size_t frames = viewers > 0 ? readers[0]->Arrived() - arrivedBefore : 0;
+        const size_t arrivedAfter = viewers > 0 ? readers[0]->Arrived() : 0;
+        const size_t frames = arrivedAfter - arrivedBefore;
         state.SetIterationTime(wall);
         state.counters["cpu_%core"] = 100.0 * (end.cpu - start.cpu) / wall;
         state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
@@ -470,17 +477,22 @@ void BM_ProductionPageLoop(benchmark::State& state)
         state.counters["target_%core"] = viewers > 0 ? 12 : 2;
         if (viewers == 0)
             continue;
-        // The floor: the picture the viewer got (colour, as the page codes it), coded
-        // 30 times a second.
-        const std::string jpeg = readers[0]->Last();
-        const cv::Mat picture = cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
+        // The floor: the pictures the viewer got in that time (colour, as the page
+        // codes them), each coded once, in the same wall time.
+        const std::vector<std::string> received = readers[0]->Frames(arrivedBefore, arrivedAfter);
+        std::vector<cv::Mat> pictures;
+        double kilobytes = 0;
+        for (const std::string& jpeg : received)
+        {
+            pictures.push_back(cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR));
+            kilobytes += static_cast<double>(jpeg.size()) / 1000;
+        }
         std::vector<uchar> bytes;
-        const int rounds = 60;
         const double cpu = ThreadCpuSeconds();
-        for (int i = 0; i < rounds; ++i)
+        for (const cv::Mat& picture : pictures)
             cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
-        state.counters["encode_floor_%core"] = 100.0 * 30 * (ThreadCpuSeconds() - cpu) / rounds;
-        state.counters["jpeg_kB"] = static_cast<double>(jpeg.size()) / 1000;
+        state.counters["encode_floor_%core"] = 100.0 * (ThreadCpuSeconds() - cpu) / wall;
+        state.counters["jpeg_kB"] = received.empty() ? 0.0 : kilobytes / static_cast<double>(received.size());
     }
 }
 BENCHMARK(BM_ProductionPageLoop)->Arg(0)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -43,6 +43,7 @@
 
 const char* const PageProduction::kBaseUri = "amqp://page_production";
 const char* const PageProduction::kStreamPath = "/bgr";
+const char* const PageProduction::kInsertPicture = "calImages/InsertBlock.png";
 
 namespace
 {
@@ -737,33 +738,64 @@ PageProduction::Labels PageProduction::CurrentLabels() const
 namespace
 {
 // The picture as it is sent: the image's colours, and the overlay's where it shows
-// (opaque, or half transparent over a bright image). The overlay has four channels,
-// the image three or four; the picture gets three, as the JPEG keeps no alpha.
-void Blend(const cv::Mat& image, const cv::Mat& overlay, cv::Mat& picture)
+// (opaque, or half transparent over a bright image). The image has three or four
+// channels; the picture gets three, as the JPEG keeps no alpha. Only the overlay's
+// runs are visited, with their colours read in one sweep, and the brightness is
+// read from the picture, which holds the image's colours until the overlay's are
+// written: testing each pixel of a whole overlay cost about as much as coding the
+// picture.
+void Blend(const cv::Mat& image, const std::vector<PageProduction::BlendRun>& runs, const std::vector<uchar>& colours,
+           cv::Mat& picture)
 {
-    // Most of an overlay is clear: the image is taken whole, then the few pixels
-    // where the overlay shows are written over.
     if (image.channels() == 4)
         cv::cvtColor(image, picture, cv::COLOR_BGRA2BGR);
     else
         image.copyTo(picture);
-    const int channels = image.channels();
-    const int rows = std::min(image.rows, overlay.rows);
-    const int cols = std::min(image.cols, overlay.cols);
-    for (int y = 0; y < rows; ++y)
+    const uchar* c = colours.data();
+    for (const PageProduction::BlendRun& run : runs)
+    {
+        if (run.row >= picture.rows)
+            break;
+        const int to = std::min(run.to, picture.cols);
+        uchar* q = picture.ptr<uchar>(run.row) + 3 * run.from;
+        for (int x = run.from; x < to; ++x, c += 4, q += 3)
+        {
+            if (run.opaque || c[3] != 0 || q[0] + 2 * q[1] > 525)
+            {
+                q[0] = c[0];
+                q[1] = c[1];
+                q[2] = c[2];
+            }
+        }
+        c += 4 * (run.to - to);
+    }
+}
+
+// The stretches of each row where the overlay may show (alpha over 126), and for
+// each of their pixels its colour and whether it is opaque.
+void FindRuns(const cv::Mat& overlay, std::vector<PageProduction::BlendRun>& runs, std::vector<uchar>& colours)
+{
+    runs.clear();
+    colours.clear();
+    for (int y = 0; y < overlay.rows; ++y)
     {
         const uchar* o = overlay.ptr<uchar>(y);
-        const uchar* p = image.ptr<uchar>(y);
-        uchar* q = picture.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x, o += 4, p += channels, q += 3)
+        for (int x = 0; x < overlay.cols;)
         {
-            const uchar alpha = o[3];
-            if (alpha > 126 && (alpha == 255 || p[0] + 2 * p[1] > 525))
+            if (o[4 * x + 3] <= 126)
             {
-                q[0] = o[0];
-                q[1] = o[1];
-                q[2] = o[2];
+                ++x;
+                continue;
             }
+            PageProduction::BlendRun run{y, x, x, true};
+            for (; x < overlay.cols && o[4 * x + 3] > 126; ++x)
+            {
+                const uchar* pixel = o + 4 * x;
+                colours.insert(colours.end(), {pixel[0], pixel[1], pixel[2], uchar(pixel[3] == 255 ? 1 : 0)});
+                run.opaque = run.opaque && pixel[3] == 255;
+            }
+            run.to = x;
+            runs.push_back(run);
         }
     }
 }
@@ -784,6 +816,7 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
             if (!overlay.empty())
                 Label(overlay, labels);
             frame.overlayVersion = version;
+            ++frame.made;
             frame.labels = labels;
         }
     }
@@ -852,7 +885,14 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
     const cv::Mat* picture = &image;
     if (shown->channels() == 4 && (image.channels() == 3 || image.channels() == 4))
     {
-        Blend(image, *shown, frame.picture);
+        // The runs follow the overlay and, on a canvas, the picture's size.
+        if (frame.runsFor != frame.made || frame.runsSize != shown->size())
+        {
+            FindRuns(*shown, frame.runs, frame.runColours);
+            frame.runsFor = frame.made;
+            frame.runsSize = shown->size();
+        }
+        Blend(image, frame.runs, frame.runColours, frame.picture);
         picture = &frame.picture;
     }
     if (picture->size() != size && !size.empty())
@@ -864,15 +904,38 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
     NBlockChuck* chuck = parts->GetChuck();
     if (chuck != nullptr && chuck->mIsExtended.GetValue())
     {
-        cv::Mat insert = cv::imread("calImages/InsertBlock.png", cv::IMREAD_COLOR);
-        if (!insert.empty())
-        {
-            Label(insert, labels);
-            frame.insert = insert;
-            picture = &frame.insert;
-        }
+        if (const cv::Mat* insert = InsertPicture(frame, labels))
+            picture = insert;
     }
     return picture;
+}
+
+const cv::Mat* PageProduction::InsertPicture(FrameBuffers& frame, const Labels& labels) const
+{
+    std::error_code error;
+    std::filesystem::file_time_type time = std::filesystem::last_write_time(kInsertPicture, error);
+    std::uintmax_t size = error ? 0 : std::filesystem::file_size(kInsertPicture, error);
+    if (error)
+    {
+        time = std::filesystem::file_time_type::min();
+        size = 0;
+    }
+    if (time != frame.insertTime || size != frame.insertSize)
+    {
+        frame.insertFile = size > 0 ? cv::imread(kInsertPicture, cv::IMREAD_COLOR) : cv::Mat();
+        frame.insertTime = time;
+        frame.insertSize = size;
+        frame.insert.release();
+    }
+    if (frame.insertFile.empty())
+        return nullptr;
+    if (frame.insert.empty() || !(labels == frame.insertLabels))
+    {
+        frame.insertFile.copyTo(frame.insert);
+        Label(frame.insert, labels);
+        frame.insertLabels = labels;
+    }
+    return &frame.insert;
 }
 
 void PageProduction::Execute()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     static const char* const kBaseUri;
     static constexpr int kStreamPort = 8080;
     static const char* const kStreamPath;
+    // Shown instead of the live image while the chuck is extended.
+    static const char* const kInsertPicture;
 
     PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface);
     ~PageProduction() override;
@@ -76,6 +79,16 @@ public:
     void StopAndJoin();
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
+
+    // A stretch of one row, [from, to), where the overlay may show in the picture;
+    // opaque when it shows there over any image.
+    struct BlendRun
+    {
+        int row;
+        int from;
+        int to;
+        bool opaque;
+    };
 
     NStringParam Command;
     NUIStringParam StringJobNumber;
@@ -123,12 +136,26 @@ private:
         bool exposureLocked = false;
         cv::Mat overlay; // the active eye's overlay, mirrored and labelled
         std::uint64_t overlayVersion = 0;
-        Labels labels;   // those of the overlay
+        Labels labels;          // those of the overlay
+        std::uint64_t made = 0; // counts the makings of that overlay
+        // Where the overlay shown may cover the picture, found again only when the
+        // overlay is made again or the size of what is shown changes.
+        std::vector<BlendRun> runs;
+        std::vector<unsigned char> runColours; // blue, green, red, opaque for each pixel of the runs
+        std::uint64_t runsFor = 0;
+        cv::Size runsSize;
         cv::Mat image;   // the camera picture
         cv::Mat canvas;  // the overlay centred on a larger camera picture
         cv::Mat picture; // the camera picture with the overlay blended in
         cv::Mat scaled;  // the picture brought back to the overlay's size
-        cv::Mat insert;  // the picture shown while the chuck is extended
+        cv::Mat insert;  // the picture shown while the chuck is extended, labelled
+        // That picture as its file held it, and the file's time and size then (a
+        // missing file's are the earliest time and no size): it is read again only
+        // when the file changes, comes or goes.
+        cv::Mat insertFile;
+        std::filesystem::file_time_type insertTime = std::filesystem::file_time_type::min();
+        std::uintmax_t insertSize = 0;
+        Labels insertLabels; // those of the labelled picture
         std::vector<unsigned char> jpeg;
         std::string payload;
     };
@@ -138,6 +165,9 @@ private:
     const cv::Mat* ComposeFrame(FrameBuffers& frame);
     // Composes, codes and publishes one frame; the pause before the next pass.
     int PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers& frame, int pause);
+    // The labelled picture shown while the chuck is extended; none when its file
+    // is missing or unreadable.
+    const cv::Mat* InsertPicture(FrameBuffers& frame, const Labels& labels) const;
     Labels CurrentLabels() const;
     void Label(cv::Mat& image, const Labels& labels) const;
 

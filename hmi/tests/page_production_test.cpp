@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,6 +85,24 @@ protected:
         }
         return std::vector<std::string>(frames.begin() + static_cast<long>(std::min(from, frames.size())),
                                         frames.end());
+    }
+
+    // A viewer of the page's stream, once its path answers: it exists from the
+    // first pass that finds the page shown.
+    static std::unique_ptr<hmitest::RawClient> Viewer()
+    {
+        std::unique_ptr<hmitest::RawClient> viewer;
+        const bool answered = hmitest::WaitUntil([&] {
+            viewer = std::make_unique<hmitest::RawClient>(PageProduction::kStreamPort);
+            viewer->Send("GET /bgr HTTP/1.1\r\n\r\n");
+            return viewer->ReadAtLeast(12).substr(0, 12) == "HTTP/1.1 200";
+        });
+        return answered ? std::move(viewer) : nullptr;
+    }
+
+    static cv::Mat Decode(const std::string& jpeg)
+    {
+        return cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
     }
 
     // The grey of the simulated camera in a frame: the colour most of the picture
@@ -303,13 +323,8 @@ TEST_F(ProductionPageTest, AViewerGetsFramesWhileThePageIsShownAndNothingIsMadeW
     const std::string revision = camera->mRevision.GetValue();
     camera->mRevision.SetValue("Simulated");
     Side().interface->CurrentPage.SetValue("production");
-    // The stream's path exists from the first pass that finds the page shown.
-    std::unique_ptr<hmitest::RawClient> viewer;
-    ASSERT_TRUE(hmitest::WaitUntil([&] {
-        viewer = std::make_unique<hmitest::RawClient>(PageProduction::kStreamPort);
-        viewer->Send("GET /bgr HTTP/1.1\r\n\r\n");
-        return viewer->ReadAtLeast(12).substr(0, 12) == "HTTP/1.1 200";
-    }));
+    const std::unique_ptr<hmitest::RawClient> viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
     // A viewer that connects gets its first frame from the next pass.
     ASSERT_TRUE(viewer->ReadUntil([](const std::string& text) { return !Frames(text).empty(); }));
     const std::string jpeg = Frames(viewer->Received()).front();
@@ -328,5 +343,67 @@ TEST_F(ProductionPageTest, AViewerGetsFramesWhileThePageIsShownAndNothingIsMadeW
     Side().interface->CurrentPage.SetValue("production");
     ASSERT_TRUE(viewer->ReadUntil([&](const std::string& text) { return Frames(text).size() > seen; }));
     EXPECT_EQ(Grey(Frames(viewer->Received(), seen).front()), (before + 3) % 255);
+    camera->mRevision.SetValue(revision);
+}
+
+TEST_F(ProductionPageTest, WhileTheChuckIsExtendedThePictureOfTheInsertIsShownAsItsFileLastHeldIt)
+{
+    Page();
+    NMachineParts* parts = Side().machine->mMachineParts;
+    NCamera* camera = parts->GetCamera();
+    NBlockChuck* chuck = parts->GetChuck();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(chuck, nullptr);
+    const std::string revision = camera->mRevision.GetValue();
+    camera->mRevision.SetValue("Simulated");
+    const std::filesystem::path file = PageProduction::kInsertPicture;
+    std::filesystem::create_directories(file.parent_path());
+    const auto write = [&](const cv::Scalar& colour, int size) {
+        ASSERT_TRUE(cv::imwrite(file.string(), cv::Mat(size, size, CV_8UC3, colour)));
+    };
+    // The insert's pictures are one colour but for the labels; the live image is
+    // larger than the second one.
+    const auto mostly = [](int channel) {
+        return [channel](const cv::Mat& picture) {
+            const cv::Scalar mean = cv::mean(picture);
+            return mean[channel] > 180 && mean[(channel + 1) % 3] < 60 && mean[(channel + 2) % 3] < 60;
+        };
+    };
+    const auto red = mostly(2);
+    const auto blue = mostly(0);
+    const auto live = [](const cv::Mat& picture) { return picture.cols == 768; };
+    write(cv::Scalar(0, 0, 255), 768);
+    chuck->mIsExtended.SetValue(true);
+    Side().interface->CurrentPage.SetValue("production");
+    const std::unique_ptr<hmitest::RawClient> viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    const auto lastIs = [&](const std::function<bool(const cv::Mat&)>& shown) {
+        return viewer->ReadUntil([&](const std::string& text) {
+            const std::vector<std::string> frames = Frames(text);
+            return !frames.empty() && shown(Decode(frames.back()));
+        });
+    };
+    ASSERT_TRUE(lastIs(red));
+
+    // The file's bytes spoilt behind the page's back in one step, its time and size
+    // kept: the page shows the picture it read, so it reads no file for each frame.
+    const auto time = std::filesystem::last_write_time(file);
+    const auto size = std::filesystem::file_size(file);
+    const std::filesystem::path spoilt = file.string() + ".spoilt";
+    std::ofstream(spoilt, std::ios::binary) << std::string(size, 'x');
+    std::filesystem::last_write_time(spoilt, time);
+    std::filesystem::rename(spoilt, file);
+    const size_t seen = Frames(viewer->Received()).size();
+    ASSERT_TRUE(viewer->ReadUntil([&](const std::string& text) { return Frames(text).size() >= seen + 3; }));
+    for (const std::string& frame : Frames(viewer->Received(), seen))
+        EXPECT_TRUE(red(Decode(frame)));
+
+    // A new picture in the file is read; a file that goes leaves the live image.
+    write(cv::Scalar(255, 0, 0), 640);
+    EXPECT_TRUE(lastIs(blue));
+    std::filesystem::remove(file);
+    EXPECT_TRUE(lastIs(live));
+
+    chuck->mIsExtended.SetValue(false);
     camera->mRevision.SetValue(revision);
 }

@@ -135,7 +135,7 @@ protected:
     {
         RealControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartController());
-        mReported = std::make_unique<MosquittoSub>(mBroker.GetBroker(), kStateTopic);
+        mReported = std::make_unique<MosquittoSub>(mBroker.GetBroker(), "vqx/logic/footSwitch/#");
         ASSERT_TRUE(mReported->WaitSubscribed());
     }
 
@@ -157,10 +157,15 @@ protected:
         return WaitFor([&] { return mFootSwitch->mCurrentState.GetValue() == state; });
     }
 
-    // The state the controller publishes next, after what it published before.
-    bool ControllerReports(const std::string& state) { return mReported->WaitFor(kStateTopic, state); }
+    // The value the controller publishes next on the topic, after what it published
+    // before.
+    bool ControllerReports(const std::string& value, const std::string& topic = kStateTopic)
+    {
+        return mReported->WaitFor(topic, value);
+    }
 
     static constexpr const char* kStateTopic = "vqx/logic/footSwitch/_currentState";
+    static constexpr const char* kPressedTopic = "vqx/logic/footSwitch/isPressed";
     std::unique_ptr<MosquittoSub> mReported;
     Stoppable<NFootSwitch_RevA>* mFootSwitch = nullptr;
 };
@@ -214,6 +219,9 @@ TEST_F(RealFootSwitchTest, APressKeptFromBeforeTheStartIsClearedNotPassedOn)
     ASSERT_TRUE(mPlc->PressFootSwitch());
     ASSERT_TRUE(ControllerReports("PRESSED"));
     ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+    // Once the release is published, the kept state is all the application finds of
+    // the press.
+    ASSERT_TRUE(ControllerReports("false", kPressedTopic));
 
     ProductionPage page(MakeFootSwitch());
     StartFootSwitch();

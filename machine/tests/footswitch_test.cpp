@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MachineTestSupport.h"
@@ -14,16 +12,33 @@
 #include "RealControllerTest.h"
 
 using namespace vqxtest;
-using namespace std::chrono_literals;
 
 namespace
 {
-// A foot switch whose thread the test can end.
+// A foot switch whose thread the test can end and whose passes it counts.
 template <class Part>
 struct Stoppable : Part
 {
     using NThreadNew::StopAndJoin;
     using Part::Part;
+
+    // Waits for the thread to make the given number of passes from now; the pass
+    // under way may have begun before.
+    bool WaitPasses(int passes)
+    {
+        const int start = mPasses;
+        return WaitFor([&] { return mPasses >= start + passes + 1; });
+    }
+
+protected:
+    void Pass() override
+    {
+        Part::Pass();
+        ++mPasses;
+    }
+
+private:
+    std::atomic<int> mPasses{0};
 };
 
 // Plays the production page: counts the presses it is told of and resets the
@@ -86,7 +101,7 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
     footSwitch->Resume();
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     footSwitch->mIsPressed.SetValue(false);
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(footSwitch->WaitPasses(2));
     EXPECT_EQ(page.mPresses, 1);
 }
 
@@ -101,7 +116,7 @@ TEST_F(FootSwitchTest, APressWhileThePageHasNotHandledTheLastOneNotifiesNobody)
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     footSwitch->mIsPressed.SetValue(false);
     footSwitch->mIsPressed.SetValue(true);
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(footSwitch->WaitPasses(2));
     EXPECT_EQ(page.mPresses, 1);
     EXPECT_TRUE(footSwitch->mShouldAdvanceJob.GetValue());
 }
@@ -181,7 +196,7 @@ TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJobOnce)
     EXPECT_TRUE(WaitFor([&] { return mFootSwitch->mIsPressed.GetValue(); }));
     // Held down: the controller keeps the press for as long, over several passes
     // of the part's thread.
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(mFootSwitch->WaitPasses(2));
     EXPECT_EQ(mFootSwitch->mCurrentState.GetValue(), "PRESSED");
     EXPECT_EQ(mFootSwitch->mRequestedState.GetValue(), "READY");
 

@@ -55,6 +55,7 @@
 #include "NMachineParts.h"
 #include "PageProduction.h"
 #include "PageTestMachine.h"
+#include "StreamPortLock.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -403,6 +404,9 @@ struct ProductionLoop
 {
     ProductionLoop()
     {
+        // The page streams on its fixed port: the page tests' machine-wide lock keeps
+        // a test run beside the benchmark from finding the port taken.
+        portLock.SetUp();
         pagetest::MachineSide& side = pagetest::Machine();
         NCamera* camera = side.machine->mMachineParts->GetCamera();
         if (camera == nullptr)
@@ -441,6 +445,7 @@ struct ProductionLoop
         }
     };
 
+    hmitest::StreamPortLock portLock;
     std::unique_ptr<PageProduction> page;
     std::set<int> loop;
 };

@@ -36,6 +36,7 @@
 #include "PageTestTray.h"
 #include "PanelPeerProcess.h"
 #include "ParamToHmiBroker.h"
+#include "StreamPortLock.h"
 #include "UxConnector.h"
 
 using Clock = std::chrono::steady_clock;
@@ -90,6 +91,9 @@ struct Setup
 {
     Setup()
     {
+        // The page streams on its fixed port: the page tests' machine-wide lock keeps
+        // a test run beside the benchmark from finding the port taken.
+        portLock.SetUp();
         const auto broker = vqxtest::AmqpBrokerFromEnvironment();
         if (!broker)
             throw std::runtime_error("VQX_TEST_AMQP_HOST/PORT not set: run through scripts/with-brokers.sh");
@@ -122,6 +126,7 @@ struct Setup
         return side.WaitFor("amqp://bench_Sentinel_Value=" + std::to_string(mark)) - 1;
     }
 
+    hmitest::StreamPortLock portLock;
     PanelSide side;
     std::unique_ptr<KestovaService> panel;
     std::unique_ptr<PageProduction> page;

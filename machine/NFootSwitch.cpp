@@ -80,15 +80,20 @@ void NFootSwitch::Execute()
 {
     while (!mStopThread)
     {
-        if (mPressed)
-        {
-            mShouldAdvanceJob.SetValue(true);
-            mPressed = false;
-        }
-        if (mCurrentState.GetValue() == kPressed && !mIsPressed.GetValue())
-            ClearKeptPress();
+        Pass();
         std::this_thread::sleep_for(kPassPause);
     }
+}
+
+void NFootSwitch::Pass()
+{
+    if (mPressed)
+    {
+        mShouldAdvanceJob.SetValue(true);
+        mPressed = false;
+    }
+    if (mCurrentState.GetValue() == kPressed && !mIsPressed.GetValue())
+        ClearKeptPress();
 }
 
 void NFootSwitch::ClearKeptPress()

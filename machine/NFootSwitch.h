@@ -40,7 +40,7 @@ public:
     // Notices a press: the pedal going down, or the controller's kept press.
     void UpdateObserver(NObservable* subject, void* data) override;
     // The thread: passes a press on, then lets the controller forget a press kept
-    // for a pedal already up.
+    // for a pedal already up, once a pass.
     void Execute() override;
 
     NUIStringParam mCurrentState;
@@ -50,6 +50,8 @@ public:
     NBoolParam mShouldAdvanceJob;
 
 protected:
+    // One pass of the thread, every 500 ms.
+    virtual void Pass();
     // Asks the I/O controller to forget the press it keeps.
     virtual void ClearKeptPress();
 

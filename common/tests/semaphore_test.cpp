@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "NSemaphore.h"
+#include "ThreadState.h"
 
 namespace
 {
@@ -85,24 +87,25 @@ TEST(SemaphoreTest, WaitInterruptedBySignalStillTakesACount)
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
     NSemaphore signal("TestSignal", 0, 1);
-    std::atomic<bool> started{false};
+    std::atomic<pid_t> waiting{0};
     std::thread waiter([&] {
-        started = true;
+        waiting = gettid();
         signal.P();
     });
-    while (!started)
+    // The signal interrupts the wait itself: the waiter is seen asleep in it first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((waiting == 0 || !ThreadSleeps(waiting)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    // Give the waiter time to block, so the signal interrupts the wait itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(waiting != 0 && ThreadSleeps(waiting));
 
     // Interrupt the wait until the handler has run in the waiting thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!gSignalSeen && std::chrono::steady_clock::now() < deadline)
     {
         pthread_kill(waiter.native_handle(), SIGUSR1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(gSignalSeen);
+    // Failures go on to the post, so the waiter ends and can be joined.
+    EXPECT_TRUE(gSignalSeen);
 
     signal.V();
     waiter.join();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "NSerialPort.h"
 #include "NWUtilsException.h"
 #include "NetTestSupport.h"
+#include "ThreadState.h"
 
 using namespace nettest;
 using NUtils::NInputStream;
@@ -71,6 +73,9 @@ protected:
     {
         char name[256] = {};
         ASSERT_EQ(openpty(&mMaster, &mSlave, name, nullptr, nullptr), 0);
+        // The device side waits on the line with poll, so that a port that has given
+        // up turns the test's writes into a failure rather than a hang.
+        ASSERT_EQ(fcntl(mMaster, F_SETFL, fcntl(mMaster, F_GETFL) | O_NONBLOCK), 0);
         mPath = name;
         mIn = std::make_shared<NInputStream>();
         mOut = std::make_shared<NOutputStream>();
@@ -107,7 +112,11 @@ protected:
         std::size_t written = 0;
         while (written < bytes.size())
         {
+            pollfd watched{mMaster, POLLOUT, 0};
+            ASSERT_GT(poll(&watched, 1, 20000), 0) << "the line took nothing after " << written << " bytes";
             const ssize_t count = write(mMaster, bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EAGAIN)
+                continue;
             ASSERT_GT(count, 0);
             written += static_cast<std::size_t>(count);
         }
@@ -116,6 +125,20 @@ protected:
     std::string ReadFromPort(std::size_t size, int pauseMs = 0) const
     {
         return ReceiveExactlyFd(mMaster, size, pauseMs);
+    }
+
+    // The device reading the line on a thread of its own. The port gives up on a line
+    // that takes nothing for about a second, so the reader is seen waiting on the
+    // line before the port is given anything to write.
+    std::future<std::string> ReadFromPortMeanwhile(std::size_t size, int pauseMs = 0) const
+    {
+        auto reader = std::make_shared<std::atomic<pid_t>>(0);
+        auto received = std::async(std::launch::async, [this, reader, size, pauseMs] {
+            *reader = gettid();
+            return ReadFromPort(size, pauseMs);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return *reader != 0 && ThreadSleeps(*reader); }, 60000));
+        return received;
     }
 
     static std::string ReceiveExactlyFd(int descriptor, std::size_t size, int pauseMs)
@@ -128,6 +151,8 @@ protected:
             if (poll(&watched, 1, 20000) <= 0)
                 break;
             const ssize_t count = read(descriptor, chunk, std::min(sizeof(chunk), size - bytes.size()));
+            if (count < 0 && errno == EAGAIN)
+                continue;
             if (count <= 0)
                 break;
             bytes.append(chunk, static_cast<std::size_t>(count));
@@ -259,7 +284,7 @@ TEST_F(SerialLine, HundredKilobytesCrossBothWaysAt115200Baud)
     const std::string out = RandomBytes(100000, 7);
     const std::string in = RandomBytes(100000, 8);
 
-    auto received = std::async(std::launch::async, [&] { return ReadFromPort(out.size()); });
+    auto received = ReadFromPortMeanwhile(out.size());
     PutText(*mOut, out);
     std::thread writer([&] { WriteToPort(in); });
     EXPECT_TRUE(SameBytes(TakeAtLeast(*mIn, in.size()), in));
@@ -273,7 +298,7 @@ TEST_F(SerialLine, WriteWaitsForASlowLine)
     NSerialPort& port = OpenPort(false, {4, 1, 0, 8, 0});
     // Several times what the line buffers, taken by a device that reads slowly.
     const std::string bytes = RandomBytes(65536, 9);
-    auto received = std::async(std::launch::async, [&] { return ReadFromPort(bytes.size(), 20); });
+    auto received = ReadFromPortMeanwhile(bytes.size(), 20);
     EXPECT_EQ(port.Write(bytes.data(), static_cast<unsigned>(bytes.size())), bytes.size());
     EXPECT_TRUE(SameBytes(received.get(), bytes));
 }

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MachineTestSupport.h"
@@ -14,16 +12,33 @@
 #include "RealControllerTest.h"
 
 using namespace vqxtest;
-using namespace std::chrono_literals;
 
 namespace
 {
-// A foot switch whose thread the test can end.
+// A foot switch whose thread the test can end and whose passes it counts.
 template <class Part>
 struct Stoppable : Part
 {
     using NThreadNew::StopAndJoin;
     using Part::Part;
+
+    // Waits for the thread to make the given number of passes from now; the pass
+    // under way may have begun before.
+    bool WaitPasses(int passes)
+    {
+        const int start = mPasses;
+        return WaitFor([&] { return mPasses >= start + passes + 1; });
+    }
+
+protected:
+    void Pass() override
+    {
+        Part::Pass();
+        ++mPasses;
+    }
+
+private:
+    std::atomic<int> mPasses{0};
 };
 
 // Plays the production page: counts the presses it is told of and resets the
@@ -86,7 +101,7 @@ TEST_F(FootSwitchTest, APressReachesThePageOnceAndAReleaseDoesNothing)
     footSwitch->Resume();
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     footSwitch->mIsPressed.SetValue(false);
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(footSwitch->WaitPasses(2));
     EXPECT_EQ(page.mPresses, 1);
 }
 
@@ -101,7 +116,7 @@ TEST_F(FootSwitchTest, APressWhileThePageHasNotHandledTheLastOneNotifiesNobody)
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     footSwitch->mIsPressed.SetValue(false);
     footSwitch->mIsPressed.SetValue(true);
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(footSwitch->WaitPasses(2));
     EXPECT_EQ(page.mPresses, 1);
     EXPECT_TRUE(footSwitch->mShouldAdvanceJob.GetValue());
 }
@@ -135,7 +150,7 @@ protected:
     {
         RealControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartController());
-        mReported = std::make_unique<MosquittoSub>(mBroker.GetBroker(), kStateTopic);
+        mReported = std::make_unique<MosquittoSub>(mBroker.GetBroker(), "vqx/logic/footSwitch/#");
         ASSERT_TRUE(mReported->WaitSubscribed());
     }
 
@@ -157,10 +172,15 @@ protected:
         return WaitFor([&] { return mFootSwitch->mCurrentState.GetValue() == state; });
     }
 
-    // The state the controller publishes next, after what it published before.
-    bool ControllerReports(const std::string& state) { return mReported->WaitFor(kStateTopic, state); }
+    // The value the controller publishes next on the topic, after what it published
+    // before.
+    bool ControllerReports(const std::string& value, const std::string& topic = kStateTopic)
+    {
+        return mReported->WaitFor(topic, value);
+    }
 
     static constexpr const char* kStateTopic = "vqx/logic/footSwitch/_currentState";
+    static constexpr const char* kPressedTopic = "vqx/logic/footSwitch/isPressed";
     std::unique_ptr<MosquittoSub> mReported;
     Stoppable<NFootSwitch_RevA>* mFootSwitch = nullptr;
 };
@@ -176,7 +196,7 @@ TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJobOnce)
     EXPECT_TRUE(WaitFor([&] { return mFootSwitch->mIsPressed.GetValue(); }));
     // Held down: the controller keeps the press for as long, over several passes
     // of the part's thread.
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(mFootSwitch->WaitPasses(2));
     EXPECT_EQ(mFootSwitch->mCurrentState.GetValue(), "PRESSED");
     EXPECT_EQ(mFootSwitch->mRequestedState.GetValue(), "READY");
 
@@ -214,6 +234,9 @@ TEST_F(RealFootSwitchTest, APressKeptFromBeforeTheStartIsClearedNotPassedOn)
     ASSERT_TRUE(mPlc->PressFootSwitch());
     ASSERT_TRUE(ControllerReports("PRESSED"));
     ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+    // Once the release is published, the kept state is all the application finds of
+    // the press.
+    ASSERT_TRUE(ControllerReports("false", kPressedTopic));
 
     ProductionPage page(MakeFootSwitch());
     StartFootSwitch();

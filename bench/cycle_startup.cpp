@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "StreamPortLock.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -155,6 +156,10 @@ struct Folder
 
 void BM_VelquoStartupToReady(benchmark::State& state)
 {
+    // Velquo streams on the pages' fixed ports: the tests' machine-wide lock keeps a
+    // test run beside the benchmark from finding them taken.
+    vqxtest::StreamPortLock portLock;
+    portLock.SetUp();
     Folder folder;
     const fs::path counter = folder.path / "logs/StartupLog.log";
     std::vector<double> starts;

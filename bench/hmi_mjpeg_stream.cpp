@@ -445,7 +445,7 @@ struct ProductionLoop
         }
     };
 
-    hmitest::StreamPortLock portLock;
+    vqxtest::StreamPortLock portLock;
     std::unique_ptr<PageProduction> page;
     std::set<int> loop;
 };

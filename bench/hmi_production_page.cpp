@@ -126,7 +126,7 @@ struct Setup
         return side.WaitFor("amqp://bench_Sentinel_Value=" + std::to_string(mark)) - 1;
     }
 
-    hmitest::StreamPortLock portLock;
+    vqxtest::StreamPortLock portLock;
     PanelSide side;
     std::unique_ptr<KestovaService> panel;
     std::unique_ptr<PageProduction> page;

@@ -14,7 +14,7 @@
 #include "SystemVQX.h"
 #include "VelquoProcess.h"
 
-VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+VQX_FILE_ENVIRONMENT(new vqxtest::StreamPortLock);
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
 
-VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+VQX_FILE_ENVIRONMENT(new vqxtest::StreamPortLock);
 
 namespace
 {

@@ -29,7 +29,7 @@
 #include "PanelTest.h"
 #include "StreamPortLock.h"
 
-VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+VQX_FILE_ENVIRONMENT(new vqxtest::StreamPortLock);
 
 namespace
 {

@@ -15,7 +15,7 @@
 
 using namespace packagetest;
 
-VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock);
+VQX_FILE_ENVIRONMENT(new vqxtest::StreamPortLock);
 
 // The package tests share the private root; this file's tests have a suite of their own.
 class InstalledTree : public PrivateRoot

@@ -3,7 +3,7 @@
 // The pages stream on fixed ports (8080, 8081), so two test programs that start
 // those streams cannot run at once on one machine, even from different build
 // trees. A test file whose tests start them registers the lock,
-// VQX_FILE_ENVIRONMENT(new hmitest::StreamPortLock): the program holds a machine-wide
+// VQX_FILE_ENVIRONMENT(new vqxtest::StreamPortLock): the program holds a machine-wide
 // lock while a test of that file runs (not while CTest only lists them); the lock
 // goes with the process.
 
@@ -15,7 +15,7 @@
 
 #include "FileEnvironment.h"
 
-namespace hmitest
+namespace vqxtest
 {
 class StreamPortLock : public ::testing::Environment
 {
@@ -33,4 +33,4 @@ public:
 private:
     int mFd = -1;
 };
-} // namespace hmitest
+} // namespace vqxtest

@@ -70,10 +70,14 @@ protected:
         ASSERT_TRUE(velquotest::WaitUntil([&] { return !mFolder.Exists("logs/StartupLog.log"); })) << velquo.Output();
     }
 
+    // One step after the other, as the operator sees each take effect: every write
+    // runs on a setter thread of its own, so writes sent at once may land in any order.
     void LogIn()
     {
         mPeer->Send(std::string(kUsers) + "UserSelection_Value", "1");
+        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserSelection_Value", "1").empty());
         mPeer->Send(std::string(kUsers) + "Password_Value", "514066");
+        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__Password_Value", "514066").empty());
         mPeer->Send(std::string(kUsers) + "Command_Value", "VERIFY");
         EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserLevel_Value", "1").empty());
     }

@@ -214,9 +214,15 @@ TEST_F(RealFootSwitchTest, APressShorterThanOnePassOfThePartStillAdvancesTheJob)
 
 TEST_F(RealFootSwitchTest, APressKeptFromBeforeTheStartIsClearedNotPassedOn)
 {
+    MosquittoSub pedal(mBroker.GetBroker(), "vqx/logic/footSwitch/isPressed");
+    ASSERT_TRUE(pedal.WaitSubscribed());
     ASSERT_TRUE(mPlc->PressFootSwitch());
     ASSERT_TRUE(ControllerReports("PRESSED"));
+    ASSERT_TRUE(pedal.WaitFor("vqx/logic/footSwitch/isPressed", "true"));
     ASSERT_TRUE(mPlc->ReleaseFootSwitch());
+    // The release is published before the application starts: it would otherwise
+    // find the pedal still down in what the broker keeps, a press of its own time.
+    ASSERT_TRUE(pedal.WaitFor("vqx/logic/footSwitch/isPressed", "false"));
 
     ProductionPage page(MakeFootSwitch());
     StartFootSwitch();

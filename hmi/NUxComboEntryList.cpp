@@ -193,27 +193,27 @@ void NUxComboEntryList::Initialize(std::string prefix)
     if (mIntParam != nullptr)
     {
         mIntBinding = std::make_unique<NUxInteger>(mIntParam, prefix);
-        __set_intValue(*mIntBinding);
+        __set_intValue(mIntBinding->Fields());
     }
     else if (mDoubleParam != nullptr)
     {
         mDoubleBinding = std::make_unique<NUxDouble>(mDoubleParam, prefix);
-        __set_doubleValue(*mDoubleBinding);
+        __set_doubleValue(mDoubleBinding->Fields());
     }
     else if (mStringParam != nullptr)
     {
         mStringBinding = std::make_unique<NUxString>(mStringParam, prefix);
-        __set_stringValue(*mStringBinding);
+        __set_stringValue(mStringBinding->Fields());
     }
     else if (mBoolParam != nullptr)
     {
         mBoolBinding = std::make_unique<NUxBool>(mBoolParam, prefix);
-        __set_boolValue(*mBoolBinding);
+        __set_boolValue(mBoolBinding->Fields());
     }
     if (mList != nullptr)
     {
         mListBinding = std::make_unique<NUxList>(mList, prefix);
-        selection = *mListBinding;
+        selection = mListBinding->Fields();
     }
     NUxFields::Place(visible, CombinedVisibility(), prefix + "Visible");
     __isset.visible = true;
@@ -237,7 +237,7 @@ void NUxComboEntryList::SpecialInitialize(std::string prefix)
         case NParam::PARAM_BOOL:
         case NParam::PARAM_UI_BOOL:
             mBoolBinding = std::make_unique<NUxBool>(dynamic_cast<NBoolParam*>(mInternal.get()), prefix);
-            __set_boolValue(*mBoolBinding);
+            __set_boolValue(mBoolBinding->Fields());
             boolValue.visible = UxBool();
             boolValue.visible.value = true;
             boolValue.__isset.visible = true;
@@ -245,7 +245,7 @@ void NUxComboEntryList::SpecialInitialize(std::string prefix)
         case NParam::PARAM_INT:
         case NParam::PARAM_UI_INT:
             mIntBinding = std::make_unique<NUxInteger>(dynamic_cast<NIntParam*>(mInternal.get()), prefix);
-            __set_intValue(*mIntBinding);
+            __set_intValue(mIntBinding->Fields());
             intValue.visible = UxBool();
             intValue.visible.value = true;
             intValue.__isset.visible = true;
@@ -253,14 +253,14 @@ void NUxComboEntryList::SpecialInitialize(std::string prefix)
         case NParam::PARAM_DOUBLE:
         case NParam::PARAM_UI_DOUBLE:
             mDoubleBinding = std::make_unique<NUxDouble>(dynamic_cast<NDoubleParam*>(mInternal.get()), prefix);
-            __set_doubleValue(*mDoubleBinding);
+            __set_doubleValue(mDoubleBinding->Fields());
             doubleValue.visible = UxBool();
             doubleValue.visible.value = true;
             doubleValue.__isset.visible = true;
             break;
         default:
             mStringBinding = std::make_unique<NUxString>(dynamic_cast<NStringParam*>(mInternal.get()), prefix);
-            __set_stringValue(*mStringBinding);
+            __set_stringValue(mStringBinding->Fields());
             stringValue.visible = UxBool();
             stringValue.visible.value = true;
             stringValue.__isset.visible = true;
@@ -270,11 +270,17 @@ void NUxComboEntryList::SpecialInitialize(std::string prefix)
     }
     mList->AddObserver(this, OBSERVER_TYPE_ALL);
     mListBinding = std::make_unique<NUxList>(mList, prefix);
-    selection = *mListBinding;
+    selection = mListBinding->Fields();
     const NUIParam* ui = dynamic_cast<const NUIParam*>(static_cast<NParam*>(mList));
     label.value = ui != nullptr ? ui->GetUILabel() : std::string();
     NUxFields::Place(visible, IsVisible(mList), prefix + "Visible");
     __isset.visible = true;
+}
+
+UxComboEntryList NUxComboEntryList::Fields()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return static_cast<const UxComboEntryList&>(*this);
 }
 
 void NUxComboEntryList::UpdateObserver(NObservable* source, void*)

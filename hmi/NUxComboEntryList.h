@@ -44,6 +44,10 @@ public:
 
     void UpdateObserver(NObservable* source, void* data) override;
 
+    // The entry as it stands, copied under its lock: once bound, notifications
+    // change its fields on other threads.
+    UxComboEntryList Fields();
+
 private:
     NParam* ValueParam() const;
     bool CombinedVisibility() const;

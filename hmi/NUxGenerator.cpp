@@ -124,6 +124,6 @@ UxWidget NUxGenerator::ConvertParamsToWidget(NParam* value, NListParam* list, st
     NUxComboEntryList* kept = new NUxComboEntryList(value, list, base);
     gCreatedComboEntries.push_back(kept);
     kept->Bind();
-    widget.__set_comboEntryWidget(*kept);
+    widget.__set_comboEntryWidget(kept->Fields());
     return widget;
 }

@@ -65,7 +65,26 @@ node_env() {
   export RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS="-kernel inet_dist_use_interface {127,0,0,1}"
 }
 
+# A port picked free may be taken by another program before the node binds it (the
+# tests around open connections all the time): ports this start picked are picked
+# anew, and the node started again, a few times.
 start() {
+  local attempt picked
+  for attempt in 1 2 3; do
+    picked=false
+    [ -f "$dir/ports" ] || picked=true
+    if start_once "${1:-}"; then
+      return 0
+    fi
+    if ! $picked || [ "$attempt" -eq 3 ]; then
+      return 1
+    fi
+    rm -f "$dir/ports"
+    echo "rabbitmq-node: trying again on other ports" >&2
+  done
+}
+
+start_once() {
   node_env "${1:-}"
   if port_open "$amqp_port"; then
     echo "rabbitmq-node: port $amqp_port is already taken" >&2

@@ -148,4 +148,32 @@ TEST(GeneratorTest, CombinedEntryOfAnIntegerFillsOnlyTheIntegerSlot)
     EXPECT_EQ(combo.selection.currentUID.value_URI, "amqp://gen_Layers_Mode__Mode_Value");
     EXPECT_EQ(combo.visible.value_URI, "amqp://gen_Layers_Mode_Visible");
 }
+
+TEST(GeneratorTest, CombinedEntriesAreHandedOutWholeWhileTheirValueChangesOnAnotherThread)
+{
+    auto* count = Lasting<NUIIntParam>();
+    count->Init(1, 0, 1000, "Layers");
+    auto* list = Lasting<NUIListParam>();
+    list->SetName("Mode");
+    list->AddItem(new NListItem("Auto", "", 1, true, nullptr));
+    // The value and its visibility change on another thread while entries are
+    // made and handed out: the entry's own fields and those of the value's
+    // binding inside it follow them there.
+    std::atomic<bool> handing{true};
+    std::thread changer([&] {
+        for (int value = 0; handing; value = (value + 1) % 1000)
+        {
+            count->SetValue(value);
+            count->SetVisible(value % 2 == 0);
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        const UxWidget widget = NUxGenerator::ConvertParamsToWidget(count, list, "amqp://gen");
+        EXPECT_EQ(widget.comboEntryWidget.intValue.currentValue.value_URI, "amqp://gen_Layers_Mode__Layers_Value");
+        EXPECT_EQ(widget.comboEntryWidget.visible.value_URI, "amqp://gen_Layers_Mode_Visible");
+    }
+    handing = false;
+    changer.join();
+}
 } // namespace

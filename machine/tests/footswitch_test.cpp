@@ -195,10 +195,13 @@ TEST_F(RealFootSwitchTest, APressOfThePedalAdvancesTheJobOnce)
     ASSERT_TRUE(WaitFor([&] { return page.mPresses == 1; }));
     EXPECT_TRUE(WaitFor([&] { return mFootSwitch->mIsPressed.GetValue(); }));
     // Held down: the controller keeps the press for as long, over several passes
-    // of the part's thread.
+    // of the part's thread. The kept state comes before the pedal's value in the
+    // controller's pass, so a pass of the part in between may already ask to clear
+    // it: the controller, the pedal still down, keeps the press in the same step,
+    // and the page hears of no second one.
     ASSERT_TRUE(mFootSwitch->WaitPasses(2));
     EXPECT_EQ(mFootSwitch->mCurrentState.GetValue(), "PRESSED");
-    EXPECT_EQ(mFootSwitch->mRequestedState.GetValue(), "READY");
+    EXPECT_EQ(page.mPresses, 1);
 
     ASSERT_TRUE(mPlc->ReleaseFootSwitch());
     EXPECT_TRUE(ControllerReports("CLEARED"));

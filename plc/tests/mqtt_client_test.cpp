@@ -320,7 +320,7 @@ TEST_F(MqttClientTest, StopPassClearsRetainedTopicsWithoutTheWill)
         if (message->payload.empty())
             emptied.insert(message->topic);
     }
-    EXPECT_TRUE(RetainedTopics().empty());
+    EXPECT_EQ(RetainedTopics(), std::set<std::string>());
 }
 
 TEST_F(MqttClientTest, DestroyingARunningClientStopsItCleanly)
@@ -338,7 +338,7 @@ TEST_F(MqttClientTest, DestroyingARunningClientStopsItCleanly)
     ASSERT_TRUE(live.WaitFor(mPrefix + "state", "RUNNING"));
     client.reset();
     EXPECT_TRUE(live.WaitFor(mPrefix + "state", ""));
-    EXPECT_TRUE(RetainedTopics().empty());
+    EXPECT_EQ(RetainedTopics(), std::set<std::string>());
 }
 
 TEST_F(MqttClientTest, BrokerPublishesTheLastWillWhenTheClientProcessIsKilled)

@@ -62,7 +62,8 @@ int SimulatedMotionBoard::MotorDirection() const
 void SimulatedMotionBoard::Advance()
 {
     const auto now = std::chrono::steady_clock::now();
-    const double elapsedMs = std::chrono::duration<double, std::milli>(now - mLastAdvance).count();
+    const double elapsedMs =
+        std::min(std::chrono::duration<double, std::milli>(now - mLastAdvance).count(), kLongestStepMs);
     mLastAdvance = now;
     mPosition = std::clamp(mPosition + MotorDirection() * MotorSpeed() * elapsedMs / mSettings.travelMs, 0.0, 1.0);
     UpdateSwitches();

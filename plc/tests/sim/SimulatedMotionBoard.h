@@ -7,11 +7,16 @@
 // crosses its whole travel in `travelMs`. Each end's switch closes (pulls its
 // pin low) when the chuck comes within `switchZone` of that end and, like a
 // lever switch, opens again only once the chuck has moved `switchRelease`
-// further away, so that backing off after reaching it (90 ms, plus however late
-// a loaded machine runs the loop that stops the motor) leaves it closed: keep
-// switchRelease x travelMs several times 100 ms, and switchZone + switchRelease
-// below 1 - switchZone, so that the far switch is open again before the near one
-// closes.
+// further away, so that backing off after reaching it (90 ms, and one late loop)
+// leaves it closed: keep switchRelease x travelMs several times 100 ms, and
+// switchZone + switchRelease below 1 - switchZone, so that the far switch is open
+// again before the near one closes.
+//
+// The chuck moves with the clock, but by at most `kLongestStepMs` between two
+// looks of the controller at the bus: the controller's loop on the board is never
+// held up for long, a loaded test machine may hold the test's process for
+// hundreds of milliseconds, and the chuck must not run on past its switch
+// meanwhile.
 
 #include "SimulatedChips.h"
 #include "SimulatedI2cBus.h"
@@ -68,6 +73,8 @@ public:
     SimulatedPca9557& Dio() { return mDio; }
     SimulatedPca9531& Pwm() { return mPwm; }
     SimulatedDac121C081& MotorRef() { return mMotorRef; }
+
+    static constexpr double kLongestStepMs = 20;
 
 private:
     // Under the bus lock.

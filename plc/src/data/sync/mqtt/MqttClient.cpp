@@ -18,6 +18,10 @@ namespace
 {
 constexpr std::chrono::milliseconds kOutcomeTimeout{10000};
 constexpr std::chrono::milliseconds kReconnectPause{2000};
+// Closing a connection while the stop pass's acknowledgements are still coming in
+// can reset it before the broker has read the disconnect, and the broker then
+// publishes the will of a program that stopped cleanly.
+constexpr std::chrono::milliseconds kStopSettle{2000};
 // Paces a pass of the I/O controller to about 100 publications a second.
 constexpr unsigned long kSendPauseUs = 10000;
 // Texts of one topic awaited back at most: a subscription that failed must not
@@ -123,8 +127,12 @@ void MqttClient::Run()
                 mLocalChanges.WaitFor(std::chrono::milliseconds(mSleepMs), mStopRequested);
             }
             if (mStopRequested)
+            {
                 SyncData(mRoot, "");
-            Disconnect();
+                Disconnect(kStopSettle);
+            }
+            else
+                Disconnect();
             mRoot->ClearIsConnected();
             SyncLog(LOG_INFO, "MQTT - Not connected\n");
         }
@@ -191,12 +199,12 @@ void MqttClient::Connect()
     WaitFor(kOutcomeTimeout, [this] { return mIsConnected.load() || mFailedToConnect.load(); });
 }
 
-void MqttClient::Disconnect()
+void MqttClient::Disconnect(std::chrono::milliseconds settle)
 {
     if (!mIsConnected)
         return;
     MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-    options.timeout = 0;
+    options.timeout = static_cast<int>(settle.count());
     options.onSuccess = onDisconnect;
     options.onFailure = onDisconnectFailure;
     options.context = this;

@@ -49,7 +49,9 @@ public:
 private:
     void Run();
     void Connect();
-    void Disconnect();
+    // The stop's disconnect waits up to `settle` for the publications still
+    // under way to be acknowledged; a lost or failing connection waits for none.
+    void Disconnect(std::chrono::milliseconds settle = std::chrono::milliseconds(0));
     void SyncData(DataGroup* group, const std::string& parentName);
     void SetData(DataGroup* group, const std::string& topic, const std::string& payload);
     void SendMessage(const std::string& topic, const std::string& payload, int qos, int retained);

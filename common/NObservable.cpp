@@ -29,8 +29,12 @@ void NObservable::ChangeList(std::memory_order marking, Change change)
     // The odd generation is seen before the mirrors below by whoever reads one
     // of them: their stores release it.
     mGeneration.store(generation + 1, marking);
-    change();
-    for (std::size_t i = 0; i < HEAD; ++i)
+    // Only the mirrors from the first entry changed up to the longer of the two
+    // lists change: those before it and those past both ends stay as they are.
+    const std::size_t before = mObservers.size();
+    const std::size_t changed = change();
+    const std::size_t end = std::min(HEAD, std::max(before, mObservers.size()));
+    for (std::size_t i = changed; i < end; ++i)
         mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
     mCount.store(static_cast<uint32_t>(mObservers.size()), std::memory_order_release);
     mGeneration.store(generation + 2, std::memory_order_release);
@@ -49,9 +53,10 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
     // call and then finds the generation it read still misses no removal.
     ChangeList(std::memory_order_relaxed, [&] {
         if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
-            return;
+            return HEAD;
         mObservers.push_back(observer);
         observer->SetObserverType(type);
+        return mObservers.size() - 1;
     });
 }
 
@@ -60,7 +65,9 @@ void NObservable::RemoveObserver(NObserver* observer)
     // Sequentially consistent against a notification that shows its call and
     // then checks the generation (see NotifyObservers).
     ChangeList(std::memory_order_seq_cst, [&] {
-        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+        NObserver** const first = std::find(mObservers.begin(), mObservers.end(), observer);
+        mObservers.erase(std::remove(first, mObservers.end(), observer), mObservers.end());
+        return static_cast<std::size_t>(first - mObservers.begin());
     });
     // A notification on another thread may have read the observer before it
     // left; its owner may delete it once this returns.

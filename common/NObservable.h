@@ -124,7 +124,8 @@ private:
     // changed since, otherwise read afresh; null past the end.
     NObserver* ObserverAt(std::size_t position, Window& window) const;
     // Changes the list under the lock, the mirrors and the generation with it;
-    // the generation is made odd with the given ordering.
+    // the generation is made odd with the given ordering. The change returns the
+    // position of the first entry it changed (HEAD or more when none mirrored).
     template <class Change>
     void ChangeList(std::memory_order marking, Change change);
 

@@ -110,16 +110,6 @@ std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uin
     return count;
 }
 
-void NObservable::NotifyObservers()
-{
-    NotifyObservers(this, nullptr);
-}
-
-void NObservable::NotifyObservers(void* data)
-{
-    NotifyObservers(this, data);
-}
-
 NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
 {
     const bool current = window.mRead && mGeneration.load(std::memory_order_acquire) == window.mGeneration;
@@ -137,20 +127,8 @@ NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
     return window.mEntries[position - window.mStart];
 }
 
-void NObservable::NotifyObservers(NObservable* subject, void* data)
+void NObservable::CallObservers(NObservable* subject, void* data)
 {
-    if (!mChanged.load(std::memory_order_acquire))
-        return;
-    // Two threads notifying one change may both deliver it; neither loses one.
-    mChanged.store(false, std::memory_order_release);
-    // Nobody listens yet (an owner initialises its parameters before it groups
-    // them): an addition made before this call has stored its count, and one
-    // made meanwhile may or may not be called.
-    if (mCount.load(std::memory_order_acquire) == 0)
-    {
-        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
-        return;
-    }
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
     Window window;
@@ -178,7 +156,6 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
             ++position;
         } while ((observer = ObserverAt(position, window)) != nullptr);
     }
-    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 bool NObservable::HasObservers() const

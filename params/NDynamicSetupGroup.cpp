@@ -19,6 +19,9 @@ namespace
 {
 constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
 
+// The weights of a text's bytes run from 1 to this, then again from 1.
+constexpr uint32_t kWeights = 20;
+
 // Bytes weighted 1 to 20 by position, again from 1 at the 21st byte; not yet reduced
 // modulo kCrcModulus (the checksum is a plain sum, so one reduction at the end gives the
 // same result as reducing at every step).
@@ -30,7 +33,7 @@ uint64_t SizedSum(const char* text, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
     {
         sum += c[i] * weight;
-        weight = weight == 20 ? 1 : weight + 1;
+        weight = weight == kWeights ? 1 : weight + 1;
     }
     return sum;
 }
@@ -151,9 +154,9 @@ NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigne
 
 std::size_t NDynamicSetupGroup::GroupSlotOf(std::string_view name, unsigned index) const
 {
-    return mGroupSlots.SlotOf(NameHash()(name) * 31u + index, [this, name, index](uint32_t position) {
+    return mGroupSlots.SlotOf(Names::Hash(name) * 31u + index, [this, name, index](uint32_t position) {
         const NDynamicSetupGroup* group = mGroups[position];
-        return group->mIndex == index && group->mName == name;
+        return group->mIndex == index && Names::Same(group->mName, name);
     });
 }
 
@@ -426,7 +429,9 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
             const Open& element = open.back();
             ++p;
             if (static_cast<std::size_t>(end - p) <= element.mNameSize ||
-                std::memcmp(p, element.mName, element.mNameSize) != 0 || p[element.mNameSize] != '>')
+                !Names::Same(std::string_view(p, element.mNameSize),
+                             std::string_view(element.mName, element.mNameSize)) ||
+                p[element.mNameSize] != '>')
                 return false;
             p += element.mNameSize + 1;
             if (open.size() == 1)
@@ -456,9 +461,15 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
         if (!Is(*p, kStartsName))
             return false;
         const char* const name = p;
+        // The name's share of the checksum is taken as it is read (the weights run from
+        // 1 up to 20, so a longer name is summed again).
+        uint64_t nameSum = 0;
+        uint32_t weight = 0;
         while (Is(*p, kInName))
-            ++p;
+            nameSum += static_cast<unsigned char>(*p++) * ++weight;
         const uint32_t nameSize = static_cast<uint32_t>(p - name);
+        if (nameSize > kWeights)
+            nameSum = SizedSum(name, nameSize);
         bool closed = false;
         if (p < end && *p == '>')
         {
@@ -481,7 +492,7 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
             {
                 topLevel = TopLevel::Root;
                 rootRead = true;
-                sum += SizedSum(name, nameSize);
+                sum += nameSum;
             }
             else if (!checkRead && IsNamed(name, nameSize, "crc"))
             {
@@ -508,7 +519,7 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
                 entry.mName = name;
                 entry.mNameSize = nameSize;
                 entry.mEnd = position + 1;
-                sum += SizedSum(name, nameSize);
+                sum += nameSum;
             }
         }
         if (!closed)

@@ -29,13 +29,13 @@ class NParamGroup;
 class NDynamicSetupVectorOfData
 {
 public:
-    // Hashes the short names of items and groups: whole words of the name at a time
-    // (a name of 4 to 16 bytes in two overlapping loads), then one mix. Cheap enough
-    // that the index hashes every look-up instead of comparing names one by one in
-    // small groups; a file read hashes each of its thousands of names once.
-    struct NameHash
+    // The short names of items and groups, hashed and compared whole words at a time (a
+    // name of 4 to 16 bytes in two overlapping loads). Cheap enough that the index
+    // hashes every look-up instead of comparing names one by one in small groups; a
+    // file read hashes each of its thousands of names once and compares most of them.
+    struct Names
     {
-        std::size_t operator()(std::string_view name) const
+        static std::size_t Hash(std::string_view name)
         {
             const char* const text = name.data();
             const std::size_t size = name.size();
@@ -63,6 +63,22 @@ public:
                         static_cast<unsigned char>(text[size - 1]) << 16;
             }
             return static_cast<std::size_t>(Mix(first ^ ((last + size) * 0x9e3779b97f4a7c15ull)));
+        }
+
+        static bool Same(std::string_view one, std::string_view other)
+        {
+            const std::size_t size = one.size();
+            if (size != other.size())
+                return false;
+            const char* const a = one.data();
+            const char* const b = other.data();
+            if (size >= 8 && size <= 16)
+                return Word<uint64_t>(a) == Word<uint64_t>(b) &&
+                       Word<uint64_t>(a + size - 8) == Word<uint64_t>(b + size - 8);
+            if (size >= 4 && size < 8)
+                return Word<uint32_t>(a) == Word<uint32_t>(b) &&
+                       Word<uint32_t>(a + size - 4) == Word<uint32_t>(b + size - 4);
+            return size == 0 || std::memcmp(a, b, size) == 0;
         }
 
     private:

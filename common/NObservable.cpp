@@ -52,7 +52,7 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
     // again, and the generations only grow, so a notification that shows its
     // call and then finds the generation it read still misses no removal.
     ChangeList(std::memory_order_relaxed, [&] {
-        if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
+        if (mObservers.contains(observer))
             return HEAD;
         mObservers.push_back(observer);
         observer->SetObserverType(type);

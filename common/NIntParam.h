@@ -15,8 +15,13 @@ public:
     explicit NIntParam(bool unused = true);
 
     // Notifies on a change and passes the value to a sharing partner. The three
-    // trailing arguments have no effect.
-    void SetValue(int value, bool flag = false, void* origin = nullptr, bool notify = true);
+    // trailing arguments have no effect. Inline: owners and the setup store set
+    // thousands of values at start-up.
+    void SetValue(int value, bool = false, void* = nullptr, bool = true)
+    {
+        StoreValue(value, nullptr, true);
+        PassToPartner();
+    }
     // As SetValue, but observers are not told: for an owner that observes the
     // parameter itself and must not re-enter its own update.
     void SetValueWithoutNotify(int value);

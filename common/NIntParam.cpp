@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-NIntParam::NIntParam(bool) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX) {}
-
 void NIntParam::SetValueWithoutNotify(int value)
 {
     StoreValue(value, nullptr, false);

@@ -12,7 +12,7 @@ class NIntParam : public NRangeParam<NIntParam, int32_t>
 public:
     // The argument is accepted for the callers' sake; an integer parameter always
     // treats an empty value as invalid.
-    explicit NIntParam(bool unused = true);
+    explicit NIntParam(bool = true) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX) {}
 
     // Notifies on a change and passes the value to a sharing partner. The three
     // trailing arguments have no effect. Inline: owners and the setup store set

@@ -5,12 +5,6 @@
 
 #include "NObserverCalls.h"
 
-NObservable::NObservable()
-    : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
-      mChangeOrigin(nullptr), mHead{}
-{
-}
-
 NObservable::NObservable(const NObservable&) : NObservable() {}
 
 NObservable& NObservable::operator=(const NObservable&)

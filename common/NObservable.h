@@ -30,7 +30,12 @@
 class NObservable
 {
 public:
-    NObservable();
+    // Inline: owners make thousands of parameters at start-up.
+    NObservable()
+        : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
+          mChangeOrigin(nullptr), mHead{}
+    {
+    }
     // A copy is a new subject: it starts idle and without observers.
     NObservable(const NObservable& other);
     NObservable& operator=(const NObservable& other);

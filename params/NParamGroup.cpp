@@ -1,6 +1,7 @@
 #include "NParamGroup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "NListGrowth.h"
 #include "NParam.h"
@@ -12,7 +13,7 @@ namespace NUtils
 std::atomic<uint32_t> NParamGroup::sRenames{0};
 
 NParamGroup::NParamGroup(std::string name, NParamGroup* parent, unsigned int index)
-    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(name), mParent(parent), mIndex(index)
+    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(std::move(name)), mParent(parent), mIndex(index)
 {
     SetObserverType(OBSERVER_TYPE_ALL);
     if (parent != nullptr)

@@ -1,5 +1,7 @@
 #include "NBoolParam.h"
 
+#include <utility>
+
 #include "NInputStream.h"
 #include "NOutputStream.h"
 
@@ -27,7 +29,7 @@ void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool part
 void NBoolParam::Init(bool value, std::string name)
 {
     SetValue(value, true, nullptr, true, true);
-    mName = name;
+    mName = std::move(name);
 }
 
 bool NBoolParam::GetValue() const

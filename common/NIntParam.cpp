@@ -3,14 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-NIntParam::NIntParam(bool) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX) {}
-
-void NIntParam::SetValue(int value, bool, void*, bool)
-{
-    StoreValue(value, nullptr, true);
-    PassToPartner();
-}
-
 void NIntParam::SetValueWithoutNotify(int value)
 {
     StoreValue(value, nullptr, false);

@@ -12,11 +12,16 @@ class NIntParam : public NRangeParam<NIntParam, int32_t>
 public:
     // The argument is accepted for the callers' sake; an integer parameter always
     // treats an empty value as invalid.
-    explicit NIntParam(bool unused = true);
+    explicit NIntParam(bool = true) : NRangeParam(PARAM_INT, INT32_MIN, INT32_MAX) {}
 
     // Notifies on a change and passes the value to a sharing partner. The three
-    // trailing arguments have no effect.
-    void SetValue(int value, bool flag = false, void* origin = nullptr, bool notify = true);
+    // trailing arguments have no effect. Inline: owners and the setup store set
+    // thousands of values at start-up.
+    void SetValue(int value, bool = false, void* = nullptr, bool = true)
+    {
+        StoreValue(value, nullptr, true);
+        PassToPartner();
+    }
     // As SetValue, but observers are not told: for an owner that observes the
     // parameter itself and must not re-enter its own update.
     void SetValueWithoutNotify(int value);

@@ -5,12 +5,6 @@
 
 #include "NObserverCalls.h"
 
-NObservable::NObservable()
-    : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
-      mChangeOrigin(nullptr), mHead{}
-{
-}
-
 NObservable::NObservable(const NObservable&) : NObservable() {}
 
 NObservable& NObservable::operator=(const NObservable&)
@@ -29,8 +23,12 @@ void NObservable::ChangeList(std::memory_order marking, Change change)
     // The odd generation is seen before the mirrors below by whoever reads one
     // of them: their stores release it.
     mGeneration.store(generation + 1, marking);
-    change();
-    for (std::size_t i = 0; i < HEAD; ++i)
+    // Only the mirrors from the first entry changed up to the longer of the two
+    // lists change: those before it and those past both ends stay as they are.
+    const std::size_t before = mObservers.size();
+    const std::size_t changed = change();
+    const std::size_t end = std::min(HEAD, std::max(before, mObservers.size()));
+    for (std::size_t i = changed; i < end; ++i)
         mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
     mCount.store(static_cast<uint32_t>(mObservers.size()), std::memory_order_release);
     mGeneration.store(generation + 2, std::memory_order_release);
@@ -48,10 +46,11 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
     // again, and the generations only grow, so a notification that shows its
     // call and then finds the generation it read still misses no removal.
     ChangeList(std::memory_order_relaxed, [&] {
-        if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
-            return;
+        if (mObservers.contains(observer))
+            return HEAD;
         mObservers.push_back(observer);
         observer->SetObserverType(type);
+        return mObservers.size() - 1;
     });
 }
 
@@ -60,7 +59,9 @@ void NObservable::RemoveObserver(NObserver* observer)
     // Sequentially consistent against a notification that shows its call and
     // then checks the generation (see NotifyObservers).
     ChangeList(std::memory_order_seq_cst, [&] {
-        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+        NObserver** const first = std::find(mObservers.begin(), mObservers.end(), observer);
+        mObservers.erase(std::remove(first, mObservers.end(), observer), mObservers.end());
+        return static_cast<std::size_t>(first - mObservers.begin());
     });
     // A notification on another thread may have read the observer before it
     // left; its owner may delete it once this returns.
@@ -103,16 +104,6 @@ std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uin
     return count;
 }
 
-void NObservable::NotifyObservers()
-{
-    NotifyObservers(this, nullptr);
-}
-
-void NObservable::NotifyObservers(void* data)
-{
-    NotifyObservers(this, data);
-}
-
 NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
 {
     const bool current = window.mRead && mGeneration.load(std::memory_order_acquire) == window.mGeneration;
@@ -130,20 +121,8 @@ NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
     return window.mEntries[position - window.mStart];
 }
 
-void NObservable::NotifyObservers(NObservable* subject, void* data)
+void NObservable::CallObservers(NObservable* subject, void* data)
 {
-    if (!mChanged.load(std::memory_order_acquire))
-        return;
-    // Two threads notifying one change may both deliver it; neither loses one.
-    mChanged.store(false, std::memory_order_release);
-    // Nobody listens yet (an owner initialises its parameters before it groups
-    // them): an addition made before this call has stored its count, and one
-    // made meanwhile may or may not be called.
-    if (mCount.load(std::memory_order_acquire) == 0)
-    {
-        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
-        return;
-    }
     // Observers may add or remove observers while being called, so the list is
     // indexed afresh after every call that changed it.
     Window window;
@@ -171,7 +150,6 @@ void NObservable::NotifyObservers(NObservable* subject, void* data)
             ++position;
         } while ((observer = ObserverAt(position, window)) != nullptr);
     }
-    mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
 }
 
 bool NObservable::HasObservers() const

@@ -30,7 +30,12 @@
 class NObservable
 {
 public:
-    NObservable();
+    // Inline: owners make thousands of parameters at start-up.
+    NObservable()
+        : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
+          mChangeOrigin(nullptr), mHead{}
+    {
+    }
     // A copy is a new subject: it starts idle and without observers.
     NObservable(const NObservable& other);
     NObservable& operator=(const NObservable& other);
@@ -57,10 +62,23 @@ public:
         return IsObservedOnlyByLocked(observer);
     }
 
-    void NotifyObservers();
-    void NotifyObservers(void* data);
+    void NotifyObservers() { NotifyObservers(this, nullptr); }
+    void NotifyObservers(void* data) { NotifyObservers(this, data); }
     // Reports the given subject as the notifying one to this object's observers.
-    void NotifyObservers(NObservable* subject, void* data);
+    // Inline up to the call of the observers: owners initialise thousands of
+    // parameters before anyone observes them, and each store notifies.
+    void NotifyObservers(NObservable* subject, void* data)
+    {
+        if (!mChanged.load(std::memory_order_acquire))
+            return;
+        // Two threads notifying one change may both deliver it; neither loses one.
+        mChanged.store(false, std::memory_order_release);
+        // Nobody listens yet: an addition made before this call has stored its
+        // count, and one made meanwhile may or may not be called.
+        if (mCount.load(std::memory_order_acquire) != 0)
+            CallObservers(subject, data);
+        mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
+    }
 
     // Marks the subject changed; origin is the object on whose behalf the change
     // was made (null when none). The mechanism itself never reads the origin.
@@ -118,13 +136,16 @@ private:
             head[i] = mHead[i].load(std::memory_order_acquire);
         return mGeneration.load(std::memory_order_relaxed) == generation;
     }
+    // The pass of NotifyObservers over the observers, once the change is taken.
+    void CallObservers(NObservable* subject, void* data);
     // IsObservedOnlyBy read under the list lock, while the list changes.
     bool IsObservedOnlyByLocked(const NObserver* observer) const;
     // The observer at the position, from the window while the list has not
     // changed since, otherwise read afresh; null past the end.
     NObserver* ObserverAt(std::size_t position, Window& window) const;
     // Changes the list under the lock, the mirrors and the generation with it;
-    // the generation is made odd with the given ordering.
+    // the generation is made odd with the given ordering. The change returns the
+    // position of the first entry it changed (HEAD or more when none mirrored).
     template <class Change>
     void ChangeList(std::memory_order marking, Change change);
 

@@ -1,7 +1,5 @@
 #include "NObserver.h"
 
-NObserver::NObserver() : mObserverType(OBSERVER_TYPE_ALL) {}
-
 NObserver::NObserver(const NObserver& other) : mObserverType(other.GetObserverType()) {}
 
 NObserver& NObserver::operator=(const NObserver& other)

@@ -17,7 +17,8 @@ enum ObserverType : int32_t
 class NObserver
 {
 public:
-    NObserver();
+    // Inline: thousands of store items and groups are made at start-up.
+    NObserver() : mObserverType(OBSERVER_TYPE_ALL) {}
     NObserver(const NObserver& other);
     NObserver& operator=(const NObserver& other);
 

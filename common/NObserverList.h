@@ -29,18 +29,21 @@ public:
     NObserver** begin() { return mEntries; }
     NObserver** end() { return mEntries + mSize; }
 
+    // A plain walk: most lists hold none or one entry.
+    bool contains(const NObserver* observer) const
+    {
+        for (uint32_t i = 0; i < mSize; ++i)
+        {
+            if (mEntries[i] == observer)
+                return true;
+        }
+        return false;
+    }
     // Throws std::bad_alloc, the list unchanged, when it cannot grow.
     void push_back(NObserver* observer)
     {
         if (mSize == mCapacity)
-        {
-            NObserver** entries = new NObserver*[mCapacity * 2];
-            std::copy(mEntries, mEntries + mSize, entries);
-            if (mEntries != mInPlace)
-                delete[] mEntries;
-            mEntries = entries;
-            mCapacity *= 2;
-        }
+            Grow();
         mEntries[mSize++] = observer;
     }
     // Takes the entries from first to last out; those after them close up.
@@ -52,6 +55,9 @@ public:
 
 private:
     static constexpr uint32_t IN_PLACE = 4;
+
+    // Doubles the room, out of line: most lists never leave their place.
+    void Grow();
 
     NObserver** mEntries = mInPlace;
     uint32_t mSize = 0;

@@ -40,11 +40,6 @@ void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
     mName = stream->ReadBinaryString();
 }
 
-const std::string& NParam::GetName() const
-{
-    return mName;
-}
-
 void NParam::SetName(const std::string& name)
 {
     mName = name;
@@ -206,13 +201,6 @@ void NParam::AnnounceCopy()
     SetChanged(nullptr);
     NotifyObservers();
     PassToPartner();
-}
-
-void NParam::PassToPartner()
-{
-    NParam* partner = mPartner;
-    if (mLinkEnabled && partner != nullptr)
-        partner->UpdateFromLink();
 }
 
 void NParam::ShareWithPartner()

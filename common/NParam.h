@@ -69,7 +69,7 @@ public:
     // set flag stays, validity is not recomputed. Throws NUtils::NWUtilsException.
     void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override;
 
-    const std::string& GetName() const;
+    const std::string& GetName() const { return mName; }
     void SetName(const std::string& name);
     int GetType() const;
 
@@ -133,8 +133,14 @@ protected:
     // Step 2 of the frame: mark changed with the origin and notify when asked;
     // the data is the kind's (null for plain value changes).
     void AnnounceChange(void* origin, bool notify, void* data = nullptr);
-    // Step 3 of the frame: hand the value to the partner when sharing is on.
-    void PassToPartner();
+    // Step 3 of the frame: hand the value to the partner when sharing is on. Inline:
+    // every store takes it.
+    void PassToPartner()
+    {
+        NParam* partner = mPartner;
+        if (mLinkEnabled && partner != nullptr)
+            partner->UpdateFromLink();
+    }
     // The end of every kind's copy assignment: marks the value set and changed,
     // notifies every observer (changed or not) and updates a sharing partner.
     void AnnounceCopy();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "NInputStream.h"
 #include "NOutputStream.h"
@@ -24,7 +25,7 @@ public:
     // it the default.
     virtual void Init(T value, T min, T max, std::string name)
     {
-        mName = name;
+        mName = std::move(name);
         mMinValue = min;
         mMaxValue = max;
         // Storing the current value again never notifies, and the store of the new

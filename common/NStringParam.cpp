@@ -1,5 +1,7 @@
 #include "NStringParam.h"
 
+#include <utility>
+
 #include "NInputStream.h"
 #include "NOutputStream.h"
 
@@ -12,7 +14,7 @@ void NStringParam::Init(std::string value, std::string name)
         std::lock_guard<std::mutex> lock(mTextLock);
         mDefaultValue = value;
     }
-    mName = name;
+    mName = std::move(name);
 }
 
 void NStringParam::SetValue(std::string value)

@@ -1,5 +1,7 @@
 #include "NDynamicSetupData.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -10,61 +12,52 @@
 
 namespace
 {
-// Room for items, taken from blocks of many and given back to a free list; the blocks
-// stay for the life of the program. Items are created and deleted on any thread.
+// Room for items, taken from blocks of many; the blocks stay for the life of the
+// program. The free slots are kept as a stack of their addresses with room for every
+// slot, so that taking and giving back touch that stack only, never the slots: a chain
+// through the slots would be read one cache miss after another, the slots of a file
+// dropped a while ago being out of the cache. Items are created and deleted on any
+// thread.
 class ItemRoom
 {
 public:
-    union Slot
+    struct alignas(NDynamicSetupData) Slot
     {
-        Slot* mNext;
-        alignas(NDynamicSetupData) unsigned char mItem[sizeof(NDynamicSetupData)];
+        unsigned char mItem[sizeof(NDynamicSetupData)];
     };
 
-    // Up to count free slots, chained and ended by null, under one lock.
-    Slot* TakeMany(std::size_t count)
+    // Moves up to count free slots into slots under one lock; returns how many (at
+    // least one). Throws std::bad_alloc as a plain new does when none is left and no
+    // block can be made.
+    std::size_t TakeMany(void** slots, std::size_t count)
     {
         std::lock_guard<NSpinLock> lock(mLock);
-        if (mFree == nullptr)
+        if (mFree.empty())
             AddBlock();
-        Slot* first = mFree;
-        Slot* last = first;
-        for (std::size_t taken = 1; taken < count && last->mNext != nullptr; ++taken)
-            last = last->mNext;
-        mFree = last->mNext;
-        last->mNext = nullptr;
-        return first;
+        const std::size_t taken = std::min(count, mFree.size());
+        std::copy(mFree.end() - static_cast<std::ptrdiff_t>(taken), mFree.end(), slots);
+        mFree.resize(mFree.size() - taken);
+        return taken;
     }
 
+    // Never grows the stack, which holds every slot: giving back does not throw.
     void Give(void* item)
     {
-        Slot* slot = static_cast<Slot*>(item);
         std::lock_guard<NSpinLock> lock(mLock);
-        slot->mNext = mFree;
-        mFree = slot;
+        mFree.push_back(item);
     }
 
-    // Gives back a chain ended by null.
-    void GiveChain(Slot* first)
+    void GiveMany(void* const* slots, std::size_t count)
     {
-        Slot* last = first;
-        while (last->mNext != nullptr)
-            last = last->mNext;
         std::lock_guard<NSpinLock> lock(mLock);
-        last->mNext = mFree;
-        mFree = first;
+        mFree.insert(mFree.end(), slots, slots + count);
     }
 
     // Give for every item of the list (already destroyed), under one lock.
     void GiveAll(const std::vector<NDynamicSetupData*>& items)
     {
         std::lock_guard<NSpinLock> lock(mLock);
-        for (NDynamicSetupData* item : items)
-        {
-            Slot* slot = reinterpret_cast<Slot*>(item);
-            slot->mNext = mFree;
-            mFree = slot;
-        }
+        mFree.insert(mFree.end(), items.begin(), items.end());
     }
 
 private:
@@ -72,18 +65,19 @@ private:
 
     void AddBlock()
     {
-        // Throws std::bad_alloc as a plain new does.
-        mBlocks.push_back(std::make_unique<Slot[]>(kSlotsPerBlock));
-        Slot* block = mBlocks.back().get();
+        // Everything that may throw std::bad_alloc comes first; a block made but not
+        // listed goes again.
+        auto block = std::make_unique<Slot[]>(kSlotsPerBlock);
+        mFree.reserve((mBlocks.size() + 1) * kSlotsPerBlock);
+        mBlocks.push_back(std::move(block));
+        // The lowest slot on top: a run of items is made in the order of its room.
+        Slot* const slots = mBlocks.back().get();
         for (std::size_t i = kSlotsPerBlock; i-- > 0;)
-        {
-            block[i].mNext = mFree;
-            mFree = &block[i];
-        }
+            mFree.push_back(&slots[i]);
     }
 
     NSpinLock mLock;
-    Slot* mFree = nullptr;
+    std::vector<void*> mFree;
     std::vector<std::unique_ptr<Slot[]>> mBlocks;
 };
 
@@ -105,23 +99,22 @@ public:
     ThreadSlots& operator=(const ThreadSlots&) = delete;
     ~ThreadSlots()
     {
-        if (mFirst != nullptr)
-            Room().GiveChain(mFirst);
+        if (mCount != 0)
+            Room().GiveMany(mSlots, mCount);
     }
 
     void* Take()
     {
-        if (mFirst == nullptr)
-            mFirst = Room().TakeMany(kSlotsPerTake);
-        ItemRoom::Slot* slot = mFirst;
-        mFirst = slot->mNext;
-        return slot;
+        if (mCount == 0)
+            mCount = Room().TakeMany(mSlots, kSlotsPerTake);
+        return mSlots[--mCount];
     }
 
 private:
     static constexpr std::size_t kSlotsPerTake = 64;
 
-    ItemRoom::Slot* mFirst = nullptr;
+    void* mSlots[kSlotsPerTake];
+    std::size_t mCount = 0;
 };
 
 thread_local ThreadSlots tSlots;

@@ -19,6 +19,9 @@ namespace
 {
 constexpr uint32_t kCrcModulus = 1073741823u; // 2^30 - 1
 
+// The weights of a text's bytes run from 1 to this, then again from 1.
+constexpr uint32_t kWeights = 20;
+
 // Bytes weighted 1 to 20 by position, again from 1 at the 21st byte; not yet reduced
 // modulo kCrcModulus (the checksum is a plain sum, so one reduction at the end gives the
 // same result as reducing at every step).
@@ -30,7 +33,7 @@ uint64_t SizedSum(const char* text, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
     {
         sum += c[i] * weight;
-        weight = weight == 20 ? 1 : weight + 1;
+        weight = weight == kWeights ? 1 : weight + 1;
     }
     return sum;
 }
@@ -78,6 +81,38 @@ constexpr std::array<uint8_t, 256> kPlainBytes = PlainBytes();
 bool Is(char c, PlainByte kind)
 {
     return (kPlainBytes[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
+// Reads a text up to the byte that ends it, where p is left: the blanks first, as most
+// texts between tags are nothing else. [first, last) is the text without the blanks at
+// either end.
+inline void ReadText(const char*& p, const char*& first, const char*& last)
+{
+    while (Is(*p, kBlank))
+        ++p;
+    first = p;
+    // The NUL after the bytes ends the last text.
+    while (!Is(*p, kEndsText))
+        ++p;
+    last = p;
+    while (last > first && Is(last[-1], kBlank))
+        --last;
+}
+
+// Reads the name at p (which starts one), leaving p after it, and gives its length and
+// its share of the checksum, taken as it is read: the weights run from 1 up to 20, so
+// a longer name is summed again.
+inline uint32_t ReadName(const char*& p, uint64_t& sum)
+{
+    const char* const name = p;
+    sum = 0;
+    uint32_t weight = 0;
+    while (Is(*p, kInName))
+        sum += static_cast<unsigned char>(*p++) * ++weight;
+    const uint32_t size = static_cast<uint32_t>(p - name);
+    if (size > kWeights)
+        sum = SizedSum(name, size);
+    return size;
 }
 
 // A name equal to a lower-case ASCII word ignoring case, as XMLNode looks names up.
@@ -151,9 +186,9 @@ NDynamicSetupGroup* NDynamicSetupGroup::FindGroup(std::string_view name, unsigne
 
 std::size_t NDynamicSetupGroup::GroupSlotOf(std::string_view name, unsigned index) const
 {
-    return mGroupSlots.SlotOf(NameHash()(name) * 31u + index, [this, name, index](uint32_t position) {
+    return mGroupSlots.SlotOf(Names::Hash(name) * 31u + index, [this, name, index](uint32_t position) {
         const NDynamicSetupGroup* group = mGroups[position];
-        return group->mIndex == index && group->mName == name;
+        return group->mIndex == index && Names::Same(group->mName, name);
     });
 }
 
@@ -389,20 +424,75 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
     bool checkRead = false;
     check = FileCheck{false, nullptr, 0};
     uint64_t sum = 0;
+    // Whether the end tag of an element of that name, "</name>", stands at p.
+    const auto endsAt = [end](const char* at, const char* name, uint32_t nameSize) {
+        return at[0] == '<' && at != end && at[1] == '/' && static_cast<std::size_t>(end - at) > nameSize + 2 &&
+               Names::Same(std::string_view(at + 2, nameSize), std::string_view(name, nameSize)) &&
+               at[nameSize + 2] == '>';
+    };
     for (;;)
     {
-        const char* const text = p;
-        // The NUL after the bytes ends the last text.
-        while (!Is(*p, kEndsText))
-            ++p;
+        // Inside "root", a run in the layout the store writes is read here in fewer
+        // steps: blanks, then an item "<name>text</name>", the start of a group "<name>"
+        // or the end tag of the open group, the same as the steps below read them. It
+        // stops before anything else, and the steps below go on from there.
+        while (topLevel == TopLevel::Root && !open.empty())
+        {
+            const char* at = p;
+            while (Is(*at, kBlank))
+                ++at;
+            if (*at != '<')
+                break;
+            if (at[1] == '/')
+            {
+                const Open& group = open.back();
+                if (open.size() < 2 || !group.mHasChild || !endsAt(at, group.mName, group.mNameSize))
+                    break;
+                entries[group.mPosition].mEnd = static_cast<uint32_t>(entries.size());
+                p = at + group.mNameSize + 3;
+                open.pop_back();
+                continue;
+            }
+            const char* const name = ++at;
+            if (!Is(*name, kStartsName))
+                break;
+            uint64_t nameSum = 0;
+            const uint32_t nameSize = ReadName(at, nameSum);
+            if (*at != '>' || open.size() - 1 >= maxDepth)
+                break;
+            p = ++at;
+            open.back().mHasChild = true;
+            const uint32_t position = static_cast<uint32_t>(entries.size());
+            FileEntry& entry = entries.emplace_back();
+            entry.mName = name;
+            entry.mNameSize = nameSize;
+            entry.mEnd = position + 1;
+            sum += nameSum;
+            const char* first = nullptr;
+            const char* last = nullptr;
+            ReadText(at, first, last);
+            if (!endsAt(at, name, nameSize))
+            {
+                // A group, or an element the steps below read on from its start.
+                Open& element = open.emplace_back();
+                element.mName = name;
+                element.mNameSize = nameSize;
+                element.mPosition = position;
+                continue;
+            }
+            if (first != last)
+            {
+                entry.mText = first;
+                entry.mTextSize = static_cast<uint32_t>(last - first);
+                sum += SizedSum(first, entry.mTextSize);
+            }
+            p = at + nameSize + 3;
+        }
+        const char* first = nullptr;
+        const char* last = nullptr;
+        ReadText(p, first, last);
         if (*p != '<' && p != end)
             return false;
-        const char* first = text;
-        const char* last = p;
-        while (first < last && Is(*first, kBlank))
-            ++first;
-        while (last > first && Is(last[-1], kBlank))
-            --last;
         if (first != last)
         {
             if (open.empty())
@@ -426,7 +516,9 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
             const Open& element = open.back();
             ++p;
             if (static_cast<std::size_t>(end - p) <= element.mNameSize ||
-                std::memcmp(p, element.mName, element.mNameSize) != 0 || p[element.mNameSize] != '>')
+                !Names::Same(std::string_view(p, element.mNameSize),
+                             std::string_view(element.mName, element.mNameSize)) ||
+                p[element.mNameSize] != '>')
                 return false;
             p += element.mNameSize + 1;
             if (open.size() == 1)
@@ -456,9 +548,8 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
         if (!Is(*p, kStartsName))
             return false;
         const char* const name = p;
-        while (Is(*p, kInName))
-            ++p;
-        const uint32_t nameSize = static_cast<uint32_t>(p - name);
+        uint64_t nameSum = 0;
+        const uint32_t nameSize = ReadName(p, nameSum);
         bool closed = false;
         if (p < end && *p == '>')
         {
@@ -481,7 +572,7 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
             {
                 topLevel = TopLevel::Root;
                 rootRead = true;
-                sum += SizedSum(name, nameSize);
+                sum += nameSum;
             }
             else if (!checkRead && IsNamed(name, nameSize, "crc"))
             {
@@ -508,7 +599,7 @@ bool NDynamicSetupGroup::ScanElements(const char* bytes, std::size_t size, unsig
                 entry.mName = name;
                 entry.mNameSize = nameSize;
                 entry.mEnd = position + 1;
-                sum += SizedSum(name, nameSize);
+                sum += nameSum;
             }
         }
         if (!closed)

@@ -58,8 +58,8 @@ void NDynamicSetupVectorOfData::IndexData(std::size_t position)
 
 std::size_t NDynamicSetupVectorOfData::SlotOf(std::string_view name) const
 {
-    return mDataSlots.SlotOf(NameHash()(name),
-                             [this, name](uint32_t position) { return mData[position]->mName == name; });
+    return mDataSlots.SlotOf(Names::Hash(name),
+                             [this, name](uint32_t position) { return Names::Same(mData[position]->mName, name); });
 }
 
 void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
@@ -101,9 +101,9 @@ void NDynamicSetupVectorOfData::SyncData(NUtils::NParamGroup* group, bool sweep)
     {
         NParam* param = group->mParameters[position];
         const std::string& name = param->GetName();
-        NDynamicSetupData* data = !mDuplicateNames && position < mData.size() && mData[position]->mName == name
-                                      ? mData[position]
-                                      : FindData(name);
+        NDynamicSetupData* data =
+            !mDuplicateNames && position < mData.size() && Names::Same(mData[position]->mName, name) ? mData[position]
+                                                                                                     : FindData(name);
         if (data == nullptr)
         {
             AppendData(new NDynamicSetupData(param));

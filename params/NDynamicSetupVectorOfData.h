@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,16 +29,72 @@ class NParamGroup;
 class NDynamicSetupVectorOfData
 {
 public:
-    // Hashes the short names of items and groups (FNV-1a). Cheap enough that the index
-    // hashes every look-up instead of comparing names one by one in small groups.
-    struct NameHash
+    // The short names of items and groups, hashed and compared whole words at a time (a
+    // name of 4 to 16 bytes in two overlapping loads). Cheap enough that the index
+    // hashes every look-up instead of comparing names one by one in small groups; a
+    // file read hashes each of its thousands of names once and compares most of them.
+    struct Names
     {
-        std::size_t operator()(std::string_view name) const
+        static std::size_t Hash(std::string_view name)
         {
-            std::size_t hash = 14695981039346656037ull;
-            for (const char c : name)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return hash;
+            const char* const text = name.data();
+            const std::size_t size = name.size();
+            uint64_t first = 0;
+            uint64_t last = 0;
+            if (size > 16)
+            {
+                for (std::size_t at = 0; at + 8 < size; at += 8)
+                    first = Mix(first ^ Word<uint64_t>(text + at));
+                last = Word<uint64_t>(text + size - 8);
+            }
+            else if (size >= 8)
+            {
+                first = Word<uint64_t>(text);
+                last = Word<uint64_t>(text + size - 8);
+            }
+            else if (size >= 4)
+            {
+                first = Word<uint32_t>(text);
+                last = Word<uint32_t>(text + size - 4);
+            }
+            else if (size > 0)
+            {
+                first = static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[size / 2]) << 8 |
+                        static_cast<unsigned char>(text[size - 1]) << 16;
+            }
+            return static_cast<std::size_t>(Mix(first ^ ((last + size) * 0x9e3779b97f4a7c15ull)));
+        }
+
+        static bool Same(std::string_view one, std::string_view other)
+        {
+            const std::size_t size = one.size();
+            if (size != other.size())
+                return false;
+            const char* const a = one.data();
+            const char* const b = other.data();
+            if (size >= 8 && size <= 16)
+                return Word<uint64_t>(a) == Word<uint64_t>(b) &&
+                       Word<uint64_t>(a + size - 8) == Word<uint64_t>(b + size - 8);
+            if (size >= 4 && size < 8)
+                return Word<uint32_t>(a) == Word<uint32_t>(b) &&
+                       Word<uint32_t>(a + size - 4) == Word<uint32_t>(b + size - 4);
+            return size == 0 || std::memcmp(a, b, size) == 0;
+        }
+
+    private:
+        template <class Unsigned>
+        static uint64_t Word(const char* at)
+        {
+            Unsigned word;
+            std::memcpy(&word, at, sizeof(word));
+            return word;
+        }
+        // Spreads every bit over the low bits the index keeps (the mixer of MurmurHash3).
+        static uint64_t Mix(uint64_t value)
+        {
+            value = (value ^ (value >> 33)) * 0xff51afd7ed558ccdull;
+            value = (value ^ (value >> 33)) * 0xc4ceb9fe1a85ec53ull;
+            return value ^ (value >> 33);
         }
     };
 

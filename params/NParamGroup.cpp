@@ -1,6 +1,7 @@
 #include "NParamGroup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "NListGrowth.h"
 #include "NParam.h"
@@ -9,8 +10,10 @@
 namespace NUtils
 {
 
+std::atomic<uint32_t> NParamGroup::sRenames{0};
+
 NParamGroup::NParamGroup(std::string name, NParamGroup* parent, unsigned int index)
-    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(name), mParent(parent), mIndex(index)
+    : NObserver(), NSetupGroup(name), mDisplayLabel(name), mChanged(false), mName(std::move(name)), mParent(parent), mIndex(index)
 {
     SetObserverType(OBSERVER_TYPE_ALL);
     if (parent != nullptr)
@@ -20,7 +23,8 @@ NParamGroup::NParamGroup(std::string name, NParamGroup* parent, unsigned int ind
 NParamGroup::NParamGroup(const NParamGroup& other)
     : NObserver(other), NSetupGroup(other), mParameters(other.mParameters), mChildGroups(other.mChildGroups),
       mDisplayLabel(other.mDisplayLabel), mChanged(other.mChanged.load()), mName(other.mName), mParent(other.mParent),
-      mIndex(other.mIndex)
+      mIndex(other.mIndex), mLastAdded(other.mLastAdded), mLastAddedCount(other.mLastAddedCount),
+      mChildrenAtLastAdd(other.mChildrenAtLastAdd), mRenamesAtLastAdd(other.mRenamesAtLastAdd)
 {
 }
 
@@ -47,8 +51,12 @@ void NParamGroup::Add(NParamGroup* group)
 {
     if (group == nullptr || std::find(mChildGroups.begin(), mChildGroups.end(), group) != mChildGroups.end())
         return;
-    group->mIndex = group->mName.empty() ? static_cast<uint32_t>(mChildGroups.size()) : GetNumberOfGroup(group->mName);
+    group->mIndex = group->mName.empty() ? static_cast<uint32_t>(mChildGroups.size()) : NextIndexOf(group->mName);
     mChildGroups.push_back(group);
+    mLastAdded = group->mName.empty() ? nullptr : group;
+    mLastAddedCount = group->mIndex + 1;
+    mChildrenAtLastAdd = mChildGroups.size();
+    mRenamesAtLastAdd = sRenames.load(std::memory_order_relaxed);
     group->mParent = this;
     NParamGroup* root = GetRoot();
     for (NParam* param : group->mParameters)
@@ -66,6 +74,17 @@ NParam* NParamGroup::GetParam(std::string name)
     throw NWException("Unable to find param by named in NParamGroup");
 }
 
+uint32_t NParamGroup::NextIndexOf(const std::string& name)
+{
+    // The list may have been changed in place since (the setup store drops groups
+    // it cannot mirror): the count holds while the last child is still the one
+    // counted, the length unchanged and no group renamed.
+    if (mLastAdded != nullptr && mChildGroups.size() == mChildrenAtLastAdd && mChildGroups.back() == mLastAdded &&
+        mRenamesAtLastAdd == sRenames.load(std::memory_order_relaxed) && mLastAdded->mName == name)
+        return mLastAddedCount;
+    return GetNumberOfGroup(name);
+}
+
 uint32_t NParamGroup::GetNumberOfGroup(std::string name)
 {
     return static_cast<uint32_t>(std::count_if(mChildGroups.begin(), mChildGroups.end(),
@@ -80,6 +99,7 @@ std::string NParamGroup::GetName() const
 void NParamGroup::Rename(std::string name)
 {
     mName = std::move(name);
+    sRenames.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string NParamGroup::GetPath()

@@ -69,10 +69,24 @@ public:
 
 private:
     NParamGroup* GetRoot();
+    // The index Add gives a child of this name: the count of its same-named siblings.
+    uint32_t NextIndexOf(const std::string& name);
+
+    // Raised by every Rename of any group: a count kept by a parent holds only while
+    // no child has been renamed since.
+    static std::atomic<uint32_t> sRenames;
 
     std::string mName;
     NParamGroup* mParent;
     uint32_t mIndex;
+    // Owners add their same-named children one after another (hundreds of materials,
+    // tools): the count of children named as the last one Add appended, itself
+    // included, with the list's length and the renames then, so that the next
+    // same-named child takes its index without comparing every sibling's name.
+    NParamGroup* mLastAdded = nullptr;
+    uint32_t mLastAddedCount = 0;
+    std::size_t mChildrenAtLastAdd = 0;
+    uint32_t mRenamesAtLastAdd = 0;
 };
 
 } // namespace NUtils

@@ -737,6 +737,14 @@ TEST_F(DynamicSetupTest, PlainFilesReadFromTheirBytesAsTheParserReadsThem)
         {"<?xml version=\"1.0\" encoding=\"latin1\"?><root><a>\xE9</a></root>", false},
         {kHead + "<root><g><g><g>1</g></g></g></root>", false},
         {kHead + "<root><g><g>1</g></g></root>", true},
+        // Names longer than the checksum's 20 weights, of an item and of a group.
+        {kHead + "<root>\n\t<an_item_named_past_twenty>5</an_item_named_past_twenty>\n\t<group_named_past_twenty>" +
+             "<b>2</b></group_named_past_twenty>\n</root>\n<crc>0</crc>\n",
+         true},
+        // Items and groups among texts, closed and empty elements and blanks everywhere.
+        {kHead + "<root> <g> <a>1</a> x <b/> <c></c> </g> <d>2</d> <e> <f>3</f>y</e> </root>", true},
+        {kHead + "<root>\n\t<g>\n\t\t<a>1</a>\n\t</h>\n</root>", false},
+        {kHead + "<root>\n\t<g>\n\t\t<a>1</a>\n\t<g>\n</root>", false},
     };
     // Nesting of three groups is past this limit; two are within it.
     const unsigned maxDepth = 2;

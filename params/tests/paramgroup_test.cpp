@@ -66,6 +66,28 @@ TEST(ParamGroupTest, ChildIndexesCountSameNamedSiblings)
     EXPECT_EQ(m1.GetParent(), &root);
 }
 
+TEST(ParamGroupTest, ChildIndexesStayCountsAfterRenamesAndChangesOfTheList)
+{
+    NParamGroup root("root", nullptr, 0);
+    NParamGroup m0("Material", &root, 0);
+    NParamGroup m1("Material", &root, 0);
+    // A renamed sibling no longer counts, the last one added as well as an earlier one.
+    m1.Rename("Tool");
+    NParamGroup m2("Material", &root, 0);
+    EXPECT_EQ(m2.GetIndex(), 1u);
+    m0.Rename("Tool");
+    NParamGroup m3("Material", &root, 0);
+    EXPECT_EQ(m3.GetIndex(), 1u);
+    // Groups taken out of the list in place (as the setup store drops one) no longer count.
+    root.mChildGroups.pop_back();
+    NParamGroup m4("Material", &root, 0);
+    EXPECT_EQ(m4.GetIndex(), 1u);
+    root.mChildGroups.erase(root.mChildGroups.begin() + 2);
+    NParamGroup m5("Material", &root, 0);
+    EXPECT_EQ(m5.GetIndex(), 1u);
+    EXPECT_EQ(root.GetNumberOfGroup("Material"), 2u);
+}
+
 TEST(ParamGroupTest, PathsNamesAndLabels)
 {
     NParamGroup root("root", nullptr, 0);

@@ -148,7 +148,9 @@ TEST_F(XMLNodeTest, BorrowedElementsWalkElementsOnlyAndReadAsNodesDo)
         const XMLNode::Element first = child.getFirstChild(onlyText);
         EXPECT_EQ(first.isEmpty(), child.getFirstChild().isEmpty());
         if (!first.isEmpty())
+        {
             EXPECT_STREQ(first.getName(), child.getFirstChild().getName());
+        }
         EXPECT_EQ(onlyText, first.isEmpty() ? text : nullptr);
     }
     // Comments, instructions and texts between elements are skipped; a text is the first one, trimmed.

@@ -413,7 +413,9 @@ TEST_F(CyclePreferencesPageTest, HostConnectFollowsTheLabHostConnection)
         while (!dropped || uses == 0)
         {
             if (const auto link = side.status->GetHostConnection(true))
+            {
                 EXPECT_EQ(link->GetOptions(), ethernet);
+            }
             ++uses;
         }
     });

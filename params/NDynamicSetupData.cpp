@@ -171,14 +171,6 @@ NDynamicSetupData::NDynamicSetupData(NParam* param)
     Link(param, false);
 }
 
-NDynamicSetupData::NDynamicSetupData(std::string_view name, std::string_view value, std::string_view defaultValue)
-    : mName(name), mValue(value), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
-{
-    // Most items are read without a default.
-    if (!defaultValue.empty())
-        mDefaultValue.assign(defaultValue.data(), defaultValue.size());
-}
-
 NDynamicSetupData::~NDynamicSetupData()
 {
     if (mParam != nullptr)
@@ -213,14 +205,6 @@ void NDynamicSetupData::Link(NParam* param, bool applyStored)
         SetValue(param->ToString());
         SetDefaultValue(param->GetDefaultToString());
     }
-    mParam = param;
-    param->AddObserver(this, OBSERVER_TYPE_ALL);
-}
-
-void NDynamicSetupData::LinkStored(NParam* param)
-{
-    param->SetValueAsString(mValue, false, nullptr, true);
-    param->SetDefaultValueAsString(mDefaultValue);
     mParam = param;
     param->AddObserver(this, OBSERVER_TYPE_ALL);
 }

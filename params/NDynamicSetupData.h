@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "NObserver.h"
+#include "NParam.h"
 #include "NSpinLock.h"
-
-class NParam;
 
 // One value of a checksummed setup file, kept as text. While linked to a parameter
 // it observes it and takes the parameter's text form at every change; the texts
@@ -21,8 +20,15 @@ public:
     // An item named after the parameter and linked to it, holding its texts.
     explicit NDynamicSetupData(NParam* param);
     // An unlinked item with the value and default texts read from a file (empty by default).
+    // Inline, as are the steps that link it: a file read makes one for each of its items.
     explicit NDynamicSetupData(std::string_view name, std::string_view value = std::string_view(),
-                               std::string_view defaultValue = std::string_view());
+                               std::string_view defaultValue = std::string_view())
+        : mName(name), mValue(value), mDefaultValue(), mParam(nullptr), mChanged(false), mMarked(false)
+    {
+        // Most items are read without a default.
+        if (!defaultValue.empty())
+            mDefaultValue.assign(defaultValue.data(), defaultValue.size());
+    }
     // Leaves the parameter's observer list when linked.
     ~NDynamicSetupData() override;
 
@@ -59,7 +65,13 @@ private:
     void Link(NParam* param, bool applyStored);
     // Link with applyStored, the tree lock held: the texts of an unlinked item change only
     // under it, so the parameter reads them in place.
-    void LinkStored(NParam* param);
+    void LinkStored(NParam* param)
+    {
+        param->SetValueAsString(mValue, false, nullptr, true);
+        param->SetDefaultValueAsString(mDefaultValue);
+        mParam = param;
+        param->AddObserver(this, OBSERVER_TYPE_ALL);
+    }
     void SetValue(std::string_view value);
     void SetDefaultValue(std::string_view value);
 

@@ -56,12 +56,6 @@ void NDynamicSetupVectorOfData::IndexData(std::size_t position)
         mDuplicateNames = true;
 }
 
-std::size_t NDynamicSetupVectorOfData::SlotOf(std::string_view name) const
-{
-    return mDataSlots.SlotOf(Names::Hash(name),
-                             [this, name](uint32_t position) { return Names::Same(mData[position]->mName, name); });
-}
-
 void NDynamicSetupVectorOfData::RebuildIndex(std::size_t minimumItems)
 {
     mDataSlots.Reset(minimumItems);

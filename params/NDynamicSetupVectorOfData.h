@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "NDynamicSetupData.h"
 #include "NSlotIndex.h"
 
-class NDynamicSetupData;
 class NParam;
 class XMLNode;
 
@@ -147,6 +147,10 @@ private:
     // Lists every item again in a table for at least minimumItems items.
     void RebuildIndex(std::size_t minimumItems);
     // The slot of the first item of this name, or the free slot where it would go.
-    // The table must not be empty.
-    std::size_t SlotOf(std::string_view name) const;
+    // The table must not be empty. Inline: a file read looks up each of its items.
+    std::size_t SlotOf(std::string_view name) const
+    {
+        return mDataSlots.SlotOf(Names::Hash(name),
+                                 [this, name](uint32_t position) { return Names::Same(mData[position]->mName, name); });
+    }
 };

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
-#include "NListGrowth.h"
 #include "NParam.h"
 
 NSetupGroup::NSetupGroup(std::string name) : mName(std::move(name)) {}
 
 NSetupGroup::~NSetupGroup() = default;
-
-void NSetupGroup::AddParam(NParam* param)
-{
-    if (std::find(mParams.begin(), mParams.end(), param) != mParams.end())
-        return;
-    ReserveOneMore(mParams, 8);
-    mParams.push_back(param);
-}
 
 NSetupGroup* NSetupGroup::GetGroup(std::string name)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "NListGrowth.h"
 
 class NParam;
 
@@ -15,8 +18,15 @@ public:
     // Folders and parameters are neither destroyed nor told.
     virtual ~NSetupGroup();
 
-    // Appends the parameter unless it is listed already.
-    void AddParam(NParam* param);
+    // Appends the parameter unless it is listed already. Inline: owners add thousands
+    // of parameters at start-up, each through a group's Add.
+    void AddParam(NParam* param)
+    {
+        if (std::find(mParams.begin(), mParams.end(), param) != mParams.end())
+            return;
+        ReserveOneMore(mParams, 8);
+        mParams.push_back(param);
+    }
     // The first child folder with exactly this name; null when there is none.
     NSetupGroup* GetGroup(std::string name);
     // Takes the first child folder with exactly this name out of the list (the

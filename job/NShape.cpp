@@ -198,6 +198,8 @@ NShape::NShape(const char* name, NSetupGroup* parent)
 NShape::~NShape()
 {
     ClearPoints();
+    for (NShapePoint* point : mSparePoints)
+        point->RemoveObserver(this);
     NShapePointPool::Give(mSparePoints);
     // By address: a sibling trace may carry the same name.
     if (mParentGroup != nullptr)
@@ -606,9 +608,9 @@ void NShape::ClearPoints()
 {
     const auto lock = LockTrace();
     RemovePointGroups();
-    for (NShapePoint* point : mPoints)
-        point->RemoveObserver(this);
-    NShapePointPool::Keep(mPoints, mSparePoints);
+    // The trace goes on hearing the points it keeps: nobody else can reach
+    // them, and the next job takes them back without observing them again.
+    NShapePointPool::Keep(mPoints, mSparePoints, this);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;
@@ -691,7 +693,8 @@ void NShape::Resize(double value, NSizingMethodType method)
         for (std::size_t i = 0; i < mPoints.size(); ++i)
         {
             PrefetchAhead(mPoints, i);
-            mPoints[i]->AddObserver(this);
+            if (!mPoints[i]->IsObservedOnlyBy(this))
+                mPoints[i]->AddObserver(this);
         }
     }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))

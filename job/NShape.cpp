@@ -688,14 +688,9 @@ void NShape::Resize(double value, NSizingMethodType method)
         mPoints.size() + mSparePoints.size() >= source->mPoints.size())
     {
         ClearPoints();
+        // The trace hears its own spare points already.
         if (mSparePoints.size() >= source->mPoints.size())
             NShapePointPool::Restore(mSparePoints, source->mPoints.size(), &mGroup, mPoints);
-        for (std::size_t i = 0; i < mPoints.size(); ++i)
-        {
-            PrefetchAhead(mPoints, i);
-            if (!mPoints[i]->IsObservedOnlyBy(this))
-                mPoints[i]->AddObserver(this);
-        }
     }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {

@@ -106,7 +106,7 @@ void NShapePoint::Initialize()
 
 bool NShapePoint::Recycle(const NObserver* keeper)
 {
-    const bool unheard = keeper != nullptr ? IsObservedOnlyBy(keeper) || CountObservers() == 0 : CountObservers() == 0;
+    const bool unheard = keeper != nullptr ? IsObservedOnlyBy(keeper) : CountObservers() == 0;
     if (!unheard || !mGroup.mGroups.empty() || mParentGroup != nullptr)
         return false;
     const Fresh fresh = FreshValues();

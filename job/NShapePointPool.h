@@ -39,10 +39,10 @@ public:
     // used by the caller afterwards. A kept point keeps its values until it is
     // taken again.
     static void Give(const std::vector<NShapePoint*>& points);
-    // As Give, but the kept points join the trace's own spare points, and the
-    // trace (keeper) may still observe them: it goes on hearing those it kept,
-    // so that taking them back costs no new registration, and stops hearing
-    // them before it gives them away.
+    // As Give, but the trace (keeper) still observes the points, and those it
+    // alone hears join its own spare points: it goes on hearing them, so that
+    // taking them back costs no new registration, and stops before it gives
+    // them away.
     static void Keep(const std::vector<NShapePoint*>& points, Own& own, const NObserver* keeper);
     // The first count of the own spare points, in their order, are appended to
     // points and their groups to parent's children, with the values they had:

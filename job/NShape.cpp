@@ -198,6 +198,8 @@ NShape::NShape(const char* name, NSetupGroup* parent)
 NShape::~NShape()
 {
     ClearPoints();
+    for (NShapePoint* point : mSparePoints)
+        point->RemoveObserver(this);
     NShapePointPool::Give(mSparePoints);
     // By address: a sibling trace may carry the same name.
     if (mParentGroup != nullptr)
@@ -452,10 +454,12 @@ private:
             mPlainTried = true;
             mLimits = mValues[0].GetScalingLimits();
             mScaling.resize(count);
+            mBounded = NShapePointValues::CartesianBoundedByRadius(mLimits);
             for (std::size_t i = 0; i < count; ++i)
             {
                 if (!mValues[i].BeginScaling(mLimits, mScaling[i]))
                     return false;
+                mBounded = mBounded && NShapePointValues::TrigBounded(mScaling[i]);
             }
             mPlain = true;
             mStep = 0;
@@ -464,11 +468,8 @@ private:
         const int next = 1 - mStep;
         // Two passes, each with few numbers to hold: the scaling, then the
         // derived values from the steps, the last point's first.
-        for (NShapePointValues::Scaling& point : mScaling)
-        {
-            if (!NShapePointValues::Scale(mLimits, point, point.step[mStep], ratio, point.step[next]))
-                return false;
-        }
+        if (!(mBounded ? ScaleAll<true>(ratio, next) : ScaleAll<false>(ratio, next)))
+            return false;
         const NShapePointValues::Scaling& last = mScaling[count - 1];
         Derivation derivation(last.step[next].x, last.step[next].y, last.z);
         for (const NShapePointValues::Scaling& point : mScaling)
@@ -479,6 +480,16 @@ private:
         mStep = next;
         ++mRounds;
         derivation.Into(mShape);
+        return true;
+    }
+    template <bool Bounded>
+    bool ScaleAll(double ratio, int next)
+    {
+        for (NShapePointValues::Scaling& point : mScaling)
+        {
+            if (!NShapePointValues::Scale<Bounded>(mLimits, point, point.step[mStep], ratio, point.step[next]))
+                return false;
+        }
         return true;
     }
     // The values, with what plain rounds made taken into them first.
@@ -503,6 +514,8 @@ private:
     bool mPlain = false;
     bool mPlainTried = false;
     NShapePointValues::ScalingLimits mLimits{};
+    // X and Y need no check of their limits in the plain rounds.
+    bool mBounded = false;
     int mStep = 0;
     int mRounds = 0;
 };
@@ -595,9 +608,9 @@ void NShape::ClearPoints()
 {
     const auto lock = LockTrace();
     RemovePointGroups();
-    for (NShapePoint* point : mPoints)
-        point->RemoveObserver(this);
-    NShapePointPool::Keep(mPoints, mSparePoints);
+    // The trace goes on hearing the points it keeps: nobody else can reach
+    // them, and the next job takes them back without observing them again.
+    NShapePointPool::Keep(mPoints, mSparePoints, this);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;
@@ -675,13 +688,9 @@ void NShape::Resize(double value, NSizingMethodType method)
         mPoints.size() + mSparePoints.size() >= source->mPoints.size())
     {
         ClearPoints();
+        // The trace hears its own spare points already.
         if (mSparePoints.size() >= source->mPoints.size())
             NShapePointPool::Restore(mSparePoints, source->mPoints.size(), &mGroup, mPoints);
-        for (std::size_t i = 0; i < mPoints.size(); ++i)
-        {
-            PrefetchAhead(mPoints, i);
-            mPoints[i]->AddObserver(this);
-        }
     }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {

@@ -193,8 +193,8 @@ private:
     std::vector<NShapePointValues> mResizeValues;
     // The same in the plain form of a fit's rounds, while they stay in it.
     std::vector<NShapePointValues::Scaling> mResizeScaling;
-    // Points the trace cleared, out of its group and unobserved; given to the
-    // shared spare points when the trace goes.
+    // Points the trace cleared, out of its group and heard by nobody but the
+    // trace; given to the shared spare points, unobserved, when the trace goes.
     NShapePointPool::Own mSparePoints;
     // Not owned: the tray's, or none.
     std::recursive_mutex* mTraceLock;

@@ -104,9 +104,10 @@ void NShapePoint::Initialize()
     mValidCheck.AddCheck(&Z, POINT_CHECK_MASK, "ERR_Z_INVALID");
 }
 
-bool NShapePoint::Recycle()
+bool NShapePoint::Recycle(const NObserver* keeper)
 {
-    if (CountObservers() != 0 || !mGroup.mGroups.empty() || mParentGroup != nullptr)
+    const bool unheard = keeper != nullptr ? IsObservedOnlyBy(keeper) : CountObservers() == 0;
+    if (!unheard || !mGroup.mGroups.empty() || mParentGroup != nullptr)
         return false;
     const Fresh fresh = FreshValues();
     if (mGroup.mParams.size() != fresh.size())

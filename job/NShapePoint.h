@@ -104,8 +104,10 @@ private:
     void WriteCartesian();
     // True when nothing but this point and its trace ever listened to it and
     // nothing set from outside would outlast new values: such a point can serve
-    // again once renewed.
-    bool Recycle();
+    // again once renewed. The point is heard by nobody, or with a keeper (a
+    // trace keeping it as its own spare point) by the keeper alone, which goes
+    // on hearing it.
+    bool Recycle(const NObserver* keeper);
     // Only for a point Recycle accepted: back to a new point's values (Renew),
     // or to those a new point has after SetCartesian(x, y, z) (RenewAt), each
     // parameter stored once. Nobody hears of it.

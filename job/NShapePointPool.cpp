@@ -79,14 +79,14 @@ void NShapePointPool::Restore(Own& own, std::size_t count, NSetupGroup* parent, 
     own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-std::vector<NShapePoint*> NShapePointPool::Reusable(const std::vector<NShapePoint*>& points)
+std::vector<NShapePoint*> NShapePointPool::Reusable(const std::vector<NShapePoint*>& points, const NObserver* keeper)
 {
     std::vector<NShapePoint*> reusable;
     reusable.reserve(points.size());
     for (NShapePoint* point : points)
     {
         point->mParentGroup = nullptr;
-        if (point->Recycle())
+        if (point->Recycle(keeper))
             reusable.push_back(point);
         else
             delete point;
@@ -94,15 +94,15 @@ std::vector<NShapePoint*> NShapePointPool::Reusable(const std::vector<NShapePoin
     return reusable;
 }
 
-void NShapePointPool::Keep(const std::vector<NShapePoint*>& points, Own& own)
+void NShapePointPool::Keep(const std::vector<NShapePoint*>& points, Own& own, const NObserver* keeper)
 {
-    const std::vector<NShapePoint*> reusable = Reusable(points);
+    const std::vector<NShapePoint*> reusable = Reusable(points, keeper);
     own.insert(own.end(), reusable.begin(), reusable.end());
 }
 
 void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
 {
-    const std::vector<NShapePoint*> reusable = Reusable(points);
+    const std::vector<NShapePoint*> reusable = Reusable(points, nullptr);
     NShapePointPool& pool = Instance();
     std::size_t kept = 0;
     {

@@ -39,8 +39,11 @@ public:
     // used by the caller afterwards. A kept point keeps its values until it is
     // taken again.
     static void Give(const std::vector<NShapePoint*>& points);
-    // As Give, but the kept points join the trace's own spare points.
-    static void Keep(const std::vector<NShapePoint*>& points, Own& own);
+    // As Give, but the trace (keeper) still observes the points, and those it
+    // alone hears join its own spare points: it goes on hearing them, so that
+    // taking them back costs no new registration, and stops before it gives
+    // them away.
+    static void Keep(const std::vector<NShapePoint*>& points, Own& own, const NObserver* keeper);
     // The first count of the own spare points, in their order, are appended to
     // points and their groups to parent's children, with the values they had:
     // nobody hears of it. Only for a copy that overwrites every value.
@@ -52,7 +55,7 @@ private:
     static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own);
     static void Place(NShapePoint* point, NSetupGroup* parent);
     // The points that may serve again, out of points; the others are destroyed.
-    static std::vector<NShapePoint*> Reusable(const std::vector<NShapePoint*>& points);
+    static std::vector<NShapePoint*> Reusable(const std::vector<NShapePoint*>& points, const NObserver* keeper);
 
     std::mutex mLock;
     std::vector<NShapePoint*> mSpare;

@@ -107,17 +107,34 @@ public:
         scaling.step[0] = {mR.value, mX.value, mY.value, false, false};
         return true;
     }
+    // Whether X and Y of every scaled radius within the limits are within theirs
+    // too, for points whose cos and sin are each at most 1 in size: such a
+    // radius is not negative, and the rounded r * cos is no larger in size than
+    // r * 1, which is r.
+    static bool CartesianBoundedByRadius(const ScalingLimits& limits)
+    {
+        return limits.rMin >= 0.0 && limits.xMin <= -limits.rMax && limits.rMax <= limits.xMax &&
+               limits.yMin <= -limits.rMax && limits.rMax <= limits.yMax;
+    }
+    static bool TrigBounded(const Scaling& scaling)
+    {
+        return std::fabs(scaling.trig.cos) <= 1.0 && std::fabs(scaling.trig.sin) <= 1.0;
+    }
     // The step after before, scaled by ratio; false (after unusable) when the
-    // round leaves the plain form, and SetRadius must make it.
+    // round leaves the plain form, and SetRadius must make it. Bounded: X and Y
+    // are known to stay within their limits (see CartesianBoundedByRadius).
+    template <bool Bounded>
     static bool Scale(const ScalingLimits& limits, const Scaling& scaling, const Scaling::Step& before, double ratio,
                       Scaling::Step& after)
     {
         const double r = before.r * ratio;
-        if (!NDoubleParam::IsChange(before.r, r) || !(limits.rMin <= r && r <= limits.rMax))
+        // A radius within its limits is a number, and so was the one it was
+        // scaled from: IsChange comes down to the size of the move.
+        if (!(limits.rMin <= r && r <= limits.rMax) || !(std::fabs(r - before.r) > 1e-6))
             return false;
         const double x = r * scaling.trig.cos;
         const double y = r * scaling.trig.sin;
-        if (!(limits.xMin <= x && x <= limits.xMax) || !(limits.yMin <= y && y <= limits.yMax))
+        if (!Bounded && (!(limits.xMin <= x && x <= limits.xMax) || !(limits.yMin <= y && y <= limits.yMax)))
             return false;
         after = {r, x, y, before.xChanged || NDoubleParam::IsChange(before.x, x),
                  before.yChanged || NDoubleParam::IsChange(before.y, y)};

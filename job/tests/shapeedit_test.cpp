@@ -302,6 +302,27 @@ TEST_F(ShapeEditTest, ResizeOfAClearedTraceTakesItsPointsBackWithTheSameResult)
     EXPECT_EQ(listener.mCount, 0);
 }
 
+// A trace hears the points it keeps for its next job; when it goes, they serve
+// other traces heard by those alone (a change would otherwise reach the trace
+// that went).
+TEST_F(ShapeEditTest, SparePointsOfATraceThatGoesAreHeardOnlyByTheirNextTrace)
+{
+    {
+        NShape gone("EdgeShape", &lens);
+        AddCircle(gone, 20.0, 36);
+        gone.ClearPoints();
+    }
+    NShape other("ShelfShape", &lens);
+    AddCircle(other, 20.0, 36);
+    other.Recalculate();
+    for (NShapePoint* point : other.mPoints)
+    {
+        EXPECT_TRUE(point->IsObservedOnlyBy(&other));
+        point->R.SetValue(10.0);
+    }
+    EXPECT_TRUE(other.mNeedsRecalculate);
+}
+
 // Points of a cleared trace serve later traces, but only as new points: one that
 // someone else listened to is not handed out again.
 TEST_F(ShapeEditTest, PointsOfAClearedTraceComeBackAsNew)

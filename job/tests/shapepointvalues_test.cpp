@@ -274,6 +274,13 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
              JobTest::AddCircle(s, 25.0, 40);
              s[7].SetCartesian(1e-4, 1e-4, 0.0);
          }},
+        // Radii that may grow past X's and Y's limits: each round checks them.
+        {"radii allowed beyond the plane",
+         [](NShape& s) {
+             JobTest::AddCircle(s, 25.0, 40);
+             for (NShapePoint* point : s.mPoints)
+                 NDoubleParam::StaticSetMaxValue(&point->R, "150");
+         }},
         {"a point near the radius limit",
          [](NShape& s) {
              JobTest::AddCircle(s, 1.0, 36);

@@ -77,9 +77,10 @@ public:
     std::string GetRemoveableDriveLetter();
 
     // Writes one archive into "./backups/" (pruning older ones) or, with a drive
-    // path, onto the stick. Every failure is dropped: the bar simply stays.
-    // It runs on a thread of its own, which the page waits for before it goes.
-    static void BackupThread(NMachine* machine, std::string drive, NDoubleParam* progress);
+    // path, onto the stick, moving the page's bar. A failure shows in the bar's
+    // label with its reason, the bar back at 0. It runs on a thread of its own,
+    // which the page waits for before it goes.
+    void BackupThread(std::string drive);
     void MonitorSystemThread(std::atomic<bool>& stop, NIntParam& trigger);
     // Copies the job files of the source tree into the destination and appends a
     // summary of what was copied to the report.

@@ -203,9 +203,8 @@ PageBackupRestore::~PageBackupRestore()
     Command.RemoveObserver(this);
     // No backup starts any more; the running ones still move the bar.
     {
-        std::lock_guard<std::mutex> lock(mBackupsLock);
-        for (std::thread& backup : mBackups)
-            backup.join();
+        std::unique_lock<std::mutex> lock(mBackupsLock);
+        mBackupEnded.wait(lock, [this] { return mBackupsRunning == 0; });
     }
     // The monitor notifies through "Trigger": it ends before the page stops
     // listening, so the observer list never changes under a notification.
@@ -524,8 +523,17 @@ std::string PageBackupRestore::GetRemoveableDriveLetter()
 
 void PageBackupRestore::StartBackup(const std::string& drive)
 {
-    std::lock_guard<std::mutex> lock(mBackupsLock);
-    mBackups.emplace_back(&PageBackupRestore::BackupThread, this, drive);
+    {
+        std::lock_guard<std::mutex> lock(mBackupsLock);
+        ++mBackupsRunning;
+    }
+    std::thread([this, drive] {
+        BackupThread(drive);
+        std::unique_lock<std::mutex> lock(mBackupsLock);
+        --mBackupsRunning;
+        // Told only once the thread is gone, so that the page may go at once.
+        std::notify_all_at_thread_exit(mBackupEnded, std::move(lock));
+    }).detach();
 }
 
 void PageBackupRestore::BackupThread(std::string drive)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -116,9 +117,12 @@ private:
     HmiCycleInterface* mCycleInterface;
     std::mutex mLock;
     std::atomic<bool> mBackupPending{false};
-    // The backups report into the page's bar.
+    // The backups report into the page's bar. Each one's thread is detached, so
+    // that a finished one holds nothing for the rest of the run; the page counts the
+    // running ones and waits for them to end.
     std::mutex mBackupsLock;
-    std::vector<std::thread> mBackups;
+    std::condition_variable mBackupEnded;
+    int mBackupsRunning = 0;
     // Archives in the local list's last refresh.
     std::atomic<size_t> mLocalListed{0};
     NUsbMonitor mMonitor;

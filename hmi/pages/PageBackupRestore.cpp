@@ -529,10 +529,10 @@ void PageBackupRestore::StartBackup(const std::string& drive)
     }
     std::thread([this, drive] {
         BackupThread(drive);
-        std::unique_lock<std::mutex> lock(mBackupsLock);
+        // Told under the lock, which is the last the thread touches of the page.
+        std::lock_guard<std::mutex> lock(mBackupsLock);
         --mBackupsRunning;
-        // Told only once the thread is gone, so that the page may go at once.
-        std::notify_all_at_thread_exit(mBackupEnded, std::move(lock));
+        mBackupEnded.notify_all();
     }).detach();
 }
 

@@ -96,6 +96,7 @@ void DOWNLOAD_JOB_Language::DefineText()
     SetText("LENS_DRILL_ERROR",
             "The Drill Records for this job were not all Valid, would you like to continue with the "
             "invalid feature(s) disabled?");
+    SetText("JOB_FILE_NOT_WRITTEN", "Job %STRING_A% was received but is not loaded: its job file could not be stored.");
 }
 
 namespace NBlockerCycleStates
@@ -370,6 +371,7 @@ void DOWNLOAD_JOB::DownloadJob()
                     CONNECT_TO_HOST::HostName(host.second ? "Ethernet" : "serial", host.first->GetEnvironment()),
                 e.ToString());
             HandleTraceError();
+            ThrowIfNotStored(e);
         }
     }
 
@@ -390,6 +392,7 @@ void DOWNLOAD_JOB::DownloadJob()
                                             mBlockerStatus->mLocalJobSource->GetEnvironment().mJobFolder,
                                         e.ToString());
             HandleTraceError();
+            ThrowIfNotStored(e);
             throw NUtils::NWException(std::string("Unable to retrieve job from host or local file"));
         }
     }
@@ -398,6 +401,16 @@ void DOWNLOAD_JOB::DownloadJob()
         CONNECT_TO_HOST::ConnectToLocal(mBlockerStatus, mMachine, nullptr);
     }
     PostDownloadSteps();
+}
+
+void DOWNLOAD_JOB::ThrowIfNotStored(const NUtils::NWException& e)
+{
+    // The source delivered: another source, or an older saved copy, would meet the
+    // same disk, and the operator is told what failed.
+    if (!NDcsPacket::IsJobFileWriteFailure(e))
+        return;
+    throw NUtils::NWException(e, NUtils::NWStringIdVar(NUtils::NWStringID(&GetOwner(), "JOB_FILE_NOT_WRITTEN"),
+                                                       NUtils::NWStringVar("STRING_A", mJobNumber)));
 }
 
 void DOWNLOAD_JOB::ReadLocalJobFile()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "NBlockerCycleState.h"
+#include "NWException.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
@@ -47,6 +48,9 @@ public:
 
 private:
     void ReadLocalJobFile();
+    // A source that delivered the job but whose job file could not be written ends
+    // the download with that reason.
+    void ThrowIfNotStored(const NUtils::NWException& e);
     // The right-left pairs whose link is decided after a download.
     void DecideLinks();
 };

@@ -196,6 +196,7 @@ void NCycle::RunStep(NCycleState** next)
                 return;
             }
             SleepMs(25);
+            ShowNotices();
             if (mStatus->ExitRequested.GetValue())
                 throw NCycleExitException();
             if (mStatus->StopRequested.GetValue())
@@ -263,17 +264,46 @@ void NCycle::CaughtStdException(const std::exception* e, NCycleState** next)
 
 void NCycle::ShowException(const NUtils::NWException* e)
 {
+    SleepMs(100);
+    ShowError(e->GetStringTranslatedForUI());
+}
+
+void NCycle::ShowError(const std::string& text)
+{
     NCycleMessage message;
     message.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
     message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
-    message.text.SetValue(e->GetStringTranslatedForUI());
-    SleepMs(100);
+    message.text.SetValue(text);
     try
     {
         mCurrentState->SendCycleMessage(message);
     }
     catch (...)
     {
+    }
+}
+
+void NCycle::PostNotice(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(mNoticeLock);
+    mNotices.push_back(text);
+}
+
+void NCycle::ShowNotices()
+{
+    // A stop or exit that ends a notice's wait is the caller's to take.
+    while (!mStatus->StopRequested.GetValue() && !mStatus->ExitRequested.GetValue())
+    {
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(mNoticeLock);
+            if (mNotices.empty())
+                return;
+            text = std::move(mNotices.front());
+            mNotices.pop_front();
+        }
+        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Notice shown: %s", text.c_str());
+        ShowError(text);
     }
 }
 
@@ -317,8 +347,11 @@ void NCycle::FailureBackup()
         NBackup backup(SerialNumberOf(mCurrentState->GetMachinePointer()));
         backup.Execute(0, "./backups/", NFolder::GetCurrentWorkingDirectory() + "/", nullptr);
     }
-    catch (...)
+    catch (const std::exception& e)
     {
+        // The operator has just been shown the failure itself; the missing backup is
+        // for whoever reads the log.
+        NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_ERROR, "No backup after the failure: %s", e.what());
     }
 }
 

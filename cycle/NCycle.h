@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -59,6 +60,10 @@ public:
     // nothing shown, when there is no current state. The state is kept meanwhile:
     // the cycle goes on to another state only after the answer.
     bool SendMessageThroughCurrentState(NCycleMessage& message);
+    // Shows the text to the operator as an error to acknowledge, from the cycle
+    // thread once a state waits for its next command: it never takes the place of
+    // a message a state shows. Any thread may post; texts are shown in order.
+    void PostNotice(const std::string& text);
 
     NCycleCommand* GetCommand() const { return mCommand; }
     NCycleStatus* GetStatus() const { return mStatus; }
@@ -89,8 +94,14 @@ protected:
 
 private:
     std::string CurrentStateID() const;
+    void ShowError(const std::string& text);
+    // Shows the posted texts one after another until a stop or exit is asked for.
+    void ShowNotices();
     // Deletes the current state once no stop uses it; the lock is the state lock.
     void DeleteCurrentState(std::unique_lock<std::mutex>& lock);
     void RunStep(NCycleState** next);
     void FailureBackup();
+
+    std::mutex mNoticeLock;
+    std::deque<std::string> mNotices;
 };

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "NDcsBinaryTrace.h"
@@ -25,7 +27,7 @@ NDcsPacket_Language::NDcsPacket_Language() : NWLanguageDefinition("NDcs", "NDcsP
 void NDcsPacket_Language::DefineText()
 {
     SetText("ERR_SEND_TIMEOUT", "The DCS packet could not be sent in time.");
-    SetText("ERR_JOB_FILE_WRITE", "The job file could not be written.");
+    SetText("ERR_JOB_FILE_WRITE", "The job file %FILE% could not be written: %REASON%.");
     SetText("ERR_JOB_FILE_PATH", "The job file path leads out of its folder.");
 }
 
@@ -323,17 +325,45 @@ void NDcsPacket::WritePacket(const std::string& path, bool raw) const
     const std::lock_guard<std::mutex> oneAtATime(writing);
     const std::string copy = file + ".tmp";
     NFileWriter writer(copy, NFileWriter::MODE_WRITE);
-    const bool opened = writer.Open();
-    const bool written = opened && writer.Write(content);
-    const bool closed = opened && writer.Close();
-    std::string error = "Unable to write " + copy;
-    if (!written || !closed || !NSetupFileReplace::Commit(file, error))
+    std::string error;
+    int reason = 0;
+    if (!writer.Open())
+    {
+        reason = errno;
+        error = "Unable to open " + copy;
+    }
+    else
+    {
+        bool written = writer.Write(content);
+        reason = errno;
+        // Most of a small file reaches the disk only at the close: a full disk shows there.
+        if (!writer.Close() && written)
+        {
+            written = false;
+            reason = errno;
+        }
+        if (!written)
+            error = "Unable to write " + copy;
+    }
+    if (!error.empty())
+        error += std::string(": ") + std::strerror(reason);
+    else if (!NSetupFileReplace::Commit(file, error))
+        reason = errno;
+    if (!error.empty())
     {
         unlink(copy.c_str());
         NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "Job file not written: %s",
                   NLog::GetCStyleSafeString(error).c_str());
-        throw NUtils::NWUtilsException(&mTexts, "ERR_JOB_FILE_WRITE");
+        NUtils::NWStringVar variables("FILE", file);
+        variables.Set("REASON", std::strerror(reason));
+        throw NUtils::NWException(NUtils::NWStringID(&mTexts.GetOwner(), "ERR_JOB_FILE_WRITE"), variables);
     }
+}
+
+bool NDcsPacket::IsJobFileWriteFailure(const NUtils::NWException& e)
+{
+    static const NUtils::NWClassID owner = PacketOwner();
+    return e.GetMessage().GetId().ToString() == NUtils::NWStringID(&owner, "ERR_JOB_FILE_WRITE").ToString();
 }
 
 void NDcsPacket::ReadPacket(const std::string& path)

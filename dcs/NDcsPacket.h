@@ -11,6 +11,7 @@
 #include "NInputStream.h"
 #include "NLogSource.h"
 #include "NOutputStream.h"
+#include "NWException.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
@@ -84,9 +85,12 @@ public:
     // Replaces the file ('\' counting as '/') through a copy, so that a failed
     // write leaves the previous file; writes of the program never overlap, so that
     // writers at once never tear it. Throws NUtils::NWUtilsException
-    // "ERR_JOB_FILE_PATH" for a path with a ".." component and
-    // "ERR_JOB_FILE_WRITE" when the file could not be written completely.
+    // "ERR_JOB_FILE_PATH" for a path with a ".." component and NUtils::NWException
+    // "ERR_JOB_FILE_WRITE" (FILE the path, REASON the system's reason) when the file
+    // could not be written completely.
     void WritePacket(const std::string& path, bool raw) const;
+    // Whether the exception is WritePacket's "ERR_JOB_FILE_WRITE".
+    static bool IsJobFileWriteFailure(const NUtils::NWException& e);
     // Decodes a job file in record form, NUL bytes included; a missing or empty
     // file leaves the packet as it is. Throws "ERR_JOB_FILE_PATH" as WritePacket.
     void ReadPacket(const std::string& path);

@@ -33,6 +33,7 @@ NSetupSystem::NSetupSystem()
     : NThread(this, 2, "NSetupSystem"), mRootFolder(), mSavePeriod(0), mStop(false), mFinished(false), mFiles(),
       mGroups(), mUnsaved(), mLock(new NSemaphore("SetupSemaphore", 1, 1)), mLogSource("NSetupSystem")
 {
+    mSaveFailure.Init("", "SaveFailure");
 }
 
 NSetupSystem::~NSetupSystem()
@@ -91,7 +92,9 @@ void NSetupSystem::LoadParamGroup(const std::string& name)
 void NSetupSystem::RemoveParamGroup(const std::string& name)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);
-    mSetupSys.mGroups.erase(name);
+    // A group that goes is no longer waiting to be saved.
+    if (mSetupSys.mGroups.erase(name) != 0)
+        mSetupSys.ForgetFailure(mSetupSys.mRootFolder + name);
 }
 
 void NSetupSystem::SaveParamGroups()
@@ -115,13 +118,16 @@ void NSetupSystem::SaveFiles(bool onlyChanged, bool fromThread)
         const auto unsaved = std::find(mUnsaved.begin(), mUnsaved.end(), file);
         if (onlyChanged && unsaved == mUnsaved.end() && !file->HasChanged())
             continue;
-        const bool ok = NXmlSetupParser().Write(mRootFolder + file->GetFileName(), file);
+        NXmlSetupParser parser;
+        const std::string path = mRootFolder + file->GetFileName();
+        const bool ok = parser.Write(path, file);
         // Writing cleared the set flags, so a failed file is remembered until it
         // has been written.
         if (ok && unsaved != mUnsaved.end())
             mUnsaved.erase(unsaved);
         else if (!ok && unsaved == mUnsaved.end())
             mUnsaved.push_back(file);
+        NoteWrite(path, ok, parser.GetLastError());
         written = written || ok;
     }
     if (written)
@@ -149,8 +155,11 @@ void NSetupSystem::SaveGroups(bool fromThread)
             // Cleared before writing: a change made meanwhile raises it again. A
             // failed write raises it again too, so the group is written later.
             const bool changed = group->mChanged.exchange(false);
-            if (!NXmlSetupParser().Write(path, group) && changed)
+            NXmlSetupParser parser;
+            const bool ok = parser.Write(path, group);
+            if (!ok && changed)
                 group->mChanged = true;
+            NoteWrite(path, ok, parser.GetLastError());
         }
     }
 }
@@ -167,6 +176,10 @@ void NSetupSystem::ShutDown()
 
 void NSetupSystem::DismantleFiles()
 {
+    // Files that go are no longer waiting to be saved; groups stay registered.
+    for (NSetupFile* file : mUnsaved)
+        ForgetFailure(mRootFolder + file->GetFileName());
+    mUnsaved.clear();
     for (NSetupFile* file : mFiles)
     {
         NSetupAddress address(file->GetFileName() + ":/");
@@ -174,7 +187,6 @@ void NSetupSystem::DismantleFiles()
         delete file;
     }
     mFiles.clear();
-    mUnsaved.clear();
 }
 
 NSetupFile* NSetupSystem::GetFile(std::string fileName)
@@ -271,6 +283,26 @@ NSetupFile* NSetupSystem::FindOrAddFile(const std::string& fileName)
         mFiles.push_back(file);
     }
     return file;
+}
+
+void NSetupSystem::NoteWrite(const std::string& path, bool written, const std::string& error)
+{
+    if (written)
+    {
+        if (mFailedPaths.erase(path) != 0 && mFailedPaths.empty())
+        {
+            NLog::Log(&mLogSource, NLog::LOG_SYS, NLog::LOG_INFO, "Every setup file is saved again.");
+            mSaveFailure.SetValue("");
+        }
+    }
+    else if (mFailedPaths.insert(path).second && mFailedPaths.size() == 1)
+        mSaveFailure.SetValue(error);
+}
+
+void NSetupSystem::ForgetFailure(const std::string& path)
+{
+    if (mFailedPaths.erase(path) != 0 && mFailedPaths.empty())
+        mSaveFailure.SetValue("");
 }
 
 void NSetupSystem::SyncFileSystem()

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "NLogSource.h"
 #include "NSemaphore.h"
+#include "NStringParam.h"
 #include "NThread.h"
 
 class NParam;
@@ -79,6 +81,12 @@ public:
     std::atomic<bool> mStop;
     // Set by the thread once its loop has ended.
     std::atomic<bool> mFinished;
+    // Why a save failed ("Unable to write ./setup/userpreferences.xml.tmp: No space
+    // left on device"), from the first failure until every file is saved again,
+    // else empty. It changes only when saving starts to fail and when it has
+    // recovered, so that a save failing every period is heard of once. Observers
+    // are called with the store lock held and must not call the store.
+    NStringParam mSaveFailure;
 
 private:
     NSetupSystem();
@@ -94,6 +102,11 @@ private:
     NSetupFile* FindFile(const std::string& fileName);
     NSetupFile* FindOrAddFile(const std::string& fileName);
     void SyncFileSystem();
+    // Keeps the outcome of one file's write, by its path, in mFailedPaths and moves
+    // mSaveFailure with it; ForgetFailure for a file that is no longer saved at all.
+    // Both are called with the store lock held.
+    void NoteWrite(const std::string& path, bool written, const std::string& error);
+    void ForgetFailure(const std::string& path);
     // Sleeps ms milliseconds in 10 ms steps on the monotonic tick, ending early when
     // asked to and the period drops to 0; false when the stop flag was raised.
     bool Wait(uint64_t ms, bool untilPeriodZero);
@@ -102,6 +115,8 @@ private:
     std::map<std::string, NUtils::NParamGroup*> mGroups;
     // Files whose last write failed; written again at the next save.
     std::vector<NSetupFile*> mUnsaved;
+    // Paths of the files and group files whose last write failed.
+    std::set<std::string> mFailedPaths;
     NSemaphore* mLock;
     NLogSource mLogSource;
 };

@@ -89,10 +89,10 @@ bool NXmlSetupParser::WriteDocument(const std::string& path, NSetupGroup* folder
         WriteGroup(&document, group);
     else
         WriteGroup(&document, folder);
-    std::string error;
-    if (NSetupFileReplace::Write(document, path, error))
+    if (NSetupFileReplace::Write(document, path, mLastError))
         return true;
-    NLog::Log("NXmlSetupParser", NLog::LOG_SYS, NLog::LOG_ERROR, "%s; %s kept as it was.", error.c_str(), path.c_str());
+    NLog::Log("NXmlSetupParser", NLog::LOG_SYS, NLog::LOG_ERROR, "%s; %s kept as it was.", mLastError.c_str(),
+              path.c_str());
     return false;
 }
 

@@ -42,6 +42,10 @@ public:
     // "min" and "max" in degrees for a plain angle parameter; nothing for others.
     void FormatAsAngle(NParam* param, XMLNode& element);
 
+    // What the last failed Write of this parser could not do ("Unable to write
+    // <path>.tmp: No space left on device"); empty before any failed.
+    const std::string& GetLastError() const { return mLastError; }
+
 private:
     template <class Group>
     void ReadContent(XMLNode* element, Group* group);
@@ -49,4 +53,6 @@ private:
     void WriteContent(XMLNode* parent, Group* group);
     void ReadParam(XMLNode* element, NParam* param);
     bool WriteDocument(const std::string& path, NSetupGroup* folder, NUtils::NParamGroup* group);
+
+    std::string mLastError;
 };

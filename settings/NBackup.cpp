@@ -323,8 +323,10 @@ void NBackup::WriteArchive(const std::string& path, NDoubleParam* progress)
             Print("error adding file: " + file);
             Print("Failed to create buffer");
         }
+        // Writing the archive at its close is the run's last step: the bar reaches
+        // 100 only once the archive is complete.
         if (progress != nullptr)
-            progress->SetValue(static_cast<double>(NumFilesZipped.GetValue()) / count * 100.0);
+            progress->SetValue(static_cast<double>(NumFilesZipped.GetValue()) / (count + 1) * 100.0);
     }
 
     // The archive is written here, through a temporary file that only a complete
@@ -338,6 +340,8 @@ void NBackup::WriteArchive(const std::string& path, NDoubleParam* progress)
         NLog::Log(&gLogSource, NLog::LOG_SYS, NLog::LOG_ERROR, "%s", message.c_str());
         throw std::runtime_error(message);
     }
+    if (progress != nullptr)
+        progress->SetValue(100.0);
 }
 
 void NBackup::AddFolder(std::string folder, std::string pattern)

@@ -27,9 +27,10 @@ public:
 
     // Writes one archive into folder (which ends with "/"), then prunes "backups".
     // The number and the second text do not change the result; progress may be
-    // null. Throws std::runtime_error ("Failed to open output file" and the path)
-    // when the archive cannot be created or written; nothing is pruned then and no
-    // archive is left under its name.
+    // null, else it reaches 100 once the archive is written. Throws
+    // std::runtime_error ("Failed to open output file" and the path) when the
+    // archive cannot be created or written; nothing is pruned then and no archive
+    // is left under its name.
     void Execute(unsigned int, std::string folder, std::string, NDoubleParam* progress);
     // Appends every regular file directly in folder whose path contains pattern
     // (every file for "*"). A missing folder adds nothing.

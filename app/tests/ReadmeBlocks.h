@@ -37,4 +37,16 @@ inline std::string ReadmeBlock(const std::string& holding)
     }
     return std::string();
 }
+
+// The README's example of a lab host on this computer over Ethernet, the blocker as
+// its device, on the given port instead of 33512; empty when the README has none.
+inline std::string ReadmeLabHostSettings(unsigned short port)
+{
+    std::string settings = ReadmeBlock("<Connection valid=\"yes\" empty=\"no\">5</Connection>");
+    const std::string readmePort = ">33512</Port>";
+    const std::size_t at = settings.find(readmePort);
+    if (at == std::string::npos)
+        return std::string();
+    return settings.replace(at, readmePort.size(), ">" + std::to_string(port) + "</Port>");
+}
 } // namespace velquotest

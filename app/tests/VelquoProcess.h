@@ -236,4 +236,41 @@ inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
     peer.Send("amqp://page_cyclemessage_Response_Value", "OK");
     return true;
 }
+
+// The published home page's fields (skipping the other pages); empty when none came.
+inline vqxtest::PanelPeerProcess::Fields HomePage(vqxtest::PanelPeerProcess& peer)
+{
+    for (;;)
+    {
+        auto page = peer.Next("publishPage", 120);
+        if (page.empty() || page["id"] == "home")
+            return page;
+    }
+}
+
+// Whether the program got through its start-up: the cycle started, a fresh folder's
+// question answered, and the start-up counted as completed.
+inline bool WaitUntilReady(Velquo& velquo, const WorkingFolder& folder, vqxtest::PanelPeerProcess& peer,
+                           bool freshFolder)
+{
+    return velquo.WaitFor("Start Cycle") && (!freshFolder || ConfirmRestoredProcessFiles(peer)) &&
+           WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); });
+}
+
+// Logs in as Tech. The program applies each panel write on a thread of its own, so
+// writes sent at once may take effect in any order: each one is sent once the one
+// before has come back to the panel, as an operator's typing and pressing come one
+// by one. Whether the Tech level came back.
+inline bool LogIn(vqxtest::PanelPeerProcess& peer)
+{
+    const std::string users = "amqp://pagehome_usr_Management__";
+    peer.Send(users + "UserSelection_Value", "1");
+    if (NextPanelValue(peer, "pagehome_usr_Management__UserSelection_Value", "1").empty())
+        return false;
+    peer.Send(users + "Password_Value", "514066");
+    if (NextPanelValue(peer, "pagehome_usr_Management__Password_Value", "514066").empty())
+        return false;
+    peer.Send(users + "Command_Value", "VERIFY");
+    return !NextPanelValue(peer, "pagehome_usr_Management__UserLevel_Value", "1").empty();
+}
 } // namespace velquotest

@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 using velquotest::Velquo;
 using velquotest::WorkingFolder;
 
-const char* const kUsers = "amqp://pagehome_usr_Management__";
-
 class SystemTest : public ::testing::Test
 {
 protected:
@@ -48,40 +46,15 @@ protected:
         setenv("PATH", ((mFolder.Path() / "bin").string() + ":" + path).c_str(), 1);
     }
 
-    // The published home page's fields (skipping the other pages).
-    vqxtest::PanelPeerProcess::Fields HomePage()
-    {
-        for (;;)
-        {
-            auto page = mPeer->Next("publishPage", 120);
-            if (page.empty() || page["id"] == "home")
-                return page;
-        }
-    }
+    vqxtest::PanelPeerProcess::Fields HomePage() { return velquotest::HomePage(*mPeer); }
 
     // Started, with the panel published and the machine start-up finished.
     void WaitUntilReady(Velquo& velquo, bool freshFolder)
     {
-        ASSERT_TRUE(velquo.WaitFor("Start Cycle")) << velquo.Output();
-        if (freshFolder)
-        {
-            ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*mPeer)) << velquo.Output();
-        }
-        ASSERT_TRUE(velquotest::WaitUntil([&] { return !mFolder.Exists("logs/StartupLog.log"); })) << velquo.Output();
+        ASSERT_TRUE(velquotest::WaitUntilReady(velquo, mFolder, *mPeer, freshFolder)) << velquo.Output();
     }
 
-    // The program applies each panel write on a thread of its own, so writes sent at
-    // once may take effect in any order: each one is sent once the one before has
-    // come back to the panel, as an operator's typing and pressing come one by one.
-    void LogIn()
-    {
-        mPeer->Send(std::string(kUsers) + "UserSelection_Value", "1");
-        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserSelection_Value", "1").empty());
-        mPeer->Send(std::string(kUsers) + "Password_Value", "514066");
-        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__Password_Value", "514066").empty());
-        mPeer->Send(std::string(kUsers) + "Command_Value", "VERIFY");
-        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserLevel_Value", "1").empty());
-    }
+    void LogIn() { ASSERT_TRUE(velquotest::LogIn(*mPeer)); }
 
     WorkingFolder mFolder;
     std::unique_ptr<vqxtest::PanelPeerProcess> mPeer;
@@ -96,10 +69,8 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
     ASSERT_NE(port, 0);
     // The lab host on the Ethernet set, the blocker as its device: the README's example,
     // on the port the scripted host took.
-    std::string settings = velquotest::ReadmeBlock("<Connection valid=\"yes\" empty=\"no\">5</Connection>");
-    const std::string readmePort = ">33512</Port>";
-    ASSERT_NE(settings.find(readmePort), std::string::npos) << settings;
-    settings.replace(settings.find(readmePort), readmePort.size(), ">" + std::to_string(port) + "</Port>");
+    const std::string settings = velquotest::ReadmeLabHostSettings(port);
+    ASSERT_FALSE(settings.empty());
     mFolder.Write("setup/commPreferences.xml", settings);
 
     std::string timeoutUri;

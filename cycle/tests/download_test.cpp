@@ -117,6 +117,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"outside_folder", "", "../setup/secret", false}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadTest, AJobFileThatCannotBeWrittenIsNamedAndTheOldOneKept)
+{
+    WriteFile("savedJobs/123.job", DcsHostJob::Frame(400));
+    WriteFile("temp/LastJobDownload.job", "JOB=122\n");
+    // A folder where the new copy must go: the write fails as on a full disk.
+    std::filesystem::create_directories("temp/LastJobDownload.job.tmp");
+    StartReady();
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Download("123");
+
+    ASSERT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_EQ(mPanel->Questions()[0], "Job 123 was received but is not loaded: its job file could not be stored.\n"
+                                      "The job file temp/LastJobDownload.job could not be written: Is a directory.");
+    EXPECT_EQ(ReadFile("temp/LastJobDownload.job"), "JOB=122\n");
+    EXPECT_EQ(mTray->RightLens.EdgeShape.NumPoints.GetValue(), 0);
+    EXPECT_TRUE(mPanel->LastScreenBecomes(SCREEN_PRODUCTION));
+}
+
 TEST_F(DownloadTest, TheAlternativeNameWithLeadingZerosIsFound)
 {
     WriteFile("savedJobs/00123.job", DcsHostJob::Frame(400));

@@ -394,4 +394,47 @@ TEST_F(EngineTest, CommandsAreDroppedWhileAMessageIsShownAndRepeatsAreSeen)
     EXPECT_TRUE(mCommand.newCommand.GetValue());
 }
 
+TEST_F(EngineTest, ANoticeWaitsForTheStateToWaitForACommandAndIsShownOnce)
+{
+    mStatus = new NCycleStatus();
+    auto* first = new Step<1>(mStatus);
+    first->execute = [](Script& self) {
+        NCycleMessage question;
+        question.type.SetValue(NCycleMessage::MSG_TYPE_INPUT);
+        question.buttons.SetValue(NCycleMessage::MSG_BUTTONS_YES_NO);
+        question.text.SetValue("Go on?");
+        self.SendCycleMessage(question);
+    };
+    first->next = [this](NCycleCommand* command) -> NCycleState* {
+        if (!command->newCommand.GetValue())
+            return nullptr;
+        command->newCommand.SetValue(false);
+        return Make<2>();
+    };
+    mCycle = std::make_unique<NCycle>("TestCycle", first, mStatus, &mCommand);
+    mPanel = std::make_unique<CyclePanel>(mCycle->GetMessage());
+    mCycle->Resume();
+    ASSERT_TRUE(mPanel->WaitForQuestion());
+
+    // Posted from another thread while the state's own question waits: that question
+    // keeps the panel until it is answered.
+    std::thread([this] { mCycle->PostNotice("The disk is full."); }).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(mPanel->Questions(), std::vector<std::string>{"Go on?"});
+    mPanel->Answer(NCycleMessage::RES_YES);
+
+    ASSERT_TRUE(Eventually([&] { return mPanel->Questions().size() == 2; }));
+    ASSERT_TRUE(mPanel->WaitForQuestion());
+    const CyclePanel::Shown notice = mPanel->Messages().back();
+    EXPECT_EQ(notice.text, "The disk is full.");
+    EXPECT_EQ(notice.type, NCycleMessage::MSG_TYPE_ERROR);
+    EXPECT_EQ(notice.buttons, NCycleMessage::MSG_BUTTONS_OK);
+    mPanel->Answer(NCycleMessage::RES_OK);
+
+    // The state still takes its command, and the notice is not shown again.
+    mCycle->SendCommand(DownloadJob, false);
+    ASSERT_TRUE(InState("Step<2>"));
+    EXPECT_EQ(mPanel->Questions().size(), 2u);
+}
+
 } // namespace

@@ -27,6 +27,7 @@
 #include "NUxDouble.h"
 #include "NUxFields.h"
 #include "NUxString.h"
+#include "NWStringVar.h"
 #include "PageFrame.h"
 
 const char* const PageBackupRestore::kCommandBase = "amqp://pagebackuprestore";
@@ -41,6 +42,7 @@ namespace
 using NUxFields::Flag;
 using NUxFields::Text;
 const char* const kBackupText = "VQX";
+const char* const kProgressText = "Progress";
 const char* const kBackupSuffix = ".zip";
 const char* const kButtons[] = {"CreateBackup", "DeleteBackup", "RestoreBackup", "DeleteAllBackups", "TransferBackup"};
 
@@ -110,6 +112,7 @@ void PageBackupRestore_Language::DefineText()
     SetText("Eye_Filter", "Eye Filter");
     SetText("Export", "Export");
     SetText("Import", "Import");
+    SetText("BackupFailed", "Backup failed: %STRING_A%");
 }
 
 PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycleInterface)
@@ -125,7 +128,7 @@ PageBackupRestore::PageBackupRestore(NMachine* machine, HmiCycleInterface* cycle
     HaveRemoveableDrive.Init(false, "HaveRemoveableDrive");
     DoesntHaveRemoveableDrive.Init(true, "DoesntHaveRemoveableDrive");
     Trigger.Init(0, 0, 2147483647, "Trigger");
-    ProgressBarText.Init("Progress", "ProgressBarText");
+    ProgressBarText.Init(kProgressText, "ProgressBarText");
     ProgressBarValue.Init(0.0, 0.0, 100.0, "ProgressBarValue");
     ProgressBarVisible.Init(false, "ProgressBarVisible");
 
@@ -200,9 +203,8 @@ PageBackupRestore::~PageBackupRestore()
     Command.RemoveObserver(this);
     // No backup starts any more; the running ones still move the bar.
     {
-        std::lock_guard<std::mutex> lock(mBackupsLock);
-        for (std::thread& backup : mBackups)
-            backup.join();
+        std::unique_lock<std::mutex> lock(mBackupsLock);
+        mBackupEnded.wait(lock, [this] { return mBackupsRunning == 0; });
     }
     // The monitor notifies through "Trigger": it ends before the page stops
     // listening, so the observer list never changes under a notification.
@@ -323,6 +325,9 @@ void PageBackupRestore::HandleCommand(const std::string& command)
     {
         ProgressBarVisible.SetValue(true);
         ProgressBarValue.SetValue(0.0);
+        // A failure shown before is gone with the next try.
+        if (ProgressBarText.GetValue() != kProgressText)
+            ProgressBarText.SetValue(kProgressText);
         mBackupPending = true;
         if (local)
             StartBackup(std::string());
@@ -518,29 +523,46 @@ std::string PageBackupRestore::GetRemoveableDriveLetter()
 
 void PageBackupRestore::StartBackup(const std::string& drive)
 {
-    std::lock_guard<std::mutex> lock(mBackupsLock);
-    mBackups.emplace_back(&PageBackupRestore::BackupThread, mMachine, drive, &ProgressBarValue);
+    {
+        std::lock_guard<std::mutex> lock(mBackupsLock);
+        ++mBackupsRunning;
+    }
+    std::thread([this, drive] {
+        BackupThread(drive);
+        // Told under the lock, which is the last the thread touches of the page.
+        std::lock_guard<std::mutex> lock(mBackupsLock);
+        --mBackupsRunning;
+        mBackupEnded.notify_all();
+    }).detach();
 }
 
-void PageBackupRestore::BackupThread(NMachine* machine, std::string drive, NDoubleParam* progress)
+void PageBackupRestore::BackupThread(std::string drive)
 {
     HmiTrace("Detactched backup thread starting ");
     try
     {
-        NStringParam* serial =
-            machine != nullptr && machine->mMachineParts != nullptr ? &machine->mMachineParts->mSerialNumber : nullptr;
+        NStringParam* serial = mMachine != nullptr && mMachine->mMachineParts != nullptr
+                                   ? &mMachine->mMachineParts->mSerialNumber
+                                   : nullptr;
         NBackup backup(serial);
         const std::string root = NFolder::GetCurrentWorkingDirectory() + "/";
         if (drive.empty())
         {
-            backup.Execute(0, kLocalFolder, root, progress);
+            backup.Execute(0, kLocalFolder, root, &ProgressBarValue);
             backup.LimitNumOfBackups();
         }
         else
-            backup.Execute(0, drive + "/", root, progress);
+            backup.Execute(0, drive + "/", root, &ProgressBarValue);
     }
-    catch (...)
+    catch (const std::exception& e)
     {
+        // No archive was written (a full disk, a stick pulled): the operator reads
+        // why where the bar would have reached 100, and no later refresh fills it.
+        HmiTrace("Backup failed: %s", e.what());
+        mBackupPending = false;
+        ProgressBarValue.SetValue(0.0);
+        ProgressBarText.SetValue(
+            NUtils::NWStringVar("STRING_A", e.what()).ReplaceVariables(GetTranslatedText("BackupFailed").GetText()));
     }
     HmiTrace("Detached backup thread ending");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,9 +78,10 @@ public:
     std::string GetRemoveableDriveLetter();
 
     // Writes one archive into "./backups/" (pruning older ones) or, with a drive
-    // path, onto the stick. Every failure is dropped: the bar simply stays.
-    // It runs on a thread of its own, which the page waits for before it goes.
-    static void BackupThread(NMachine* machine, std::string drive, NDoubleParam* progress);
+    // path, onto the stick, moving the page's bar. A failure shows in the bar's
+    // label with its reason, the bar back at 0. It runs on a thread of its own,
+    // which the page waits for before it goes.
+    void BackupThread(std::string drive);
     void MonitorSystemThread(std::atomic<bool>& stop, NIntParam& trigger);
     // Copies the job files of the source tree into the destination and appends a
     // summary of what was copied to the report.
@@ -115,9 +117,12 @@ private:
     HmiCycleInterface* mCycleInterface;
     std::mutex mLock;
     std::atomic<bool> mBackupPending{false};
-    // The backups report into the page's bar.
+    // The backups report into the page's bar. Each one's thread is detached, so
+    // that a finished one holds nothing for the rest of the run; the page counts the
+    // running ones and waits for them to end.
     std::mutex mBackupsLock;
-    std::vector<std::thread> mBackups;
+    std::condition_variable mBackupEnded;
+    int mBackupsRunning = 0;
     // Archives in the local list's last refresh.
     std::atomic<size_t> mLocalListed{0};
     NUsbMonitor mMonitor;

@@ -495,6 +495,56 @@ TEST_F(SetupSystemTest, FailedWriteKeepsTheOldFileAndIsRetried)
     EXPECT_TRUE(group.mChanged);
 }
 
+TEST_F(SetupSystemTest, SavesThatKeepFailingAreReportedOnceUntilEveryFileIsSaved)
+{
+    struct Recorder : NObserver
+    {
+        void UpdateObserver(NObservable*, void*) override
+        {
+            seen.push_back(NSetupSystem::mSetupSys.mSaveFailure.GetValue());
+        }
+        std::vector<std::string> seen;
+    } recorder;
+    Register("machine.xml:/hardware/", &mSpeed);
+    NUtils::NParamGroup group("root", nullptr, 0);
+    group.Add(&mName);
+    RegisterGroup("group.xml", &group);
+    NSetupSystem::Save(false);
+    NSetupSystem::SaveParamGroups();
+    NSetupSystem::mSetupSys.mSaveFailure.AddObserver(&recorder);
+
+    // Both files fail, period after period: the first failure is heard of once.
+    std::filesystem::create_directory(Path("machine.xml.tmp"));
+    std::filesystem::create_directory(Path("group.xml.tmp"));
+    mSpeed.SetValue(70);
+    mName.SetValue("changed");
+    for (int period = 0; period < 3; ++period)
+    {
+        NSetupSystem::Save(true);
+        NSetupSystem::SaveParamGroups();
+    }
+    const std::string failure = "Unable to write " + Path("machine.xml.tmp") + ": Is a directory";
+    EXPECT_EQ(recorder.seen, std::vector<std::string>{failure});
+
+    // One file saved is not every file saved; the last one ends the failure.
+    std::filesystem::remove(Path("machine.xml.tmp"));
+    NSetupSystem::Save(true);
+    EXPECT_EQ(NSetupSystem::mSetupSys.mSaveFailure.GetValue(), failure);
+    std::filesystem::remove(Path("group.xml.tmp"));
+    NSetupSystem::SaveParamGroups();
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{failure, ""}));
+    EXPECT_NE(ReadFile("group.xml").find(">changed</Name>"), std::string::npos);
+
+    // A later failure is a new one.
+    std::filesystem::create_directory(Path("group.xml.tmp"));
+    mName.SetValue("again");
+    NSetupSystem::SaveParamGroups();
+    NSetupSystem::mSetupSys.mSaveFailure.RemoveObserver(&recorder);
+    EXPECT_EQ(recorder.seen.size(), 3u);
+    EXPECT_EQ(recorder.seen.back(), "Unable to write " + Path("group.xml.tmp") + ": Is a directory");
+    std::filesystem::remove(Path("group.xml.tmp"));
+}
+
 TEST_F(SetupSystemTest, AFailedSaveGivesTheStoreBack)
 {
     mFailing.Init(1, 0, 10, "Failing");

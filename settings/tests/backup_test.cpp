@@ -97,7 +97,25 @@ TEST_F(BackupTest, ArchiveHoldsTheMachineDataUnderRelativeNames)
 {
     WriteTree();
     NBackup backup(&mSerial);
+    // The bar reaches 100 only once the archive is there.
+    struct Bar : NObserver
+    {
+        void UpdateObserver(NObservable*, void*) override
+        {
+            const double value = progress->GetValue();
+            if ((value >= 100.0) != std::filesystem::exists(backup->GetLastArchive()))
+                early = true;
+        }
+        NDoubleParam* progress;
+        NBackup* backup;
+        bool early = false;
+    } bar;
+    bar.progress = &mProgress;
+    bar.backup = &backup;
+    mProgress.AddObserver(&bar);
     backup.Execute(0, "./backups/", std::filesystem::current_path().string() + "/", &mProgress);
+    mProgress.RemoveObserver(&bar);
+    EXPECT_FALSE(bar.early);
 
     const std::string archive = backup.GetLastArchive();
     EXPECT_TRUE(std::regex_match(archive, std::regex(R"(\./backups/VQX_SN-01_20\d\d-[1-9]\d?-[1-9]\d?_)"
@@ -182,15 +200,17 @@ TEST_F(BackupTest, ArchiveThatCannotBeCreatedRaisesAndPrunesNothing)
     for (const Case& c : cases)
     {
         NBackup backup(&mSerial);
+        mProgress.SetValue(0.0);
         try
         {
-            backup.Execute(0, c.folder, "", nullptr);
+            backup.Execute(0, c.folder, "", &mProgress);
             ADD_FAILURE() << "no error for " << c.folder;
         }
         catch (const std::runtime_error& error)
         {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
+        EXPECT_LT(mProgress.GetValue(), 100.0) << c.folder;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("backups")), {}), 22);
     for (const auto& entry : std::filesystem::directory_iterator(Path("taken")))

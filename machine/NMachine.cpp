@@ -175,7 +175,7 @@ void NMachine::BuildLanguageList()
     mLanguage->mLanguages.SetName("current");
     mLanguage->mLanguages.SetUILabel("Language List");
     NSetupSystem::Add(&mLanguage->mAddress, &mLanguage->mLanguages);
-    NSetupSystem::Load(&mLanguage->mAddress);
+    NSetupFileCheck::Load(&mLanguage->mAddress);
     NWTranslator::mCurrentLanguage = static_cast<NWTranslator::LANG>(mLanguage->mLanguages.GetId());
     NSetupSystem::Save(false);
 }

@@ -205,6 +205,9 @@ void NMachine::BuildPreferences()
     mPreferences->mUserPreferences = new NUserPreferences(&mLanguage->mLanguages);
     NSetupSystem::AddParamGroup("userpreferences.xml", mPreferences->mUserPreferences);
     NSetupFileCheck::LoadParamGroup("userpreferences.xml");
+    // The user preferences keep a copy of the language: where the language file was
+    // lost, the copy is the operator's language.
+    NUtils::NWTranslator::mCurrentLanguage = static_cast<NUtils::NWTranslator::LANG>(mLanguage->mLanguages.GetId());
 
     mPreferenceGroups.Add(mPreferences);
     mPreferenceGroups.Add(mPreferences->mJobStoragePreferences);

@@ -29,32 +29,67 @@ SetAsideList& SetAsidePaths()
     static SetAsideList list;
     return list;
 }
-} // namespace
 
-bool NSetupFileCheck::SetAsideIfUnreadable(const std::string& path)
+enum class FileState
+{
+    Missing,
+    Readable,
+    // The reason says why.
+    Unreadable
+};
+
+FileState Examine(const std::string& path, std::string& reason)
 {
     struct stat status
     {
     };
     if (::stat(path.c_str(), &status) != 0)
     {
-        // A missing file is no damage: its settings start from their defaults.
         if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        return SetAside(path, std::strerror(errno));
+            return FileState::Missing;
+        reason = std::strerror(errno);
+        return FileState::Unreadable;
     }
     if (!S_ISREG(status.st_mode))
-        return SetAside(path, "no regular file");
+    {
+        reason = "no regular file";
+        return FileState::Unreadable;
+    }
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
-        return SetAside(path, std::strerror(errno));
+    {
+        reason = std::strerror(errno);
+        return FileState::Unreadable;
+    }
     ::close(file);
-    if (XMLNode::openFileHelper(path.c_str()).getChildNode("root").isEmpty())
-        return SetAside(path, "no complete setup file");
-    return false;
+    if (!XMLNode::openFileHelper(path.c_str()).getChildNode("root").isEmpty())
+        return FileState::Readable;
+    reason = "no complete setup file";
+    return FileState::Unreadable;
 }
 
-bool NSetupFileCheck::SetAside(const std::string& path, const std::string& reason)
+// Renames a whole ".tmp" copy over a file set aside, logging why and where the
+// file was kept. True when the copy took the file's place.
+bool TakeCopy(const std::string& path, const std::string& reason, const std::string& aside)
+{
+    const std::string copy = path + ".tmp";
+    std::string ignored;
+    if (Examine(copy, ignored) != FileState::Readable)
+        return false;
+    if (std::rename(copy.c_str(), path.c_str()) != 0)
+    {
+        NLog::Log(kLogSource, NLog::LOG_SYS, NLog::LOG_ERROR,
+                  "Setup file %s is unreadable (%s); kept as %s, its copy %s could not take its place (%s).",
+                  path.c_str(), reason.c_str(), aside.c_str(), copy.c_str(), std::strerror(errno));
+        return false;
+    }
+    NLog::Log(kLogSource, NLog::LOG_SYS, NLog::LOG_WARNING,
+              "Setup file %s is unreadable (%s); kept as %s, its settings come from %s, the last copy written.",
+              path.c_str(), reason.c_str(), aside.c_str(), copy.c_str());
+    return true;
+}
+
+bool MoveAside(const std::string& path, const std::string& reason, bool takeCopy)
 {
     const std::string aside = path + ".bad";
     if (std::rename(path.c_str(), aside.c_str()) != 0)
@@ -67,6 +102,8 @@ bool NSetupFileCheck::SetAside(const std::string& path, const std::string& reaso
                   path.c_str(), reason.c_str(), std::strerror(errno));
         return false;
     }
+    if (takeCopy && TakeCopy(path, reason, aside))
+        return true;
     NLog::Log(kLogSource, NLog::LOG_SYS, NLog::LOG_ERROR,
               "Setup file %s is unreadable (%s); kept as %s, its settings keep their defaults.", path.c_str(),
               reason.c_str(), aside.c_str());
@@ -74,6 +111,18 @@ bool NSetupFileCheck::SetAside(const std::string& path, const std::string& reaso
     std::lock_guard<std::mutex> lock(list.mLock);
     list.mPaths.push_back(path);
     return true;
+}
+} // namespace
+
+bool NSetupFileCheck::SetAsideIfUnreadable(const std::string& path)
+{
+    std::string reason;
+    return Examine(path, reason) == FileState::Unreadable && MoveAside(path, reason, true);
+}
+
+bool NSetupFileCheck::SetAside(const std::string& path, const std::string& reason)
+{
+    return MoveAside(path, reason, false);
 }
 
 void NSetupFileCheck::LoadParamGroup(const std::string& fileName)

@@ -14,9 +14,13 @@ class NSetupAddress;
 class NSetupFileCheck
 {
 public:
-    // Sets the file aside when it exists but is no regular file (never opened then,
-    // so that a FIFO in its place cannot hold the start-up), cannot be opened, or is
-    // no XML setup file with a "root" element. True when it was set aside.
+    // For a file of the periodic store: sets the file aside when it exists but is no
+    // regular file (never opened then, so that a FIFO in its place cannot hold the
+    // start-up), cannot be opened, or is no XML setup file with a "root" element.
+    // True when it was set aside. The store writes a file's ".tmp" copy completely
+    // before it renames it over the file, so a whole copy beside a file set aside
+    // holds the last settings written: it takes the file's place, and the file counts
+    // as set aside only in the log.
     static bool SetAsideIfUnreadable(const std::string& path);
     // For a file whose load has failed for the reason given: sets it aside when it
     // exists.
@@ -26,6 +30,7 @@ public:
     static void LoadParamGroup(const std::string& fileName);
     static void Load(NSetupAddress* address);
 
-    // The paths set aside since the last call, in the order they were set aside.
+    // The paths set aside, with no copy taking their place, since the last call, in
+    // the order they were set aside.
     static std::vector<std::string> TakeSetAside();
 };

@@ -360,6 +360,32 @@ INSTANTIATE_TEST_SUITE_P(Table, SetupFileDamageTest,
                          ::testing::Values(Damage::Overwritten, Damage::CutShort, Damage::Unreadable),
                          [](const auto& info) { return std::string(Name(info.param)); });
 
+// A damaged file's whole ".tmp" copy, which the store writes before it replaces
+// the file, holds the settings last written; the user preferences keep a copy of
+// the language.
+TEST_F(MachineTest, LastGoodCopiesOfSetupFilesAreUsed)
+{
+    const std::string camera = kHead + "<root><ExposureuSec valid=\"yes\" empty=\"no\">1234</ExposureuSec></root>\n";
+    WriteFile("setup/camera.xml", camera.substr(0, camera.size() - 5));
+    WriteFile("setup/camera.xml.tmp", camera);
+    WriteFile("setup/language.xml", std::string(64, '\0'));
+    WriteFile("setup/userpreferences.xml", kHead + "<root><current valid=\"yes\" empty=\"no\">2</current></root>\n");
+    {
+        NMachine machine(false);
+        EXPECT_EQ(machine.GetCamera()->mExposureuSec.GetValue(), 1234);
+        EXPECT_EQ(machine.mLanguage->mLanguages.GetId(), NUtils::NWTranslator::LANG_DE);
+        EXPECT_EQ(NUtils::NWTranslator::mCurrentLanguage, NUtils::NWTranslator::LANG_DE);
+        NSetupSystem::Save(true);
+    }
+    NUtils::NWTranslator::mCurrentLanguage = NUtils::NWTranslator::LANG_EN;
+    EXPECT_EQ(ReadFile("setup/camera.xml.bad"), camera.substr(0, camera.size() - 5));
+    EXPECT_FALSE(Exists("setup/camera.xml.tmp"));
+    EXPECT_EQ(Stored("camera.xml", {"ExposureuSec"}), "1234");
+    EXPECT_EQ(Stored("language.xml", {"language", "current"}), "2");
+    EXPECT_TRUE(LogHas(NLog::LOG_SYS, "camera.xml.bad, its settings come from ./setup/camera.xml.tmp"));
+    EXPECT_EQ(NSetupFileCheck::TakeSetAside(), std::vector<std::string>{"./setup/language.xml"});
+}
+
 // A FIFO in a file's place would hold every reader until something writes into it.
 TEST_F(MachineTest, SetupFilesThatAreNoRegularFilesAreSetAsideWithoutWaiting)
 {

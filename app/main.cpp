@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -57,6 +59,17 @@ void OnSegfault(int signal, siginfo_t*, void*)
 
 int gStopPipe[2] = {-1, -1};
 
+// Where the program is for a stop signal. While the machine reads its settings, a
+// save would write the initial values of those not read yet over their files; once
+// the program ends by itself, its own end saves them.
+enum class StopStage
+{
+    Starting,
+    Running,
+    Ending
+};
+std::atomic<StopStage> gStopStage{StopStage::Starting};
+
 void OnStopSignal(int)
 {
     // The interrupted code may be about to read errno.
@@ -66,9 +79,11 @@ void OnStopSignal(int)
     errno = savedErrno;
 }
 
-// The exit page and Ctrl-C end the program by a signal. The settings changed since
-// the setup store's last periodic save are written first, so that nothing the
-// operator set is lost; then the process ends at once, as the signal would.
+// The exit page, Ctrl-C and the service manager end the program by a signal. The
+// settings changed since the setup store's last periodic save are written first, so
+// that nothing the operator set is lost; then the process ends at once, as the signal
+// would. A signal that comes while the machine is still being built waits for its
+// settings to be read.
 void SaveSettingsOnStopSignals()
 {
     if (::pipe2(gStopPipe, O_CLOEXEC) != 0)
@@ -78,6 +93,10 @@ void SaveSettingsOnStopSignals()
         while (::read(gStopPipe[0], &byte, 1) < 0)
         {
         }
+        while (gStopStage == StopStage::Starting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (gStopStage == StopStage::Ending)
+            return;
         std::printf("Stop signal: saving the settings\n");
         std::fflush(stdout);
         NSetupSystem::Save(true);
@@ -87,6 +106,9 @@ void SaveSettingsOnStopSignals()
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnStopSignal;
+    // The interrupted thread goes on with what it was doing: the handler thread ends
+    // the program.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
@@ -107,10 +129,17 @@ int Run(Mode mode)
         VelquoStartup::RecoverSetup();
 
     SystemVQX system;
+    // However Run ends, the assembly's end saves the settings: a stop signal from then
+    // on leaves that to it.
+    struct Ending
+    {
+        ~Ending() { gStopStage = StopStage::Ending; }
+    } ending;
     std::printf("Create Machine \n");
     std::fflush(stdout);
     system.mMachine =
         new NMachine(true, MqttBrokerSettings(), [] { return HmiToParamBroker::GetInstance()->mLastHmiTick.load(); });
+    gStopStage = StopStage::Running;
     system.mSystemOperations = new NSystemOperations(system.mMachine, &system.mMachine->mMachineParts->mSerialNumber);
     if (mode == Mode::Xliff)
         ExportXliffFiles();
@@ -134,10 +163,7 @@ int Run(Mode mode)
     host->mMachine = system.mMachine;
 
     if (mode == Mode::Normal)
-    {
-        SaveSettingsOnStopSignals();
         system.CreateUI();
-    }
     if (mode == Mode::CommandLine)
     {
         std::printf("Test command line\n");
@@ -161,6 +187,8 @@ int Run(Mode mode)
 
 int main(int argc, char** argv)
 {
+    // Before anything is read or changed.
+    SaveSettingsOnStopSignals();
     std::printf("Hello World!\n\n");
     const std::string cwd = NFolder::GetCurrentWorkingDirectory();
     std::printf("CWD = %s\n", cwd.c_str());

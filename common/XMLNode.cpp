@@ -84,9 +84,10 @@ bool ParserTrimsEveryText(const char* bytes, size_t size)
 
 // The whole file in a buffer from pugixml's allocator, for an in-place parse that takes it over.
 // nullptr (size untouched) when it cannot be read or is no plain file (a folder, a device).
+// Opened without waiting, so that a FIFO in a file's place is refused rather than waited on.
 char* ReadForParser(const char* fileName, size_t& size)
 {
-    const int file = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    const int file = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
         return nullptr;
     struct stat status

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CONNECT_TO_HOST.h"
 #include "MACHINE_SETUP.h"
@@ -20,6 +22,8 @@
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NPreferences.h"
+#include "NSetupFileCheck.h"
+#include "NWStringVar.h"
 #include "READY.h"
 
 MACHINE_STARTUP_Language::MACHINE_STARTUP_Language() : NWLanguageDefinition("VQX", "MACHINE_STARTUP") {}
@@ -32,6 +36,9 @@ void MACHINE_STARTUP_Language::DefineText()
     SetText("PROCESS_FILES_ADDED",
             "Some process data files have been restored.\nThis is expected after a software install or update. If "
             "settings are incorrect, please restore a backup file.");
+    SetText("SETUP_FILES_SET_ASIDE",
+            "Some setup files could not be read: %FILES%.\nEach was kept with \".bad\" added to its name, and its "
+            "settings are back at their factory values. Please check the settings or restore a backup file.");
 }
 
 namespace NBlockerCycleStates
@@ -123,6 +130,7 @@ void MACHINE_STARTUP::ExecuteState()
         message.text.SetValue(GetTranslatedText("PROCESS_FILES_ADDED").GetText());
         SendCycleMessage(message);
     }
+    ReportSetAsideFiles();
 
     if (!mMachine->mMachineParts->mSimulationMode.GetValue())
         mMachine->mMachineParts->mCycleReady = true;
@@ -150,6 +158,22 @@ void MACHINE_STARTUP::ExecuteState()
     backup.LimitNumOfBackups();
     std::this_thread::sleep_for(std::chrono::seconds(mFinalPauseSeconds));
     RemoveFile(kStartupLog);
+}
+
+void MACHINE_STARTUP::ReportSetAsideFiles()
+{
+    const std::vector<std::string> paths = NSetupFileCheck::TakeSetAside();
+    if (paths.empty())
+        return;
+    std::string files;
+    for (const std::string& path : paths)
+        files += (files.empty() ? "" : ", ") + path;
+    NCycleMessage message;
+    message.type.SetValue(NCycleMessage::MSG_TYPE_ERROR);
+    message.buttons.SetValue(NCycleMessage::MSG_BUTTONS_OK);
+    message.text.SetValue(
+        NUtils::NWStringVar("FILES", files).ReplaceVariables(GetTranslatedText("SETUP_FILES_SET_ASIDE").GetText()));
+    SendCycleMessage(message);
 }
 
 void MACHINE_STARTUP::StartLink(NDcsOptions* options, std::atomic<bool> NBlockerCycleHostInstance::*hostRequest,

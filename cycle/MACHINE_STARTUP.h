@@ -33,6 +33,9 @@ public:
     static int mFinalPauseSeconds;
 
 private:
+    // The setup files that could not be read and were set aside while the program
+    // started, in one message the operator confirms.
+    void ReportSetAsideFiles();
     // One link of the communication preferences, when its port is enabled: in the
     // host role the host instance's request flag is raised and its thread opens the
     // link; in the device role one connection attempt is made here, when the link

@@ -73,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         write(address->GetFileName().c_str());
         NSetupFileCheck::Load(address);
     }
+    // As the start-up's message takes them, so that the list does not grow run by run.
+    NSetupFileCheck::TakeSetAside();
     return 0;
 }

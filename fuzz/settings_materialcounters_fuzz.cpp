@@ -5,6 +5,7 @@
 #include "FuzzInput.h"
 #include "NMaterialCounter.h"
 #include "NMaterialCounterList.h"
+#include "NSetupFileCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NMaterialCounterList list;
     list.Load();
     list.GetMaterialCounter("PC")->Reset.SetValue(0);
+    // As the start-up's message takes them, so that the list does not grow run by run.
+    NSetupFileCheck::TakeSetAside();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "NPartCommand.h"
 #include "NSetupAddress.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 
@@ -75,7 +76,7 @@ NBlockChuck::NBlockChuck(const std::string& revision)
     NSetupSystem::Add(&address, &mRetractTimeout);
     NSetupSystem::Add(&address, &mExtendSpeed);
     NSetupSystem::Add(&address, &mRetractSpeed);
-    NSetupSystem::Load(&address);
+    NSetupFileCheck::Load(&address);
 }
 
 NBlockChuck::~NBlockChuck()

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "NSetupAddress.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 
@@ -64,7 +65,7 @@ NCamera::NCamera(const std::string& revision, NUIBoolParam* lightOn, NUIDoublePa
     for (NParam* param : std::initializer_list<NParam*>{&mExposureuSec, &mExposureIncPer, &mAutoExposure, &mIdealColor,
                                                         &mIdealColorROIRadius, &mCanAdjustLight})
         NSetupSystem::Add(&address, param);
-    NSetupSystem::Load(&address);
+    NSetupFileCheck::Load(&address);
 }
 
 NCamera::~NCamera()

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "NGraphicalPreferences.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 
 namespace
@@ -55,7 +56,7 @@ void NConfig::RegisterAndLoad()
     for (int i = 0; i < kStoredCount; ++i)
         NSetupSystem::Add(&mAddress, Stored(i));
     mRegistered = true;
-    NSetupSystem::Load(&mAddress);
+    NSetupFileCheck::Load(&mAddress);
 }
 
 void NConfig::CopyFrom(const NConfig& other)

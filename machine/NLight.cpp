@@ -5,6 +5,7 @@
 
 #include "NPartCommand.h"
 #include "NSetupAddress.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NThread.h"
 #include "NWClassID.h"
@@ -61,7 +62,7 @@ NLight::NLight(const std::string& revision, NBoolParam* inactivity, PanelActivit
     NSetupAddress address("light_settings.xml:/");
     NSetupSystem::Add(&address, &mIntensity);
     NSetupSystem::Add(&address, &mLightTimeout);
-    NSetupSystem::Load(&address);
+    NSetupFileCheck::Load(&address);
     // A stored 0 would give a lamp that never lights.
     if (mIntensity.GetValue() == 0)
         mIntensity.SetValue(30);

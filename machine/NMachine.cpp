@@ -175,7 +175,7 @@ void NMachine::BuildLanguageList()
     mLanguage->mLanguages.SetName("current");
     mLanguage->mLanguages.SetUILabel("Language List");
     NSetupSystem::Add(&mLanguage->mAddress, &mLanguage->mLanguages);
-    NSetupSystem::Load(&mLanguage->mAddress);
+    NSetupFileCheck::Load(&mLanguage->mAddress);
     NWTranslator::mCurrentLanguage = static_cast<NWTranslator::LANG>(mLanguage->mLanguages.GetId());
     NSetupSystem::Save(false);
 }
@@ -205,6 +205,9 @@ void NMachine::BuildPreferences()
     mPreferences->mUserPreferences = new NUserPreferences(&mLanguage->mLanguages);
     NSetupSystem::AddParamGroup("userpreferences.xml", mPreferences->mUserPreferences);
     NSetupFileCheck::LoadParamGroup("userpreferences.xml");
+    // The user preferences keep a copy of the language: where the language file was
+    // lost, the copy is the operator's language.
+    NUtils::NWTranslator::mCurrentLanguage = static_cast<NUtils::NWTranslator::LANG>(mLanguage->mLanguages.GetId());
 
     mPreferenceGroups.Add(mPreferences);
     mPreferenceGroups.Add(mPreferences->mJobStoragePreferences);

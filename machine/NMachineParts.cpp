@@ -18,6 +18,7 @@
 #include "NLog.h"
 #include "NScheduler.h"
 #include "NSchedulerTask_STOP_MACHINE.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -86,7 +87,7 @@ NMachineParts::NMachineParts(bool, NScheduler* scheduler, NBoolParam* inactivity
                             static_cast<NParam*>(&mFootSwitchRevision), static_cast<NParam*>(&mSerialNumber),
                             static_cast<NParam*>(&mSoftwareVersion)})
         NSetupSystem::Add(&mAddress, setting);
-    NSetupSystem::Load(&mAddress);
+    NSetupFileCheck::Load(&mAddress);
 
     mSimulator.Resume();
     try

@@ -8,6 +8,7 @@
 #include "NLog.h"
 #include "NProcessToolType.h"
 #include "NSetupAddress.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -54,7 +55,7 @@ void NToolStore::Load()
     NSetupAddress address(TOOLS_INSTALLED_ADDRESS);
     NSetupSystem::Add(&address, &MainSpindleUID);
     NSetupSystem::Add(&address, &DrillUID);
-    NSetupSystem::Load(&address);
+    NSetupFileCheck::Load(&address);
     mMainSpindle.SetToolUID(MainSpindleUID.GetValue());
     mDrill.SetToolUID(DrillUID.GetValue());
 

@@ -1,6 +1,7 @@
 #include "NCommPreferences.h"
 
 #include "NDcsOptions.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NWClassID.h"
 
@@ -45,5 +46,5 @@ void NCommPreferences::Store(NDcsOptions* options, const std::string& folder)
         NSetupSystem::Add(address, param);
         mStored.emplace_back(address, param);
     }
-    NSetupSystem::Load(address);
+    NSetupFileCheck::Load(address);
 }

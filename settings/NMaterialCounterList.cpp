@@ -56,7 +56,7 @@ void NMaterialCounterList::Load()
     mFile->Load();
     if (!mFile->IsFileLoaded())
     {
-        NSetupFileCheck::SetAside(mFile->GetPath());
+        NSetupFileCheck::SetAside(mFile->GetPath(), "it did not load");
         return;
     }
     NDynamicSetupGroup* stored = mFile->GetGroup("materialCounters", 0, true);

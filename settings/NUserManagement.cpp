@@ -70,7 +70,7 @@ NUserManagement::NUserManagement()
     AdminFactoryCode.Init("", "AdminFactoryCode");
     NSetupSystem::Add(&mFactoryAddress, &TechFactoryCode);
     NSetupSystem::Add(&mFactoryAddress, &AdminFactoryCode);
-    NSetupSystem::Load(&mFactoryAddress);
+    NSetupFileCheck::Load(&mFactoryAddress);
     StoreFactoryCode(TechFactoryCode, kTechFactoryCode);
     StoreFactoryCode(AdminFactoryCode, kAdminFactoryCode);
 

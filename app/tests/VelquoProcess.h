@@ -89,13 +89,15 @@ private:
     fs::path mPath;
 };
 
-// Velquo started in the folder with the given arguments; its standard input is a
+// Velquo started in the folder with the given arguments, through the launcher
+// command when there is one (a change of user, say); its standard input is a
 // pipe the test writes to. Its standard output is drained all the time (a program
 // blocked on a full pipe would stop its threads) and kept for the test.
 class Velquo
 {
 public:
-    Velquo(const WorkingFolder& folder, const std::vector<std::string>& args)
+    Velquo(const WorkingFolder& folder, const std::vector<std::string>& args,
+           const std::vector<std::string>& launcher = {})
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
@@ -104,7 +106,8 @@ public:
         setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
         const fs::path previous = fs::current_path();
         fs::current_path(folder.Path());
-        std::vector<std::string> argv{VQX_VELQUO};
+        std::vector<std::string> argv = launcher;
+        argv.push_back(VQX_VELQUO);
         argv.insert(argv.end(), args.begin(), args.end());
         mProcess = std::make_unique<vqxtest::ChildProcess>(argv, true, fds[0]);
         fs::current_path(previous);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,6 +145,40 @@ TEST(CommandLineModeTest, AnythingButAWholeNumberIsRejectedWithAClearMessage)
     velquo.Type("12abc\n");
     EXPECT_EQ(velquo.Finish(), 1) << velquo.Output();
 }
+
+// A stop signal at any moment of the start-up ends the program with its settings
+// saved; one that comes while the machine reads them waits until they are read, so
+// that no file gets the initial values of settings not read yet.
+class StopSignalTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(StopSignalTest, EndsTheStartUpWithTheSettingsSaved)
+{
+    WorkingFolder folder;
+    folder.Write("setup/machine.xml", WorkingFolder::MachineXml("true", "4711"));
+    folder.Write("setup/camera.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><ExposureuSec valid=\"yes\" "
+                                     "empty=\"no\">1234</ExposureuSec></root>\n");
+    Velquo velquo(folder, {"--cmd"});
+    ASSERT_TRUE(velquo.WaitFor(GetParam())) << velquo.Output();
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
+    EXPECT_NE(velquo.Output().find("Stop signal: saving the settings"), std::string::npos) << velquo.Output();
+    EXPECT_NE(folder.Read("setup/camera.xml").find(">1234</ExposureuSec>"), std::string::npos);
+    EXPECT_NE(folder.Read("setup/machine.xml").find(">4711</SerialNumber>"), std::string::npos);
+    // The machine was built: its first save wrote the files it registered.
+    EXPECT_TRUE(folder.Exists("setup/light_settings.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopSignalTest,
+                         ::testing::Values("Hello World!", "Create Machine", "EventManager", "Test command line"),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 TEST(TranslationExportTest, WritesWellFormedTranslationFilesAndEnds)
 {

@@ -19,6 +19,7 @@
 #include "NMaterialCounter.h"
 #include "NPreferences.h"
 #include "NScheduler.h"
+#include "NSetupFileCheck.h"
 #include "NUserManagement.h"
 #include "READY.h"
 #include "RESET.h"
@@ -95,6 +96,24 @@ TEST_F(StatesTest, RepeatedFailedStartUpsAreReportedFirst)
     ASSERT_EQ(mPanel->Questions().size(), 2u);
     EXPECT_EQ(mPanel->Questions()[0], "Error Starting Software, factory defaults restored");
     EXPECT_FALSE(Exists("logs/StartupLog.log"));
+}
+
+TEST_F(StatesTest, SetupFilesSetAsideWhileTheMachineWasBuiltAreNamedToTheOperatorOnce)
+{
+    WriteFile("setup/camera.xml",
+              "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root><ExposureuSec valid=\"yes\" empty=\"no\">1234</Expo");
+    WriteFile("setup/commPreferences.xml", "not a setup file");
+    Build(Startup);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    Start();
+    ASSERT_TRUE(InState("READY"));
+    ASSERT_EQ(mPanel->Questions().size(), 2u);
+    EXPECT_EQ(mPanel->Questions()[1],
+              "Some setup files could not be read: ./setup/camera.xml, ./setup/commPreferences.xml. Each was kept "
+              "with \".bad\" added to its name, and its settings are back at their factory values. Please check the "
+              "settings or restore a backup file.");
+    EXPECT_TRUE(NSetupFileCheck::TakeSetAside().empty());
 }
 
 TEST_F(StatesTest, AFailedHostConnectionAtStartUpClearsItsProgressTextAndLogsTheCause)

@@ -20,6 +20,7 @@
 #include "NMachine.h"
 #include "NMachineParts.h"
 #include "NRestore.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NThread.h"
 #include "NUxBool.h"
@@ -144,7 +145,7 @@ PageSoftwareUpdate::PageSoftwareUpdate(NMachine* machine, HmiCycleInterface* cyc
     Trigger.Init(0, 0, 2147483647, "Trigger");
     UpdateKeyring.Init(kDefaultKeyring, "UpdateKeyring");
     NSetupSystem::Add(&mAddress, &UpdateKeyring);
-    NSetupSystem::Load(&mAddress);
+    NSetupFileCheck::Load(&mAddress);
     Trigger.AddObserver(this);
     CreatePage();
 }

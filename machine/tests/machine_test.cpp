@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,6 +20,7 @@
 #include "NBlockingPreferences.h"
 #include "NCamera.h"
 #include "NCommPreferences.h"
+#include "NConfig.h"
 #include "NCounters.h"
 #include "NDcsOptions.h"
 #include "NFootSwitch.h"
@@ -27,6 +33,7 @@
 #include "NPartCounter.h"
 #include "NPreferences.h"
 #include "NSchedulerTask_STOP_MACHINE.h"
+#include "NSetupFileCheck.h"
 #include "NUserCode.h"
 #include "NUserManagement.h"
 #include "NUserPreferences.h"
@@ -177,6 +184,227 @@ TEST_F(MachineTest, UnreadablePreferenceFileIsSetAsideAndWrittenAfresh)
     SaveGroups();
     EXPECT_EQ(Stored("graphicalpreferences.xml", {"HorizontalLineSeparation"}), "1");
     EXPECT_TRUE(LogHas(NLog::LOG_SYS, "graphicalpreferences.xml is unreadable"));
+}
+
+namespace
+{
+// The ways a setup file is found at start-up that cannot be read.
+enum class Damage
+{
+    // A lost block: its last bytes are zeros.
+    Overwritten,
+    // A power cut or a full disk: its last bytes are missing.
+    CutShort,
+    // Whole, but the program may not read it.
+    Unreadable,
+};
+
+const char* Name(Damage damage)
+{
+    return damage == Damage::Overwritten ? "Overwritten" : damage == Damage::CutShort ? "CutShort" : "Unreadable";
+}
+
+void PrintTo(Damage damage, std::ostream* out)
+{
+    *out << Name(damage);
+}
+
+struct SetupFileCase
+{
+    const char* file;
+    // Below "root": the stored setting, whose value differs from its default.
+    std::vector<std::string> path;
+    std::string stored;
+    std::string defaultText;
+};
+
+class SetupFileDamageTest : public MachineTest, public ::testing::WithParamInterface<Damage>
+{
+protected:
+    static std::string Content(const SetupFileCase& c)
+    {
+        std::string body = c.stored;
+        for (auto name = c.path.rbegin(); name != c.path.rend(); ++name)
+            body = "<" + *name + (name == c.path.rbegin() ? " valid=\"yes\" empty=\"no\">" : ">") + body + "</" +
+                   *name + ">";
+        // The machine file holds the simulation mode too, which the machine loses with it.
+        if (std::string(c.file) == "machine.xml")
+            body = "<hardware><SimulationMode valid=\"yes\" empty=\"no\">true</SimulationMode>" +
+                   body.substr(std::string("<hardware>").size());
+        return kHead + "<root>" + body + "</root>\n";
+    }
+
+    static std::string Damaged(const std::string& content, Damage damage)
+    {
+        if (damage == Damage::Overwritten)
+            return content.substr(0, content.size() - 8) + std::string(8, '\0');
+        if (damage == Damage::CutShort)
+            return content.substr(0, content.size() - 5);
+        return content;
+    }
+
+    // As root, which reads any file, the files are kept from the loads of this
+    // thread by taking the file rights of "nobody" on it; the folder becomes that
+    // user's, so that the files can be set aside. Until ReadableAgain.
+    void MakeUnreadable(const std::vector<std::string>& files)
+    {
+        mUnreadable = files;
+        if (geteuid() != 0)
+        {
+            for (const std::string& file : files)
+                std::filesystem::permissions(Path(file), std::filesystem::perms::none);
+            return;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder))
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        ASSERT_EQ(chown(mFolder.c_str(), kNobody, kNobody), 0);
+        for (const std::string& file : files)
+        {
+            ASSERT_EQ(chown(Path(file).c_str(), 0, 0), 0);
+            std::filesystem::permissions(Path(file),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        setfsgid(kNobody);
+        setfsuid(kNobody);
+        ASSERT_EQ(setfsuid(static_cast<uid_t>(-1)), kNobody);
+        mNobody = true;
+    }
+
+    // The files, set aside or not, can be read by the test again.
+    void ReadableAgain()
+    {
+        if (mNobody)
+        {
+            setfsuid(0);
+            setfsgid(0);
+            mNobody = false;
+        }
+        for (const std::string& file : mUnreadable)
+            for (const std::string& path : {file, file + ".bad"})
+                if (geteuid() != 0 && std::filesystem::exists(Path(path)))
+                    std::filesystem::permissions(Path(path), std::filesystem::perms::owner_read);
+        mUnreadable.clear();
+    }
+
+    void TearDown() override
+    {
+        ReadableAgain();
+        MachineTest::TearDown();
+    }
+
+    static constexpr uid_t kNobody = 65534;
+    bool mNobody = false;
+    std::vector<std::string> mUnreadable;
+};
+} // namespace
+
+TEST_P(SetupFileDamageTest, IsKeptAsideWithItsValuesLoggedAndTheMachineRunsOnDefaults)
+{
+    const std::vector<SetupFileCase> cases{
+        {"Config.xml", {"XRatio"}, "12.345", "11.263000"},
+        {"camera.xml", {"ExposureuSec"}, "1234", "1000"},
+        {"chuck_settings.xml", {"extendTimeoutMs"}, "15000", "20000"},
+        {"light_settings.xml", {"Intensity"}, "77", "100.000000"},
+        {"machine.xml", {"hardware", "SerialNumber"}, "4711", "0000"},
+        {"commPreferences.xml", {"Ethernet", "PortEnabled"}, "true", "false"},
+        {"language.xml", {"language", "current"}, "2", "0"},
+        {"toolsInstalled.xml", {"MainSpindleUID"}, "T-4711", "?"},
+    };
+    // The tool store loads its file with the process data of the factory set.
+    std::filesystem::copy(std::filesystem::path(VQX_SOURCE_DIR) / "install", Path("."),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    std::vector<std::string> files;
+    for (const SetupFileCase& c : cases)
+    {
+        WriteFile("setup/" + std::string(c.file), Damaged(Content(c), GetParam()));
+        files.push_back("setup/" + std::string(c.file));
+    }
+    if (GetParam() == Damage::Unreadable)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeUnreadable(files));
+    }
+
+    // Without its file the machine is a real one: its controller's broker is not there.
+    NMachine machine(false, MqttBrokerSettings{"127.0.0.1", 1});
+    NConfig config;
+    config.RegisterAndLoad();
+    ReadableAgain();
+    const std::map<std::string, NParam*> params{
+        {"Config.xml", &config.XRatio},
+        {"camera.xml", &machine.GetCamera()->mExposureuSec},
+        {"chuck_settings.xml", &machine.GetChuck()->mExtendTimeout},
+        {"light_settings.xml", &machine.mMachineParts->GetLight()->mIntensity},
+        {"machine.xml", &machine.mMachineParts->mSerialNumber},
+        {"commPreferences.xml", &machine.mPreferences->mCommPreferences->mEthernetOptions->PortEnabled},
+        {"language.xml", &machine.mLanguage->mLanguages},
+        {"toolsInstalled.xml", &machine.mProcessData.GetToolStore()->MainSpindleUID},
+    };
+    EXPECT_FALSE(machine.mMachineParts->mSimulationMode.GetValue());
+    NSetupSystem::Save(false);
+    const std::vector<std::string> setAside = NSetupFileCheck::TakeSetAside();
+    const std::string reason = GetParam() == Damage::Unreadable ? "Permission denied" : "no complete setup file";
+    for (const SetupFileCase& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        // As the machine names it.
+        const std::string file = NSetupSystem::mSetupSys.mRootFolder + c.file;
+        EXPECT_EQ(ReadFile(file + ".bad"), Damaged(Content(c), GetParam()));
+        EXPECT_TRUE(LogHas(NLog::LOG_SYS, file + " is unreadable (" + reason + "); kept as " + file + ".bad"));
+        EXPECT_EQ(params.at(c.file)->ToString(), c.defaultText);
+        EXPECT_EQ(Stored(c.file, c.path), c.defaultText);
+        EXPECT_EQ(std::count(setAside.begin(), setAside.end(), file), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetupFileDamageTest,
+                         ::testing::Values(Damage::Overwritten, Damage::CutShort, Damage::Unreadable),
+                         [](const auto& info) { return std::string(Name(info.param)); });
+
+// A damaged file's whole ".tmp" copy, which the store writes before it replaces
+// the file, holds the settings last written; the user preferences keep a copy of
+// the language.
+TEST_F(MachineTest, LastGoodCopiesOfSetupFilesAreUsed)
+{
+    const std::string camera = kHead + "<root><ExposureuSec valid=\"yes\" empty=\"no\">1234</ExposureuSec></root>\n";
+    WriteFile("setup/camera.xml", camera.substr(0, camera.size() - 5));
+    WriteFile("setup/camera.xml.tmp", camera);
+    WriteFile("setup/language.xml", std::string(64, '\0'));
+    WriteFile("setup/userpreferences.xml", kHead + "<root><current valid=\"yes\" empty=\"no\">2</current></root>\n");
+    {
+        NMachine machine(false);
+        EXPECT_EQ(machine.GetCamera()->mExposureuSec.GetValue(), 1234);
+        EXPECT_EQ(machine.mLanguage->mLanguages.GetId(), NUtils::NWTranslator::LANG_DE);
+        EXPECT_EQ(NUtils::NWTranslator::mCurrentLanguage, NUtils::NWTranslator::LANG_DE);
+        NSetupSystem::Save(true);
+    }
+    NUtils::NWTranslator::mCurrentLanguage = NUtils::NWTranslator::LANG_EN;
+    EXPECT_EQ(ReadFile("setup/camera.xml.bad"), camera.substr(0, camera.size() - 5));
+    EXPECT_FALSE(Exists("setup/camera.xml.tmp"));
+    EXPECT_EQ(Stored("camera.xml", {"ExposureuSec"}), "1234");
+    EXPECT_EQ(Stored("language.xml", {"language", "current"}), "2");
+    EXPECT_TRUE(LogHas(NLog::LOG_SYS, "camera.xml.bad, its settings come from ./setup/camera.xml.tmp"));
+    EXPECT_EQ(NSetupFileCheck::TakeSetAside(), std::vector<std::string>{"./setup/language.xml"});
+}
+
+// A FIFO in a file's place would hold every reader until something writes into it.
+TEST_F(MachineTest, SetupFilesThatAreNoRegularFilesAreSetAsideWithoutWaiting)
+{
+    for (const char* file : {"setup/userpreferences.xml", "setup/camera.xml"})
+        ASSERT_EQ(mkfifo(Path(file).c_str(), 0600), 0);
+    std::filesystem::create_directories(Path("setup/light_settings.xml"));
+    NMachine machine(false);
+    EXPECT_EQ(machine.GetCamera()->mExposureuSec.GetValue(), 1000);
+    NSetupSystem::Save(false);
+    SaveGroups();
+    for (const char* file : {"setup/userpreferences.xml", "setup/camera.xml"})
+    {
+        EXPECT_TRUE(std::filesystem::is_fifo(Path(std::string(file) + ".bad"))) << file;
+        EXPECT_TRUE(LogHas(NLog::LOG_SYS, std::string(file) + " is unreadable (no regular file)")) << file;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path("setup/light_settings.xml.bad")));
+    EXPECT_EQ(Stored("camera.xml", {"ExposureuSec"}), "1000");
+    EXPECT_EQ(Stored("light_settings.xml", {"Intensity"}), "100.000000");
+    EXPECT_EQ(Stored("userpreferences.xml", {"NumericalKeyPad"}), "true");
 }
 
 TEST_F(MachineTest, SimulationModeBuildsSimulatedPartsWithoutValueTree)

@@ -452,7 +452,10 @@ void NLens::UpdateObserver(NObservable* subject, void*)
         return;
     if (subject == &DownloadingFromJob)
     {
-        NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib};
+        // Last the frame-centre fields, which the download sets while the lens does
+        // not listen (as the job brings them, or as the tray works them out from a
+        // height): the entry follows them from here.
+        NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib, &FCOCIN, &FCOCUP};
         for (NParam* param : derivedFrom)
         {
             param->SetChanged(nullptr);
@@ -503,22 +506,32 @@ void NLens::UpdateDerivedValues(NObservable* subject)
         Decentration.mDxGiven = true;
         Decentration.mDyGiven = true;
     }
+    // The entry follows this lens's fields, unless the job's labels gave the offset
+    // (a link decided again, a height notified after the download: the lab's
+    // decentration stands). It is this lens's own: a linked entry of the other lens
+    // keeps the value its own fields gave it.
     if (subject == &FCOCIN || subject == &BCOCIN)
     {
-        const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
-        std::cout << "Set InOut to " << v << std::endl;
-        Decentration.InOut.SetValue(std::fabs(v));
-        Decentration.XDir.GoToID(v < 0.0 ? NLensDecentration::DIR_OUT : NLensDecentration::DIR_IN,
-                                 NListParam::CHANGE_SELECTED);
+        if (!Decentration.mDxFromLabels)
+        {
+            const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
+            std::cout << "Set InOut to " << v << std::endl;
+            Decentration.InOut.SetValue(std::fabs(v), false, nullptr, true, false);
+            Decentration.XDir.GoToID(v < 0.0 ? NLensDecentration::DIR_OUT : NLensDecentration::DIR_IN,
+                                     NListParam::CHANGE_SELECTED, false);
+        }
         FrameToBlockX.SetValue(GetFrameToBlockX());
     }
     else if (subject == &FCOCUP || subject == &BCOCUP)
     {
-        const double v = (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue();
-        std::cout << "Set UpDown to " << v << std::endl;
-        Decentration.UpDown.SetValue(std::fabs(v));
-        Decentration.YDir.GoToID(v < 0.0 ? NLensDecentration::DIR_DOWN : NLensDecentration::DIR_UP,
-                                 NListParam::CHANGE_SELECTED);
+        if (!Decentration.mDyFromLabels)
+        {
+            const double v = (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue();
+            std::cout << "Set UpDown to " << v << std::endl;
+            Decentration.UpDown.SetValue(std::fabs(v), false, nullptr, true, false);
+            Decentration.YDir.GoToID(v < 0.0 ? NLensDecentration::DIR_DOWN : NLensDecentration::DIR_UP,
+                                     NListParam::CHANGE_SELECTED, false);
+        }
         FrameToBlockY.SetValue(FCOCUP.GetValue() - FBOCUP.GetValue());
     }
     else if (subject == &Type || subject == &IPD || subject == &NPD)
@@ -564,6 +577,8 @@ void NLens::SetDecentrationInvalid()
     Decentration.mDxGiven = false;
     Decentration.mDyGiven = false;
     Decentration.mAwaitingLabels = true;
+    Decentration.mDxFromLabels = false;
+    Decentration.mDyFromLabels = false;
 }
 
 void NLens::ApplyFixedRule(NEdgeAngle& angle)
@@ -612,6 +627,9 @@ void NLens::UpdateFieldVisibility(int edgeStyle)
 
 void NLens::ClearLens()
 {
+    // The entry follows the cleared fields again.
+    Decentration.mDxFromLabels = false;
+    Decentration.mDyFromLabels = false;
     Manufacturer.SetValue("");
     Name.SetValue("");
     Type.SetValue(0);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <optional>
+
 #include "NDoubleParam.h"
 #include "NLogSource.h"
 #include "NObserver.h"
@@ -33,10 +36,13 @@ public:
 
     // BlankToBlockX from the single-vision labels (BCOCIN, FBOCIN) or the
     // progressive ones (BCSGIN, FBSGIN), the preferred pair first; BC - FB on a
-    // right lens, FB - BC on a left one; cleared when no pair is complete. Nothing
-    // changes while mDxGiven is set. The double is not used.
+    // right lens, FB - BC on a left one; cleared when no pair is complete. The
+    // entry (InOut, XDir) takes the offset too, so that whatever notifies the
+    // decentration later derives this offset again. Nothing changes while mDxGiven
+    // is set. The double is not used.
     void SetBlankToBlockX(double, bool singleVision);
-    // The same for BlankToBlockY with the UP labels (BC - FB on both sides) and mDyGiven.
+    // The same for BlankToBlockY with the UP labels (BC - FB on both sides), the
+    // entry UpDown, YDir and mDyGiven.
     void SetBlankToBlockY(double, bool singleVision);
 
     bool mIsRight;
@@ -47,6 +53,11 @@ public:
     // decided the offsets from the job's labels: what loading the job changes
     // meanwhile (clearing, parsing, copying the traces) decides nothing.
     bool mAwaitingLabels = false;
+    // The axis's offset came from the job's labels: the lens's own fields leave its
+    // entry alone from then on, until the lens forgets the job's decentration; the
+    // operator's entry still moves it. Read on the panel's threads as well.
+    std::atomic<bool> mDxFromLabels{false};
+    std::atomic<bool> mDyFromLabels{false};
 
     // The lens's values (and the frame's DBL), filled by the lens.
     NDoubleParam* mBlankToBlockX;
@@ -66,13 +77,21 @@ public:
     NDoubleParam* mFBSGUP;
 
 private:
-    // One offset from a preferred pair of labels (first - second) or the other
-    // pair; cleared when neither first value is valid or its partner is missing.
-    static void SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second, NDoubleParam* otherFirst,
-                              NDoubleParam* otherSecond, bool negate);
+    // first - second of a preferred pair of labels, or of the other pair when the
+    // preferred first value is not valid; none when the pair taken is incomplete.
+    static std::optional<double> FromLabels(const NDoubleParam* first, const NDoubleParam* second,
+                                            const NDoubleParam* otherFirst, const NDoubleParam* otherSecond);
+    // The entry of one axis (amount and direction) set to give the offset, as one
+    // change, then the offsets derived from the entry; the offset is stored as well,
+    // for one beyond the entry's range.
+    void EnterOffset(NUIDoubleParam& amount, NUIListParam& direction, int directionId, double offset,
+                     NDoubleParam* target);
     void LogLabelState() const;
 
     NLogSource mLogSource;
+    // Set while EnterOffset writes the entry: the decentration derives nothing from
+    // half of it.
+    std::atomic<bool> mWritingEntry{false};
 
 public:
     NUIDoubleParam InOut;  // mm, unsigned

@@ -1,6 +1,5 @@
 #include "NLens.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -506,32 +505,14 @@ void NLens::UpdateDerivedValues(NObservable* subject)
         Decentration.mDxGiven = true;
         Decentration.mDyGiven = true;
     }
-    // The entry follows this lens's fields, unless the job's labels gave the offset
-    // (a link decided again, a height notified after the download: the lab's
-    // decentration stands). It is this lens's own: a linked entry of the other lens
-    // keeps the value its own fields gave it.
     if (subject == &FCOCIN || subject == &BCOCIN)
     {
-        if (!Decentration.mDxFromLabels)
-        {
-            const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
-            std::cout << "Set InOut to " << v << std::endl;
-            Decentration.InOut.SetValue(std::fabs(v), false, nullptr, true, false);
-            Decentration.XDir.GoToID(v < 0.0 ? NLensDecentration::DIR_OUT : NLensDecentration::DIR_IN,
-                                     NListParam::CHANGE_SELECTED, false);
-        }
+        Decentration.FollowField(true, (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue());
         FrameToBlockX.SetValue(GetFrameToBlockX());
     }
     else if (subject == &FCOCUP || subject == &BCOCUP)
     {
-        if (!Decentration.mDyFromLabels)
-        {
-            const double v = (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue();
-            std::cout << "Set UpDown to " << v << std::endl;
-            Decentration.UpDown.SetValue(std::fabs(v), false, nullptr, true, false);
-            Decentration.YDir.GoToID(v < 0.0 ? NLensDecentration::DIR_DOWN : NLensDecentration::DIR_UP,
-                                     NListParam::CHANGE_SELECTED, false);
-        }
+        Decentration.FollowField(false, (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue());
         FrameToBlockY.SetValue(FCOCUP.GetValue() - FBOCUP.GetValue());
     }
     else if (subject == &Type || subject == &IPD || subject == &NPD)

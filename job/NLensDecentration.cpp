@@ -102,16 +102,37 @@ std::optional<double> NLensDecentration::FromLabels(const NDoubleParam* first, c
     return first->GetValue() - second->GetValue();
 }
 
-void NLensDecentration::EnterOffset(NUIDoubleParam& amount, NUIListParam& direction, int directionId, double offset,
-                                    NDoubleParam* target)
+void NLensDecentration::Enter(bool horizontal, double amount, bool first)
 {
     // The entry is this lens's own: a linked entry of the other lens keeps its value.
     mWritingEntry = true;
-    amount.SetValue(std::fabs(offset), false, nullptr, true, false);
-    direction.GoToID(directionId, NListParam::CHANGE_SELECTED, false);
+    (horizontal ? InOut : UpDown).SetValue(amount, false, nullptr, true, false);
+    const int id = horizontal ? (first ? DIR_IN : DIR_OUT) : (first ? DIR_UP : DIR_DOWN);
+    (horizontal ? XDir : YDir).GoToID(id, NListParam::CHANGE_SELECTED, false);
     mWritingEntry = false;
-    UpdateObserver(&amount, nullptr);
-    target->SetValue(offset, false, nullptr, true, false);
+    UpdateObserver(nullptr, nullptr);
+}
+
+void NLensDecentration::FollowField(bool horizontal, double value)
+{
+    if (horizontal ? mDxFromLabels : mDyFromLabels)
+        return;
+    std::cout << (horizontal ? "Set InOut to " : "Set UpDown to ") << value << std::endl;
+    Enter(horizontal, std::fabs(value), value >= 0.0);
+}
+
+void NLensDecentration::TakeLabels(bool horizontal, std::optional<double> offset, double towardFirst)
+{
+    NDoubleParam* target = horizontal ? mBlankToBlockX : mBlankToBlockY;
+    (horizontal ? mDxFromLabels : mDyFromLabels) = offset.has_value();
+    if (!offset)
+    {
+        target->Clear();
+        return;
+    }
+    Enter(horizontal, std::fabs(*offset), *offset * towardFirst >= 0.0);
+    // An offset beyond the entry's range stays the labels' all the same.
+    target->SetValue(*offset, false, nullptr, true, false);
 }
 
 void NLensDecentration::SetBlankToBlockX(double, bool singleVision)
@@ -121,18 +142,12 @@ void NLensDecentration::SetBlankToBlockX(double, bool singleVision)
         return;
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL,
               singleVision ? "Dx Priorty given to SV lables" : "Dx Priorty given to PR lables");
-    const std::optional<double> difference =
+    std::optional<double> x =
         singleVision ? FromLabels(mBCOCIN, mFBOCIN, mBCSGIN, mFBSGIN) : FromLabels(mBCSGIN, mFBSGIN, mBCOCIN, mFBOCIN);
-    mDxFromLabels = difference.has_value();
-    if (!difference)
-    {
-        mBlankToBlockX->Clear();
-        return;
-    }
     // BC - FB on the right lens, FB - BC on the left one; In is +X on the right lens.
-    const double x = mIsRight ? *difference : -*difference;
-    const bool in = mIsRight ? x >= 0.0 : x <= 0.0;
-    EnterOffset(InOut, XDir, in ? DIR_IN : DIR_OUT, x, mBlankToBlockX);
+    if (x && !mIsRight)
+        x = -*x;
+    TakeLabels(true, x, mIsRight ? 1.0 : -1.0);
 }
 
 void NLensDecentration::SetBlankToBlockY(double, bool singleVision)
@@ -142,13 +157,8 @@ void NLensDecentration::SetBlankToBlockY(double, bool singleVision)
         return;
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL,
               singleVision ? "Dy Priorty given to SV lables" : "Dy Priorty given to PR lables");
-    const std::optional<double> y =
-        singleVision ? FromLabels(mBCOCUP, mFBOCUP, mBCSGUP, mFBSGUP) : FromLabels(mBCSGUP, mFBSGUP, mBCOCUP, mFBOCUP);
-    mDyFromLabels = y.has_value();
-    if (!y)
-    {
-        mBlankToBlockY->Clear();
-        return;
-    }
-    EnterOffset(UpDown, YDir, *y >= 0.0 ? DIR_UP : DIR_DOWN, *y, mBlankToBlockY);
+    TakeLabels(false,
+               singleVision ? FromLabels(mBCOCUP, mFBOCUP, mBCSGUP, mFBSGUP)
+                            : FromLabels(mBCSGUP, mFBSGUP, mBCOCUP, mFBOCUP),
+               1.0);
 }

@@ -44,6 +44,10 @@ public:
     // The same for BlankToBlockY with the UP labels (BC - FB on both sides), the
     // entry UpDown, YDir and mDyGiven.
     void SetBlankToBlockY(double, bool singleVision);
+    // The entry of one axis from a field of the lens (FCOCIN or BCOCIN, FCOCUP or
+    // BCOCUP): its size, In or Up unless it is negative. Nothing while the job's
+    // labels gave that axis's offset: the lab's decentration stands.
+    void FollowField(bool horizontal, double value);
 
     bool mIsRight;
     // The offset is decided: the label-based setters leave it alone.
@@ -81,16 +85,18 @@ private:
     // preferred first value is not valid; none when the pair taken is incomplete.
     static std::optional<double> FromLabels(const NDoubleParam* first, const NDoubleParam* second,
                                             const NDoubleParam* otherFirst, const NDoubleParam* otherSecond);
-    // The entry of one axis (amount and direction) set to give the offset, as one
-    // change, then the offsets derived from the entry; the offset is stored as well,
-    // for one beyond the entry's range.
-    void EnterOffset(NUIDoubleParam& amount, NUIListParam& direction, int directionId, double offset,
-                     NDoubleParam* target);
+    // The entry of one axis set as one change, the amount and the first direction
+    // (In, Up) or the second, then the offsets derived from the entry.
+    void Enter(bool horizontal, double amount, bool first);
+    // One axis from the labels' offset: entered and stored (one beyond the entry's
+    // range too), or the offset cleared without one. towardFirst is the sign of an
+    // offset toward In or Up.
+    void TakeLabels(bool horizontal, std::optional<double> offset, double towardFirst);
     void LogLabelState() const;
 
     NLogSource mLogSource;
-    // Set while EnterOffset writes the entry: the decentration derives nothing from
-    // half of it.
+    // Set while Enter writes the entry: the decentration derives nothing from half
+    // of it.
     std::atomic<bool> mWritingEntry{false};
 
 public:

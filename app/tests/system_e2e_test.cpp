@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -283,7 +282,6 @@ TEST_F(SystemTest, TheLabsDecentrationStandsFromTheDownloadToTheBlock)
         }
         return seen;
     };
-    auto command = [&](const std::string& name) { mPeer->Send("amqp://page_production_Command_Value", name); };
     // The host's answer with the job, after the initialisation's.
     auto sentJob = [&](const std::string& number) {
         for (;;)
@@ -314,7 +312,7 @@ TEST_F(SystemTest, TheLabsDecentrationStandsFromTheDownloadToTheBlock)
         // the left lens's.
         const Offsets rightBlock = blockOnStream(job.right);
         EXPECT_TRUE(Near(rightBlock, job.right, 0.1)) << "right block at " << Describe(rightBlock);
-        command("EYE");
+        mPeer->Send("amqp://page_production_Command_Value", "EYE");
         const Offsets leftBlock = blockOnStream(job.left);
         EXPECT_TRUE(Near(leftBlock, job.left, 0.1)) << "left block at " << Describe(leftBlock);
 

@@ -67,7 +67,7 @@ void NListParam::NoLeak()
     mItems.clear();
 }
 
-void NListParam::GoToID(int id, CHANGE_TYPE kind)
+void NListParam::GoToID(int id, CHANGE_TYPE kind, bool partner)
 {
     const int count = static_cast<int>(mItems.size());
     if (count == 0)
@@ -103,7 +103,8 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind)
         NotifyObservers(ChangeData(kind));
         break;
     }
-    PassToPartner();
+    if (partner)
+        PassToPartner();
 }
 
 void NListParam::GoToIndex(int index, CHANGE_TYPE kind)

@@ -33,8 +33,9 @@ public:
     void ClearItems();
     // Deletes the entries only; selection, index and flags stay.
     void NoLeak();
-    // Selects the first entry with the id after the selected one, wrapping.
-    void GoToID(int id, CHANGE_TYPE kind);
+    // Selects the first entry with the id after the selected one, wrapping; a
+    // sharing partner takes the selection unless partner is false.
+    void GoToID(int id, CHANGE_TYPE kind, bool partner = true);
     void GoToIndex(int index, CHANGE_TYPE kind);
 
     // The selected entry's id; 0 without a selection.

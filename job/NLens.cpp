@@ -1,6 +1,5 @@
 #include "NLens.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -452,7 +451,10 @@ void NLens::UpdateObserver(NObservable* subject, void*)
         return;
     if (subject == &DownloadingFromJob)
     {
-        NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib};
+        // Last the frame-centre fields, which the download sets while the lens does
+        // not listen (as the job brings them, or as the tray works them out from a
+        // height): the entry follows them from here.
+        NParam* derivedFrom[] = {&Type, &IPD, &NPD, &EdgeShape.B, &Crib, &FCOCIN, &FCOCUP};
         for (NParam* param : derivedFrom)
         {
             param->SetChanged(nullptr);
@@ -505,20 +507,12 @@ void NLens::UpdateDerivedValues(NObservable* subject)
     }
     if (subject == &FCOCIN || subject == &BCOCIN)
     {
-        const double v = (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue();
-        std::cout << "Set InOut to " << v << std::endl;
-        Decentration.InOut.SetValue(std::fabs(v));
-        Decentration.XDir.GoToID(v < 0.0 ? NLensDecentration::DIR_OUT : NLensDecentration::DIR_IN,
-                                 NListParam::CHANGE_SELECTED);
+        Decentration.FollowField(true, (subject == &FCOCIN ? FCOCIN : BCOCIN).GetValue());
         FrameToBlockX.SetValue(GetFrameToBlockX());
     }
     else if (subject == &FCOCUP || subject == &BCOCUP)
     {
-        const double v = (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue();
-        std::cout << "Set UpDown to " << v << std::endl;
-        Decentration.UpDown.SetValue(std::fabs(v));
-        Decentration.YDir.GoToID(v < 0.0 ? NLensDecentration::DIR_DOWN : NLensDecentration::DIR_UP,
-                                 NListParam::CHANGE_SELECTED);
+        Decentration.FollowField(false, (subject == &FCOCUP ? FCOCUP : BCOCUP).GetValue());
         FrameToBlockY.SetValue(FCOCUP.GetValue() - FBOCUP.GetValue());
     }
     else if (subject == &Type || subject == &IPD || subject == &NPD)
@@ -564,6 +558,8 @@ void NLens::SetDecentrationInvalid()
     Decentration.mDxGiven = false;
     Decentration.mDyGiven = false;
     Decentration.mAwaitingLabels = true;
+    Decentration.mDxFromLabels = false;
+    Decentration.mDyFromLabels = false;
 }
 
 void NLens::ApplyFixedRule(NEdgeAngle& angle)
@@ -612,6 +608,9 @@ void NLens::UpdateFieldVisibility(int edgeStyle)
 
 void NLens::ClearLens()
 {
+    // The entry follows the cleared fields again.
+    Decentration.mDxFromLabels = false;
+    Decentration.mDyFromLabels = false;
     Manufacturer.SetValue("");
     Name.SetValue("");
     Type.SetValue(0);

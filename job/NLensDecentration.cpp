@@ -1,5 +1,6 @@
 #include "NLensDecentration.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "NListItem.h"
@@ -63,7 +64,7 @@ NLensDecentration::~NLensDecentration()
 
 void NLensDecentration::UpdateObserver(NObservable*, void*)
 {
-    if (mBlankToBlockX == nullptr || mBlankToBlockY == nullptr)
+    if (mWritingEntry || mBlankToBlockX == nullptr || mBlankToBlockY == nullptr)
         return;
     const double h = InOut.GetValue();
     const double v = UpDown.GetValue();
@@ -73,8 +74,11 @@ void NLensDecentration::UpdateObserver(NObservable*, void*)
     const double y = up ? v : -v;
     if (x != mBlankToBlockX->GetValue() || y != mBlankToBlockY->GetValue())
         std::cout << (mIsRight ? "Set Right Eye DxDy to " : "Set Left Eye DxDy to ") << x << " , " << y << std::endl;
-    mBlankToBlockX->SetValue(x);
-    mBlankToBlockY->SetValue(y);
+    // The offsets are this lens's own: a link with the other lens's offsets would
+    // hand them this side's (the entries' link couples the operator's editing, and
+    // each side derives its offsets from its own entry).
+    mBlankToBlockX->SetValue(x, false, nullptr, true, false);
+    mBlankToBlockY->SetValue(y, false, nullptr, true, false);
 }
 
 void NLensDecentration::LogLabelState() const
@@ -85,8 +89,8 @@ void NLensDecentration::LogLabelState() const
               sv ? "Valid" : "Invalid", pr ? "Valid" : "Invalid");
 }
 
-void NLensDecentration::SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second,
-                                      NDoubleParam* otherFirst, NDoubleParam* otherSecond, bool negate)
+std::optional<double> NLensDecentration::FromLabels(const NDoubleParam* first, const NDoubleParam* second,
+                                                    const NDoubleParam* otherFirst, const NDoubleParam* otherSecond)
 {
     if (!first->IsValid())
     {
@@ -94,12 +98,41 @@ void NLensDecentration::SetFromLabels(NDoubleParam* target, NDoubleParam* first,
         second = otherSecond;
     }
     if (!first->IsValid() || !second->IsValid())
+        return std::nullopt;
+    return first->GetValue() - second->GetValue();
+}
+
+void NLensDecentration::Enter(bool horizontal, double amount, bool first)
+{
+    // The entry is this lens's own: a linked entry of the other lens keeps its value.
+    mWritingEntry = true;
+    (horizontal ? InOut : UpDown).SetValue(amount, false, nullptr, true, false);
+    const int id = horizontal ? (first ? DIR_IN : DIR_OUT) : (first ? DIR_UP : DIR_DOWN);
+    (horizontal ? XDir : YDir).GoToID(id, NListParam::CHANGE_SELECTED, false);
+    mWritingEntry = false;
+    UpdateObserver(nullptr, nullptr);
+}
+
+void NLensDecentration::FollowField(bool horizontal, double value)
+{
+    if (horizontal ? mDxFromLabels : mDyFromLabels)
+        return;
+    std::cout << (horizontal ? "Set InOut to " : "Set UpDown to ") << value << std::endl;
+    Enter(horizontal, std::fabs(value), value >= 0.0);
+}
+
+void NLensDecentration::TakeLabels(bool horizontal, std::optional<double> offset, double towardFirst)
+{
+    NDoubleParam* target = horizontal ? mBlankToBlockX : mBlankToBlockY;
+    (horizontal ? mDxFromLabels : mDyFromLabels) = offset.has_value();
+    if (!offset)
     {
         target->Clear();
         return;
     }
-    const double difference = first->GetValue() - second->GetValue();
-    target->SetValue(negate ? -difference : difference);
+    Enter(horizontal, std::fabs(*offset), *offset * towardFirst >= 0.0);
+    // An offset beyond the entry's range stays the labels' all the same.
+    target->SetValue(*offset, false, nullptr, true, false);
 }
 
 void NLensDecentration::SetBlankToBlockX(double, bool singleVision)
@@ -109,11 +142,12 @@ void NLensDecentration::SetBlankToBlockX(double, bool singleVision)
         return;
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL,
               singleVision ? "Dx Priorty given to SV lables" : "Dx Priorty given to PR lables");
-    // BC - FB on the right lens, FB - BC on the left one.
-    if (singleVision)
-        SetFromLabels(mBlankToBlockX, mBCOCIN, mFBOCIN, mBCSGIN, mFBSGIN, !mIsRight);
-    else
-        SetFromLabels(mBlankToBlockX, mBCSGIN, mFBSGIN, mBCOCIN, mFBOCIN, !mIsRight);
+    std::optional<double> x =
+        singleVision ? FromLabels(mBCOCIN, mFBOCIN, mBCSGIN, mFBSGIN) : FromLabels(mBCSGIN, mFBSGIN, mBCOCIN, mFBOCIN);
+    // BC - FB on the right lens, FB - BC on the left one; In is +X on the right lens.
+    if (x && !mIsRight)
+        x = -*x;
+    TakeLabels(true, x, mIsRight ? 1.0 : -1.0);
 }
 
 void NLensDecentration::SetBlankToBlockY(double, bool singleVision)
@@ -123,8 +157,8 @@ void NLensDecentration::SetBlankToBlockY(double, bool singleVision)
         return;
     NLog::Log(&mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL,
               singleVision ? "Dy Priorty given to SV lables" : "Dy Priorty given to PR lables");
-    if (singleVision)
-        SetFromLabels(mBlankToBlockY, mBCOCUP, mFBOCUP, mBCSGUP, mFBSGUP, false);
-    else
-        SetFromLabels(mBlankToBlockY, mBCSGUP, mFBSGUP, mBCOCUP, mFBOCUP, false);
+    TakeLabels(false,
+               singleVision ? FromLabels(mBCOCUP, mFBOCUP, mBCSGUP, mFBSGUP)
+                            : FromLabels(mBCSGUP, mFBSGUP, mBCOCUP, mFBOCUP),
+               1.0);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <optional>
+
 #include "NDoubleParam.h"
 #include "NLogSource.h"
 #include "NObserver.h"
@@ -33,11 +36,18 @@ public:
 
     // BlankToBlockX from the single-vision labels (BCOCIN, FBOCIN) or the
     // progressive ones (BCSGIN, FBSGIN), the preferred pair first; BC - FB on a
-    // right lens, FB - BC on a left one; cleared when no pair is complete. Nothing
-    // changes while mDxGiven is set. The double is not used.
+    // right lens, FB - BC on a left one; cleared when no pair is complete. The
+    // entry (InOut, XDir) takes the offset too, so that whatever notifies the
+    // decentration later derives this offset again. Nothing changes while mDxGiven
+    // is set. The double is not used.
     void SetBlankToBlockX(double, bool singleVision);
-    // The same for BlankToBlockY with the UP labels (BC - FB on both sides) and mDyGiven.
+    // The same for BlankToBlockY with the UP labels (BC - FB on both sides), the
+    // entry UpDown, YDir and mDyGiven.
     void SetBlankToBlockY(double, bool singleVision);
+    // The entry of one axis from a field of the lens (FCOCIN or BCOCIN, FCOCUP or
+    // BCOCUP): its size, In or Up unless it is negative. Nothing while the job's
+    // labels gave that axis's offset: the lab's decentration stands.
+    void FollowField(bool horizontal, double value);
 
     bool mIsRight;
     // The offset is decided: the label-based setters leave it alone.
@@ -47,6 +57,11 @@ public:
     // decided the offsets from the job's labels: what loading the job changes
     // meanwhile (clearing, parsing, copying the traces) decides nothing.
     bool mAwaitingLabels = false;
+    // The axis's offset came from the job's labels: the lens's own fields leave its
+    // entry alone from then on, until the lens forgets the job's decentration; the
+    // operator's entry still moves it. Read on the panel's threads as well.
+    std::atomic<bool> mDxFromLabels{false};
+    std::atomic<bool> mDyFromLabels{false};
 
     // The lens's values (and the frame's DBL), filled by the lens.
     NDoubleParam* mBlankToBlockX;
@@ -66,13 +81,23 @@ public:
     NDoubleParam* mFBSGUP;
 
 private:
-    // One offset from a preferred pair of labels (first - second) or the other
-    // pair; cleared when neither first value is valid or its partner is missing.
-    static void SetFromLabels(NDoubleParam* target, NDoubleParam* first, NDoubleParam* second, NDoubleParam* otherFirst,
-                              NDoubleParam* otherSecond, bool negate);
+    // first - second of a preferred pair of labels, or of the other pair when the
+    // preferred first value is not valid; none when the pair taken is incomplete.
+    static std::optional<double> FromLabels(const NDoubleParam* first, const NDoubleParam* second,
+                                            const NDoubleParam* otherFirst, const NDoubleParam* otherSecond);
+    // The entry of one axis set as one change, the amount and the first direction
+    // (In, Up) or the second, then the offsets derived from the entry.
+    void Enter(bool horizontal, double amount, bool first);
+    // One axis from the labels' offset: entered and stored (one beyond the entry's
+    // range too), or the offset cleared without one. towardFirst is the sign of an
+    // offset toward In or Up.
+    void TakeLabels(bool horizontal, std::optional<double> offset, double towardFirst);
     void LogLabelState() const;
 
     NLogSource mLogSource;
+    // Set while Enter writes the entry: the decentration derives nothing from half
+    // of it.
+    std::atomic<bool> mWritingEntry{false};
 
 public:
     NUIDoubleParam InOut;  // mm, unsigned

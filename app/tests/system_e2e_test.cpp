@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
+#include "OverlayPixels.h"
 #include "PanelPeerProcess.h"
 #include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
@@ -56,6 +63,15 @@ protected:
 
     void LogIn() { ASSERT_TRUE(velquotest::LogIn(*mPeer)); }
 
+    // The lab host on the Ethernet set, the blocker as its device: the README's example,
+    // on the port the scripted host took.
+    void UseLabHost(unsigned short port)
+    {
+        const std::string settings = velquotest::ReadmeLabHostSettings(port);
+        ASSERT_FALSE(settings.empty());
+        mFolder.Write("setup/commPreferences.xml", settings);
+    }
+
     WorkingFolder mFolder;
     std::unique_ptr<vqxtest::PanelPeerProcess> mPeer;
 };
@@ -67,11 +83,7 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
     DcsPeer::Peer host("host", {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions", "3"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);
-    // The lab host on the Ethernet set, the blocker as its device: the README's example,
-    // on the port the scripted host took.
-    const std::string settings = velquotest::ReadmeLabHostSettings(port);
-    ASSERT_FALSE(settings.empty());
-    mFolder.Write("setup/commPreferences.xml", settings);
+    ASSERT_NO_FATAL_FAILURE(UseLabHost(port));
 
     std::string timeoutUri;
     {
@@ -109,6 +121,189 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
     WaitUntilReady(again, false);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0) << again.Output();
+}
+
+// The blank-to-block offsets of one lens (mm; In is +X on the right lens, Up is +Y).
+struct Offsets
+{
+    double x;
+    double y;
+};
+
+std::string Describe(const Offsets& offsets)
+{
+    return "(" + std::to_string(offsets.x) + ", " + std::to_string(offsets.y) + ")";
+}
+
+bool Near(const Offsets& a, const Offsets& b, double tolerance)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+}
+
+// The offsets of the lens that the program wrote last to its standard output.
+std::optional<Offsets> LastOffsetsLine(const std::string& output, char eye)
+{
+    const std::string text = eye == 'R' ? "Set Right Eye DxDy to " : "Set Left Eye DxDy to ";
+    const size_t at = output.rfind(text);
+    Offsets offsets{};
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at + text.size(), "%lf , %lf", &offsets.x, &offsets.y) != 2)
+        return std::nullopt;
+    return offsets;
+}
+
+// The lab's decentration of whole jobs (traces, bridge, pupil distances, heights,
+// materials, sphere, lens types) reaches both lenses, the production page and the
+// block on the overlay stream, whatever else the job carries; the frame centre
+// decides when the job has no decentration labels. The operator's In/Out on the
+// panel then moves the block.
+TEST_F(SystemTest, TheLabsDecentrationStandsFromTheDownloadToTheBlock)
+{
+    struct Job
+    {
+        const char* number;
+        std::set<std::string> dropped;
+        std::vector<std::string> lines;
+        Offsets right, left;
+    };
+    const DcsHostJob::FrameCentre centre = DcsHostJob::FrameCentreOffsets(400);
+    const std::vector<Job> jobs = {
+        // Single vision, each eye its own: X = BC - FB on the right, FB - BC on the
+        // left; Y = BC - FB.
+        {"801",
+         {},
+         {"LTYPE=SV;SV", "BCOCIN=3;2", "FBOCIN=1;0.5", "BCOCUP=2;1", "FBOCUP=0.5;0.25"},
+         {2.0, 1.5},
+         {-1.5, 0.75}},
+        // Progressive: the segment labels before the optical-centre ones the job
+        // carries too.
+        {"802",
+         {},
+         {"LTYPE=PR;PR", "BCSGIN=4;2", "FBSGIN=1;0.5", "BCSGUP=3;2.5", "FBSGUP=1;0.5"},
+         {3.0, 2.0},
+         {-1.5, 2.0}},
+        // No decentration labels: the frame centre, from the pupil distances and the
+        // bridge, and from the OC heights.
+        {"803",
+         {"BCOCIN", "BCOCUP", "FBOCIN", "FBOCUP", "BCSGIN", "BCSGUP", "FBSGIN", "FBSGUP", "FCOCIN", "FCOCUP"},
+         {"LTYPE=SV;SV"},
+         {centre.rightX, centre.rightY},
+         {centre.leftX, centre.leftY}},
+    };
+    fs::create_directories(mFolder.Path() / "hostjobs");
+    for (const Job& job : jobs)
+        DcsHostJob::WriteVariant((mFolder.Path() / "hostjobs" / (std::string(job.number) + ".job")).string(),
+                                 job.number, job.dropped, job.lines);
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions",
+                                std::to_string(jobs.size() + 1)});
+    const unsigned short port = host.ListeningPort();
+    ASSERT_NE(port, 0);
+    ASSERT_NO_FATAL_FAILURE(UseLabHost(port));
+    Velquo velquo(mFolder, {});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilReady(velquo, true));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+
+    // What the panel holds: the last value received for each URI, the entries as
+    // the production page was published with them (0, In, 0, Up) until a value comes.
+    auto uri = [](char eye, const std::string& name) {
+        return std::string("amqp://page_production_") + (eye == 'R' ? "right" : "left") + "_leftcol_" + name + "_Value";
+    };
+    std::map<std::string, std::string> panel;
+    for (const char eye : {'R', 'L'})
+        for (const auto& [name, value] :
+             {std::make_pair("InOut_XDir__InOut", "0"), std::make_pair("InOut_XDir__XDir", "1"),
+              std::make_pair("UpDown_YDir__UpDown", "0"), std::make_pair("UpDown_YDir__YDir", "1")})
+            panel[uri(eye, name)] = value;
+    // The production page's decentration of the eye (amount and direction) as offsets.
+    auto panelOffsets = [&](char eye) {
+        const std::string names[] = {"InOut_XDir__InOut", "InOut_XDir__XDir", "UpDown_YDir__UpDown",
+                                     "UpDown_YDir__YDir"};
+        const double h = std::atof(panel[uri(eye, names[0])].c_str());
+        const double v = std::atof(panel[uri(eye, names[2])].c_str());
+        const bool in = panel[uri(eye, names[1])] == "1";
+        const bool up = panel[uri(eye, names[3])] == "1";
+        return Offsets{(eye == 'R') == in ? h : -h, up ? v : -v};
+    };
+    auto panelShows = [&](char eye, const Offsets& expected) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            if (Near(panelOffsets(eye), expected, 0.001))
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            auto value = mPeer->Next("setValue", 1);
+            if (!value.empty())
+                panel[value["uri"]] = value["valueString"];
+        }
+    };
+    // The block's centre on the overlay stream, once it is where expected or after
+    // the last of a few pictures.
+    const std::string pictures = (mFolder.Path() / "pictures").string();
+    auto blockOnStream = [&](const Offsets& expected) {
+        Offsets seen{NAN, NAN};
+        for (int attempt = 0; attempt < 40 && !Near(seen, expected, 0.1); ++attempt)
+        {
+            fs::remove_all(pictures);
+            fs::create_directories(pictures);
+            const auto reply = hmitest::FetchMjpeg(8080, "/bgr", 1, pictures);
+            if (reply.frames.size() != 1 ||
+                !OverlayPixels::BlockCentreInPicture(cv::imread(reply.frames[0]), seen.x, seen.y))
+                seen = {NAN, NAN};
+        }
+        return seen;
+    };
+    // The host's answer with the job, after the initialisation's.
+    auto sentJob = [&](const std::string& number) {
+        for (;;)
+        {
+            const auto sent = host.WaitFor("SENT ANS=", 60000);
+            if (!sent || sent->find("|JOB=" + number + "|") != std::string::npos)
+                return sent.has_value();
+        }
+    };
+
+    for (const Job& job : jobs)
+    {
+        SCOPED_TRACE(job.number);
+        mPeer->Send("amqp://page_production_StringJobNumber_Value", job.number);
+        ASSERT_TRUE(sentJob(job.number)) << velquo.Output();
+        ASSERT_TRUE(panelShows('R', job.right) && panelShows('L', job.left))
+            << "right " << Describe(panelOffsets('R')) << ", left " << Describe(panelOffsets('L')) << "\n"
+            << velquo.Output();
+        // Both lenses hold the offsets the page shows.
+        for (const auto& [eye, expected] : {std::make_pair('R', job.right), std::make_pair('L', job.left)})
+        {
+            const auto held = LastOffsetsLine(velquo.Output(), eye);
+            ASSERT_TRUE(held) << eye;
+            EXPECT_TRUE(Near(*held, expected, 0.001)) << eye << " " << Describe(*held);
+        }
+
+        // The block on the stream: the right lens's, then, after the eye is switched,
+        // the left lens's.
+        const Offsets rightBlock = blockOnStream(job.right);
+        EXPECT_TRUE(Near(rightBlock, job.right, 0.1)) << "right block at " << Describe(rightBlock);
+        mPeer->Send("amqp://page_production_Command_Value", "EYE");
+        const Offsets leftBlock = blockOnStream(job.left);
+        EXPECT_TRUE(Near(leftBlock, job.left, 0.1)) << "left block at " << Describe(leftBlock);
+
+        // The operator's In/Out on the panel moves the left lens's block.
+        const bool in = panel[uri('L', "InOut_XDir__XDir")] == "1";
+        const Offsets moved{in ? -1.25 : 1.25, job.left.y};
+        mPeer->Send(uri('L', "InOut_XDir__InOut"), "1.25");
+        EXPECT_TRUE(velquotest::WaitUntil(
+            [&] {
+                const auto held = LastOffsetsLine(velquo.Output(), 'L');
+                return held && Near(*held, moved, 0.001);
+            },
+            std::chrono::seconds(30)))
+            << velquo.Output();
+        const Offsets movedBlock = blockOnStream(moved);
+        EXPECT_TRUE(Near(movedBlock, moved, 0.1)) << "moved block at " << Describe(movedBlock);
+    }
+
+    mPeer->Send("amqp://page_exit_Command_Value", "EXIT");
+    EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
 }
 
 TEST_F(SystemTest, AKillDuringSettingChangesLeavesEverySetupFileLoadable)

@@ -383,6 +383,11 @@ TEST_F(ListParamTest, SharedSelectionFollowsThePartner)
     EXPECT_EQ(partner.GetId(), 9);
     EXPECT_EQ(partnerObserver.mData, (std::vector<int>{5}));
     EXPECT_EQ(observer.Count(), 1);
+    // A selection of this side's own leaves the partner as it is.
+    list.GoToID(7, NListParam::CHANGE_SELECTED, false);
+    EXPECT_EQ(list.GetId(), 7);
+    EXPECT_EQ(partner.GetId(), 9);
+    EXPECT_EQ(partnerObserver.mData, (std::vector<int>{5}));
 
     partner.SetValueAsString("3", false, nullptr, true);
     EXPECT_EQ(list.GetId(), 3);

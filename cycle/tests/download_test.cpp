@@ -270,68 +270,58 @@ INSTANTIATE_TEST_SUITE_P(
         FailedHostCase{"refused_number", {}, "../x", "ERR_INVALID_JOB_NAME", "ERR_INVALID_JOB_NAME"}),
     [](const ::testing::TestParamInfo<FailedHostCase>& info) { return std::string(info.param.name); });
 
-// The lab host's whole job with its own number, without the records of the
-// dropped labels and of the labels the extra lines bring, which follow at the end.
-void WriteHostJob(const std::string& path, const std::string& number, const std::set<std::string>& dropped,
-                  const std::vector<std::string>& extra)
-{
-    std::set<std::string> replaced = dropped;
-    for (const std::string& line : extra)
-        replaced.insert(line.substr(0, line.find('=')));
-    replaced.insert("JOB");
-    std::unique_ptr<NDcsPacket> whole = DcsHostJob::Packet(400);
-    NDcsPacket job;
-    job.addRecord(new NDcsRecord("JOB=" + number));
-    for (std::size_t i = 0; i < whole->GetRecordCount(); ++i)
-        if (replaced.count(whole->GetRecord(i)->GetLabel()->Get()) == 0)
-            job.addRecord(whole->GetRecord(i)->PlainCopy());
-    for (const std::string& line : extra)
-        job.addRecord(new NDcsRecord(line));
-    job.WritePacket(path, false);
-}
-
-// The labels of the lenses' decentration, and those from which the tray works out
-// the frame centre instead (pupil distances and bridge, heights), which then decides.
-const std::set<std::string> kDecentrationLabels = {"LTYPE",  "BCOCIN", "BCOCUP", "FBOCIN", "FBOCUP", "BCSGIN",
-                                                   "BCSGUP", "FBSGIN", "FBSGUP", "FCOCIN", "FCOCUP", "IPD",
-                                                   "NPD",    "DBL",    "OCHT",   "SEGHT"};
-
-// Jobs from the lab host keep their decentration through the cycle's download: the
-// lenses' blank-to-block offsets follow the job's labels, and the overlay draws the
-// block where the offsets put it.
+// Jobs from the lab host, with the whole job's bridge, pupil distances, heights and
+// frame-centre fields, keep their decentration through the cycle's download: the
+// lenses' blank-to-block offsets follow the job's labels, or its frame centre when it
+// has none, and the overlay draws the block where the offsets put it.
 TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
 {
     struct Case
     {
         const char* name;
+        std::set<std::string> dropped;
         std::vector<std::string> lines;
         double rightX, leftX, rightY, leftY;
     };
+    const std::set<std::string> segmentLabels = {"BCSGIN", "BCSGUP", "FBSGIN", "FBSGUP"};
+    const std::set<std::string> allLabels = {"BCOCIN", "BCOCUP", "FBOCIN", "FBOCUP", "BCSGIN",
+                                             "BCSGUP", "FBSGIN", "FBSGUP", "FCOCIN", "FCOCUP"};
+    const DcsHostJob::FrameCentre centre = DcsHostJob::FrameCentreOffsets(400);
     const std::vector<Case> cases = {
         {"single vision",
+         {},
          {"LTYPE=SV;SV", "BCOCIN=3;3", "FBOCIN=1;1", "BCOCUP=2;2", "FBOCUP=0.5;0.5"},
          2.0,
          -2.0,
          1.5,
          1.5},
         {"progressive with its segment labels",
+         {},
          {"LTYPE=PR;PR", "BCSGIN=4;2", "FBSGIN=1;0.5", "BCSGUP=3;2.5", "FBSGUP=1;0.5", "BCOCIN=9;9", "FBOCIN=0;0"},
          3.0,
          -1.5,
          2.0,
          2.0},
         {"progressive with the optical-centre labels only",
+         segmentLabels,
          {"LTYPE=PR;PR", "BCOCIN=2.5;1", "FBOCIN=0.5;0.5", "BCOCUP=1;-1", "FBOCUP=0;0"},
          2.0,
          -0.5,
          1.0,
          -1.0},
+        {"single vision by the frame centre",
+         allLabels,
+         {"LTYPE=SV;SV"},
+         centre.rightX,
+         centre.leftX,
+         centre.rightY,
+         centre.leftY},
     };
     std::filesystem::create_directories(Path("hostjobs"));
     for (std::size_t i = 0; i < cases.size(); ++i)
-        WriteHostJob(Path("hostjobs/" + std::to_string(800 + i) + ".job"), std::to_string(800 + i), kDecentrationLabels,
-                     cases[i].lines);
-    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "3"});
+        DcsHostJob::WriteVariant(Path("hostjobs/" + std::to_string(800 + i) + ".job"), std::to_string(800 + i),
+                                 cases[i].dropped, cases[i].lines);
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "4"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);
     StartReady();
@@ -345,10 +335,10 @@ TEST_F(DownloadTest, TheLabHostsDecentrationReachesTheLensesAndTheOverlay)
         Download(std::to_string(800 + i));
         ASSERT_TRUE(mPanel->Questions().empty()) << mPanel->Questions()[0];
         ASSERT_EQ(mTray->Source.GetId(), 1);
-        EXPECT_DOUBLE_EQ(mTray->RightLens.BlankToBlockX.GetValue(), c.rightX);
-        EXPECT_DOUBLE_EQ(mTray->LeftLens.BlankToBlockX.GetValue(), c.leftX);
-        EXPECT_DOUBLE_EQ(mTray->RightLens.BlankToBlockY.GetValue(), c.rightY);
-        EXPECT_DOUBLE_EQ(mTray->LeftLens.BlankToBlockY.GetValue(), c.leftY);
+        EXPECT_NEAR(mTray->RightLens.BlankToBlockX.GetValue(), c.rightX, 0.01);
+        EXPECT_NEAR(mTray->LeftLens.BlankToBlockX.GetValue(), c.leftX, 0.01);
+        EXPECT_NEAR(mTray->RightLens.BlankToBlockY.GetValue(), c.rightY, 0.01);
+        EXPECT_NEAR(mTray->LeftLens.BlankToBlockY.GetValue(), c.leftY, 0.01);
 
         // The block pattern's arms reach 10 mm right and left of the block centre,
         // which the offsets move away from the lens centre.
@@ -392,10 +382,11 @@ TEST_F(DownloadTest, StoredFramesAndDrillsJoinTheJobsFromTheLabHost)
 
     const std::set<std::string> traceAndDrills = {"TRCFMT", "R", "A", "DRILLE", "FMFR", "FRAM", "EYESIZ"};
     std::filesystem::create_directories(Path("hostjobs"));
-    WriteHostJob(Path("hostjobs/901.job"), "901", traceAndDrills, {"FMFR=\"Acme\"", "FRAM=\"Aviator\"", "EYESIZ=52"});
-    WriteHostJob(Path("hostjobs/902.job"), "902", {"DRILLE", "FMFR", "FRAM", "EYESIZ"},
-                 {"FMFR=\"Acme\"", "FRAM=\"Pilot\"", "EYESIZ=54"});
-    WriteHostJob(Path("hostjobs/903.job"), "903", {"FMFR"}, {});
+    DcsHostJob::WriteVariant(Path("hostjobs/901.job"), "901", traceAndDrills,
+                             {"FMFR=\"Acme\"", "FRAM=\"Aviator\"", "EYESIZ=52"});
+    DcsHostJob::WriteVariant(Path("hostjobs/902.job"), "902", {"DRILLE", "FMFR", "FRAM", "EYESIZ"},
+                             {"FMFR=\"Acme\"", "FRAM=\"Pilot\"", "EYESIZ=54"});
+    DcsHostJob::WriteVariant(Path("hostjobs/903.job"), "903", {"FMFR"}, {});
     DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--sessions", "3"});
     const unsigned short port = host.ListeningPort();
     ASSERT_NE(port, 0);

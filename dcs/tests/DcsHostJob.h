@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,36 @@ inline void Outline(int points, std::vector<short>& radii, std::vector<short>& a
         radii.push_back(static_cast<short>(100.0 * std::hypot(28.0 * std::cos(t), 19.0 * std::sin(t))));
         angles.push_back(static_cast<short>(static_cast<unsigned short>(t * 18000.0 / M_PI)));
     }
+}
+
+// The blank-to-block offsets (mm) of the whole job's lenses that its frame centre
+// gives when the job has no decentration labels: the optical centre at the pupil,
+// IPD from the nose against DBL / 2 plus half the box width to the box centre
+// (In, toward the nose, is +X on the right lens and -X on the left one), and at the
+// OC height above the box's bottom.
+struct FrameCentre
+{
+    double rightX, rightY, leftX, leftY;
+};
+inline FrameCentre FrameCentreOffsets(int points)
+{
+    std::vector<short> radii;
+    std::vector<short> angles;
+    Outline(points, radii, angles);
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    for (std::size_t i = 0; i < radii.size(); ++i)
+    {
+        const double r = radii[i] / 100.0;
+        const double a = static_cast<unsigned short>(angles[i]) / 100.0 * M_PI / 180.0;
+        left = std::min(left, r * std::cos(a));
+        right = std::max(right, r * std::cos(a));
+        bottom = std::min(bottom, r * std::sin(a));
+        top = std::max(top, r * std::sin(a));
+    }
+    const double dbl = 18.0;
+    const double toBoxCentre = 0.5 * (right - left) + 0.5 * dbl;
+    const double halfHeight = 0.5 * (top - bottom);
+    return {toBoxCentre - 32.0, 22.0 - halfHeight, -(toBoxCentre - 31.5), 21.0 - halfHeight};
 }
 
 inline std::string Packed(const std::vector<short>& values)
@@ -149,6 +181,27 @@ inline std::unique_ptr<NDcsPacket> Packet(int points)
     for (const std::string& line : TailLines())
         packet->addRecord(new NDcsRecord(line));
     return packet;
+}
+
+// The whole job under its own number, written as the lab host's job file, without the
+// records of the dropped labels and of the labels the extra lines bring, which follow
+// at the end.
+inline void WriteVariant(const std::string& path, const std::string& number, const std::set<std::string>& dropped,
+                         const std::vector<std::string>& extra)
+{
+    std::set<std::string> replaced = dropped;
+    for (const std::string& line : extra)
+        replaced.insert(line.substr(0, line.find('=')));
+    replaced.insert("JOB");
+    std::unique_ptr<NDcsPacket> whole = Packet(400);
+    NDcsPacket job;
+    job.addRecord(new NDcsRecord("JOB=" + number));
+    for (std::size_t i = 0; i < whole->GetRecordCount(); ++i)
+        if (replaced.count(whole->GetRecord(i)->GetLabel()->Get()) == 0)
+            job.addRecord(whole->GetRecord(i)->PlainCopy());
+    for (const std::string& line : extra)
+        job.addRecord(new NDcsRecord(line));
+    job.WritePacket(path, false);
 }
 
 // The bytes a host sends for that job: FS, records, RS, CRC, GS.

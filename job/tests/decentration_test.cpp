@@ -119,6 +119,59 @@ TEST_F(Decentration, OffsetsFromTheDcsLabels)
     EXPECT_DOUBLE_EQ(left.BlankToBlockY.GetValue(), 2.0);
 }
 
+// The labels' offsets of a downloaded job reach the entry as well, each axis as one
+// change, so that whatever notifies the decentration afterwards (a link decided
+// again) derives them again; an offset the entry cannot hold stays the labels'.
+TEST_F(Decentration, LabelOffsetsShowInTheEntry)
+{
+    struct Case
+    {
+        NLens* lens;
+        double bcIn, fbIn, bcUp, fbUp;
+        double x;
+        int xDir;
+        double y;
+        int yDir;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {&right, 1.0, 3.0, 0.5, 2.0, -2.0, NLensDecentration::DIR_OUT, -1.5, NLensDecentration::DIR_DOWN,
+         "Set Right Eye DxDy to -2 , 0\nSet Right Eye DxDy to -2 , -1.5\n"},
+        {&left, 3.0, 1.0, 2.0, 0.5, -2.0, NLensDecentration::DIR_IN, 1.5, NLensDecentration::DIR_UP,
+         "Set Left Eye DxDy to -2 , 0\nSet Left Eye DxDy to -2 , 1.5\n"},
+    };
+    for (const Case& c : cases)
+    {
+        NLensDecentration& decentration = c.lens->Decentration;
+        c.lens->SetDecentrationInvalid();
+        c.lens->DownloadingFromJob.SetValue(true);
+        c.lens->BCOCIN.SetValue(c.bcIn);
+        c.lens->FBOCIN.SetValue(c.fbIn);
+        c.lens->BCOCUP.SetValue(c.bcUp);
+        c.lens->FBOCUP.SetValue(c.fbUp);
+        c.lens->DownloadingFromJob.SetValue(false);
+        testing::internal::CaptureStdout();
+        decentration.SetBlankToBlockX(0.0, true);
+        decentration.SetBlankToBlockY(0.0, true);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines);
+        EXPECT_DOUBLE_EQ(decentration.InOut.GetValue(), 2.0);
+        EXPECT_EQ(decentration.XDir.GetId(), c.xDir);
+        EXPECT_DOUBLE_EQ(decentration.UpDown.GetValue(), 1.5);
+        EXPECT_EQ(decentration.YDir.GetId(), c.yDir);
+        EXPECT_TRUE(decentration.mDxFromLabels);
+        decentration.XDir.SetChanged(nullptr);
+        decentration.XDir.NotifyObservers();
+        EXPECT_DOUBLE_EQ(c.lens->BlankToBlockX.GetValue(), c.x);
+        EXPECT_DOUBLE_EQ(c.lens->BlankToBlockY.GetValue(), c.y);
+    }
+
+    right.BCOCIN.SetValue(30.0);
+    right.FBOCIN.SetValue(5.0);
+    right.Decentration.mDxGiven = false;
+    right.Decentration.SetBlankToBlockX(0.0, true);
+    EXPECT_DOUBLE_EQ(right.BlankToBlockX.GetValue(), 25.0);
+}
+
 TEST_F(Decentration, SettledOffsetsStay)
 {
     right.BCOCUP.SetValue(2.0);

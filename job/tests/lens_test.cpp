@@ -125,15 +125,25 @@ TEST_F(Lens, DownloadDefersTheDerivedValuesToItsEnd)
     right.NPD.SetValue(59.0);
     right.Type.SetValue(2);
     right.FCOCIN.SetValue(5.0);
+    // The tray works out the vertical frame-centre field from a height as it arrives.
+    right.FBOCUP.SetValue(0.5);
+    right.FCOCUP.SetValue(-1.5);
     EXPECT_DOUBLE_EQ(right.Diameter.GetValue(), 70.0);
     EXPECT_DOUBLE_EQ(right.PD.GetValue(), 0.0);
     EXPECT_EQ(right.DCSLType.GetId(), 1);
+    EXPECT_DOUBLE_EQ(right.Decentration.UpDown.GetValue(), 0.0);
     EXPECT_FALSE(right.Decentration.mDxGiven);
 
     right.DownloadingFromJob.SetValue(false);
     EXPECT_DOUBLE_EQ(right.Diameter.GetValue(), 68.0); // once
     EXPECT_DOUBLE_EQ(right.PD.GetValue(), 59.0);
     EXPECT_EQ(right.DCSLType.GetId(), 2);
+    // The frame-centre fields the download set reach the entry and the offsets.
+    EXPECT_DOUBLE_EQ(right.BlankToBlockX.GetValue(), 5.0);
+    EXPECT_DOUBLE_EQ(right.Decentration.UpDown.GetValue(), 1.5);
+    EXPECT_EQ(right.Decentration.YDir.GetId(), NLensDecentration::DIR_DOWN);
+    EXPECT_DOUBLE_EQ(right.BlankToBlockY.GetValue(), -1.5);
+    EXPECT_DOUBLE_EQ(right.FrameToBlockY.GetValue(), -2.0);
     // The offsets are the tray's to decide from the job (NTray::UpdateDxDy).
     EXPECT_FALSE(right.Decentration.mDxGiven);
     EXPECT_FALSE(right.Decentration.mDyGiven);
@@ -213,6 +223,36 @@ TEST_F(Lens, FrameCentreFieldsDriveTheDecentration)
     EXPECT_DOUBLE_EQ(left.GetFrameToBlockX(), 3.0);
     left.SetFrameToBlockY(2.0);
     EXPECT_DOUBLE_EQ(left.FCOCUP.GetValue(), 2.0);
+}
+
+// Right and left entries and offsets a download found equal stay linked for the
+// operator's editing; each lens's own frame-centre fields still give its own values.
+TEST_F(Lens, EachLensDerivesItsOwnEntryWhileLinked)
+{
+    NLensDecentration& r = right.Decentration;
+    NLensDecentration& l = left.Decentration;
+    for (auto [a, b] : {std::make_pair<NParam*, NParam*>(&r.InOut, &l.InOut),
+                        {&r.XDir, &l.XDir},
+                        {&r.UpDown, &l.UpDown},
+                        {&r.YDir, &l.YDir},
+                        {&right.BlankToBlockX, &left.BlankToBlockX},
+                        {&right.BlankToBlockY, &left.BlankToBlockY}})
+        a->LinkWith(b, true);
+
+    right.FCOCUP.SetValue(3.0);
+    left.FCOCUP.SetValue(2.0);
+    right.FCOCIN.SetValue(-1.0);
+    EXPECT_DOUBLE_EQ(right.BlankToBlockY.GetValue(), 3.0);
+    EXPECT_DOUBLE_EQ(left.BlankToBlockY.GetValue(), 2.0);
+    EXPECT_DOUBLE_EQ(l.UpDown.GetValue(), 2.0);
+    EXPECT_EQ(r.XDir.GetId(), NLensDecentration::DIR_OUT);
+    EXPECT_EQ(l.XDir.GetId(), NLensDecentration::DIR_IN);
+    EXPECT_DOUBLE_EQ(left.BlankToBlockX.GetValue(), 0.0);
+
+    // The operator's entry on one side edits both.
+    r.UpDown.SetValue(1.0);
+    EXPECT_DOUBLE_EQ(l.UpDown.GetValue(), 1.0);
+    EXPECT_DOUBLE_EQ(left.BlankToBlockY.GetValue(), 1.0);
 }
 
 TEST_F(Lens, ForgettingTheDecentration)

@@ -443,11 +443,25 @@ TEST_F(JobTray, TheOperatorDecidesOnceTheTrayHas)
     tray.UpdateDxDy();
     EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 2.0);
 
-    // The operator's frame-centre entry moves the block, and stays.
+    // The entry shows the lab's offset. A frame-centre field worked out again (a PD
+    // or a height) moves the frame-to-block offset only: the lab's offset stands.
+    EXPECT_DOUBLE_EQ(lens.Decentration.InOut.GetValue(), 2.0);
+    EXPECT_EQ(lens.Decentration.XDir.GetId(), NLensDecentration::DIR_IN);
     lens.FCOCIN.SetValue(-1.5);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 2.0);
+    EXPECT_DOUBLE_EQ(lens.FrameToBlockX.GetValue(), 2.5);
+
+    // The operator's entry moves the block, and stays.
+    lens.Decentration.XDir.GoToID(NLensDecentration::DIR_OUT, NListParam::CHANGE_SELECTED);
+    lens.Decentration.InOut.SetValue(1.5);
     EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
     tray.UpdateDxDy();
     EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), -1.5);
+
+    // The next job's frame-centre fields drive the entry again.
+    lens.SetDecentrationInvalid();
+    lens.FCOCIN.SetValue(3.0);
+    EXPECT_DOUBLE_EQ(lens.BlankToBlockX.GetValue(), 3.0);
 }
 
 TEST_F(JobTray, EqualSidesStayLinked)

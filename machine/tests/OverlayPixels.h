@@ -11,11 +11,14 @@
 namespace OverlayPixels
 {
 
+// The overlay's pixels per mm and the pixel of the lens centre (on both axes).
+constexpr double kPerMm = 11.263;
+constexpr double kCentre = 384.0;
+
 // The pixel of the overlay for a point of the lens plane in mm.
 inline cv::Point At(double x, double y)
 {
-    const double perMm = 11.263;
-    return cv::Point(cvRound(384 + x * perMm), cvRound(384 - y * perMm));
+    return cv::Point(cvRound(kCentre + x * kPerMm), cvRound(kCentre - y * kPerMm));
 }
 
 // True when a pixel within two pixels of the point has the colour (each
@@ -44,5 +47,32 @@ inline std::string Describe(const cv::Mat& image, cv::Point point)
 
 // The colour of the block pattern's marks.
 const cv::Scalar kMark{44, 106, 251, 255};
+
+// The lens-plane point (mm) at the centre of the block pattern in a picture of the
+// production stream (BGR, the overlay mirrored left to right over the camera image,
+// its marks opaque or half transparent): the mean of the pixels of the marks'
+// orange, about which the pattern is symmetric. False when none shows.
+inline bool BlockCentreInPicture(const cv::Mat& picture, double& x, double& y)
+{
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int count = 0;
+    for (int row = 0; row < picture.rows; ++row)
+        for (int column = 0; column < picture.cols; ++column)
+        {
+            const cv::Vec3b pixel = picture.at<cv::Vec3b>(row, column);
+            if (pixel[2] - pixel[0] > 45 && pixel[2] - pixel[1] > 25)
+            {
+                sumX += picture.cols - 1 - column;
+                sumY += row;
+                ++count;
+            }
+        }
+    if (count == 0)
+        return false;
+    x = (sumX / count - kCentre) / kPerMm;
+    y = (kCentre - sumY / count) / kPerMm;
+    return true;
+}
 
 } // namespace OverlayPixels

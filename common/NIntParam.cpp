@@ -69,12 +69,10 @@ std::string NIntParam::WholeNumberRefusal(const std::string& text)
 
 std::string NIntParam::TextRefusal(const std::string& text) const
 {
-    double number = 0;
-    if (!NDoubleParam::ReadFinite(text, number))
-        return "is not a number";
     const int32_t min = mMinValue;
     const int32_t max = mMaxValue;
-    if (number < min || number > max)
+    double number = 0;
+    if (NDoubleParam::ReadFinite(text, number) && (number < min || number > max))
         return "is outside " + std::to_string(min) + " to " + std::to_string(max);
     return WholeNumberRefusal(text);
 }

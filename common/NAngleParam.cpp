@@ -51,6 +51,17 @@ std::string NAngleParam::GetDefaultToString() const
     return FormatDegrees(mDefaultValue);
 }
 
+std::string NAngleParam::TextRefusal(const std::string& text) const
+{
+    double degrees = 0;
+    if (!ReadFinite(text, degrees))
+        return "is not a number";
+    const double radians = NAngle::DegreesToRadians(degrees);
+    if (radians < mMinValue || radians > mMaxValue)
+        return OutsideLimits(NAngle::RadiansToDegrees(mMinValue), NAngle::RadiansToDegrees(mMaxValue));
+    return std::string();
+}
+
 void NAngleParam::SetAngle(const NAngle& angle)
 {
     SetValue(angle.GetRadians());

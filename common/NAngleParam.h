@@ -26,6 +26,8 @@ public:
     // The default in degrees, in the same form as ToString, so that the text
     // round-trips through SetDefaultValueAsString and SetValueAsString.
     std::string GetDefaultToString() const override;
+    // A finite number of degrees within the limits.
+    std::string TextRefusal(const std::string& text) const override;
 
     void SetAngle(const NAngle& angle);
     void SetDegrees(double degrees, bool flag = false, void* origin = nullptr, bool notify = true, bool partner = true);

@@ -1,6 +1,7 @@
 #include "NDoubleParam.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,4 +68,29 @@ NDoubleParam& NDoubleParam::operator=(const NDoubleParam& other)
 double NDoubleParam::ReadDouble(const std::string& text)
 {
     return std::strtod(text.c_str(), nullptr);
+}
+
+bool NDoubleParam::ReadFinite(const std::string& text, double& number)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    number = std::strtod(start, &end);
+    return end != start && std::isfinite(number);
+}
+
+std::string NDoubleParam::OutsideLimits(double min, double max)
+{
+    char limits[64];
+    std::snprintf(limits, sizeof limits, "%g to %g", min, max);
+    return std::string("is outside ") + limits;
+}
+
+std::string NDoubleParam::TextRefusal(const std::string& text) const
+{
+    double number = 0;
+    if (!ReadFinite(text, number))
+        return "is not a number";
+    if (number < mMinValue || number > mMaxValue)
+        return OutsideLimits(mMinValue, mMaxValue);
+    return std::string();
 }

@@ -66,8 +66,16 @@ public:
 
     // The floating-point text form, as strtod reads it; no number gives 0.
     static double ReadDouble(const std::string& text);
+    // The number the text starts with, as ReadDouble reads it; false when it starts
+    // with none or with one that is not finite ("nan", "inf", "1e999").
+    static bool ReadFinite(const std::string& text, double& number);
+    // A finite number within the limits.
+    std::string TextRefusal(const std::string& text) const override;
 
 protected:
+    // The refusal of a number outside the limits given, in the unit they are given in.
+    static std::string OutsideLimits(double min, double max);
+
     // Already set, with this very value (bit for bit) and these flags.
     bool Holds(double value, bool valid, bool empty) const
     {

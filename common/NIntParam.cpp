@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "NDoubleParam.h"
+
 void NIntParam::SetValueWithoutNotify(int value)
 {
     StoreValue(value, nullptr, false);
@@ -53,4 +55,24 @@ int NIntParam::ReadInt(const std::string& text)
     }
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+std::string NIntParam::WholeNumberRefusal(const std::string& text)
+{
+    double number = 0;
+    if (!NDoubleParam::ReadFinite(text, number))
+        return "is not a number";
+    if (number != static_cast<double>(ReadInt(text)))
+        return "is not a whole number of 32 bits";
+    return std::string();
+}
+
+std::string NIntParam::TextRefusal(const std::string& text) const
+{
+    const int32_t min = mMinValue;
+    const int32_t max = mMaxValue;
+    double number = 0;
+    if (NDoubleParam::ReadFinite(text, number) && (number < min || number > max))
+        return "is outside " + std::to_string(min) + " to " + std::to_string(max);
+    return WholeNumberRefusal(text);
 }

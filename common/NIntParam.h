@@ -36,4 +36,9 @@ public:
     // The integer text form: leading blanks, optional sign, digits up to the
     // first other character; no digits give 0; the low 32 bits are kept.
     static int ReadInt(const std::string& text);
+    // A whole number within the limits, written so that ReadInt gives it: not
+    // "12.5", "1e3" or a number past 32 bits, which ReadInt would cut.
+    std::string TextRefusal(const std::string& text) const override;
+    // Why the text is no whole number that ReadInt gives as written; empty when it is.
+    static std::string WholeNumberRefusal(const std::string& text);
 };

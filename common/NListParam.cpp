@@ -80,18 +80,12 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind, bool partner)
         StateWrite write(*this);
         mEmpty = false;
     }
-    if (mSelected >= 0 && mItems[mSelected]->GetId() == id)
+    const int selected = mSelected;
+    const int position = PositionToSelect(id);
+    if (position == selected && selected >= 0)
         return;
-    // Search forward from the entry after the selected one, wrapping, so that
-    // entries sharing an id are taken in turn. Without a selection every entry
-    // is searched from the first.
-    const int start = mSelected >= 0 ? mSelected + 1 : 0;
-    const int steps = mSelected >= 0 ? count - 1 : count;
-    for (int step = 0; step < steps; ++step)
+    if (position >= 0)
     {
-        const int position = (start + step) % count;
-        if (mItems[position]->GetId() != id)
-            continue;
         {
             StateWrite write(*this);
             mSelected = position;
@@ -101,10 +95,45 @@ void NListParam::GoToID(int id, CHANGE_TYPE kind, bool partner)
         }
         SetChanged(nullptr);
         NotifyObservers(ChangeData(kind));
-        break;
     }
     if (partner)
         PassToPartner();
+}
+
+int NListParam::PositionToSelect(int id) const
+{
+    const int count = static_cast<int>(mItems.size());
+    const int selected = mSelected;
+    if (selected >= 0 && mItems[selected]->GetId() == id)
+        return selected;
+    // Search forward from the entry after the selected one, wrapping, so that
+    // entries sharing an id are taken in turn. Without a selection every entry
+    // is searched from the first.
+    const int start = selected >= 0 ? selected + 1 : 0;
+    const int steps = selected >= 0 ? count - 1 : count;
+    for (int step = 0; step < steps; ++step)
+    {
+        const int position = (start + step) % count;
+        if (mItems[position]->GetId() == id)
+            return position;
+    }
+    return -1;
+}
+
+std::string NListParam::TextRefusal(const std::string& text) const
+{
+    const std::string notWhole = NIntParam::WholeNumberRefusal(text);
+    if (!notWhole.empty())
+        return notWhole;
+    const int position = PositionToSelect(NIntParam::ReadInt(text));
+    if (position < 0)
+        return "names no entry of the list";
+    // The panel shows an entry while it is enabled; "(Hidden)" stands for a choice
+    // that is never offered.
+    const NListItem* entry = mItems[position];
+    if (position != mSelected && (!entry->IsEnabled() || entry->GetLabel() == "(Hidden)"))
+        return "names an entry the list does not offer";
+    return std::string();
 }
 
 void NListParam::GoToIndex(int index, CHANGE_TYPE kind)

@@ -55,6 +55,9 @@ public:
     // changed in every case.
     void SetValueAsString(const std::string& text, bool flag, void* origin, bool notify) override;
     void SetDefaultValueAsString(const std::string& text) override;
+    // The id of an entry the list offers (enabled, not "(Hidden)"), or of the one
+    // selected.
+    std::string TextRefusal(const std::string& text) const override;
     bool IsSetToDefault() const override;
     void ResetToDefault() override;
     std::string GetDefaultToString() const override;
@@ -75,6 +78,10 @@ public:
     static void* ChangeData(CHANGE_TYPE kind);
 
 protected:
+    // The position GoToID selects for the id: the selected entry's when it has the
+    // id, otherwise the next entry with it; -1 when none has it.
+    int PositionToSelect(int id) const;
+
     std::vector<NListItem*> mItems;
     NAtomicValue<int> mSelected; // position of the selected entry, -1 for none
     NAtomicValue<int32_t> mSelectedIndex;

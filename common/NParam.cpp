@@ -171,6 +171,11 @@ void NParam::EnableLink(bool enable, bool)
     partner->mLinkEnabled = enable;
 }
 
+std::string NParam::TextRefusal(const std::string&) const
+{
+    return std::string();
+}
+
 void NParam::StaticSetValueAsString(NParam* param, std::string text)
 {
     param->SetValueAsString(text, false, nullptr, true);

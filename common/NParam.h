@@ -62,6 +62,12 @@ public:
     virtual void UpdateFromLink() = 0;
     // Sharing on while both partners hold the same value, otherwise off.
     virtual void AutoEnableLink() = 0;
+    // Why SetValueAsString with the text would not leave a valid value here (no
+    // number, one outside the limits, an entry the list does not offer), said as
+    // the end of a sentence about the text; empty when it would. The panel's
+    // writes go through it, so that a mistyped value never replaces the one held.
+    // Every text gives a valid truth value or text: those kinds take them all.
+    virtual std::string TextRefusal(const std::string& text) const;
     // Common header of the binary form: type code, valid, empty,
     // empty-means-invalid, name. Each kind appends its own fields.
     void WriteObject(std::shared_ptr<NUtils::NOutputStream> stream) override;

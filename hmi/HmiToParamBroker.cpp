@@ -12,6 +12,7 @@
 #include "NSemaphoreLock.h"
 #include "NThread.h"
 #include "NUserManagement.h"
+#include "ParamToHmiBroker.h"
 #include "ThriftBody.h"
 
 std::unique_ptr<HmiToParamBroker> HmiToParamBroker::mInstance;
@@ -213,6 +214,13 @@ std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>&
             if (!refusal.empty())
                 return refusal;
         }
+        if (entry.storesValue)
+        {
+            const std::string refusal = entry.param->TextRefusal(write.second);
+            if (!refusal.empty())
+                return "the value " + (entry.secret ? std::string(kHidden) : "\"" + write.second + "\"") + " " +
+                       refusal;
+        }
     }
     // Buttons that write their action value into this URI: the value names the
     // button pressed. Buttons sharing an action value allow it when one of them does.
@@ -232,19 +240,23 @@ std::string HmiToParamBroker::Refusal(const std::pair<std::string, std::string>&
     return refusal;
 }
 
-void HmiToParamBroker::ApplyFront()
+std::pair<std::string, std::string> HmiToParamBroker::ApplyFront()
 {
     const std::pair<std::string, std::string> write = mQueue.front();
     mQueue.pop_front();
     const auto registered = mFunctionMap.find(write.first);
     if (registered == mFunctionMap.end())
-        return;
+        return {};
     const std::vector<ObjectFunctionIndex> entries = registered->second;
     const std::string refusal = Refusal(write, entries);
     if (!refusal.empty())
     {
+        const ObjectFunctionIndex& entry = entries.front();
+        std::pair<std::string, std::string> answer;
+        if (entry.shown != nullptr && entry.param != nullptr)
+            answer = {write.first, entry.shown(*entry.param)};
         HmiTrace("HmiToParamBroker refused a write of %s: %s", write.first.c_str(), refusal.c_str());
-        return;
+        return answer;
     }
     try
     {
@@ -270,6 +282,7 @@ void HmiToParamBroker::ApplyFront()
     {
         HmiTrace("HmiToParamBroker::Execute exception: %s occured for URI= %s", e.what(), write.first.c_str());
     }
+    return {};
 }
 
 void HmiToParamBroker::Execute()
@@ -277,11 +290,16 @@ void HmiToParamBroker::Execute()
     while (!mStopThread)
     {
         TakeDueWrites(NThread::GetTickMs());
+        std::pair<std::string, std::string> answer;
         {
             NSemaphoreLock lock(mSemaphore);
             if (!mQueue.empty())
-                ApplyFront();
+                answer = ApplyFront();
         }
+        // Outside the lock: the sender may wait for the connector, whose reader
+        // thread hands in the panel's writes under it.
+        if (!answer.first.empty())
+            ParamToHmiBroker::GetInstance()->PublishEvent(answer.first, answer.second);
         std::this_thread::sleep_for(kPass);
     }
 }
@@ -300,6 +318,8 @@ void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string
     } ended;
     if (entry.object == nullptr || entry.function == nullptr || entry.invoke == nullptr)
         return;
+    ParamToHmiBroker* toPanel = ParamToHmiBroker::GetInstance();
+    const uint64_t sentBefore = toPanel->PublishedCount(write.first);
     try
     {
         entry.invoke(entry.object, entry.function, write.second);
@@ -309,4 +329,8 @@ void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string
         HmiTrace("Error issuing hmi to param update in thread for  %s with %s", write.first.c_str(),
                  entry.secret ? kHidden : write.second.c_str());
     }
+    // Nothing went back: the parameter holds what it held (a text that converts to
+    // it, a setter that failed), and the panel still shows what it wrote.
+    if (entry.shown != nullptr && entry.param != nullptr && toPanel->PublishedCount(write.first) == sentBefore)
+        toPanel->PublishEvent(write.first, entry.shown(*entry.param));
 }

@@ -34,7 +34,13 @@
 //
 // The panel is not trusted: only URIs that a binding registered are applied, a
 // write to a disabled parameter or one above the logged-in user's level is refused,
-// and values of secret parameters never appear in a trace line.
+// so is a value the parameter cannot hold as valid (no number, one outside the
+// limits, a list entry the page does not offer), and values of secret parameters
+// never appear in a trace line. The panel shows what it wrote until it is sent
+// something else: a write that is refused, or that sends nothing back because it
+// leaves the parameter as it was, is answered with the value the binding shows.
+// The newest write of a burst is always applied, so the panel is never left on a
+// write that was dropped.
 class HmiToParamBroker : public NThreadNew,
                          public Kestova::Services::Connector::KestovaServiceTMessageConsumer<UxGetSetValue>
 {
@@ -49,9 +55,11 @@ public:
 
     // Registers the setter for the URI; only the first registration of a URI takes
     // effect. The parameter is handed to the setter as the type the setter takes:
-    // its value part, its panel-attribute part or the whole button.
+    // its value part, its panel-attribute part or the whole button. With shown, a
+    // write is answered with that text of the parameter when it sends nothing back.
     template <class Param, class Arg>
-    void WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string));
+    void WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string),
+                       ObjectFunctionIndex::Shown shown = nullptr);
 
     // A button that writes its action value into another binding's URI: a write of
     // that action value is refused while the button would refuse it.
@@ -95,7 +103,10 @@ private:
     HmiToParamBroker();
 
     void Register(const std::string& uri, const ObjectFunctionIndex& entry);
-    void ApplyFront();
+    // Takes the front write and starts its setter; a refused write gives the answer
+    // the panel is to be sent (empty URI for none), which the caller sends once the
+    // lock is released.
+    std::pair<std::string, std::string> ApplyFront();
     // Why the write may not be applied; empty when it may.
     std::string Refusal(const std::pair<std::string, std::string>& write,
                         const std::vector<ObjectFunctionIndex>& entries) const;
@@ -116,7 +127,8 @@ private:
 void ExecuteUpdate(ObjectFunctionIndex entry, std::pair<std::string, std::string> write);
 
 template <class Param, class Arg>
-void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string))
+void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void (*setter)(Arg*, std::string),
+                                     ObjectFunctionIndex::Shown shown)
 {
     static_assert(std::is_base_of_v<NParam, Param>, "only parameters are bound to panel values");
     if (param == nullptr || setter == nullptr)
@@ -140,5 +152,8 @@ void HmiToParamBroker::WatchForEvent(const std::string& uri, Param* param, void 
     entry.access = dynamic_cast<NUIParam*>(static_cast<NParam*>(param));
     entry.param = param;
     entry.secret = IsSecretName(param->GetName());
+    if constexpr (std::is_same_v<Arg, NParam>)
+        entry.storesValue = setter == &NParam::StaticSetValueAsString;
+    entry.shown = shown;
     Register(uri, entry);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -122,12 +123,24 @@ protected:
         mWatchesUserLevel = true;
     }
 
+    // The text of a field as the binding sends it, read from the parameter alone by
+    // Read (a member of Param, or a function taking it): what the broker answers a
+    // panel write with that sent nothing back. Bindings come and go while the
+    // broker's registration of a URI stays, so it holds no binding.
+    template <auto Read>
+    static std::string Shown(const NParam& param)
+    {
+        return NUxFields::TextOf(std::invoke(Read, static_cast<const Param&>(param)));
+    }
+
     // Label, value, enabled state and default value, the fields every value widget
-    // shares, with the setters the panel writes value and default through; for a
-    // parameter with panel attributes (ui) the visibility too.
+    // shares, with the setters the panel writes value and default through and the
+    // texts its writes are answered with; for a parameter with panel attributes (ui)
+    // the visibility too.
     template <class Value>
     void PlaceValueFields(const std::string& prefix, const NUIParam* ui, const std::string& labelText,
-                          const Value& value, const Value& defaultValue)
+                          const Value& value, const Value& defaultValue, ObjectFunctionIndex::Shown shownValue,
+                          ObjectFunctionIndex::Shown shownDefault)
     {
         HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
         if (ui != nullptr)
@@ -135,7 +148,7 @@ protected:
         else
             this->label.value.clear();
         NUxFields::Place(this->currentValue, value, prefix + "Value");
-        broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
+        broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString, shownValue);
         if (ui != nullptr)
         {
             this->readonly.value = false;
@@ -143,7 +156,7 @@ protected:
         }
         NUxFields::Place(this->defaultValue, defaultValue, prefix + "DefaultValue");
         this->__isset.defaultValue = true;
-        broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString);
+        broker->WatchForEvent(prefix + "DefaultValue", mParam, &NParam::StaticSetDefaultValueAsString, shownDefault);
         if (ui == nullptr)
             return;
         NUxFields::Place(this->visible, ui->mVisible, prefix + "Visible");

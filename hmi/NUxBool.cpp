@@ -37,7 +37,7 @@ void NUxBool::Initialize(std::string prefix)
         return;
     const NUIParam* ui = type == NParam::PARAM_UI_BOOL ? dynamic_cast<const NUIParam*>(mParam) : nullptr;
     PlaceValueFields(prefix, ui, ui != nullptr ? ui->GetUILabel() : std::string(), mParam->GetValue(),
-                     mParam->GetDefaultValue());
+                     mParam->GetDefaultValue(), &Shown<&NBoolParam::GetValue>, &Shown<&NBoolParam::GetDefaultValue>);
     if (ui != nullptr && ui->mMinUserLevel != 0)
         WatchUserLevel();
 }

@@ -43,11 +43,11 @@ NUxDouble::~NUxDouble()
     Unbind();
 }
 
-NUxDouble::Shown NUxDouble::ShownValues() const
+NUxDouble::ShownNumbers NUxDouble::ShownValues(const NDoubleParam& param)
 {
-    const NAngleParam* angle = dynamic_cast<const NAngleParam*>(mParam);
+    const NAngleParam* angle = dynamic_cast<const NAngleParam*>(&param);
     if (angle == nullptr)
-        return {mParam->GetValue(), mParam->GetDefaultValue(), mParam->GetMinValue(), mParam->GetMaxValue()};
+        return {param.GetValue(), param.GetDefaultValue(), param.GetMinValue(), param.GetMaxValue()};
     // The default goes out in the degrees of its text form, the form the panel
     // writes back through the default's setter.
     return {angle->GetDegrees(), NDoubleParam::ReadDouble(angle->GetDefaultToString()),
@@ -62,11 +62,12 @@ void NUxDouble::Initialize(std::string prefix)
         return;
     HmiToParamBroker* broker = HmiToParamBroker::GetInstance();
     NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
-    const Shown shown = ShownValues();
+    const ShownNumbers shown = ShownValues(*mParam);
     std::string labelText = ui != nullptr ? ui->GetUILabel() : std::string();
     if (labelText.empty() || labelText == "(none)")
         labelText = mParam->GetName();
-    PlaceValueFields(prefix, ui, labelText, shown.value, shown.defaultValue);
+    PlaceValueFields(prefix, ui, labelText, shown.value, shown.defaultValue, &Shown<&NUxDouble::ShownValue>,
+                     &Shown<&NUxDouble::ShownDefault>);
     // The limits, like label, unit, visibility and enabled state, belong to the
     // application: the panel shows them but never writes them.
     Place(minValue, shown.minValue, prefix + "MinValue");
@@ -79,9 +80,10 @@ void NUxDouble::Initialize(std::string prefix)
         __isset.unit = true;
         if (type == NParam::PARAM_UI_DOUBLE)
         {
-            Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
+            Place(defaultPosEntry, NUxFields::DefaultPosEntry(*mParam), prefix + "DefaultPosEntry");
             __isset.defaultPosEntry = true;
-            broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions);
+            broker->WatchForEvent(prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions,
+                                  &Shown<&NUxFields::DefaultPosEntry>);
         }
     }
     numDigits = static_cast<int8_t>(ui != nullptr ? static_cast<uint32_t>(ui->mPrecision) : 6u);
@@ -95,7 +97,7 @@ void NUxDouble::Refresh(NObservable*, void*)
     if (!IsBound(type))
         return;
     NUIParam* ui = IsPanelKind(type) ? dynamic_cast<NUIParam*>(mParam) : nullptr;
-    const Shown shown = ShownValues();
+    const ShownNumbers shown = ShownValues(*mParam);
     RefreshValueFields(ui, shown.value, shown.defaultValue);
     CreateUpdateIfNeeded(minValue, shown.minValue);
     CreateUpdateIfNeeded(maxValue, shown.maxValue);
@@ -104,5 +106,5 @@ void NUxDouble::Refresh(NObservable*, void*)
     CreateUpdateIfNeeded(unit, ui->GetDisplayUnit());
     CreateUpdateIfNeeded(visible, ui->mVisible);
     if (type == NParam::PARAM_UI_DOUBLE)
-        CreateUpdateIfNeeded(defaultPosEntry, ui->mFormatOptions != 1);
+        CreateUpdateIfNeeded(defaultPosEntry, NUxFields::DefaultPosEntry(*mParam));
 }

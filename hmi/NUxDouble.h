@@ -29,12 +29,14 @@ protected:
 private:
     NUxDouble(NUxDouble& other, Unbound) : NUxBinding(other, Unbound{}) {}
     // What the panel shows of the parameter, in degrees for an angle.
-    struct Shown
+    struct ShownNumbers
     {
         double value;
         double defaultValue;
         double minValue;
         double maxValue;
     };
-    Shown ShownValues() const;
+    static ShownNumbers ShownValues(const NDoubleParam& param);
+    static double ShownValue(const NDoubleParam& param) { return ShownValues(param).value; }
+    static double ShownDefault(const NDoubleParam& param) { return ShownValues(param).defaultValue; }
 };

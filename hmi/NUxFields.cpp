@@ -13,14 +13,34 @@ namespace NUxFields
 namespace
 {
 template <class Wrapper, class Value>
-void Update(Wrapper& field, const Value& value, const std::string& text)
+void Update(Wrapper& field, const Value& value)
 {
     field.value = value;
     if (!field.__isset.value_URI || field.value_URI.empty())
         return;
-    ParamToHmiBroker::GetInstance()->PublishEvent(field.value_URI, text);
+    ParamToHmiBroker::GetInstance()->PublishEvent(field.value_URI, TextOf(value));
 }
 } // namespace
+
+std::string TextOf(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string TextOf(int32_t value)
+{
+    return std::to_string(value);
+}
+
+std::string TextOf(double value)
+{
+    return std::to_string(value);
+}
+
+std::string TextOf(const std::string& value)
+{
+    return value;
+}
 
 UxString Text(const std::string& value)
 {
@@ -44,25 +64,25 @@ std::string Prefix(const std::string& base, const NParam& param)
 void CreateUpdateIfNeeded(UxBool& field, bool value)
 {
     if (field.value != value)
-        Update(field, value, value ? "true" : "false");
+        Update(field, value);
 }
 
 void CreateUpdateIfNeeded(UxInteger& field, int32_t value)
 {
     if (field.value != value)
-        Update(field, value, std::to_string(value));
+        Update(field, value);
 }
 
 void CreateUpdateIfNeeded(UxDouble& field, double value)
 {
     if (field.value != value)
-        Update(field, value, std::to_string(value));
+        Update(field, value);
 }
 
 void CreateUpdateIfNeeded(UxString& field, const std::string& value)
 {
     if (field.value != value)
-        Update(field, value, value);
+        Update(field, value);
 }
 
 bool Disabled(const NUIParam& ui)
@@ -71,6 +91,12 @@ bool Disabled(const NUIParam& ui)
         return !ui.mEnabled;
     const int level = NUserManagement::GetInstance()->UserLevel.GetValue();
     return !ui.mEnabled || static_cast<uint32_t>(level) < ui.mMinUserLevel;
+}
+
+bool DefaultPosEntry(const NParam& param)
+{
+    const NUIParam* ui = dynamic_cast<const NUIParam*>(&param);
+    return ui == nullptr || ui->mFormatOptions != 1;
 }
 
 void WatchUserLevel(NObserver* observer)

@@ -28,8 +28,14 @@ void Place(Wrapper& field, const Value& value, const std::string& uri)
     field.__set_value_URI(uri);
 }
 
+// A field's value as the panel is sent it: "true"/"false", decimal, "%f", the text itself.
+std::string TextOf(bool value);
+std::string TextOf(int32_t value);
+std::string TextOf(double value);
+std::string TextOf(const std::string& value);
+
 // Stores the value and, when it changed and the field has a URI, queues its text
-// ("true"/"false", decimal, "%f", the text itself) with the parameter-to-panel broker.
+// with the parameter-to-panel broker.
 void CreateUpdateIfNeeded(UxBool& field, bool value);
 void CreateUpdateIfNeeded(UxInteger& field, int32_t value);
 void CreateUpdateIfNeeded(UxDouble& field, double value);
@@ -37,6 +43,8 @@ void CreateUpdateIfNeeded(UxString& field, const std::string& value);
 
 // Disabled while not enabled, or while the logged-in user is below the required level.
 bool Disabled(const NUIParam& ui);
+// The numeric widgets' default-position entry: on unless the format options are 1.
+bool DefaultPosEntry(const NParam& param);
 
 // Registered with the panel-attribute type, which also receives every plain change,
 // so the observer keeps following its parameter's label and visibility.

@@ -37,7 +37,7 @@ void NUxInteger::Initialize(std::string prefix)
         return;
     NUIParam* ui = type == NParam::PARAM_UI_INT ? dynamic_cast<NUIParam*>(mParam) : nullptr;
     PlaceValueFields(prefix, ui, ui != nullptr ? ui->GetUILabel() : std::string(), mParam->GetValue(),
-                     mParam->GetDefaultValue());
+                     mParam->GetDefaultValue(), &Shown<&NIntParam::GetValue>, &Shown<&NIntParam::GetDefaultValue>);
     // The limits, like label, unit, visibility and enabled state, belong to the
     // application: the panel shows them but never writes them.
     Place(minValue, mParam->GetMinValue(), prefix + "MinValue");
@@ -48,10 +48,10 @@ void NUxInteger::Initialize(std::string prefix)
         return;
     Place(unit, std::string(ui->GetDisplayUnit()), prefix + "Unit");
     __isset.unit = true;
-    Place(defaultPosEntry, ui->mFormatOptions != 1, prefix + "DefaultPosEntry");
+    Place(defaultPosEntry, NUxFields::DefaultPosEntry(*mParam), prefix + "DefaultPosEntry");
     __isset.defaultPosEntry = true;
-    HmiToParamBroker::GetInstance()->WatchForEvent(prefix + "DefaultPosEntry", mParam,
-                                                   &NUIParam::StaticSetFormatOptions);
+    HmiToParamBroker::GetInstance()->WatchForEvent(
+        prefix + "DefaultPosEntry", mParam, &NUIParam::StaticSetFormatOptions, &Shown<&NUxFields::DefaultPosEntry>);
     if (ui->mMinUserLevel != 0)
         WatchUserLevel();
 }
@@ -69,5 +69,5 @@ void NUxInteger::Refresh(NObservable*, void*)
         return;
     CreateUpdateIfNeeded(unit, ui->GetDisplayUnit());
     CreateUpdateIfNeeded(visible, ui->mVisible);
-    CreateUpdateIfNeeded(defaultPosEntry, ui->mFormatOptions != 1);
+    CreateUpdateIfNeeded(defaultPosEntry, NUxFields::DefaultPosEntry(*mParam));
 }

@@ -47,7 +47,7 @@ void NUxList::Initialize(std::string prefix)
         if (ui != nullptr)
             Place(label, ui->GetUILabel(), prefix + "UILabel");
         Place(currentUID, mParam->GetId(), prefix + "Value");
-        broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString);
+        broker->WatchForEvent(prefix + "Value", mParam, &NParam::StaticSetValueAsString, &Shown<&NListParam::GetId>);
         if (ui != nullptr)
         {
             readonly.value = false;

@@ -37,7 +37,8 @@ void NUxString::Initialize(std::string prefix)
         return;
     const NUIParam* ui = type == NParam::PARAM_UI_STRING ? dynamic_cast<const NUIParam*>(mParam) : nullptr;
     PlaceValueFields(prefix, ui, ui != nullptr ? ui->GetUILabel() : std::string(), mParam->GetValue(),
-                     mParam->GetDefaultValue());
+                     mParam->GetDefaultValue(), &Shown<&NStringParam::GetValue>,
+                     &Shown<&NStringParam::GetDefaultValue>);
     if (ui != nullptr && ui->mMinUserLevel != 0)
         WatchUserLevel();
 }

@@ -28,4 +28,13 @@ struct ObjectFunctionIndex
     const NParam* param = nullptr;
     // The value is never written to a trace line (codes, passwords).
     bool secret = false;
+    // The write stores the parameter's value, which refuses texts that would leave
+    // it without a valid one.
+    bool storesValue = false;
+    // The text of the URI's field as the binding sends it, read from the parameter
+    // alone: a write that sent nothing back is answered with it, so the panel never
+    // keeps a text the machine does not hold. Null where the panel is shown no value
+    // of its own under the URI (a button's press).
+    using Shown = std::string (*)(const NParam& param);
+    Shown shown = nullptr;
 };

@@ -44,6 +44,7 @@ ParamToHmiBroker::~ParamToHmiBroker()
 void ParamToHmiBroker::PublishEvent(std::string uri, std::string value)
 {
     NSemaphoreLock lock(mSemaphore);
+    ++mPublished[uri];
     const auto queued = mQueued.find(uri);
     if (queued != mQueued.end())
     {
@@ -52,6 +53,13 @@ void ParamToHmiBroker::PublishEvent(std::string uri, std::string value)
     }
     mQueue.emplace_back(uri, std::move(value));
     mQueued.emplace(std::move(uri), std::prev(mQueue.end()));
+}
+
+uint64_t ParamToHmiBroker::PublishedCount(const std::string& uri)
+{
+    NSemaphoreLock lock(mSemaphore);
+    const auto published = mPublished.find(uri);
+    return published == mPublished.end() ? 0 : published->second;
 }
 
 void ParamToHmiBroker::SetConnector(UxConnector* connector)

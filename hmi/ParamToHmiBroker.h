@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
 
     // Queues a change; waits while a send is in progress.
     void PublishEvent(std::string uri, std::string value);
+    // How many changes of the URI were queued so far: whoever handles a panel write
+    // tells by it whether the panel was sent anything since.
+    uint64_t PublishedCount(const std::string& uri);
 
     // Hands the broker its connector (or takes it away with null). Taken under the
     // queue lock, so once it returns no send to a previous connector is under way.
@@ -48,5 +52,6 @@ private:
     // First-in first-out, at most one entry per URI; the index finds a URI's entry.
     std::list<Entry> mQueue;
     std::unordered_map<std::string, std::list<Entry>::iterator> mQueued;
+    std::unordered_map<std::string, uint64_t> mPublished;
     NSemaphore mSemaphore;
 };

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -241,14 +243,27 @@ inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
 }
 
 // The published home page's fields (skipping the other pages); empty when none came.
-inline vqxtest::PanelPeerProcess::Fields HomePage(vqxtest::PanelPeerProcess& peer)
+// The fields of the next published pages of the ids, by id (skipping the other
+// pages); a page that did not come is missing.
+inline std::map<std::string, vqxtest::PanelPeerProcess::Fields> Pages(vqxtest::PanelPeerProcess& peer,
+                                                                      const std::set<std::string>& ids)
 {
-    for (;;)
+    std::map<std::string, vqxtest::PanelPeerProcess::Fields> pages;
+    while (pages.size() < ids.size())
     {
         auto page = peer.Next("publishPage", 120);
-        if (page.empty() || page["id"] == "home")
-            return page;
+        if (page.empty())
+            break;
+        if (ids.count(page["id"]) != 0)
+            pages.emplace(page["id"], std::move(page));
     }
+    return pages;
+}
+
+// The published home page's fields (skipping the other pages).
+inline vqxtest::PanelPeerProcess::Fields HomePage(vqxtest::PanelPeerProcess& peer)
+{
+    return Pages(peer, {"home"})["home"];
 }
 
 // Whether the program got through its start-up: the cycle started, a fresh folder's

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DcsHostJob.h"
@@ -54,6 +55,11 @@ protected:
     }
 
     vqxtest::PanelPeerProcess::Fields HomePage() { return velquotest::HomePage(*mPeer); }
+
+    std::map<std::string, vqxtest::PanelPeerProcess::Fields> Pages(const std::set<std::string>& ids)
+    {
+        return velquotest::Pages(*mPeer, ids);
+    }
 
     // Started, with the panel published and the machine start-up finished.
     void WaitUntilReady(Velquo& velquo, bool freshFolder)
@@ -352,5 +358,79 @@ TEST_F(SystemTest, AKillDuringSettingChangesLeavesEverySetupFileLoadable)
     EXPECT_EQ(again.Output().find("Some process data files have been restored"), std::string::npos);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0);
+}
+
+// The widget field of a published page whose value URI ends in the suffix: the key of
+// its value ("....currentValue.value"), empty when the page has none.
+std::string FieldEndingIn(const vqxtest::PanelPeerProcess::Fields& page, const std::string& suffix)
+{
+    for (const auto& [key, value] : page)
+    {
+        const std::string uriKey = ".value_URI";
+        if (key.size() > uriKey.size() && key.compare(key.size() - uriKey.size(), uriKey.size(), uriKey) == 0 &&
+            value.size() > suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return key.substr(0, key.size() - uriKey.size()) + ".value";
+    }
+    return std::string();
+}
+
+// Typing errors on the panel: each is refused with a line, the panel is given back
+// the value held, and that value is the one the stored file keeps for the next start.
+TEST_F(SystemTest, AMistypedSettingGoesBackToTheValueHeldWhichOutlivesTheRun)
+{
+    std::string timeoutUri;
+    std::string shiftKey;
+    std::string shiftUri;
+    {
+        Velquo velquo(mFolder, {});
+        auto pages = Pages({"home", "cyclepreferences"});
+        shiftKey = FieldEndingIn(pages["cyclepreferences"], "_XOffset_Value");
+        ASSERT_FALSE(shiftKey.empty());
+        shiftUri = pages["cyclepreferences"][shiftKey + "_URI"];
+        timeoutUri = pages["home"]["pageHome.birdviewTimeout.value_URI"];
+        ASSERT_FALSE(timeoutUri.empty());
+        WaitUntilReady(velquo, true);
+        ASSERT_NO_FATAL_FAILURE(LogIn());
+
+        mPeer->Send(timeoutUri, "17");
+        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, timeoutUri, "17").empty());
+        mPeer->Send(shiftUri, "2.5");
+        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, shiftUri, "2.500000").empty());
+        const std::vector<std::pair<std::string, std::vector<std::string>>> mistyped{
+            {timeoutUri, {"45", "1e999", "nan", "x"}}, {shiftUri, {"1e999", "nan", "-999", "x"}}};
+        for (const auto& [uri, texts] : mistyped)
+        {
+            const std::string held = uri == timeoutUri ? "17" : "2.500000";
+            for (const std::string& text : texts)
+            {
+                mPeer->Send(uri, text);
+                EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, uri, held, 10).empty()) << uri << " <- " << text;
+            }
+        }
+        EXPECT_TRUE(velquo.WaitFor("refused a write of " + timeoutUri + ": the value \"45\" is outside -1 to 30"));
+        EXPECT_TRUE(velquo.WaitFor("refused a write of " + shiftUri + ": the value \"nan\" is not a number"));
+
+        mPeer->Send("amqp://page_exit_Command_Value", "EXIT");
+        EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
+    }
+    // Each element as stored: valid, with the value held.
+    const std::string stored = mFolder.Read("setup/graphicalpreferences.xml");
+    for (const auto& [name, value] : {std::make_pair("BirdViewTimeout", "17"), std::make_pair("XOffset", "2.500000")})
+    {
+        const size_t start = stored.find(std::string("<") + name + " ");
+        const size_t end = stored.find(std::string("</") + name + ">", start);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << stored;
+        const std::string element = stored.substr(start, end - start);
+        EXPECT_NE(element.find("valid=\"yes\""), std::string::npos) << element;
+        EXPECT_EQ(element.substr(element.find('>') + 1), value) << element;
+    }
+
+    Velquo again(mFolder, {});
+    auto pages = Pages({"home", "cyclepreferences"});
+    EXPECT_EQ(pages["cyclepreferences"][shiftKey], "2.5");
+    EXPECT_EQ(pages["home"]["pageHome.birdviewTimeout.value"], "17");
+    WaitUntilReady(again, false);
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.Finish(), 0) << again.Output();
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -13,23 +14,29 @@
 #include <vector>
 
 #include "HmiTestSupport.h"
+#include "NAngle.h"
+#include "NListItem.h"
 #include "NStringParam.h"
 #include "NThread.h"
+#include "NUIAngleParam.h"
 #include "NUIBoolParam.h"
 #include "NUIButtonParam.h"
 #include "NUIDoubleParam.h"
 #include "NUIIntParam.h"
+#include "NUIListParam.h"
 #include "NUIStringParam.h"
 #include "NUserManagement.h"
+#include "NUxAngle.h"
 #include "NUxBool.h"
 #include "NUxCommand.h"
 #include "NUxDouble.h"
 #include "NUxInteger.h"
+#include "NUxList.h"
 #include "NUxString.h"
 #include "PageFrame.h"
+#include "PanelTest.h"
 #include "ThriftBody.h"
 
-using hmitest::Panel;
 using hmitest::WaitUntil;
 
 namespace
@@ -69,14 +76,12 @@ private:
     static inline std::vector<std::pair<std::string, std::string>> sCalls;
 };
 
-class BrokerTest : public ::testing::Test
+class BrokerTest : public PanelTest
 {
 protected:
     void SetUp() override
     {
-        mPanel = Panel::Get();
-        if (mPanel == nullptr)
-            GTEST_SKIP() << hmitest::kNoBroker;
+        PanelTest::SetUp();
         mBroker = HmiToParamBroker::GetInstance();
     }
 
@@ -89,7 +94,6 @@ protected:
         return *mParams.back();
     }
 
-    Panel* mPanel = nullptr;
     HmiToParamBroker* mBroker = nullptr;
     std::vector<std::unique_ptr<NStringParam>> mParams;
 };
@@ -157,6 +161,94 @@ TEST_F(BrokerTest, PanelWriteLandsThroughTheSetterAndComesBackToThePanelOnce)
     EXPECT_EQ(echoed["uri"], "amqp://roundtrip_Speed_Value");
     EXPECT_EQ(echoed["valueString"], "42");
     EXPECT_TRUE(mPanel->NextValue("roundtrip_", 0.5).empty());
+}
+
+// The panel shows what it wrote until it is sent something else: every write that
+// sends nothing back (refused, or leaving the parameter as it was) is answered once
+// with the value the machine holds, and a value the parameter cannot hold as valid
+// never replaces the one it has.
+TEST_F(BrokerTest, WritesThatChangeNothingAreAnsweredWithTheValueHeld)
+{
+    NUIIntParam timeout;
+    timeout.Init(5, -1, 30, "Timeout");
+    NUIIntParam locked;
+    locked.Init(1, 0, 100, "Locked");
+    locked.SetEnabled(false);
+    NUIDoubleParam shift;
+    shift.Init(1.5, -10, 10, "Shift");
+    NUIAngleParam axis;
+    axis.InitAngle(NAngle(M_PI / 2), NAngle(0), NAngle(M_PI), "Axis");
+    NUIListParam method;
+    method.SetName("Method");
+    method.AddItem(new NListItem("Frame", "", 1, true, nullptr));
+    method.AddItem(new NListItem("Optical", "", 2, false, nullptr));
+    method.AddItem(new NListItem("(Hidden)", "", 4, true, nullptr));
+    method.AddItem(new NListItem("Cross", "", 7, true, nullptr));
+    NStringParam state;
+    state.Init("IDLE", "State");
+    mBroker->KeepFromPanel(&state);
+    NUxInteger timeoutBinding(&timeout, "amqp://answer");
+    NUxInteger lockedBinding(&locked, "amqp://answer");
+    NUxDouble shiftBinding(&shift, "amqp://answer");
+    NUxAngle axisBinding(&axis, "amqp://answer");
+    NUxList methodBinding(&method, "amqp://answer");
+    NUxString stateBinding(&state, "amqp://answer");
+
+    struct Case
+    {
+        std::string field;
+        std::string written;
+        std::string answer;
+        std::string refusal; // empty: taken, but it leaves the value as it was
+    };
+    const std::vector<Case> cases{
+        {"Timeout", "5", "5", ""},
+        {"Timeout", "5.0", "5", ""},
+        {"Timeout", "x", "5", "the value \"x\" is not a number"},
+        {"Timeout", "", "5", "the value \"\" is not a number"},
+        {"Timeout", "45", "5", "the value \"45\" is outside -1 to 30"},
+        {"Timeout", "1e999", "5", "the value \"1e999\" is not a number"},
+        {"Timeout", "12.5", "5", "the value \"12.5\" is not a whole number of 32 bits"},
+        {"Timeout", "4294967301", "5", "the value \"4294967301\" is outside -1 to 30"},
+        {"Locked", "7", "1", "the parameter is disabled"},
+        {"Shift", "nan", "1.500000", "the value \"nan\" is not a number"},
+        {"Shift", "1e999", "1.500000", "the value \"1e999\" is not a number"},
+        {"Shift", "-11", "1.500000", "the value \"-11\" is outside -10 to 10"},
+        {"Shift", "1.5000001", "1.500000", ""},
+        {"Axis", "200", "90.000000", "the value \"200\" is outside 0 to 180"},
+        {"Method", "9", "1", "the value \"9\" names no entry of the list"},
+        {"Method", "2", "1", "the value \"2\" names an entry the list does not offer"},
+        {"Method", "4", "1", "the value \"4\" names an entry the list does not offer"},
+        {"State", "READY", "IDLE", "only the application sets it"},
+    };
+    hmitest::TraceTap trace;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.field + " <- \"" + c.written + "\"");
+        const std::string uri = "amqp://answer_" + c.field + "_Value";
+        mPanel->peer->Send(uri, c.written);
+        EXPECT_EQ(Sent("answer_"), std::make_pair(uri, c.answer));
+        if (!c.refusal.empty())
+        {
+            EXPECT_TRUE(trace.WaitFor("refused a write of " + uri + ": " + c.refusal + "\n"));
+        }
+    }
+    EXPECT_TRUE(NothingMoreSent("answer_"));
+    EXPECT_EQ(timeout.GetValue(), 5);
+    EXPECT_TRUE(timeout.IsValid());
+    EXPECT_EQ(locked.GetValue(), 1);
+    EXPECT_TRUE(shift.IsValid());
+    EXPECT_NEAR(shift.GetValue(), 1.5, 1e-6);
+    EXPECT_DOUBLE_EQ(axis.GetDegrees(), 90);
+    EXPECT_EQ(method.GetId(), 1);
+    EXPECT_EQ(state.GetValue(), "IDLE");
+
+    // A value it can hold is taken and comes back once, from the binding.
+    mPanel->peer->Send("amqp://answer_Method_Value", "7");
+    EXPECT_EQ(Sent("answer_"), std::make_pair(std::string("amqp://answer_Method_Value"), std::string("7")));
+    EXPECT_TRUE(NothingMoreSent("answer_"));
+    EXPECT_EQ(method.GetId(), 7);
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 // Far beyond the broker thread's own ticks, so that only the test's calls take

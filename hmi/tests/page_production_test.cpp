@@ -26,6 +26,7 @@
 #include "NPreferences.h"
 #include "PageProduction.h"
 #include "PageTestMachine.h"
+#include "PageTestTray.h"
 #include "PanelTest.h"
 #include "StreamPortLock.h"
 
@@ -237,6 +238,37 @@ TEST_F(ProductionPageTest, LensTypeButtonStepsBothLensesAndChoosesTheBlockMethod
             EXPECT_EQ(Tray().RightLens.BlockMethodList.GetId(), c.method);
         }
     }
+}
+
+// A single-vision lens is offered its two block methods only: the panel's choice of
+// another, or of the "(Hidden)" entry, is refused and the method held goes back.
+TEST_F(ProductionPageTest, ABlockMethodTheLensDoesNotOfferIsRefusedAndTheHeldOneGoesBack)
+{
+    pagetest::FillLensTypes(Tray());
+    NJob::NLens& lens = Tray().RightLens;
+    lens.Type.SetValue(4);
+    lens.Type.SetValue(1);
+    ASSERT_EQ(lens.DCSLType.GetId(), 1);
+    const std::string held = std::to_string(lens.BlockMethodList.GetId());
+    ASSERT_TRUE(held == "1" || held == "2") << held;
+    const std::string uri = "amqp://page_production_right_rightcol_BlockMethodList_Value";
+    const std::string marker = "rightcol_BlockMethodList_Value";
+    // The methods the two lens types chose on the way reach the panel first.
+    for (int sent = 0; sent < 3 && Sent(marker, 2).second != held; ++sent)
+    {
+    }
+    for (const char* written : {"7", "4"})
+    {
+        SCOPED_TRACE(written);
+        mPanel->peer->Send(uri, written);
+        EXPECT_EQ(Sent(marker), std::make_pair(uri, held));
+        EXPECT_EQ(std::to_string(lens.BlockMethodList.GetId()), held);
+    }
+    const std::string other = held == "1" ? "2" : "1";
+    mPanel->peer->Send(uri, other);
+    EXPECT_EQ(Sent(marker), std::make_pair(uri, other));
+    EXPECT_EQ(std::to_string(lens.BlockMethodList.GetId()), other);
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 TEST_F(ProductionPageTest, SaveWritesOnlyInsideTheJobFolder)

@@ -243,11 +243,12 @@ TEST_F(ValueSendTest, AnAngleDefaultTypedInDegreesIsStoredInRadians)
     NUxAngle binding(&axis, "amqp://angledefault");
     mPanel->peer->Send("amqp://angledefault_Axis_DefaultValue", "30");
     ASSERT_TRUE(WaitUntil([&] { return std::fabs(axis.GetDefaultValue() - M_PI / 6) < 1e-9; }));
+    // A new default notifies nobody: the write is answered with the default as held.
+    EXPECT_EQ(Sent("angledefault_"),
+              std::make_pair(std::string("amqp://angledefault_Axis_DefaultValue"), std::string("30.000000")));
     axis.SetDegrees(60);
     EXPECT_EQ(Sent("angledefault_"),
               std::make_pair(std::string("amqp://angledefault_Axis_Value"), std::string("60.000000")));
-    EXPECT_EQ(Sent("angledefault_"),
-              std::make_pair(std::string("amqp://angledefault_Axis_DefaultValue"), std::string("30.000000")));
 }
 
 TEST_F(ValueSendTest, ButtonWithoutTargetTakesNonEmptyPressesOnItsOwnValue)

@@ -59,6 +59,27 @@ protected:
         }
     }
 
+    // The scripted lab host serving job 4711 (a whole job as a lab sends it) from
+    // "hostjobs/", and Velquo set up as its device: the README's example, on the port
+    // the host took.
+    std::unique_ptr<DcsPeer::Peer> LabHost()
+    {
+        fs::create_directories(mFolder.Path() / "hostjobs");
+        DcsHostJob::Packet(400)->WritePacket((mFolder.Path() / "hostjobs/4711.job").string(), false);
+        auto host = std::make_unique<DcsPeer::Peer>(
+            "host", std::vector<std::string>{"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(),
+                                             "--sessions", "3"});
+        const unsigned short port = host->ListeningPort();
+        EXPECT_NE(port, 0);
+        std::string settings = velquotest::ReadmeBlock("<Connection valid=\"yes\" empty=\"no\">5</Connection>");
+        const std::string readmePort = ">33512</Port>";
+        EXPECT_NE(settings.find(readmePort), std::string::npos) << settings;
+        if (settings.find(readmePort) != std::string::npos)
+            settings.replace(settings.find(readmePort), readmePort.size(), ">" + std::to_string(port) + "</Port>");
+        mFolder.Write("setup/commPreferences.xml", settings);
+        return host;
+    }
+
     // Started, with the panel published and the machine start-up finished.
     void WaitUntilReady(Velquo& velquo, bool freshFolder)
     {
@@ -89,18 +110,7 @@ protected:
 
 TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutliveTheRun)
 {
-    fs::create_directories(mFolder.Path() / "hostjobs");
-    DcsHostJob::Packet(400)->WritePacket((mFolder.Path() / "hostjobs/4711.job").string(), false);
-    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", (mFolder.Path() / "hostjobs").string(), "--sessions", "3"});
-    const unsigned short port = host.ListeningPort();
-    ASSERT_NE(port, 0);
-    // The lab host on the Ethernet set, the blocker as its device: the README's example,
-    // on the port the scripted host took.
-    std::string settings = velquotest::ReadmeBlock("<Connection valid=\"yes\" empty=\"no\">5</Connection>");
-    const std::string readmePort = ">33512</Port>";
-    ASSERT_NE(settings.find(readmePort), std::string::npos) << settings;
-    settings.replace(settings.find(readmePort), readmePort.size(), ">" + std::to_string(port) + "</Port>");
-    mFolder.Write("setup/commPreferences.xml", settings);
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
 
     std::string timeoutUri;
     {
@@ -113,7 +123,7 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
 
         mPeer->Send(timeoutUri, "17");
         mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
-        EXPECT_TRUE(host.WaitFor("SENT ", 60000));
+        EXPECT_TRUE(host->WaitFor("SENT ", 60000));
         // The job's own values reach the panel.
         // The job's pupil distances (32 and 31.5 mm) on the production page.
         EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0").empty())
@@ -186,5 +196,26 @@ TEST_F(SystemTest, AKillDuringSettingChangesLeavesEverySetupFileLoadable)
     EXPECT_EQ(again.Output().find("Some process data files have been restored"), std::string::npos);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0);
+}
+
+TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
+{
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
+    EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
+    ASSERT_FALSE(
+        velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host").empty())
+        << velquo.Output();
+    mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    EXPECT_TRUE(host->WaitFor("RECV REQ=", 30000)) << velquo.Output();
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
+        << velquo.Output();
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "NLog.h"
 #include "NSetupAddress.h"
@@ -48,6 +50,22 @@ void NSetupFileCheck::LoadParamGroup(const std::string& fileName)
 {
     SetAsideIfUnreadable(NSetupSystem::mSetupSys.mRootFolder + fileName);
     NSetupSystem::LoadParamGroup(fileName);
+}
+
+void NSetupFileCheck::LoadParamGroup(const std::string& fileName, bool (*mend)(std::string& text))
+{
+    const std::string path = NSetupSystem::mSetupSys.mRootFolder + fileName;
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const XMLNode document = !file.fail() && mend(text) ? XMLNode::openText(text) : XMLNode();
+    if (document.getChildNode("root").isEmpty())
+    {
+        LoadParamGroup(fileName);
+        return;
+    }
+    NLog::Log(&gLogSource, NLog::LOG_SYS, NLog::LOG_WARNING,
+              "Setup file %s holds element names of another form: read as ours and written back so.", path.c_str());
+    NSetupSystem::LoadParamGroup(fileName, document);
 }
 
 void NSetupFileCheck::Load(NSetupAddress* address)

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
 #include "PanelPeerProcess.h"
+#include "PanelPicture.h"
 #include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
@@ -215,6 +219,24 @@ TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
     EXPECT_TRUE(host->WaitFor("RECV REQ=", 30000)) << velquo.Output();
     EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
         << velquo.Output();
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
+// Once the cycle is ready the bird view shows the installation's own picture of
+// the waiting machine.
+TEST_F(SystemTest, TheBirdViewShowsTheInstalledPictureOfTheIdleMachineInReady)
+{
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    auto image = velquotest::NextPanelValue(*mPeer, "page_bird_view_ImageString", "png64.", 30);
+    ASSERT_FALSE(image.empty()) << velquo.Output();
+    const cv::Mat shown = hmitest::Shown(image["valueString"]);
+    const cv::Mat installed = cv::imread(VQX_SOURCE_DIR "/install/calImages/MACHINE_IDLE.png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(installed.empty());
+    ASSERT_EQ(shown.size(), installed.size());
+    ASSERT_EQ(shown.type(), installed.type());
+    EXPECT_EQ(cv::norm(shown, installed, cv::NORM_INF), 0.0);
+    EXPECT_EQ(velquo.Output().find("PageBirdView: picture"), std::string::npos) << velquo.Output();
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0);
 }

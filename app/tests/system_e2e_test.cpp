@@ -240,4 +240,50 @@ TEST_F(SystemTest, TheBirdViewShowsTheInstalledPictureOfTheIdleMachineInReady)
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0);
 }
+// The frame store as a lab fills it while the machine runs: a job naming a frame it
+// lacks leaves one line saying what was looked for where, and once the lab has
+// added the frame's file the next job naming it gets the stored records. The DCS
+// log of such downloads holds no error.
+TEST_F(SystemTest, AFrameFileAddedWhileRunningServesTheNextJobAndAMissIsLoggedOnce)
+{
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+    std::string job = mFolder.Read("hostjobs/4711.job");
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"JOB=4711", "JOB=4712"},
+                                                          {"FMFR=Acme/Frames", "FMFR=\"Optica\""},
+                                                          {"FRAM=Aviator", "FRAM=\"Round\""},
+                                                          {"EYESIZ=52", "EYESIZ=48"}})
+    {
+        ASSERT_NE(job.find(from), std::string::npos) << from;
+        job.replace(job.find(from), from.size(), to);
+    }
+    mFolder.Write("hostjobs/4712.job", job);
+    const std::string miss = "Store folder \"Frames\" holds nothing for manufacturer \"Optica\", model \"Round\", "
+                             "eye size \"48\"";
+    const auto count = [&](const std::string& text) {
+        const std::string log = mFolder.Read("logs/dcs.log");
+        size_t lines = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++lines;
+        return lines;
+    };
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "18").empty())
+        << velquo.Output();
+    EXPECT_TRUE(velquotest::WaitUntil([&] { return count(miss) > 0; })) << mFolder.Read("logs/dcs.log");
+    EXPECT_EQ(count(miss), 1u);
+    EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
+
+    mFolder.Write("Frames/OPTICA/round-48.frame", "FMFR=OPTICA\nFRAM=ROUND\nEYESIZ=48\nDBL=21\n");
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "21").empty())
+        << velquo.Output();
+    EXPECT_EQ(count(miss), 1u);
+    EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
 } // namespace

@@ -176,6 +176,20 @@ TEST(JobStores, FilesAddedWhileRunningServeTheNextJobAndAMissIsLogged)
     EXPECT_EQ(lines, 3u) << log;
 }
 
+// The README sends a newcomer to the script's own help; a host without a line to
+// serve is a usage error, not a crash.
+TEST(LabHostSession, TheScriptedHostsHelpListsItsOptions)
+{
+    DcsPeer::Peer help("host", {"--help"});
+    const std::string text = help.Process().ReadAll();
+    EXPECT_EQ(help.Process().Wait(), 0);
+    for (const char* option : {"--listen PORT", "--jobs DIR", "--sessions N", "one record per line"})
+        EXPECT_NE(text.find(option), std::string::npos) << option << " in:\n" << text;
+    DcsPeer::Peer lineless("host", {"--jobs", "hostJobs"});
+    EXPECT_EQ(lineless.Process().ReadAll(), "");
+    EXPECT_EQ(WEXITSTATUS(lineless.Process().Wait()), 2);
+}
+
 TEST(LabHostSession, HostStatusesAndNoInitialisation)
 {
     {

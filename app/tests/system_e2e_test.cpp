@@ -273,6 +273,11 @@ TEST_F(SystemTest, AFrameFileAddedWhileRunningServesTheNextJobAndAMissIsLoggedOn
     mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
     EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "18").empty())
         << velquo.Output();
+    // The next job is typed once the cycle has finished this one: the production page
+    // clears the tray for it on the panel's thread.
+    EXPECT_TRUE(velquotest::WaitUntil([&] {
+        return mFolder.Read("logs/cycle.log").find("End execution of state: DOWNLOAD_JOB") != std::string::npos;
+    }));
     EXPECT_TRUE(velquotest::WaitUntil([&] { return count(miss) > 0; })) << mFolder.Read("logs/dcs.log");
     EXPECT_EQ(count(miss), 1u);
     EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");

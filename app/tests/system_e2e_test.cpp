@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
+#include "PageSet.h"
 #include "PanelPeerProcess.h"
 #include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
@@ -138,6 +141,60 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
     WaitUntilReady(again, false);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0) << again.Output();
+}
+
+// The panel's broker killed and started again on its port under a running machine:
+// a panel service that starts afresh with it sees the machine as it is, with every
+// page, the heartbeat and the job on the production page. The job number itself is
+// drawn into the overlay image, not sent as a value: the job shows by its own values.
+TEST(PanelBrokerRestartTest, AFreshPanelAfterTheBrokerCameBackSeesThePagesTheHeartbeatAndTheJob)
+{
+    if (!vqxtest::AmqpBrokerFromEnvironment())
+        GTEST_SKIP() << "run through scripts/with-brokers.sh";
+    vqxtest::PrivateAmqpNode node;
+    const vqxtest::AmqpBroker broker{"127.0.0.1", node.Start()};
+    ASSERT_NE(broker.port, 0) << "private RabbitMQ node did not start";
+    setenv("UXWIRE_AMQP_URL", broker.Url().c_str(), 1);
+    const std::string script = VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py";
+    WorkingFolder folder;
+    folder.Write("savedJobs/4711.job", DcsHostJob::Frame(400));
+    // The job's pupil distances (32 and 31.5 mm) on the production page, in either order.
+    auto jobShown = [](vqxtest::PanelPeerProcess& peer, double seconds) {
+        std::set<std::string> missing{"page_production_right_leftcol_IPD_Value=32.0",
+                                      "page_production_left_leftcol_IPD_Value=31.5"};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!missing.empty() && std::chrono::steady_clock::now() < end)
+        {
+            auto value = peer.Next("setValue", 5);
+            const std::string seen = value["uri"] + "=" + value["valueString"].substr(0, 4);
+            missing.erase(seen.substr(seen.rfind('/') + 1));
+        }
+        return missing.empty();
+    };
+
+    auto peer = std::make_unique<vqxtest::PanelPeerProcess>(broker, script, UXWIRE_GEN_PY);
+    Velquo velquo(folder, {});
+    ASSERT_TRUE(velquo.WaitFor("Start Cycle")) << velquo.Output();
+    ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*peer)) << velquo.Output();
+    ASSERT_TRUE(velquotest::WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); })) << velquo.Output();
+    peer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    ASSERT_TRUE(jobShown(*peer, 120)) << velquo.Output();
+
+    peer.reset();
+    node.Kill();
+    ASSERT_EQ(node.Start(), broker.port);
+    const auto back = std::chrono::steady_clock::now();
+    peer = std::make_unique<vqxtest::PanelPeerProcess>(broker, script, UXWIRE_GEN_PY);
+    std::vector<std::string> pages;
+    for (auto page = peer->Next("publishPage", 30); !page.empty(); page = peer->Next("publishPage", 1))
+        pages.push_back(page["id"]);
+    std::vector<std::string> expected = PageSet::kPublicationOrder;
+    expected.push_back("connectionlost");
+    EXPECT_EQ(pages, expected) << velquo.Output();
+    const auto heartbeat = peer->Next("newHeartbeat", 30);
+    EXPECT_EQ(heartbeat.count("appId") ? heartbeat.at("appId") : "", "Velquo");
+    EXPECT_TRUE(jobShown(*peer, 30));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(30));
 }
 
 TEST_F(SystemTest, AKillDuringSettingChangesLeavesEverySetupFileLoadable)

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,13 +15,18 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
+#include "NDcsIo.h"
+#include "NNetworkTools.h"
+#include "NTcpConnection.h"
 #include "PageSet.h"
 #include "PanelPeerProcess.h"
+#include "ProcessMemory.h"
 #include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
@@ -141,6 +151,71 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
     WaitUntilReady(again, false);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0) << again.Output();
+}
+
+// A peer on the DCS port of the lab host that streams without ever ending a message
+// is cut off at the largest message the protocol allows: the program's memory grows
+// by no more than that and the connection's buffers, and comes back afterwards.
+TEST_F(SystemTest, APeerStreamingWithoutAMessageEndIsCutOffAndTheMemoryStaysWithinTheBound)
+{
+    // The blocker waits for its lab host on a port of its own at its own address
+    // (Connection Local).
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(inet_pton(AF_INET, NNetworkTools::GetLocalIPV4Address().c_str(), &address.sin_addr), 1);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    const unsigned short port = ntohs(address.sin_port);
+    mFolder.Write("setup/commPreferences.xml", "<?xml version=\"1.0\"?>\n<root>\n  <Ethernet>\n"
+                                               "    <PortEnabled valid=\"yes\" empty=\"no\">true</PortEnabled>\n"
+                                               "    <DcsRoleType valid=\"yes\" empty=\"no\">0</DcsRoleType>\n"
+                                               "    <Connection valid=\"yes\" empty=\"no\">4</Connection>\n"
+                                               "    <Port valid=\"yes\" empty=\"no\">" +
+                                                   std::to_string(port) + "</Port>\n  </Ethernet>\n</root>\n");
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    int peer = -1;
+    ASSERT_TRUE(velquotest::WaitUntil([&] {
+        if (peer < 0)
+            peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            return true;
+        close(peer);
+        peer = -1;
+        return false;
+    })) << velquo.Output();
+    const pid_t pid = velquo.Pid();
+    // The connection is made and has its buffers before the peak is taken.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(vqxtest::ResetPeak(pid));
+    const long before = vqxtest::ResidentKb(pid);
+
+    const std::size_t stream = 100 * 1024 * 1024;
+    const std::string piece(1024 * 1024, 'x');
+    std::size_t sent = 0;
+    while (sent < stream)
+    {
+        const ssize_t count = send(peer, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (count <= 0)
+            break;
+        sent += static_cast<std::size_t>(count);
+    }
+    close(peer);
+    EXPECT_LT(sent, stream / 4);
+    EXPECT_TRUE(velquotest::WaitUntil([&] {
+        return mFolder.Read("logs/comm.log")
+                   .find("DcsTcpServer: The peer sent more than the " + std::to_string(NDcsIo::MAX_MESSAGE_BYTES) +
+                         " bytes a message may hold: connection ended") != std::string::npos;
+    })) << mFolder.Read("logs/comm.log");
+    const long bound = static_cast<long>(NDcsIo::MAX_MESSAGE_BYTES + NUtils::NTcpConnection::BUFFER_SIZE) / 1024;
+    EXPECT_LT(vqxtest::PeakKb(pid) - before, bound + 4096);
+    EXPECT_LT(vqxtest::ResidentKb(pid) - before, 4096);
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
 }
 
 // The panel's broker killed and started again on its port under a running machine:

@@ -191,6 +191,8 @@ public:
     void Send(const std::string& uri, const std::string& value) { Command({"send", uri, value}); }
     // Count value changes of the URI back to back, with the texts "1" to count.
     void Burst(const std::string& uri, int count) { Command({"burst", uri, std::to_string(count)}); }
+    // A value change of the URI whose text is size letters "x".
+    void SendLong(const std::string& uri, std::size_t size) { Command({"long", uri, std::to_string(size)}); }
     // The text that getValue requests for the URI are answered with.
     void Set(const std::string& uri, const std::string& value) { Command({"set", uri, value}); }
     void AnswerRequests(bool on) { Command({"answer", on ? "on" : "off"}); }

@@ -5,6 +5,7 @@
 
 #include "KestovaServiceTMessageConsumer.h"
 #include "PanelPeerProcess.h"
+#include "ProcessMemory.h"
 #include "TcpRelay.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,23 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
     EXPECT_EQ(recorder.Get(0), std::make_pair(std::string("amqp://system_Command_Value"), std::string("CYCLE_START")));
     EXPECT_EQ(recorder.Get(1), std::make_pair(std::string("amqp://production_Job_Value"), std::string("tab\there")));
     mConnector.reset(); // before the recorder, which it calls
+}
+
+// A body larger than any panel message may be is dropped as it arrives, never kept
+// (the program's peak memory grows by far less than the body): the consumer hears
+// only the next value, on the same connection.
+TEST_F(ConnectorTest, ABodyLargerThanAnyMessageIsDroppedAndTheNextValueStillArrives)
+{
+    ValueRecorder recorder;
+    mConnector->mService.RegisterMessageConsumer(&recorder);
+    const long body = 17 * 1024 * 1024;
+    ASSERT_TRUE(vqxtest::ResetPeak());
+    const long before = vqxtest::ResidentKb();
+    mPeer->SendLong("amqp://system_Command_Value", body);
+    mPeer->Send("amqp://system_Command_Value", "SAVE");
+    EXPECT_EQ(recorder.Get(0), (std::pair<std::string, std::string>("amqp://system_Command_Value", "SAVE")));
+    EXPECT_LT(vqxtest::PeakKb() - before, body / 1024 / 4);
+    EXPECT_TRUE(mConnector->mService.IsConnected());
 }
 
 // The connection rebuilt in the background while the broker accepts TCP but does not

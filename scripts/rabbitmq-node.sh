@@ -116,31 +116,18 @@ start_once() {
   return 1
 }
 
-# Ends the node's VM and its launcher by their PIDs, at once; the next start finds
-# its state folder as a crash leaves it.
-kill_node() {
-  node_env
-  for f in rabbitmq.pid launcher.pid; do
-    [ -f "$dir/$f" ] || continue
-    pid=$(cat "$dir/$f")
-    [ -n "$pid" ] || continue
-    kill -KILL "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    rm -f "$dir/$f"
-  done
-}
-
-stop() {
+# Ends the node's VM and its launcher by their PIDs with the signal: TERM lets the
+# node stop (it is killed after 30 s), KILL ends it at once, as a crash would, and
+# the next start finds its state folder as a crash leaves it.
+end_node() {
+  local signal=$1
   node_env
   # The pid file names the Erlang VM itself; the launcher is the script around it.
   for f in rabbitmq.pid launcher.pid; do
     [ -f "$dir/$f" ] || continue
     pid=$(cat "$dir/$f")
     [ -n "$pid" ] || continue
-    kill -TERM "$pid" 2>/dev/null || true
+    kill -"$signal" "$pid" 2>/dev/null || true
     for _ in $(seq 1 300); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
@@ -148,6 +135,10 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
     rm -f "$dir/$f"
   done
+}
+
+stop() {
+  end_node TERM
   if [ "${1:-}" != keep-epmd ] && [ -f "$dir/epmd.pid" ]; then
     kill "$(cat "$dir/epmd.pid")" 2>/dev/null || true
     rm -f "$dir/epmd.pid"
@@ -157,6 +148,6 @@ stop() {
 case "$cmd" in
   start) start "${3:-}" ;;
   stop) stop ;;
-  kill) kill_node ;;
+  kill) end_node KILL ;;
   *) echo "usage: $0 start|stop|kill DIR [PORT]" >&2; exit 2 ;;
 esac

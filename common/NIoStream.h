@@ -36,7 +36,7 @@ public:
 // (0, the default, sets none): the transports put received bytes in through
 // PutIntoStream (NStreamTransfer.h), which refuses bytes that would pass it and drops
 // the waiting ones, so that a peer that never ends its message cannot grow the stream
-// beyond it. The room a stream took is given back once it is empty again.
+// beyond it. An empty stream keeps at most 64 KiB of the room it took.
 //
 // A transport thread that waits for bytes to send asks for the stream's wake-up
 // handle: it is readable whenever bytes wait, so the thread can poll it beside

@@ -212,8 +212,11 @@ TEST_F(SystemTest, APeerStreamingWithoutAMessageEndIsCutOffAndTheMemoryStaysWith
                          " bytes a message may hold: connection ended") != std::string::npos;
     })) << mFolder.Read("logs/comm.log");
     const long bound = static_cast<long>(NDcsIo::MAX_MESSAGE_BYTES + NUtils::NTcpConnection::BUFFER_SIZE) / 1024;
-    EXPECT_LT(vqxtest::PeakKb(pid) - before, bound + 4096);
-    EXPECT_LT(vqxtest::ResidentKb(pid) - before, 4096);
+    if (vqxtest::kPlainMemory)
+    {
+        EXPECT_LT(vqxtest::PeakKb(pid) - before, bound + 4096);
+        EXPECT_LT(vqxtest::ResidentKb(pid) - before, 4096);
+    }
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
 }

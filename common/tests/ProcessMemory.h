@@ -10,8 +10,25 @@
 #include <fstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VQX_SANITIZED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VQX_SANITIZED_MEMORY 1
+#endif
+#endif
+
 namespace vqxtest
 {
+// Whether this program, and the programs built with it, hold memory as the system's
+// allocator does: a sanitizer's allocator keeps freed memory back for a while and
+// adds shadow memory to what is touched, so memory figures of a bound mean nothing.
+#ifdef VQX_SANITIZED_MEMORY
+inline constexpr bool kPlainMemory = false;
+#else
+inline constexpr bool kPlainMemory = true;
+#endif
+
 // A field of the status file in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 // Pid 0 reads this process.
 inline long StatusKb(const char* field, pid_t pid = 0)

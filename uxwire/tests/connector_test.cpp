@@ -222,6 +222,7 @@ TEST_F(ConnectorTest, ABodyLargerThanAnyMessageIsDroppedAndTheNextValueStillArri
     EXPECT_EQ(recorder.Get(0), (std::pair<std::string, std::string>("amqp://system_Command_Value", "SAVE")));
     EXPECT_LT(vqxtest::PeakKb() - before, body / 1024 / 4);
     EXPECT_TRUE(mConnector->mService.IsConnected());
+    mConnector.reset(); // before the recorder, which it calls
 }
 
 // The connection rebuilt in the background while the broker accepts TCP but does not
@@ -283,10 +284,11 @@ TEST(ConnectorRestartTest, BrokerRestartIsSurvived)
 
     auto peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
     ValueRecorder recorder;
-    UxConnector connector;
-    connector.mService.RegisterMessageConsumer(&recorder);
+    // Before the connector, whose republisher publishes it.
     UxPage page;
     page.__set_id("home");
+    UxConnector connector;
+    connector.mService.RegisterMessageConsumer(&recorder);
     connector.SetRepublisher([&connector, &page] { connector.PublishPage(&page); });
     connector.RegisterHeartbeat("Velquo");
     connector.PulseHeartbeat("Velquo");

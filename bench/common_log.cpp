@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NLog.h"
+#include "ProcessMemory.h"
 
 namespace
 {
@@ -37,19 +38,6 @@ void EnterTemporaryFolder()
         std::abort();
     gFolder = pattern;
     std::atexit(RemoveFolder);
-}
-
-// Resident memory of the process in MiB, from /proc.
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-    {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    }
-    return 0.0;
 }
 
 void BM_QueueOneLogLine(benchmark::State& state)
@@ -85,7 +73,7 @@ void BM_TenSecondFlood(benchmark::State& state)
     EnterTemporaryFolder();
     const NLogSource warmUp("Flood");
     NLog::Log(&warmUp, NLog::LOG_THROUGHPUT, NLog::LOG_INFO, "start");
-    const double before = ResidentMiB();
+    const double before = vqxtest::ResidentKb() / 1024.0;
     std::atomic<long> lines{0};
     for (auto _ : state)
     {
@@ -108,7 +96,7 @@ void BM_TenSecondFlood(benchmark::State& state)
             writer.join();
     }
     state.counters["rss_before_MiB"] = before;
-    state.counters["rss_after_MiB"] = ResidentMiB();
+    state.counters["rss_after_MiB"] = vqxtest::ResidentKb() / 1024.0;
     state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines.load()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TenSecondFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProcessMemory.h"
 #include "StreamPortLock.h"
 
 namespace fs = std::filesystem;
@@ -81,16 +82,6 @@ int Reap(pid_t pid)
     {
     }
     return status;
-}
-
-long PeakKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 size_t CountBackups(const fs::path& folder)
@@ -176,7 +167,7 @@ void BM_VelquoStartupToReady(benchmark::State& state)
                            WaitUntil([&] { return !fs::exists(counter); }, std::chrono::seconds(120));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);
-        peak = std::max(peak, PeakKb(pid));
+        peak = std::max(peak, vqxtest::PeakKb(pid));
         kill(pid, SIGTERM);
         Reap(pid);
         if (!ready)
@@ -236,7 +227,7 @@ void BM_PlcAssemblyPeakMemory(benchmark::State& state)
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        peak = std::max(peak, PeakKb(plc.Pid()));
+        peak = std::max(peak, vqxtest::PeakKb(plc.Pid()));
     }
     state.counters["plc_vmhwm_kb"] = static_cast<double>(peak);
 }

@@ -15,6 +15,9 @@ namespace
 {
 const char* const EMPTY_ID = "IO_STREAM_EMPTY";
 const char* const OUT_OF_RANGE_ID = "IO_STREAM_OUT_OF_RANGE";
+// An empty stream keeps this much room for the next bytes and gives back the rest:
+// a large message once received should not hold its memory for the stream's life.
+constexpr std::size_t KEPT_ROOM = 64 * 1024;
 } // namespace
 
 NIoStream_Language::NIoStream_Language() : NWLanguageDefinition("NUtils", "NIoStream") {}
@@ -26,7 +29,7 @@ void NIoStream_Language::DefineText()
 }
 
 NIoStream::NIoStream()
-    : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mHead(0), mWakeUp(-1),
+    : NSemaphore("IoStream", 1, 1), NWLanguage(NWClassID("NUtils", "NIoStream")), mHead(0), mLimit(0), mWakeUp(-1),
       mWakeUpRaised(false), mDrained(-1), mDrainedRaised(false), mTerminator(0), mTerminatorEnabled(false), mGuard(0),
       mGuardEnabled(false), mLastByte(0)
 {
@@ -89,6 +92,19 @@ void NIoStream::Write(const char* data, std::size_t size)
 
 void NIoStream::Append(const char* data, std::size_t size)
 {
+    if (mBytes.size() + size > mBytes.capacity())
+    {
+        // The room of consumed bytes is used before the stream grows.
+        if (mHead > 0)
+        {
+            mBytes.erase(mBytes.begin(), mBytes.begin() + static_cast<std::ptrdiff_t>(mHead));
+            mHead = 0;
+        }
+        // Growth by doubling could take nearly twice the limit for bytes within it.
+        const std::size_t needed = mBytes.size() + size;
+        if (mLimit != 0 && needed > mBytes.capacity() && needed <= mLimit)
+            mBytes.reserve(std::min(std::max(needed, 2 * mBytes.capacity()), mLimit));
+    }
     mBytes.insert(mBytes.end(), data, data + size);
     RaiseWakeUp();
     FollowDrained();
@@ -109,6 +125,8 @@ void NIoStream::Consume(std::size_t count)
     if (mHead >= mBytes.size())
     {
         mBytes.clear();
+        if (mBytes.capacity() > KEPT_ROOM)
+            mBytes.shrink_to_fit();
         mHead = 0;
     }
     else if (mHead >= 4096 && mHead * 2 >= mBytes.size())
@@ -295,5 +313,11 @@ void NIoStream::PopFront()
 {
     if (!IsEmpty())
         Consume(1);
+}
+
+void NIoStream::Discard()
+{
+    Consume(GetSize());
+    std::vector<char>().swap(mBytes);
 }
 } // namespace NUtils

@@ -32,6 +32,12 @@ public:
 // Appending the configured terminator notifies the observers, with the stream
 // as data, unless the byte appended just before is the configured guard.
 //
+// A stream of bytes from outside has a limit, the most bytes that may wait in it
+// (0, the default, sets none): the transports put received bytes in through
+// PutIntoStream (NStreamTransfer.h), which refuses bytes that would pass it and drops
+// the waiting ones, so that a peer that never ends its message cannot grow the stream
+// beyond it. An empty stream keeps at most 64 KiB of the room it took.
+//
 // A transport thread that waits for bytes to send asks for the stream's wake-up
 // handle: it is readable whenever bytes wait, so the thread can poll it beside
 // its socket or line instead of sleeping. A user that waits for the transport
@@ -50,6 +56,11 @@ public:
 
     void SetTerminator(char terminator, bool enabled);
     void SetGuard(char guard, bool enabled);
+    // The most bytes that may wait; 0 sets no limit.
+    void SetLimit(std::size_t most) { mLimit = most; }
+    std::size_t GetLimit() const { return mLimit; }
+    // Whether that many more bytes may wait beside those waiting now.
+    bool Fits(std::size_t more) const { return mLimit == 0 || (more <= mLimit && GetSize() <= mLimit - more); }
 
     void Write(char byte);
     // Appends the bytes in order, with the same terminator rule as byte-wise writes:
@@ -79,6 +90,8 @@ public:
     char Front() const;
     // Drops the front byte; nothing on an empty queue.
     void PopFront();
+    // Drops every waiting byte and gives back their room; observers are not told.
+    void Discard();
     // Whether the byte is waiting in the queue.
     bool Holds(char byte) const;
     // The position of the first waiting byte of that value from the front; the
@@ -106,6 +119,7 @@ private:
     // is reclaimed once it outweighs the bytes still waiting.
     std::vector<char> mBytes;
     std::size_t mHead;
+    std::size_t mLimit;
     int mWakeUp;
     bool mWakeUpRaised;
     int mDrained;

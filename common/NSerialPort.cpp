@@ -287,8 +287,11 @@ void NSerialPort::Execute()
         {
             if (mTrace)
                 LogReceived(buffer, static_cast<unsigned>(received));
-            if (mInputStream)
-                PutIntoStream(*mInputStream, buffer, static_cast<std::size_t>(received));
+            // A line cannot be cut off: the bytes that would pass the limit go, the line stays.
+            if (mInputStream && !PutIntoStream(*mInputStream, buffer, static_cast<std::size_t>(received)))
+                NLog::Log(&mLogSource, NLog::LOG_COMM, NLog::LOG_ERROR,
+                          "The line sent more than the %zu bytes a message may hold: the bytes received are dropped",
+                          mInputStream->GetLimit());
             continue;
         }
         if (sent)

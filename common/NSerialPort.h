@@ -42,6 +42,8 @@ public:
 //
 // A write waits for a slow line; it fails only when the line takes nothing for
 // longer than it needs, at its current speed, to send what the driver holds.
+// Received bytes that would take the input stream past its limit (NIoStream) are
+// dropped with the bytes waiting unread, and logged; the line stays open.
 class NSerialPort : public NThread, public NWLanguage
 {
 public:

@@ -18,11 +18,19 @@ inline std::size_t TakeFromStream(NIoStream& stream, char* buffer, std::size_t c
 }
 
 // Appends the bytes under the stream's lock; the stream's terminator notifies its
-// observers as each one passes.
-inline void PutIntoStream(NIoStream& stream, const char* data, std::size_t size)
+// observers as each one passes. Bytes that would take the stream past its limit are
+// refused, the waiting ones dropped with them, and the answer is false: what waits
+// is the start of a message larger than any the stream's protocol allows.
+inline bool PutIntoStream(NIoStream& stream, const char* data, std::size_t size)
 {
     NSemaphoreLock lock(stream);
+    if (!stream.Fits(size))
+    {
+        stream.Discard();
+        return false;
+    }
     stream.Write(data, size);
+    return true;
 }
 
 // The number of bytes waiting, read under the stream's lock.

@@ -43,10 +43,11 @@ void NTcpConnection_Language::DefineSocketTexts(NWLanguageDefinition* table)
 NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std::shared_ptr<NOutputStream> out,
                                std::string name, NLog::LOG_CATEGORY category)
     : NThread(this, 2, "TCP/IP SERVER - CONNECTION"), NWLanguage(NWClassID("NUtils", "NTcpConnection")),
-      mSendTimeoutMs(SEND_TIMEOUT_MS), mIdlePeriodMs(IDLE_PERIOD_MS), mBufferSize(BUFFER_SIZE), mBuffer(BUFFER_SIZE, 0),
-      mPendingSize(0), mPendingSent(0), mLastSendProgressMs(0), mReceiveBuffer(BUFFER_SIZE, 0), mSocket(socket),
-      mStopRequest(false), mClosed(false), mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mOutputWakeUp(-1),
-      mLogSource(std::move(name)), mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
+      mSendTimeoutMs(SEND_TIMEOUT_MS), mIdlePeriodMs(IDLE_PERIOD_MS), mBufferSize(BUFFER_SIZE),
+      mBuffer(new char[BUFFER_SIZE]), mPendingSize(0), mPendingSent(0), mLastSendProgressMs(0),
+      mReceiveBuffer(new char[BUFFER_SIZE]), mSocket(socket), mStopRequest(false), mClosed(false),
+      mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mOutputWakeUp(-1), mLogSource(std::move(name)),
+      mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
 {
     NTcpConnection_Language texts;
     texts.LoadText();
@@ -127,6 +128,13 @@ void NTcpConnection::Execute()
                 NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Connection closed by the peer");
                 break;
             }
+            if (received == Received::TOO_MUCH)
+            {
+                NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR,
+                          "The peer sent more than the %zu bytes a message may hold: connection ended",
+                          mInputStream->GetLimit());
+                break;
+            }
             if (!sent && received == Received::NOTHING)
                 WaitForSocket();
         }
@@ -154,14 +162,14 @@ bool NTcpConnection::SendStep()
     {
         if (!mOutputStream)
             return false;
-        mPendingSize = TakeFromStream(*mOutputStream, mBuffer.data(), mBufferSize);
+        mPendingSize = TakeFromStream(*mOutputStream, mBuffer.get(), mBufferSize);
         mPendingSent = 0;
         if (mPendingSize == 0)
             return false;
         mLastSendProgressMs = NThread::GetTickMs();
     }
 
-    const ssize_t sent = send(mSocket, mBuffer.data() + mPendingSent, mPendingSize - mPendingSent, MSG_NOSIGNAL);
+    const ssize_t sent = send(mSocket, mBuffer.get() + mPendingSent, mPendingSize - mPendingSent, MSG_NOSIGNAL);
     if (sent > 0)
     {
         mPendingSent += static_cast<std::size_t>(sent);
@@ -185,11 +193,11 @@ bool NTcpConnection::SendStep()
 
 NTcpConnection::Received NTcpConnection::ReceiveStep()
 {
-    const ssize_t count = recv(mSocket, mReceiveBuffer.data(), mBufferSize, MSG_DONTWAIT);
+    const ssize_t count = recv(mSocket, mReceiveBuffer.get(), mBufferSize, MSG_DONTWAIT);
     if (count > 0)
     {
-        if (mInputStream)
-            PutIntoStream(*mInputStream, mReceiveBuffer.data(), static_cast<std::size_t>(count));
+        if (mInputStream && !PutIntoStream(*mInputStream, mReceiveBuffer.get(), static_cast<std::size_t>(count)))
+            return Received::TOO_MUCH;
         return Received::DATA;
     }
     if (count == 0)
@@ -258,6 +266,11 @@ void NTcpConnection::Close()
         mClosed = true;
         std::printf("NTcpConnection::Close() finish closing %d\n", socket);
     }
+    // The closed connection may be kept until its peer's next one replaces it.
+    mBuffer.reset();
+    mReceiveBuffer.reset();
+    mPendingSize = 0;
+    mPendingSent = 0;
     // The destructor waits for this; nothing of the object is touched afterwards.
     mSocket = -1;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "NInputStream.h"
 #include "NLog.h"
@@ -36,7 +35,10 @@ public:
 //
 // A send that meets a full socket buffer keeps the rest and goes on as soon as the
 // socket takes data again; only a peer that takes nothing for mSendTimeoutMs ends
-// the connection. The peer closing its side ends the connection too.
+// the connection. The peer closing its side ends the connection too, and so does a
+// peer whose unread bytes would pass the input stream's limit (NIoStream): those
+// bytes are dropped, so a peer that never ends its message holds no more memory
+// than the limit. A connection gives back its buffers once it has closed.
 //
 // An idle connection sleeps in poll on its socket, on its output stream's wake-up
 // handle and on its own stop signal, so bytes written or received are moved at
@@ -84,7 +86,9 @@ private:
     {
         NOTHING,
         DATA,
-        PEER_CLOSED
+        PEER_CLOSED,
+        // More than the input stream's limit waits unread.
+        TOO_MUCH
     };
 
     bool SendStep();
@@ -92,12 +96,13 @@ private:
     void WaitForSocket() const;
 
     std::uint64_t mBufferSize;
-    // Bytes taken from the output stream and not yet sent.
-    std::vector<char> mBuffer;
+    // Bytes taken from the output stream and not yet sent. Both buffers are left
+    // uninitialised: memory is taken only for what passes through them.
+    std::unique_ptr<char[]> mBuffer;
     std::size_t mPendingSize;
     std::size_t mPendingSent;
     std::uint64_t mLastSendProgressMs;
-    std::vector<char> mReceiveBuffer;
+    std::unique_ptr<char[]> mReceiveBuffer;
     std::atomic<int> mSocket;
     std::atomic<bool> mStopRequest;
     std::atomic<bool> mClosed;

@@ -189,7 +189,10 @@ void NUdpConnection::ReceiveStep()
         return;
     try
     {
-        PutIntoStream(*mInputStream, mBuffer.get(), static_cast<std::size_t>(count));
+        if (!PutIntoStream(*mInputStream, mBuffer.get(), static_cast<std::size_t>(count)))
+            NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR,
+                      "The peer %s sent more than the %zu bytes a message may hold: the datagrams are dropped",
+                      ToText(mPeer).c_str(), mInputStream->GetLimit());
     }
     catch (const std::exception& e)
     {

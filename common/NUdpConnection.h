@@ -29,7 +29,9 @@ public:
 // One peer of the UDP transport, served by its own thread: the output stream's
 // bytes go to the peer as datagrams and, unless the peer is the broadcast address,
 // datagrams from the peer go into the input stream. A datagram from any other
-// sender is dropped and logged; it never turns the connection to that sender.
+// sender is dropped and logged; it never turns the connection to that sender. A
+// datagram that would take the input stream past its limit (NIoStream) is dropped
+// with the bytes waiting unread, and logged.
 //
 // An idle pass sleeps in poll on the socket and on the output stream's wake-up
 // handle, at most IDLE_PERIOD_MS, so that a datagram or bytes to send are

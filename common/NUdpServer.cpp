@@ -231,8 +231,7 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
 
     if (existing)
     {
-        if (existing->GetInputStream())
-            PutIntoStream(*existing->GetInputStream(), text.data(), text.size());
+        Deliver(*existing, text);
         return;
     }
 
@@ -253,11 +252,19 @@ void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr
     }
     connection->OnOpening();
     connection->Resume();
-    if (connection->GetInputStream())
-        PutIntoStream(*connection->GetInputStream(), text.data(), text.size());
+    Deliver(*connection, text);
     std::lock_guard<std::mutex> lock(mConnectionsLock);
     mConnections.push_back(connection);
     mLastRequestMs[connection.get()] = now;
+}
+
+void NUdpServer::Deliver(const NUdpConnection& connection, const std::string& text) const
+{
+    const std::shared_ptr<NInputStream>& input = connection.GetInputStream();
+    if (input && !PutIntoStream(*input, text.data(), text.size()))
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_ERROR,
+                  "The peer %s sent more than the %zu bytes a message may hold: its requests are dropped",
+                  NUdpConnection::ToText(connection.GetPeer()).c_str(), input->GetLimit());
 }
 
 void NUdpServer::CloseSocket()

@@ -60,6 +60,8 @@ public:
 private:
     void ReceiveOne();
     void HandleConnectionRequest(const std::string& text, const sockaddr_in& sender);
+    // The request into the connection's input stream, unless it would pass the stream's limit.
+    void Deliver(const NUdpConnection& connection, const std::string& text) const;
     void CloseSocket();
     static void StopAndWait(NUdpConnection& connection);
 

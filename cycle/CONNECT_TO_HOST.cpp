@@ -126,6 +126,7 @@ void CONNECT_TO_HOST::AppendTraceFormats(NDcsEnvironment* env, NDcsOptions* opti
 void CONNECT_TO_HOST::ConfigureEnvironment(NDcsEnvironment* env, NMachine*, NDcsOptions* options)
 {
     env->mRoleType = NDcsOptions::ROLE_DEVICE;
+    env->mAnswerTimeoutMs = options->GetAnswerTimeoutMs();
     env->mDev = "FBK";
     env->mVen = "KVZ";
     AppendTraceFormats(env, options);

@@ -320,8 +320,17 @@ void DOWNLOAD_JOB::DownloadJob()
     const std::pair<NDcsOptions*, bool> sets[] = {{comm->mSerialOptions, false}, {comm->mEthernetOptions, true}};
     for (const auto& set : sets)
     {
-        if (mBlockerStatus->GetHostConnection(set.second) ||
-            set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE || !set.first->PortEnabled.GetValue())
+        std::shared_ptr<NDcsConnectionToHost> held = mBlockerStatus->GetHostConnection(set.second);
+        if (held && !held->IsOutOfStep())
+            continue;
+        // A link whose last answer was cut off by its time-out is still in the middle
+        // of that answer: it is closed before it is made anew.
+        if (held)
+        {
+            mBlockerStatus->SetHostConnection(set.second, nullptr);
+            held.reset();
+        }
+        if (set.first->DcsRoleType.GetId() != NDcsOptions::ROLE_DEVICE || !set.first->PortEnabled.GetValue())
             continue;
         try
         {

@@ -273,6 +273,7 @@ void NBlockerCycleHostInstance::HandleAnnouncement(const std::shared_ptr<NUtils:
 void NBlockerCycleHostInstance::ConfigureEnvironment(NDcsEnvironment* env, NMachine* machine, NDcsOptions* options)
 {
     env->mRoleType = NDcsOptions::ROLE_HOST;
+    env->mAnswerTimeoutMs = options->GetAnswerTimeoutMs();
     env->mDev = "FBK";
     env->mVen = "KVZ";
     env->mJobFolder = "savedJobs";

@@ -50,7 +50,8 @@ NDcsConnection::NDcsConnection(const NDcsEnvironment& environment, NDcsOptions* 
                                std::string name)
     : NWLanguage(NUtils::NWClassID("NDcs", "NDcsConnection")), mSerialIo(nullptr), mTcpIo(nullptr), mUdpIo(nullptr),
       mFileIo(nullptr), mStartTickMs(0), mPacketSema("PacketSema", 1, 1000000), mEnvironment(environment),
-      mOptions(options), mConnType(type), mName(name), mShutdown(false), mRequestId(0), mLogSource(std::move(name))
+      mOptions(options), mConnType(type), mName(name), mShutdown(false), mOutOfStep(false), mRequestId(0),
+      mLogSource(std::move(name))
 {
     NDcsConnection_Language texts;
     texts.LoadText();
@@ -239,8 +240,7 @@ void NDcsConnection::SendPacketAndGetAck(NDcsPacket* packet)
     {
         {
             NSemaphoreLock lock(*input);
-            while (!input->IsEmpty())
-                input->PopFront();
+            input->Discard();
         }
         packet->SendPacket(io->GetOutputStream());
         NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO, "Wait for Response");
@@ -308,6 +308,9 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
     std::size_t lastCount = startCount;
     const uint64_t startMs = NThread::GetTickMs();
     uint64_t deadlineMs = startMs + mEnvironment.mReceiveTimeoutMs;
+    // The silence deadline moves with every byte: without a last one, a peer sending
+    // a byte now and then would hold the exchange, and its caller, for ever.
+    const uint64_t lastMs = startMs + mEnvironment.mAnswerTimeoutMs;
     for (;;)
     {
         std::size_t count = 0;
@@ -327,6 +330,18 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
         }
         if (mShutdown)
             ThrowShutdown();
+        if (nowMs >= lastMs)
+        {
+            {
+                NSemaphoreLock lock(*input);
+                input->Discard();
+            }
+            mOutOfStep = true;
+            NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_ERROR,
+                      "No whole packet within the answer time-out of %llu s: stop receiving",
+                      static_cast<unsigned long long>(mEnvironment.mAnswerTimeoutMs / 1000));
+            throw Error("ERR_NO_RESPONSE_FROM_HOST");
+        }
         if (nowMs >= deadlineMs)
         {
             // A message that arrived before the wait began, then silence, is judged
@@ -375,8 +390,7 @@ void NDcsConnection::GetPacketAndSendAck(NDcsPacket* packet)
             // does not precede the next message.
             {
                 NSemaphoreLock lock(*output);
-                while (!output->IsEmpty())
-                    output->PopFront();
+                output->Discard();
             }
             NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_ERROR, "Acknowledgement not sent within %d ms",
                       static_cast<int>(mEnvironment.mAckTimeoutMs));

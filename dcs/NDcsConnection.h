@@ -73,8 +73,14 @@ public:
     // Returns once the peer confirmed with ACK.
     void SendPacketAndGetAck(NDcsPacket* packet);
     // Receives one framed packet into the empty packet; ACKs a valid one, NAKs and
-    // throws "ERR_CRC_MISSMATCH" for a bad or cut-short one.
+    // throws "ERR_CRC_MISSMATCH" for a bad or cut-short one. A packet still arriving
+    // when the environment's answer time-out has passed since the wait began is
+    // dropped with "ERR_NO_RESPONSE_FROM_HOST", and the connection is out of step.
     void GetPacketAndSendAck(NDcsPacket* packet);
+    // Whether an answer was cut off by its time-out while the peer was still sending
+    // it: the peer is in the middle of a message, so the link can carry no further
+    // exchange and its owner drops the connection.
+    bool IsOutOfStep() const { return mOutOfStep; }
 
     // Ends every wait of the exchanges with "ERR_SHUTDOWN_REQ".
     void RequestShutdown() { mShutdown = true; }
@@ -105,6 +111,7 @@ protected:
     DcsConnType mConnType;
     std::string mName;
     std::atomic<bool> mShutdown;
+    std::atomic<bool> mOutOfStep;
 
 public:
     uint32_t mRequestId;

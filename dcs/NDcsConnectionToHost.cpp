@@ -49,6 +49,8 @@ void NDcsConnectionToHost::UpdateObserver(NObservable* subject, void* data)
 
 bool NDcsConnectionToHost::IsReady()
 {
+    if (IsOutOfStep())
+        return false;
     if (mTcpIo != nullptr)
     {
         if (mTcpIo->GetClient())

@@ -25,7 +25,7 @@ public:
 
     void UpdateObserver(NObservable* subject, void* data) override;
 
-    // Whether the link to the host can carry an exchange now.
+    // Whether the link to the host can carry an exchange now: never once it is out of step.
     bool IsReady();
     void InitializeIfNeeded();
     // The job number goes through the job-file path check before anything is sent.

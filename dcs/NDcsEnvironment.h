@@ -27,6 +27,9 @@ public:
     uint64_t mLongTimeoutMs = 12000;
     // Longest silence while receiving a packet.
     uint64_t mReceiveTimeoutMs = 5000;
+    // Longest time a whole packet may take to arrive, however steadily its bytes
+    // come (the link's setting "AnswerTimeout").
+    uint64_t mAnswerTimeoutMs = 300000;
     // Resends after an unrecognised confirmation.
     uint32_t mRetries = 0;
     // 0 none, 1 local file, 2 serial, 3 Auto-Connect, 4 Local, 5 Remote, 6 and 7 further serial kinds.

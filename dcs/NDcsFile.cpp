@@ -1,6 +1,7 @@
 #include "NDcsFile.h"
 
 #include "NFileReader.h"
+#include "NLog.h"
 #include "NStreamTransfer.h"
 
 NDcsFile::NDcsFile(const NDcsEnvironment& environment) : NDcsIo(environment) {}
@@ -11,5 +12,8 @@ void NDcsFile::Read(const std::string& path)
     if (!reader.Open())
         return;
     const std::string content = reader.ToString();
-    NUtils::PutIntoStream(*mInputStream, content.data(), content.size());
+    if (!NUtils::PutIntoStream(*mInputStream, content.data(), content.size()))
+        NLog::Log("DcsFile", NLog::LOG_DCS, NLog::LOG_ERROR,
+                  "The job file %s holds more than the %zu bytes a packet may hold: not read", path.c_str(),
+                  MAX_MESSAGE_BYTES);
 }

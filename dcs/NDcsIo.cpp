@@ -1,7 +1,14 @@
 #include "NDcsIo.h"
 
+std::shared_ptr<NUtils::NInputStream> NDcsIo::NewInputStream()
+{
+    auto stream = std::make_shared<NUtils::NInputStream>();
+    stream->SetLimit(MAX_MESSAGE_BYTES);
+    return stream;
+}
+
 NDcsIo::NDcsIo(const NDcsEnvironment& environment)
-    : mEnvironment(environment), mInputStream(std::make_shared<NUtils::NInputStream>()),
+    : mEnvironment(environment), mInputStream(NewInputStream()),
       mOutputStream(std::make_shared<NUtils::NOutputStream>())
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,17 @@
 class NDcsIo
 {
 public:
+    // The most bytes a peer may have waiting unread in a link's input stream: a peer
+    // sends one packet and waits for its confirmation, and the largest packet a host
+    // sends, a job with six unevenly spaced traces (frame and two shelf traces of
+    // both eyes) of 10,000 points each as decimal text, is about 720 KB. A peer past
+    // this is not speaking the protocol: its TCP connection is ended, and on a serial
+    // line or UDP the bytes are dropped.
+    static constexpr std::size_t MAX_MESSAGE_BYTES = 2 * 1024 * 1024;
+
+    // An input stream bounded to MAX_MESSAGE_BYTES, as every DCS link receives into.
+    static std::shared_ptr<NUtils::NInputStream> NewInputStream();
+
     explicit NDcsIo(const NDcsEnvironment& environment);
     virtual ~NDcsIo();
 

@@ -103,6 +103,7 @@ NDcsOptions::NDcsOptions(NDcsOptionsType kind)
     Add(&Trcfmt);
     Add(&TrcNumPts);
     Add(&TrcAngle);
+    Add(&AnswerTimeout);
     Add(&Connect);
     Add(&Disconnect);
     Add(&ConnectedToHost);
@@ -204,6 +205,11 @@ void NDcsOptions::InitCommSettings()
     TrcAngle.SetUILabel("TraceAngle");
     AddItems(TrcAngle, {{T("EVEN"), 'E'}, {T("UNEVEN"), 'U'}, {T("CREATIVE"), 'C'}, {T("ALL"), 4}});
     TrcAngle.GoToID(4, NListParam::CHANGE_SELECTED);
+
+    // A setting of the lab's set-up, kept off the panel.
+    AnswerTimeout.Init(DEFAULT_ANSWER_TIMEOUT_S, 10, 3600, "AnswerTimeout");
+    AnswerTimeout.SetUILabel("Answer time-out (s)");
+    AnswerTimeout.SetVisible(false);
 
     ConnectedToHost.Init(false, "ConnectedToHost");
     ConnectedToHost.SetUILabel("Connected");

@@ -60,6 +60,10 @@ public:
     static constexpr int INIT_PRESET = 1;
     static constexpr int INIT_NONE = 2;
     static constexpr int USB_CHECK_PERIOD_S = 30;
+    // "AnswerTimeout", in seconds: a job of 10,000 trace points with their angles as
+    // decimal text (about 130 KB) takes some 135 s at 9600 baud; a lab waits a few
+    // minutes at most before it asks again.
+    static constexpr int DEFAULT_ANSWER_TIMEOUT_S = 300;
 
     explicit NDcsOptions(NDcsOptionsType kind);
     ~NDcsOptions() override;
@@ -76,6 +80,8 @@ public:
     void SetUsbDeviceFolder(const std::string& folder);
 
     NDcsOptionsType GetKind() const { return mKind; }
+    // "AnswerTimeout" in milliseconds, for the link's environment.
+    uint64_t GetAnswerTimeoutMs() const { return static_cast<uint64_t>(AnswerTimeout.GetValue()) * 1000; }
 
 private:
     void InitCommSettings();
@@ -110,6 +116,8 @@ public:
     NUIListParam Trcfmt;
     NUIListParam TrcNumPts;
     NUIListParam TrcAngle;
+    // Longest time, in seconds, one packet from the peer may take to arrive.
+    NUIIntParam AnswerTimeout;
     NUIBoolParam ConnectedToHost;
     NUIButtonParam Connect;
     NUIButtonParam Disconnect;

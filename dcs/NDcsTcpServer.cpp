@@ -5,10 +5,12 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "NDcsIo.h"
+
 NDcsTcpServer::NDcsTcpServer(std::string address, std::string port, std::string hostAddress)
     : NTcpServer(std::move(address), std::move(port), "Dcs_Tcp_Server", NLog::LOG_COMM),
-      mHostAddress(std::move(hostAddress)), mLogSource("Dcs_Tcp_Server"),
-      mInputStream(std::make_shared<NUtils::NInputStream>()), mOutputStream(std::make_shared<NUtils::NOutputStream>())
+      mHostAddress(std::move(hostAddress)), mLogSource("Dcs_Tcp_Server"), mInputStream(NDcsIo::NewInputStream()),
+      mOutputStream(std::make_shared<NUtils::NOutputStream>())
 {
 }
 

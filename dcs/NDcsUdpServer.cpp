@@ -1,5 +1,6 @@
 #include "NDcsUdpServer.h"
 
+#include "NDcsIo.h"
 #include "NInputStream.h"
 #include "NOutputStream.h"
 
@@ -16,7 +17,7 @@ NDcsUdpServer::~NDcsUdpServer()
 
 std::shared_ptr<NUtils::NUdpConnection> NDcsUdpServer::CreateNewConnection(int socket, sockaddr_in peer)
 {
-    return std::make_shared<NUtils::NUdpConnection>(socket, peer, std::make_shared<NUtils::NInputStream>(),
+    return std::make_shared<NUtils::NUdpConnection>(socket, peer, NDcsIo::NewInputStream(),
                                                     std::make_shared<NUtils::NOutputStream>(), "DcsUdpServer",
                                                     NLog::LOG_COMM);
 }

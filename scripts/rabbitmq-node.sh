@@ -6,6 +6,8 @@
 #   rabbitmq-node.sh start DIR [PORT]  start a node (on PORT, else a free port); waits
 #                                      until it accepts connections and prints the port
 #   rabbitmq-node.sh stop DIR          stop the node of DIR and its epmd by their PIDs
+#   rabbitmq-node.sh kill DIR          end the node of DIR at once (SIGKILL), as a crash
+#                                      or a power cut would; its epmd stays for the next start
 #
 # A second start on the same folder after a stop gets the same port, which is how a
 # test restarts "the" broker under a running client.
@@ -114,14 +116,18 @@ start_once() {
   return 1
 }
 
-stop() {
+# Ends the node's VM and its launcher by their PIDs with the signal: TERM lets the
+# node stop (it is killed after 30 s), KILL ends it at once, as a crash would, and
+# the next start finds its state folder as a crash leaves it.
+end_node() {
+  local signal=$1
   node_env
   # The pid file names the Erlang VM itself; the launcher is the script around it.
   for f in rabbitmq.pid launcher.pid; do
     [ -f "$dir/$f" ] || continue
     pid=$(cat "$dir/$f")
     [ -n "$pid" ] || continue
-    kill -TERM "$pid" 2>/dev/null || true
+    kill -"$signal" "$pid" 2>/dev/null || true
     for _ in $(seq 1 300); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
@@ -129,6 +135,10 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
     rm -f "$dir/$f"
   done
+}
+
+stop() {
+  end_node TERM
   if [ "${1:-}" != keep-epmd ] && [ -f "$dir/epmd.pid" ]; then
     kill "$(cat "$dir/epmd.pid")" 2>/dev/null || true
     rm -f "$dir/epmd.pid"
@@ -138,5 +148,6 @@ stop() {
 case "$cmd" in
   start) start "${3:-}" ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop DIR [PORT]" >&2; exit 2 ;;
+  kill) end_node KILL ;;
+  *) echo "usage: $0 start|stop|kill DIR [PORT]" >&2; exit 2 ;;
 esac

@@ -180,6 +180,13 @@ public:
         return WIFEXITED(*mStatus) ? WEXITSTATUS(*mStatus) : -1;
     }
 
+    // The program's process id; -1 once it has been reaped.
+    pid_t Pid()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return ProcessRuns() ? mProcess->Pid() : -1;
+    }
+
     // Only while the program has not been reaped: its id may be another's later.
     void Signal(int signal)
     {

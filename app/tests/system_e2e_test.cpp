@@ -6,24 +6,37 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
+#include "NDcsIo.h"
+#include "NNetworkTools.h"
+#include "NTcpConnection.h"
 #include "OverlayPixels.h"
+#include "PageSet.h"
 #include "PanelPeerProcess.h"
 #include "PanelPicture.h"
+#include "ProcessMemory.h"
 #include "ReadmeBlocks.h"
 #include "StreamPortLock.h"
 #include "VelquoProcess.h"
@@ -323,6 +336,126 @@ TEST_F(SystemTest, TheLabsDecentrationStandsFromTheDownloadToTheBlock)
 
     mPeer->Send("amqp://page_exit_Command_Value", "EXIT");
     EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
+}
+
+// A peer on the DCS port of the lab host that streams without ever ending a message
+// is cut off at the largest message the protocol allows: the program's memory grows
+// by no more than that and the connection's buffers, and comes back afterwards.
+TEST_F(SystemTest, APeerStreamingWithoutAMessageEndIsCutOffAndTheMemoryStaysWithinTheBound)
+{
+    // The blocker waits for its lab host on a port of its own at its own address
+    // (Connection Local).
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(inet_pton(AF_INET, NNetworkTools::GetLocalIPV4Address().c_str(), &address.sin_addr), 1);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    const unsigned short port = ntohs(address.sin_port);
+    mFolder.Write("setup/commPreferences.xml", "<?xml version=\"1.0\"?>\n<root>\n  <Ethernet>\n"
+                                               "    <PortEnabled valid=\"yes\" empty=\"no\">true</PortEnabled>\n"
+                                               "    <DcsRoleType valid=\"yes\" empty=\"no\">0</DcsRoleType>\n"
+                                               "    <Connection valid=\"yes\" empty=\"no\">4</Connection>\n"
+                                               "    <Port valid=\"yes\" empty=\"no\">" +
+                                                   std::to_string(port) + "</Port>\n  </Ethernet>\n</root>\n");
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    int peer = -1;
+    ASSERT_TRUE(velquotest::WaitUntil([&] {
+        if (peer < 0)
+            peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            return true;
+        close(peer);
+        peer = -1;
+        return false;
+    })) << velquo.Output();
+    const pid_t pid = velquo.Pid();
+    // The connection is made and has its buffers before the peak is taken.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(vqxtest::ResetPeak(pid));
+    const long before = vqxtest::ResidentKb(pid);
+
+    const std::size_t stream = 100 * 1024 * 1024;
+    const std::string piece(1024 * 1024, 'x');
+    std::size_t sent = 0;
+    while (sent < stream)
+    {
+        const ssize_t count = send(peer, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (count <= 0)
+            break;
+        sent += static_cast<std::size_t>(count);
+    }
+    close(peer);
+    EXPECT_LT(sent, stream / 4);
+    EXPECT_TRUE(velquotest::WaitUntil([&] {
+        return mFolder.Read("logs/comm.log")
+                   .find("DcsTcpServer: The peer sent more than the " + std::to_string(NDcsIo::MAX_MESSAGE_BYTES) +
+                         " bytes a message may hold: connection ended") != std::string::npos;
+    })) << mFolder.Read("logs/comm.log");
+    const long bound = static_cast<long>(NDcsIo::MAX_MESSAGE_BYTES + NUtils::NTcpConnection::BUFFER_SIZE) / 1024;
+    if (vqxtest::kPlainMemory)
+    {
+        EXPECT_LT(vqxtest::PeakKb(pid) - before, bound + 4096);
+        EXPECT_LT(vqxtest::ResidentKb(pid) - before, 4096);
+    }
+}
+
+// The panel's broker killed and started again on its port under a running machine:
+// a panel service that starts afresh with it sees the machine as it is, with every
+// page, the heartbeat and the job on the production page. The job number itself is
+// drawn into the overlay image, not sent as a value: the job shows by its own values.
+TEST(PanelBrokerRestartTest, AFreshPanelAfterTheBrokerCameBackSeesThePagesTheHeartbeatAndTheJob)
+{
+    if (!vqxtest::AmqpBrokerFromEnvironment())
+        GTEST_SKIP() << "run through scripts/with-brokers.sh";
+    vqxtest::PrivateAmqpNode node;
+    const vqxtest::AmqpBroker broker{"127.0.0.1", node.Start()};
+    ASSERT_NE(broker.port, 0) << "private RabbitMQ node did not start";
+    setenv("UXWIRE_AMQP_URL", broker.Url().c_str(), 1);
+    const std::string script = VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py";
+    WorkingFolder folder;
+    folder.Write("savedJobs/4711.job", DcsHostJob::Frame(400));
+    // The job's pupil distances (32 and 31.5 mm) on the production page, in either order.
+    auto jobShown = [](vqxtest::PanelPeerProcess& peer, double seconds) {
+        std::set<std::string> missing{"page_production_right_leftcol_IPD_Value=32.0",
+                                      "page_production_left_leftcol_IPD_Value=31.5"};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!missing.empty() && std::chrono::steady_clock::now() < end)
+        {
+            auto value = peer.Next("setValue", 5);
+            const std::string seen = value["uri"] + "=" + value["valueString"].substr(0, 4);
+            missing.erase(seen.substr(seen.rfind('/') + 1));
+        }
+        return missing.empty();
+    };
+
+    auto peer = std::make_unique<vqxtest::PanelPeerProcess>(broker, script, UXWIRE_GEN_PY);
+    Velquo velquo(folder, {});
+    ASSERT_TRUE(velquo.WaitFor("Start Cycle")) << velquo.Output();
+    ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(*peer)) << velquo.Output();
+    ASSERT_TRUE(velquotest::WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); })) << velquo.Output();
+    peer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    ASSERT_TRUE(jobShown(*peer, 120)) << velquo.Output();
+
+    peer.reset();
+    node.Kill();
+    ASSERT_EQ(node.Start(), broker.port);
+    const auto back = std::chrono::steady_clock::now();
+    peer = std::make_unique<vqxtest::PanelPeerProcess>(broker, script, UXWIRE_GEN_PY);
+    std::vector<std::string> pages;
+    for (auto page = peer->Next("publishPage", 30); !page.empty(); page = peer->Next("publishPage", 1))
+        pages.push_back(page["id"]);
+    std::vector<std::string> expected = PageSet::kPublicationOrder;
+    expected.push_back("connectionlost");
+    EXPECT_EQ(pages, expected) << velquo.Output();
+    const auto heartbeat = peer->Next("newHeartbeat", 30);
+    EXPECT_EQ(heartbeat.count("appId") ? heartbeat.at("appId") : "", "Velquo");
+    EXPECT_TRUE(jobShown(*peer, 30));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(30));
 }
 
 TEST_F(SystemTest, AKillDuringSettingChangesLeavesEverySetupFileLoadable)

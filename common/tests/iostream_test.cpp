@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -362,6 +363,44 @@ TEST(IoStreamTest, WakeUpHandleIsReadableWhileBytesWait)
 }
 
 // Positions count from the front of what still waits, past bytes already taken.
+// A stream's limit counts the bytes waiting: what fits is taken, bytes that would
+// pass it are refused together with everything waiting, and bytes read make room.
+TEST(IoStreamTest, LimitRefusesBytesThatWouldPassItAndDropsTheWaitingOnes)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t limit;
+        std::size_t waiting;
+        std::size_t read;
+        std::size_t put;
+        bool taken;
+        std::size_t left;
+    };
+    const std::vector<Case> cases{
+        {"no limit", 0, 5000, 0, 1 << 20, true, 5000 + (1 << 20)},
+        {"up to the limit", 100, 60, 0, 40, true, 100},
+        {"one byte past it", 100, 60, 0, 41, false, 0},
+        {"one write larger than the limit", 100, 0, 0, 101, false, 0},
+        {"a size that would wrap around", 100, 10, 0, SIZE_MAX - 5, false, 0},
+        {"read bytes make room", 100, 100, 50, 50, true, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NInputStream stream;
+        stream.SetLimit(c.limit);
+        const std::string before(c.waiting, 'w');
+        ASSERT_TRUE(PutIntoStream(stream, before.data(), before.size()));
+        std::string taken(c.read, '\0');
+        ASSERT_EQ(TakeFromStream(stream, taken.data(), taken.size()), c.read);
+        // The refusal looks at the size only: the bytes are not read.
+        const std::string put(std::min<std::size_t>(c.put, 1 << 20), 'p');
+        EXPECT_EQ(PutIntoStream(stream, put.data(), c.put), c.taken);
+        EXPECT_EQ(NUtils::WaitingBytes(stream), c.left);
+    }
+}
+
 TEST(IoStreamTest, FindAndHoldsLookAtTheWaitingBytesOnly)
 {
     NInputStream stream;

@@ -293,6 +293,22 @@ TEST_F(SerialLine, HundredKilobytesCrossBothWaysAt115200Baud)
     EXPECT_FALSE(mPort->mErrorFlag.GetValue());
 }
 
+// A line cannot be cut off: what would pass the input's limit is dropped with the
+// bytes waiting, and the next message comes through.
+TEST_F(SerialLine, BytesPastTheInputLimitAreDroppedAndTheLineGoesOn)
+{
+    mIn->SetLimit(4096);
+    OpenPort(true, {4, 1, 0, 8, 0});
+    WriteToPort(RandomBytes(4096, 12));
+    ASSERT_TRUE(WaitUntil([&] { return NUtils::WaitingBytes(*mIn) == 4096; }));
+    WriteToPort("x");
+    EXPECT_TRUE(LogContains("comm.log", mPath + ": The line sent more than the 4096 bytes a message may hold: the "
+                                                "bytes received are dropped"));
+    EXPECT_EQ(NUtils::WaitingBytes(*mIn), 0u);
+    WriteToPort("next");
+    EXPECT_EQ(TakeAtLeast(*mIn, 4), "next");
+}
+
 TEST_F(SerialLine, WriteWaitsForASlowLine)
 {
     NSerialPort& port = OpenPort(false, {4, 1, 0, 8, 0});

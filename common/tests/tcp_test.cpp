@@ -39,6 +39,23 @@ public:
     }
 };
 
+// Gives every accepted client input that holds at most kInputLimit unread bytes.
+constexpr std::size_t kInputLimit = 65536;
+class BoundedServer : public NUtils::NTcpServer
+{
+public:
+    BoundedServer() : NTcpServer("127.0.0.1", "0", "TestTcpServer", NLog::LOG_COMM) {}
+    ~BoundedServer() override = default;
+
+    std::shared_ptr<NTcpConnection> CreateNewConnection(int socket) override
+    {
+        auto in = std::make_shared<NInputStream>();
+        in->SetLimit(kInputLimit);
+        return std::make_shared<NTcpConnection>(socket, in, std::make_shared<NOutputStream>(), "TestTcpConnection",
+                                                NLog::LOG_COMM);
+    }
+};
+
 // Hands one stream pair to every connection, which the server must refuse while
 // another client's connection uses it.
 class SharedStreamServer : public NUtils::NTcpServer
@@ -320,6 +337,28 @@ TEST(TcpTransport, FloodingPeerIsTakenInFullWhileRepliesStillGoOut)
     EXPECT_EQ(ReceiveExactly(peer.Get(), 3), "ACK");
     flooder.join();
     EXPECT_TRUE(SameBytes(TakeAtLeast(*connection->GetInputStream(), flood.size()), flood));
+}
+
+TEST(TcpTransport, PeerWhoseUnreadBytesWouldPassTheInputLimitIsCutOffAndItsBytesDropped)
+{
+    auto server = StartServer<BoundedServer>();
+    Socket peer = ConnectFrom("127.0.0.2", server->GetLocalPort());
+    const auto connection = ConnectionOf(*server, "127.0.0.2");
+    ASSERT_NE(connection, nullptr);
+    NInputStream& in = *connection->GetInputStream();
+
+    // Up to the limit the bytes wait for their reader.
+    ASSERT_TRUE(SendAll(peer.Get(), RandomBytes(kInputLimit, 11)));
+    ASSERT_TRUE(WaitUntil([&] { return NUtils::WaitingBytes(in) == kInputLimit; }));
+    EXPECT_NE(connection->GetSocket(), -1);
+
+    SendAll(peer.Get(), "x");
+    EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }));
+    EXPECT_EQ(NUtils::WaitingBytes(in), 0u);
+    EXPECT_TRUE(PeerClosed(peer.Get()));
+    EXPECT_TRUE(LogContains("comm.log",
+                            "TestTcpConnection: The peer sent more than the 65536 bytes a message may hold: "
+                            "connection ended"));
 }
 
 TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)

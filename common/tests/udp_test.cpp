@@ -253,6 +253,37 @@ TEST(UdpTransport, OnlyTheFirst1023BytesOfALongRequestAreRead)
     EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), 1023), request.substr(0, 1023));
 }
 
+// A request, or a datagram to the connection itself, that would take the
+// connection's input past its limit is dropped with the bytes waiting; the
+// connection stays.
+TEST(UdpTransport, DatagramsPastTheInputLimitAreDroppedWithTheBytesWaiting)
+{
+    auto server = StartServer();
+    Socket peer = UdpFrom();
+    SendTo(peer, server->GetLocalPort(), "REQ=CON");
+    const auto connection = WaitForConnectionTo(*server, LocalPort(peer.Get()));
+    ASSERT_NE(connection, nullptr);
+    NInputStream& in = *connection->GetInputStream();
+    ASSERT_TRUE(WaitUntil([&] { return NUtils::WaitingBytes(in) == 7; }));
+    {
+        NSemaphoreLock lock(in);
+        in.SetLimit(1000);
+    }
+
+    SendTo(peer, server->GetLocalPort(), "REQ=CON" + std::string(993, 'x'));
+    EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: The peer 127.0.0.1:" + std::to_string(LocalPort(peer.Get())) +
+                                            " sent more than the 1000 bytes a message may hold: its requests are "
+                                            "dropped"));
+    EXPECT_EQ(NUtils::WaitingBytes(in), 0u);
+
+    SendTo(peer, LocalPort(connection->GetSocket()), std::string(999, 'y'));
+    ASSERT_TRUE(WaitUntil([&] { return NUtils::WaitingBytes(in) == 999; }));
+    SendTo(peer, LocalPort(connection->GetSocket()), "zz");
+    EXPECT_TRUE(LogContains("comm.log", "sent more than the 1000 bytes a message may hold: the datagrams are dropped"));
+    EXPECT_EQ(NUtils::WaitingBytes(in), 0u);
+    EXPECT_NE(connection->GetSocket(), -1);
+}
+
 TEST(UdpTransport, OutputTooLargeForOneDatagramEndsTheConnection)
 {
     Socket peer = UdpFrom();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -42,14 +43,16 @@ protected:
     }
 
     // Asks for a job as the panel does and waits until the cycle is back in READY.
-    void Download(const std::string& job)
+    void Download(const std::string& job, std::chrono::seconds limit = std::chrono::seconds(30))
     {
         const std::size_t before = States().size();
         Command(DownloadJob, 0, job);
-        ASSERT_TRUE(Eventually([&] {
-            const std::vector<std::string> states = States();
-            return states.size() >= before + 2 && states.back() == "READY";
-        }));
+        ASSERT_TRUE(Eventually(
+            [&] {
+                const std::vector<std::string> states = States();
+                return states.size() >= before + 2 && states.back() == "READY";
+            },
+            limit));
     }
 };
 
@@ -180,6 +183,43 @@ TEST_F(DownloadTest, AJobFromTheLabHostOverEthernet)
     EXPECT_TRUE(mTray->JobDataReady.GetValue());
     EXPECT_EQ(mTray->Source.GetId(), 1);
     EXPECT_TRUE(mMachine->mPreferences->mCommPreferences->mEthernetOptions->ConnectedToHost.GetValue());
+    EXPECT_TRUE(host.WaitFor("SENT ANS="));
+}
+
+// A host that sends its answer one byte a second, several thousand bytes: the
+// download gives up at the link's answer time-out with the time-out's cause in the
+// logs, and the next download, on a connection made anew, brings the job.
+TEST_F(DownloadTest, AHostAnsweringAByteASecondFailsAtTheAnswerTimeOutAndTheNextDownloadWorks)
+{
+    std::filesystem::create_directories(Path("hostjobs"));
+    DcsHostJob::Packet(400)->WritePacket(Path("hostjobs/4711.job"), false);
+    DcsPeer::Peer host("host", {"--listen", "0", "--jobs", Path("hostjobs"), "--trickle", "1", "--sessions", "2"});
+    const unsigned short port = host.ListeningPort();
+    ASSERT_NE(port, 0);
+
+    StartReady();
+    UseLabHost(port);
+    mMachine->mPreferences->mCommPreferences->mEthernetOptions->AnswerTimeout.SetValue(10);
+    mPanel->Queue(NCycleMessage::RES_OK);
+    const auto start = std::chrono::steady_clock::now();
+    Download("4711", std::chrono::seconds(90));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(60));
+    ASSERT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_EQ(mPanel->Questions()[0], kUnable);
+    EXPECT_TRUE(Eventually([&] {
+        const std::string log = ReadFile("logs/dcs.log");
+        return log.find("No whole packet within the answer time-out of 10 s") != std::string::npos &&
+               log.find("Job '4711' not retrieved from the Ethernet host 127.0.0.1:" + std::to_string(port) +
+                        ": NDcs_NDcsConnection_ERR_NO_RESPONSE_FROM_HOST") != std::string::npos;
+    })) << ReadFile("logs/dcs.log");
+
+    Download("4711", std::chrono::seconds(90));
+    EXPECT_EQ(mPanel->Questions().size(), 1u);
+    EXPECT_TRUE(mTray->JobDataReady.GetValue());
+    EXPECT_EQ(mTray->Source.GetId(), 1);
+    EXPECT_TRUE(host.WaitFor("ERROR "));
     EXPECT_TRUE(host.WaitFor("SENT ANS="));
 }
 

@@ -66,7 +66,7 @@ UxPage* PageSet::FindPage(const std::string& id) const
     return found == mPages.end() ? nullptr : found->second;
 }
 
-void PageSet::Publish(Kestova::Services::Pandri::UxConnector& connector)
+void PageSet::PublishPages(Kestova::Services::Pandri::UxConnector& connector)
 {
     UxString currentPage = Value(PageFrame::kCurrentPageUri, "cyclemessage");
     connector.PublishString(&currentPage);
@@ -91,7 +91,11 @@ void PageSet::Publish(Kestova::Services::Pandri::UxConnector& connector)
     }
     connector.PublishPage(&mConnectionLost);
     std::fflush(stdout);
+}
 
+void PageSet::Publish(Kestova::Services::Pandri::UxConnector& connector)
+{
+    PublishPages(connector);
     connector.RegisterHeartbeat(kApplicationId);
     ParamToHmiBroker::GetInstance()->SetConnector(&connector);
     connector.mService.RegisterMessageConsumer(HmiToParamBroker::GetInstance());
@@ -100,4 +104,8 @@ void PageSet::Publish(Kestova::Services::Pandri::UxConnector& connector)
     level.SetChanged();
     level.SetNotificationFilter(OBSERVER_TYPE_ALL);
     level.NotifyObservers();
+
+    // A panel service that restarted with its broker knows none of the pages; the
+    // values the user level and everything since set are sent again after them.
+    connector.SetRepublisher([pages = *this, &connector]() mutable { pages.PublishPages(connector); });
 }

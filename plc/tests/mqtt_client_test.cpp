@@ -178,6 +178,11 @@ TEST_F(MqttClientTest, ValuesWrittenWithMosquittoPubReachTheTree)
     EXPECT_TRUE(enabled.Get());
     publishAndSync("name", "two words");
     EXPECT_EQ(name.Get(), "two words");
+    // Past the largest payload a value holds: dropped, not stored.
+    publishAndSync("name", std::string(MqttClient::MAX_PAYLOAD_BYTES + 1, 'x'));
+    EXPECT_EQ(name.Get(), "two words");
+    publishAndSync("name", std::string(MqttClient::MAX_PAYLOAD_BYTES, 'x'));
+    EXPECT_EQ(name.Get().size(), static_cast<size_t>(MqttClient::MAX_PAYLOAD_BYTES));
     publishAndSync("both", "theirs");
     EXPECT_EQ(both.Get(), "theirs");
     EXPECT_FALSE(both.HasChangedLocally()) << "a remote store is not published back";

@@ -3,6 +3,7 @@
 #include "KestovaServiceException.h"
 #include "TcpConnectionHandler.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace AMQP
@@ -28,8 +29,8 @@ amqp_bytes_t Bytes(const std::string& text)
 
 } // namespace
 
-Channel::Channel(TcpConnectionHandler& handler, ReadyCallback onReady, ErrorCallback onError)
-    : mHandler(handler), mOnReady(std::move(onReady)), mOnError(std::move(onError))
+Channel::Channel(TcpConnectionHandler& handler, ReadyCallback onReady, ErrorCallback onError, uint64_t largestBody)
+    : mHandler(handler), mLargestBody(largestBody), mOnReady(std::move(onReady)), mOnError(std::move(onError))
 {
     std::lock_guard<std::recursive_mutex> lock(mHandler.ConnectionLock());
     mId = mHandler.Attach(this);
@@ -120,9 +121,11 @@ void Channel::OnFrame(const amqp_frame_t& frame)
     case AMQP_FRAME_BODY:
         if (mInDelivery && mDelivery.headerSeen)
         {
-            mDelivery.message.body.append(static_cast<const char*>(frame.payload.body_fragment.bytes),
-                                          frame.payload.body_fragment.len);
-            if (mDelivery.message.body.size() >= mDelivery.bodySize)
+            mDelivery.bodyReceived += frame.payload.body_fragment.len;
+            if (!mDelivery.dropped)
+                mDelivery.message.body.append(static_cast<const char*>(frame.payload.body_fragment.bytes),
+                                              frame.payload.body_fragment.len);
+            if (mDelivery.bodyReceived >= mDelivery.bodySize)
                 CompleteDelivery();
         }
         break;
@@ -222,7 +225,14 @@ void Channel::OnHeader(const amqp_basic_properties_t& properties, uint64_t bodyS
             *field.second.second = Text(*field.second.first);
     mDelivery.bodySize = bodySize;
     mDelivery.headerSeen = true;
-    mDelivery.message.body.reserve(bodySize);
+    mDelivery.dropped = bodySize > mLargestBody;
+    if (mDelivery.dropped)
+        std::printf("AMQP delivery on %s dropped: its body of %llu bytes is larger than the %llu bytes a message "
+                    "may hold\n",
+                    mDelivery.message.routingKey.c_str(), static_cast<unsigned long long>(bodySize),
+                    static_cast<unsigned long long>(mLargestBody));
+    else
+        mDelivery.message.body.reserve(bodySize);
     if (bodySize == 0)
         CompleteDelivery();
 }
@@ -230,6 +240,14 @@ void Channel::OnHeader(const amqp_basic_properties_t& properties, uint64_t bodyS
 void Channel::CompleteDelivery()
 {
     mInDelivery = false;
+    if (mDelivery.dropped)
+    {
+        // Acknowledged, or the broker would deliver it again after every reconnection.
+        if (usable())
+            ack(mDelivery.deliveryTag);
+        mDelivery = Delivery();
+        return;
+    }
     const auto consumer = mConsumers.find(mDelivery.consumerTag);
     if (consumer == mConsumers.end() || !consumer->second.onReceived)
         return;

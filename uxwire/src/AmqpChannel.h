@@ -44,8 +44,11 @@ public:
     };
 
     // Opens the channel; onReady runs when the broker confirms it, onError when the
-    // broker closes it or the connection is lost.
-    Channel(TcpConnectionHandler& handler, ReadyCallback onReady, ErrorCallback onError);
+    // broker closes it or the connection is lost. A delivery whose body is larger
+    // than largestBody is acknowledged and dropped, with a line on standard output,
+    // and its body is never kept: what comes from outside cannot make the channel
+    // hold more than that.
+    Channel(TcpConnectionHandler& handler, ReadyCallback onReady, ErrorCallback onError, uint64_t largestBody);
     ~Channel();
 
     Channel(const Channel&) = delete;
@@ -76,6 +79,9 @@ private:
         bool redelivered = false;
         uint64_t bodySize = 0;
         bool headerSeen = false;
+        // Larger than the channel keeps: the body is counted, not kept.
+        bool dropped = false;
+        uint64_t bodyReceived = 0;
     };
 
     void OnMethod(const amqp_method_t& method);
@@ -86,6 +92,7 @@ private:
     void EnsureUsable() const;
 
     TcpConnectionHandler& mHandler;
+    uint64_t mLargestBody;
     uint16_t mId;
     std::atomic<bool> mOpen{false};
     std::atomic<bool> mClosed{false};

@@ -1,5 +1,7 @@
 #include "KestovaService.h"
 
+#include "ThriftBody.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -142,7 +144,7 @@ void KestovaService::Connect()
             // Held until the pointer is stored: the ready callback uses it.
             std::lock_guard<std::recursive_mutex> lock(mHandler->ConnectionLock());
             mProducerChannel = std::make_unique<AMQP::Channel>(
-                *mHandler, [this, channelStart] { OnProducerChannelReady(channelStart); }, nullptr);
+                *mHandler, [this, channelStart] { OnProducerChannelReady(channelStart); }, nullptr, kMaxBodyBytes);
         }
         // A refused declaration closes the channel: then the wait ends at once.
         const bool declared = WaitUntil(kProducerQueuesTimeoutMs, [this] {
@@ -157,7 +159,8 @@ void KestovaService::Connect()
             std::lock_guard<std::recursive_mutex> lock(mHandler->ConnectionLock());
             mConsumerChannel = std::make_unique<AMQP::Channel>(
                 *mHandler, [this] { Notify([this] { mConsumerChannelReady = true; }); },
-                [](const std::string& error) { std::printf("%schannel on error %s\n", kRed, error.c_str()); });
+                [](const std::string& error) { std::printf("%schannel on error %s\n", kRed, error.c_str()); },
+                kMaxBodyBytes);
         }
         ResumeConsumers();
     }

@@ -386,9 +386,10 @@ void TcpConnectionHandler::ProcessIncomingData()
             }
             if (mLost)
                 break;
-        }
-        if (!mLost)
+            // The channels copy what they keep: the frame's memory goes back at once,
+            // or a pass over a long stream of frames would hold all of them.
             amqp_maybe_release_buffers(mConnection);
+        }
         work.swap(mDeferred);
     }
     RunDeferred(work);

@@ -19,7 +19,8 @@ namespace Kestova::Services::Connector
 
 // Limits for bodies that come from outside. Without them a few bytes announcing a
 // 2 GB string or a list of a billion structs make the decoder allocate that much
-// before it finds the body too short. Panel values and pages are far smaller.
+// before it finds the body too short. Panel values and pages are far smaller. The
+// service's channels drop a delivery with a larger body before they keep any of it.
 constexpr int32_t kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr int32_t kMaxStringBytes = kMaxBodyBytes;
 constexpr int32_t kMaxContainerElements = 65536;

@@ -21,7 +21,7 @@ const char* const kCurrentPageUriUri = "mem://currentPageURI";
 UxConnector::UxConnector() : mService("ux")
 {
     mService.mProducerNames = {"publishPage", "publishString", "setValue", "getValue"};
-    mService.SetReconnectedCallback([this] { SendLastValues(); });
+    mService.SetReconnectedCallback([this] { OnReconnected(); });
     mService.Connect();
 }
 
@@ -42,12 +42,43 @@ void UxConnector::SendValue(const std::string& uri, const std::string& value)
     Send("setValue", &message, false, false);
 }
 
+void UxConnector::SetRepublisher(std::function<void()> republish)
+{
+    std::lock_guard<std::mutex> lock(mRepublisherMutex);
+    mRepublisher = std::move(republish);
+}
+
+void UxConnector::OnReconnected()
+{
+    std::function<void()> republish;
+    {
+        std::lock_guard<std::mutex> lock(mRepublisherMutex);
+        republish = mRepublisher;
+    }
+    // A send that fails means the connection is gone again; the next reconnect
+    // starts over from the pages.
+    if (republish)
+        republish();
+    RegisterHeartbeatsAgain();
+    SendLastValues();
+}
+
+void UxConnector::RegisterHeartbeatsAgain()
+{
+    std::lock_guard<std::mutex> lock(mHeartbeatsMutex);
+    std::printf("UxConnector registers %zu heartbeats again\n", mHeartbeats.size());
+    // Announced as at the first registration: the panel counts the pulses from there.
+    for (auto& heartbeat : mHeartbeats)
+    {
+        heartbeat->value = 0;
+        Send("newHeartbeat", heartbeat.get(), false, true);
+    }
+}
+
 void UxConnector::SendLastValues()
 {
     std::lock_guard<std::mutex> lock(mValuesMutex);
     std::printf("UxConnector sends the last %zu values again\n", mLastValues.size());
-    // A send that fails means the connection is gone again; the next reconnect
-    // starts over.
     for (const auto& entry : mLastValues)
         SendValue(entry.first, entry.second);
 }
@@ -103,12 +134,14 @@ void UxConnector::RegisterHeartbeat(const std::string& appId)
     auto heartbeat = std::make_unique<UxHeartbeat>();
     heartbeat->appId = appId;
     heartbeat->value = 0;
+    std::lock_guard<std::mutex> lock(mHeartbeatsMutex);
     mHeartbeats.push_back(std::move(heartbeat));
     Send("newHeartbeat", mHeartbeats.back().get(), false, true);
 }
 
 void UxConnector::PulseHeartbeat(const std::string& appId)
 {
+    std::lock_guard<std::mutex> lock(mHeartbeatsMutex);
     for (auto& heartbeat : mHeartbeats)
     {
         if (heartbeat->appId != appId)

@@ -1,8 +1,9 @@
 #pragma once
 
 // Test peers of the connector, shared by its tests and benchmarks: the RabbitMQ node
-// that scripts/with-brokers.sh started, and the Python stand-in for the panel service
-// (peer/panel_peer.py) driven as a child process. Free of the test framework.
+// that scripts/with-brokers.sh started, a node of a test's own that it may stop, kill
+// and start again, and the Python stand-in for the panel service (peer/panel_peer.py)
+// driven as a child process. Free of the test framework.
 
 #include "ChildProcess.h"
 
@@ -87,6 +88,52 @@ inline std::optional<AmqpBroker> AmqpBrokerFromEnvironment()
     return AmqpBroker{host, std::atoi(port), ClaimAmqpVirtualHost()};
 }
 
+// A RabbitMQ node of one test alone (scripts/rabbitmq-node.sh), which it may stop or
+// kill and start again on the same port; stopped and removed by the destructor.
+class PrivateAmqpNode
+{
+public:
+    PrivateAmqpNode()
+    {
+        char folder[] = "/tmp/vqx-amqp-node.XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        mFolder = folder;
+    }
+
+    ~PrivateAmqpNode()
+    {
+        Run("stop");
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    PrivateAmqpNode(const PrivateAmqpNode&) = delete;
+    PrivateAmqpNode& operator=(const PrivateAmqpNode&) = delete;
+
+    // The node's port, the same on every start; 0 when it did not start.
+    int Start()
+    {
+        const std::string out = Run("start");
+        return out.empty() ? 0 : std::atoi(out.c_str());
+    }
+
+    void Stop() { Run("stop"); }
+    // Ends the node at once, as a crash would.
+    void Kill() { Run("kill"); }
+
+private:
+    std::string Run(const char* command)
+    {
+        ChildProcess script({"bash", VQX_SOURCE_DIR "/scripts/rabbitmq-node.sh", command, mFolder}, true);
+        std::string out = script.ReadAll();
+        script.Wait();
+        return out;
+    }
+
+    std::string mFolder;
+};
+
 // The panel peer as a child process; every call waits for the peer's answer.
 class PanelPeerProcess
 {
@@ -144,6 +191,8 @@ public:
     void Send(const std::string& uri, const std::string& value) { Command({"send", uri, value}); }
     // Count value changes of the URI back to back, with the texts "1" to count.
     void Burst(const std::string& uri, int count) { Command({"burst", uri, std::to_string(count)}); }
+    // A value change of the URI whose text is size letters "x".
+    void SendLong(const std::string& uri, std::size_t size) { Command({"long", uri, std::to_string(size)}); }
     // The text that getValue requests for the URI are answered with.
     void Set(const std::string& uri, const std::string& value) { Command({"set", uri, value}); }
     void AnswerRequests(bool on) { Command({"answer", on ? "on" : "off"}); }

@@ -5,6 +5,7 @@
 
 #include "KestovaServiceTMessageConsumer.h"
 #include "PanelPeerProcess.h"
+#include "ProcessMemory.h"
 #include "TcpRelay.h"
 
 #include <gtest/gtest.h>
@@ -31,47 +32,6 @@ namespace
 {
 
 const std::string kPeerScript = VQX_SOURCE_DIR "/uxwire/tests/peer/panel_peer.py";
-const std::string kNodeScript = VQX_SOURCE_DIR "/scripts/rabbitmq-node.sh";
-
-// A RabbitMQ node of this test alone, which it may stop and start again.
-class PrivateNode
-{
-public:
-    PrivateNode()
-    {
-        char folder[] = "/tmp/vqx-uxwire-node.XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        mFolder = folder;
-    }
-
-    ~PrivateNode()
-    {
-        Run("stop");
-        vqxtest::ChildProcess({"rm", "-rf", mFolder}).Wait();
-    }
-
-    // The node's port; the same on every start.
-    int Start()
-    {
-        const std::string out = Run("start");
-        return out.empty() ? 0 : std::stoi(out);
-    }
-
-    void Stop() { Run("stop"); }
-
-private:
-    std::string Run(const char* command)
-    {
-        vqxtest::ChildProcess script({"bash", kNodeScript, command, mFolder}, true);
-        std::string out = script.ReadAll();
-        script.Wait();
-        return out;
-    }
-
-    std::string mFolder;
-};
-
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -247,6 +207,24 @@ TEST_F(ConnectorTest, PanelWritesReachTheRegisteredConsumer)
     mConnector.reset(); // before the recorder, which it calls
 }
 
+// A body larger than any panel message may be is dropped as it arrives, never kept
+// (the program's peak memory grows by far less than the body): the consumer hears
+// only the next value, on the same connection.
+TEST_F(ConnectorTest, ABodyLargerThanAnyMessageIsDroppedAndTheNextValueStillArrives)
+{
+    ValueRecorder recorder;
+    mConnector->mService.RegisterMessageConsumer(&recorder);
+    const long body = 17 * 1024 * 1024;
+    ASSERT_TRUE(vqxtest::ResetPeak());
+    const long before = vqxtest::ResidentKb();
+    mPeer->SendLong("amqp://system_Command_Value", body);
+    mPeer->Send("amqp://system_Command_Value", "SAVE");
+    EXPECT_EQ(recorder.Get(0), (std::pair<std::string, std::string>("amqp://system_Command_Value", "SAVE")));
+    EXPECT_LT(vqxtest::PeakKb() - before, body / 1024 / 4);
+    EXPECT_TRUE(mConnector->mService.IsConnected());
+    mConnector.reset(); // before the recorder, which it calls
+}
+
 // The connection rebuilt in the background while the broker accepts TCP but does not
 // answer: a value send meanwhile fails at once with "not connected" instead of waiting
 // for the attempt (or making one of its own), and once the connection is back the
@@ -293,22 +271,32 @@ TEST_F(ConnectorTest, SendsWhileReconnectingFailAtOnceAndLastValuesFollowTheReco
 
 // A real broker restart under a connected connector: sends fail while the broker is
 // away, then the connector is back by itself, with its queues, its consumer and a new
-// reply queue, and nothing waits on the old connection.
+// reply queue, and nothing waits on the old connection. A panel service that restarted
+// with the broker gets the application's pages, its heartbeat and its last values again.
 TEST(ConnectorRestartTest, BrokerRestartIsSurvived)
 {
     if (!vqxtest::AmqpBrokerFromEnvironment())
         GTEST_SKIP() << "run through scripts/with-brokers.sh";
-    PrivateNode node;
+    vqxtest::PrivateAmqpNode node;
     const AmqpBroker broker{"127.0.0.1", node.Start()};
     ASSERT_NE(broker.port, 0) << "private RabbitMQ node did not start";
     setenv("UXWIRE_AMQP_URL", broker.Url().c_str(), 1);
 
     auto peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
     ValueRecorder recorder;
+    // Before the connector, whose republisher publishes it.
+    UxPage page;
+    page.__set_id("home");
     UxConnector connector;
     connector.mService.RegisterMessageConsumer(&recorder);
+    connector.SetRepublisher([&connector, &page] { connector.PublishPage(&page); });
+    connector.RegisterHeartbeat("Velquo");
+    connector.PulseHeartbeat("Velquo");
     connector.SetValue("amqp://job_Number_Value", "before");
     EXPECT_EQ(peer->Next("setValue")["valueString"], "before");
+    EXPECT_EQ(peer->Next("pulseHeartbeat")["value"], "1");
+    // The first publication is the application's own; the republisher only follows reconnections.
+    EXPECT_TRUE(peer->Next("publishPage", 0.5).empty());
 
     peer.reset();
     node.Stop();
@@ -318,6 +306,12 @@ TEST(ConnectorRestartTest, BrokerRestartIsSurvived)
     ASSERT_EQ(node.Start(), broker.port);
     ASSERT_TRUE(WaitUntil([&] { return connector.mService.IsConnected(); }, std::chrono::seconds(60)));
     peer = std::make_unique<PanelPeerProcess>(broker, kPeerScript, UXWIRE_GEN_PY);
+    EXPECT_EQ(peer->Next("publishPage")["id"], "home");
+    const auto announced = peer->Next("newHeartbeat");
+    EXPECT_EQ(announced.at("appId"), "Velquo");
+    EXPECT_EQ(announced.at("value"), "0");
+    connector.PulseHeartbeat("Velquo");
+    EXPECT_EQ(peer->Next("pulseHeartbeat")["value"], "1");
     // The value refused while the broker was away went out once the connection was
     // back; it waited in the queue the connector declared again.
     const auto resent = peer->Next("setValue");

@@ -16,7 +16,7 @@ per line on standard output, flushed at once:
 Lab host (the blocker is the device):
     dcs_peer.py host (--connect HOST:PORT | --listen PORT | --serial PATH | --announce [--expect-port P])
                 [--jobs DIR] [--uploads DIR] [--request-id N] [--init-status N] [--no-def]
-                [--upload-status N] [--nak N] [--silent] [--cut] [--sessions N]
+                [--upload-status N] [--nak N] [--silent] [--cut] [--trickle N] [--sessions N]
   One of --connect, --listen (0: any free port, printed on the READY line), --serial
   and --announce is needed.
   Answers REQ=INI (STATUS, then DEF=FIRSTREQ;<request id> and TRCFMT=1;400;E;B),
@@ -30,9 +30,12 @@ Lab host (the blocker is the device):
   answer (not 0: the session ends there), --no-def leaves DEF out of the second.
   --upload-status N is the status an upload is answered with (default 0). --nak N
   answers the first N packets with NAK, --silent never confirms, --cut sends job
-  packets without CRC record and GS. --announce waits on UDP port 33511 for a
-  REQ=CON announcement (with --expect-port only one naming that PORT) and connects
-  to its IP and PORT. Serves --sessions connections (default 1), then ends.
+  packets without CRC record and GS, --trickle N sends its first N job answers one
+  byte a second. --announce waits on UDP port 33511 for a REQ=CON announcement (with
+  --expect-port only one naming that PORT) and connects to its IP and PORT.
+  Serves --sessions connections one after the other (default 1; with --listen it
+  accepts each anew, otherwise it opens the line again), then ends. A session ends
+  when the other side closes the line ("ERROR <cause>" when that cut a packet off).
 
 Edger or tracer (the blocker is the host):
     dcs_peer.py device (--connect HOST:PORT | --listen PORT) STEP...
@@ -155,8 +158,8 @@ def field(records, label, index=0):
 
 
 class Peer:
-    def __init__(self, line, naks=0, silent=False):
-        self.line, self.naks, self.silent = line, naks, silent
+    def __init__(self, line, naks=0, silent=False, trickle=0):
+        self.line, self.naks, self.silent, self.trickle = line, naks, silent, trickle
 
     def receive(self, timeout=TIMEOUT_S):
         raw = self.line.read_packet(timeout)
@@ -173,8 +176,15 @@ class Peer:
         self.line.send(ACK)
         return records
 
-    def send(self, records, cut=False):
-        self.line.send(frame(records, cut))
+    def send(self, records, cut=False, slow=False):
+        data = frame(records, cut)
+        if slow:
+            # A host on its last legs: each byte a second after the one before.
+            for i in range(len(data)):
+                self.line.send(data[i:i + 1])
+                time.sleep(1.0)
+        else:
+            self.line.send(data)
         answer = self.line.read_byte()
         say("CONFIRM", "ACK" if answer == ACK else "NAK" if answer == NAK else "NONE")
         if answer == ACK:
@@ -224,13 +234,19 @@ def open_line(args):
                     time.sleep(0.05)
     if "--listen" not in args:
         raise UsageError("one of --connect, --listen, --serial and --announce is needed")
-    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", int(option(args, "--listen", None))))
-    server.listen(1)
-    say("READY", server.getsockname()[1])
-    sock, _ = server.accept()
+    global _server
+    if _server is None:
+        _server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        _server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        _server.bind(("127.0.0.1", int(option(args, "--listen", None))))
+        _server.listen(1)
+        say("READY", _server.getsockname()[1])
+    sock, _ = _server.accept()
     return Line(sock=sock)
+
+
+# The listening socket of --listen, kept from one session to the next.
+_server = None
 
 
 def option(args, name, default):
@@ -242,10 +258,22 @@ def option(args, name, default):
 
 
 def serve_host(args):
+    peer = Peer(None, int(option(args, "--nak", "0")), "--silent" in args, int(option(args, "--trickle", "0")))
+    for session in range(int(option(args, "--sessions", "1"))):
+        peer.line = open_line(args)
+        try:
+            serve_session(peer, args)
+        except (ConnectionError, OSError) as error:
+            say("ERROR", error)
+        if peer.line.sock is not None:
+            peer.line.sock.close()
+    say("DONE")
+
+
+def serve_session(peer, args):
     jobs = option(args, "--jobs", ".")
     uploads = option(args, "--uploads", ".")
     request_id = option(args, "--request-id", "417")
-    peer = Peer(open_line(args), int(option(args, "--nak", "0")), "--silent" in args)
     while True:
         try:
             records = peer.receive(3600)
@@ -270,8 +298,10 @@ def serve_host(args):
             if os.path.exists(path):
                 with open(path, encoding="latin-1") as f:
                     lines = [l.rstrip("\r\n") for l in f if l.strip()]
+                slow = peer.trickle > 0
+                peer.trickle -= 1 if slow else 0
                 peer.send(["ANS=" + req, "STATUS=0"] + [l for l in lines if not l.startswith(("ANS=", "STATUS="))],
-                          cut="--cut" in args)
+                          cut="--cut" in args, slow=slow)
             else:
                 peer.send(["ANS=" + req, 'STATUS=1;"JOB NOT FOUND"'])
         elif job is not None:
@@ -283,7 +313,6 @@ def serve_host(args):
             with open(os.path.join(uploads, job + ".job"), "w", encoding="latin-1") as f:
                 f.write("".join(r + "\n" for r in packet))
             peer.send(["ANS=" + req, "STATUS=" + option(args, "--upload-status", "0")])
-    say("DONE")
 
 
 def run_device(args):

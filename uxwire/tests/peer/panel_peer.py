@@ -27,6 +27,8 @@ As a program, driven line by line on standard input (tab-separated words):
       send URI VALUE      publishes a value change on dataChanged   -> "ok"
       burst URI COUNT     COUNT value changes of URI back to back, the texts "1" to
                           COUNT, as a finger sliding over a field   -> "ok"
+      long URI SIZE       a value change whose text is SIZE letters "x", as a panel
+                          service gone wrong sends it                 -> "ok"
       set URI VALUE       the text getValue answers for URI         -> "ok"
       answer on|off       whether getValue requests get a reply     -> "ok"
       quit                ends the peer
@@ -197,6 +199,9 @@ def answer(peer, words):
     if command == "burst":
         for i in range(1, int(words[2]) + 1):
             peer.send_value(words[1], str(i))
+        return "ok"
+    if command == "long":
+        peer.send_value(words[1], "x" * int(words[2]))
         return "ok"
     if command == "set":
         peer.values[words[1]] = words[2]

@@ -436,6 +436,14 @@ int MqttClient::OnMessageArrived(char* topicName, int topicLen, MQTTAsync_messag
     // A length of 0 means the library handed a zero-terminated topic.
     const std::string topic =
         topicLen > 0 ? std::string(topicName, static_cast<size_t>(topicLen)) : std::string(topicName);
+    if (message->payloadlen > MAX_PAYLOAD_BYTES)
+    {
+        SyncLog(LOG_ERR, "MQTT - Dropped a payload of %d bytes on %s: a value holds at most %d\n", message->payloadlen,
+                topic.c_str(), MAX_PAYLOAD_BYTES);
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topicName);
+        return 1;
+    }
     const std::string payload =
         (message->payload != nullptr && message->payloadlen > 0)
             ? std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen))

@@ -19,10 +19,15 @@
 // every value when a connection comes up, publishes what was written locally,
 // subscribes to the values that listen and stores what arrives, and on a stop
 // clears its retained topics. Every publication is retained with QoS 1. A local
-// write starts a pass at once; without writes a pass runs once per period.
+// write starts a pass at once; without writes a pass runs once per period. A
+// payload larger than MAX_PAYLOAD_BYTES is dropped with a log line, never stored.
 class MqttClient
 {
 public:
+    // Values travel as plain text (a state name, a number, an error text): 64 KiB is
+    // far above the longest, and a larger payload is none of the tree's.
+    static constexpr int MAX_PAYLOAD_BYTES = 64 * 1024;
+
     MqttClient(std::string connectionString, std::string clientId, DataGroup* root, unsigned int sleepMs);
     // Stops the thread if the owner has not, then releases the library handle.
     virtual ~MqttClient();

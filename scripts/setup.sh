@@ -37,6 +37,9 @@ PACKAGES=(
   # the Debian package: its dependencies, its checker, and a local repository
   # (dpkg-scanpackages) that apt lists
   dpkg-dev lintian
+  # the board's arm64 build (scripts/build-arm64.sh): the cross compiler, the sysroot
+  # of Debian's arm64 packages, and the emulator its programs and tests run under
+  crossbuild-essential-arm64 mmdebstrap qemu-user-static
 )
 
 # One query for all packages: the check is what a start from a set-up machine pays.

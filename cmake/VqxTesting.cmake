@@ -18,6 +18,12 @@
 # a folder as one, so file-local names stay apart across a folder's test files.
 # They share one precompiled header of GoogleTest and the standard library, with
 # the folder's own heavy headers named in PRECOMPILE.
+# A cross build's tests run under its emulator, and so do the programs of the board
+# they start: VQX_TEST_EMULATOR is its command, words separated by blanks
+# (common/tests/ChildProcess.h). Tests that cannot hold under emulation are listed
+# with their reasons in cmake/EmulationBreaks.cmake and do not run there.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " VQX_TEST_EMULATOR)
+
 function(vqx_add_tests lib dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED;COST" "PRECOMPILE")
   set(extra_properties)
@@ -39,9 +45,8 @@ function(vqx_add_tests lib dir)
                             ${arg_PRECOMPILE})
   target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/common/tests)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-    target_compile_definitions(${exe} PRIVATE VQX_TEST_EMULATOR="${emulator}")
+  if(VQX_TEST_EMULATOR)
+    target_compile_definitions(${exe} PRIVATE VQX_TEST_EMULATOR="${VQX_TEST_EMULATOR}")
   endif()
   set(suites_seen)
   foreach(src ${test_sources})
@@ -77,4 +82,8 @@ function(vqx_add_tests lib dir)
     gtest_discover_tests(${exe} TEST_FILTER "${filter}" WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60
                          TEST_PREFIX ${name}. PROPERTIES LABELS ${lib} ${file_properties})
   endforeach()
+  # After the folder's discovered tests, which CTest reads from files of their own.
+  if(VQX_TEST_EMULATOR)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/cmake/EmulationBreaks.cmake)
+  endif()
 endfunction()

@@ -95,7 +95,15 @@ private:
 class Velquo
 {
 public:
-    Velquo(const WorkingFolder& folder, const std::vector<std::string>& args)
+#ifdef VQX_VELQUO
+    // The program of the build.
+    Velquo(const WorkingFolder& folder, const std::vector<std::string>& args) : Velquo(folder.Path(), VQX_VELQUO, args)
+    {
+    }
+#endif
+
+    // The program at the path, such as an installed one.
+    Velquo(const fs::path& folder, const std::string& program, const std::vector<std::string>& args)
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
@@ -103,8 +111,8 @@ public:
         mInput = fds[1];
         setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
         const fs::path previous = fs::current_path();
-        fs::current_path(folder.Path());
-        std::vector<std::string> argv{VQX_VELQUO};
+        fs::current_path(folder);
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         mProcess = std::make_unique<vqxtest::ChildProcess>(argv, true, fds[0]);
         fs::current_path(previous);
@@ -139,7 +147,10 @@ public:
         CloseInput();
     }
 
-    void Type(const std::string& text) { (void)!write(mInput, text.data(), text.size()); }
+    void Type(const std::string& text)
+    {
+        (void)!write(mInput, text.data(), text.size());
+    }
     void CloseInput()
     {
         if (mInput >= 0)
@@ -235,5 +246,22 @@ inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
         return false;
     peer.Send("amqp://page_cyclemessage_Response_Value", "OK");
     return true;
+}
+// The operator logs in on the home page with the factory Tech code. The program
+// applies each panel write on a thread of its own, so writes sent at once may take
+// effect in any order: each one is sent once the one before has come back to the
+// panel, as an operator's typing and pressing come one by one. Whether the panel
+// showed the Tech level.
+inline bool LogInAsTech(vqxtest::PanelPeerProcess& peer)
+{
+    const std::string users = "amqp://pagehome_usr_Management__";
+    peer.Send(users + "UserSelection_Value", "1");
+    if (NextPanelValue(peer, "pagehome_usr_Management__UserSelection_Value", "1").empty())
+        return false;
+    peer.Send(users + "Password_Value", "514066");
+    if (NextPanelValue(peer, "pagehome_usr_Management__Password_Value", "514066").empty())
+        return false;
+    peer.Send(users + "Command_Value", "VERIFY");
+    return !NextPanelValue(peer, "pagehome_usr_Management__UserLevel_Value", "1").empty();
 }
 } // namespace velquotest

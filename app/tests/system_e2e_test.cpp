@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 using velquotest::Velquo;
 using velquotest::WorkingFolder;
 
-const char* const kUsers = "amqp://pagehome_usr_Management__";
-
 class SystemTest : public ::testing::Test
 {
 protected:
@@ -70,19 +68,6 @@ protected:
         ASSERT_TRUE(velquotest::WaitUntil([&] { return !mFolder.Exists("logs/StartupLog.log"); })) << velquo.Output();
     }
 
-    // The program applies each panel write on a thread of its own, so writes sent at
-    // once may take effect in any order: each one is sent once the one before has
-    // come back to the panel, as an operator's typing and pressing come one by one.
-    void LogIn()
-    {
-        mPeer->Send(std::string(kUsers) + "UserSelection_Value", "1");
-        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserSelection_Value", "1").empty());
-        mPeer->Send(std::string(kUsers) + "Password_Value", "514066");
-        ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__Password_Value", "514066").empty());
-        mPeer->Send(std::string(kUsers) + "Command_Value", "VERIFY");
-        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "pagehome_usr_Management__UserLevel_Value", "1").empty());
-    }
-
     WorkingFolder mFolder;
     std::unique_ptr<vqxtest::PanelPeerProcess> mPeer;
 };
@@ -109,7 +94,7 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
         timeoutUri = home["pageHome.birdviewTimeout.value_URI"];
         ASSERT_FALSE(timeoutUri.empty());
         WaitUntilReady(velquo, true);
-        ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_TRUE(velquotest::LogInAsTech(*mPeer));
 
         mPeer->Send(timeoutUri, "17");
         mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");

@@ -40,6 +40,13 @@ function(vqx_add_tests lib dir)
   set(exe ${lib}_tests)
   add_executable(${exe} ${test_sources})
   target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test programs' own code waits on peers and time-outs far more than it
+  # computes, and at -O2 its GoogleTest-heavy sources took half of each build's
+  # compile time: -O1 compiles them a third faster. The libraries, programs and
+  # peers under test keep the build's optimisation.
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${exe} PRIVATE -O1)
+  endif()
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
                             <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>
                             ${arg_PRECOMPILE})

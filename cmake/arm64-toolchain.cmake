@@ -16,6 +16,9 @@ set(CMAKE_SYSROOT ${VQX_ARM64_SYSROOT})
 
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# One compiler builds every part of the programs: its notes that GCC 10.1 changed how
+# a pair of doubles is passed on arm64 concern no call here.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 # Libraries and headers come from the sysroot only; programs that run during the
 # build (the Thrift compiler, Python) are the build machine's.

@@ -25,7 +25,7 @@ bash "$here/setup.sh"
 # Every library package the build machine's build uses (the "-dev" packages of the
 # set-up list, but clang's run-times), with their dependencies.
 packages=$( (echo libc6-dev libstdc++-12-dev
-  sed 's/#.*//' "$here/setup.sh" | grep -o '\blib[a-z0-9.+-]*-dev\b' | grep -v '^libclang-rt-') | tr ' ' '\n' |
+  sed 's/#.*//' "$here/setup.sh" | grep -o '\b[a-z0-9]*lib[a-z0-9.+-]*-dev\b' | grep -v '^libclang-rt-') | tr ' ' '\n' |
   sort -u)
 
 # An extracted root has an empty package database: one is written from the packages'

@@ -18,6 +18,12 @@
 # a folder as one, so file-local names stay apart across a folder's test files.
 # They share one precompiled header of GoogleTest and the standard library, with
 # the folder's own heavy headers named in PRECOMPILE.
+# A cross build's tests run under its emulator, and so do the programs of the board
+# they start: VQX_TEST_EMULATOR is its command, words separated by blanks
+# (common/tests/ChildProcess.h). Tests that cannot hold under emulation are listed
+# with their reasons in cmake/EmulationBreaks.cmake and do not run there.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " VQX_TEST_EMULATOR)
+
 function(vqx_add_tests lib dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED;COST" "PRECOMPILE")
   set(extra_properties)
@@ -34,11 +40,21 @@ function(vqx_add_tests lib dir)
   set(exe ${lib}_tests)
   add_executable(${exe} ${test_sources})
   target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test programs' own code waits on peers and time-outs far more than it
+  # computes, and at -O2 its GoogleTest-heavy sources took half of each build's
+  # compile time: -O1 compiles them a third faster. The libraries, programs and
+  # peers under test keep the build's optimisation.
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${exe} PRIVATE -O1)
+  endif()
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
                             <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>
                             ${arg_PRECOMPILE})
   target_compile_definitions(${exe} PRIVATE VQX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/common/tests)
+  if(VQX_TEST_EMULATOR)
+    target_compile_definitions(${exe} PRIVATE VQX_TEST_EMULATOR="${VQX_TEST_EMULATOR}")
+  endif()
   set(suites_seen)
   foreach(src ${test_sources})
     get_filename_component(name ${src} NAME_WE)
@@ -73,4 +89,8 @@ function(vqx_add_tests lib dir)
     gtest_discover_tests(${exe} TEST_FILTER "${filter}" WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60
                          TEST_PREFIX ${name}. PROPERTIES LABELS ${lib} ${file_properties})
   endforeach()
+  # After the folder's discovered tests, which CTest reads from files of their own.
+  if(VQX_TEST_EMULATOR)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/cmake/EmulationBreaks.cmake)
+  endif()
 endfunction()

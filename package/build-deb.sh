@@ -15,7 +15,20 @@ build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 version=${3:-$(head -n 1 "$root/VERSION")}
+# A cross build names its package's architecture, its sysroot and the emulator that
+# runs its programs here (package/CMakeLists.txt writes them).
 arch=$(dpkg --print-architecture)
+sysroot=
+emulator=()
+if [ -f "$build/package/target.txt" ]; then
+    while IFS='=' read -r key value; do
+        case $key in
+        arch) arch=$value ;;
+        sysroot) sysroot=$value ;;
+        emulator) emulator+=("$value") ;;
+        esac
+    done <"$build/package/target.txt"
+fi
 name=velquo-app
 prefix=/opt/kestova/velquo
 
@@ -37,7 +50,7 @@ if [ -x "$velquo" ]; then
     cp -R "$stage/usr/share/velquo-app/setup/." "$scratch/setup/"
     printf '\xEF\xBB\xBF<?xml version="1.0"?>\n<root><hardware><SimulationMode valid="yes" empty="no">true</SimulationMode></hardware></root>\n' \
         >"$scratch/setup/machine.xml"
-    if ! (cd "$scratch" && LIBCAMERA_LOG_LEVELS='*:ERROR' "$velquo" --xliff </dev/null >"$work/xliff.log" 2>&1); then
+    if ! (cd "$scratch" && LIBCAMERA_LOG_LEVELS='*:ERROR' "${emulator[@]}" "$velquo" --xliff </dev/null >"$work/xliff.log" 2>&1); then
         echo "build-deb: the translation export failed:" >&2
         cat "$work/xliff.log" >&2
         exit 1
@@ -71,8 +84,32 @@ install -m 0644 "$here/debian/lintian-overrides" "$stage/usr/share/lintian/overr
 mkdir -p "$work/shlibs/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$work/shlibs/debian/control"
 programs=("$stage$prefix"/bin/*)
-shlibs=$(cd "$work/shlibs" && dpkg-shlibdeps -O --ignore-missing-info -l"$stage$prefix/lib" \
-    -e"$stage$prefix/lib/libuxwire.so" "${programs[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+shlibdeps=(dpkg-shlibdeps -O --ignore-missing-info -l"$stage$prefix/lib")
+if [ -n "$sysroot" ]; then
+    # A cross build's libraries lie in its sysroot, and dpkg-shlibdeps asks the package
+    # database which package holds each one it finds: a copy of the sysroot's database
+    # whose file lists name the files where they lie here tells it, for every library
+    # but the package's own: a library it cannot place fails the build.
+    admin=$work/admin
+    mkdir -p "$admin/info"
+    cp "$sysroot/var/lib/dpkg/status" "$admin/status"
+    for file in "$sysroot"/var/lib/dpkg/info/*; do
+        case $file in
+        *.list) sed "s|^|$sysroot|" "$file" >"$admin/info/$(basename "$file")" ;;
+        *) ln -s "$file" "$admin/info/" ;;
+        esac
+    done
+    multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    shlibdeps=(env DEB_HOST_ARCH="$arch" dpkg-shlibdeps -O --admindir="$admin" -l"$stage$prefix/lib"
+        -l"$sysroot/lib/$multiarch" -l"$sysroot/usr/lib/$multiarch")
+fi
+shlibs=$(cd "$work/shlibs" && "${shlibdeps[@]}" -e"$stage$prefix/lib/libuxwire.so" "${programs[@]/#/-e}" \
+    2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p') || true
+if [ -z "$shlibs" ]; then
+    echo "build-deb: dpkg-shlibdeps found no dependency:" >&2
+    cat "$work/shlibdeps.log" >&2
+    exit 1
+fi
 
 install -d "$stage/DEBIAN"
 {

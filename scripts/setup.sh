@@ -28,8 +28,9 @@ PACKAGES=(
   # recommended by clang)
   clang libclang-rt-14-dev
   # test peers and tools: signed update bundles are made and checked with a key of
-  # the test's own, and the unpacked package's file accesses are traced
-  socat libxml2-utils procps util-linux gpg gpg-agent gpgv strace
+  # the test's own, the unpacked package's file accesses are traced, and its
+  # controller runs in a network namespace of its own
+  socat libxml2-utils procps util-linux gpg gpg-agent gpgv strace iproute2
   # JPEG coding of the image streams (the module packages only: the full
   # libopencv-dev pulls VTK and MPI), and a browser that loads a page with the
   # stream in an image
@@ -37,6 +38,9 @@ PACKAGES=(
   # the Debian package: its dependencies, its checker, and a local repository
   # (dpkg-scanpackages) that apt lists
   dpkg-dev lintian
+  # the board's arm64 build (scripts/build-arm64.sh): the cross compiler, the sysroot
+  # of Debian's arm64 packages, and the emulator its programs and tests run under
+  crossbuild-essential-arm64 mmdebstrap qemu-user-static
 )
 
 # One query for all packages: the check is what a start from a set-up machine pays.

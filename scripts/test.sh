@@ -7,7 +7,10 @@
 #  3. every fuzz target of that build for a few seconds on a copy of its seed corpus;
 #  4. a clang build with ThreadSanitizer of the libraries listed at the top of that
 #     step (every library that runs threads), with their tests: any report fails
-#     its test.
+#     its test;
+#  5. the board's arm64 build (scripts/build-arm64.sh) and its package, with the
+#     tests of the libraries listed at the top of that step under qemu-user, the
+#     package's install test among them.
 # Every build is a unity build (a few sources compiled as one), links with lld, keeps
 # line tables only as debug information (all that a backtrace or a sanitizer report
 # prints) and leaves out the benchmarks, which no pass runs; the sanitizer builds link
@@ -69,15 +72,15 @@ build=${VQX_BUILD_DIR:-build/ci}
 step "build (gcc)" eval 'cmake -S . -B "$build" "${gcc_build[@]}" && cmake --build "$build" -j "$jobs"'
 step "tests (gcc)" bash scripts/with-brokers.sh ctest --test-dir "$build" --output-on-failure -j "$gcc_test_jobs" --timeout 300
 
-# 2. AddressSanitizer and UndefinedBehaviorSanitizer over every library's tests; the
-# package's tests read the installed tree of the normal build and stay with it.
+# 2. AddressSanitizer and UndefinedBehaviorSanitizer over every library's tests (the
+# package's tests read the normal build's package and are not built here).
 sanitized=${VQX_SANITIZE_BUILD_DIR:-build/ci-asan}
 step "build (asan)" eval 'CC=clang CXX=clang++ cmake -S . -B "$sanitized" "${sanitizer_build[@]}" -DVQX_FUZZ=ON &&
                          cmake --build "$sanitized" -j "$jobs"'
 # Threads ended by cancellation upset ASan's own teardown on its alternate signal stack.
 export ASAN_OPTIONS=use_sigaltstack=0:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-step "tests (asan)" bash scripts/with-brokers.sh ctest --test-dir "$sanitized" -LE '^vqx_package$' \
+step "tests (asan)" bash scripts/with-brokers.sh ctest --test-dir "$sanitized" \
   --output-on-failure -j "$test_jobs" --timeout 900
 
 # 3. The fuzz targets of that build.
@@ -96,3 +99,16 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 step "tests (tsan)" bash scripts/with-brokers.sh ctest --test-dir "$tsan" -L "^($labels)\$" \
   --output-on-failure -j "$test_jobs" --timeout 900
 unset TSAN_OPTIONS
+
+# 5. The board's build, cross-built and packed, and the tests of the libraries below
+# under qemu-user. The application's and the pages' tests, which take turns on the
+# program and its fixed ports and are slowest under emulation, run only in the
+# passes above here: the whole emulated suite is the README's command.
+emulated=(common params job process dcs plc machine settings cycle uxwire package)
+board=${VQX_ARM64_BUILD_DIR:-build/arm64}
+targets=(Velquo)
+for folder in "${emulated[@]}"; do targets+=("$folder/all"); done
+labels=$(printf 'vqx_%s|' "${emulated[@]}" | sed 's/vqx_uxwire/uxwire/; s/|$//')
+step "build (arm64)" bash scripts/build-arm64.sh "$board" "${targets[@]}"
+step "tests (arm64)" bash scripts/with-brokers.sh ctest --test-dir "$board" -L "^($labels)\$" \
+  --output-on-failure -j "$gcc_test_jobs" --timeout 900

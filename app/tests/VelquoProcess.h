@@ -98,7 +98,18 @@ private:
 class Velquo
 {
 public:
+#ifdef VQX_VELQUO
+    // The program of the build, started through the launcher's command when one is
+    // given (such as one that changes the user).
     Velquo(const WorkingFolder& folder, const std::vector<std::string>& args,
+           const std::vector<std::string>& launcher = {})
+        : Velquo(folder.Path(), VQX_VELQUO, args, launcher)
+    {
+    }
+#endif
+
+    // The program at the path, such as an installed one.
+    Velquo(const fs::path& folder, const std::string& program, const std::vector<std::string>& args,
            const std::vector<std::string>& launcher = {})
     {
         int fds[2];
@@ -107,9 +118,9 @@ public:
         mInput = fds[1];
         setenv("LIBCAMERA_LOG_LEVELS", "*:ERROR", 0);
         const fs::path previous = fs::current_path();
-        fs::current_path(folder.Path());
+        fs::current_path(folder);
         std::vector<std::string> argv = launcher;
-        argv.push_back(VQX_VELQUO);
+        argv.push_back(program);
         argv.insert(argv.end(), args.begin(), args.end());
         mProcess = std::make_unique<vqxtest::ChildProcess>(argv, true, fds[0]);
         fs::current_path(previous);
@@ -144,7 +155,10 @@ public:
         CloseInput();
     }
 
-    void Type(const std::string& text) { (void)!write(mInput, text.data(), text.size()); }
+    void Type(const std::string& text)
+    {
+        (void)!write(mInput, text.data(), text.size());
+    }
     void CloseInput()
     {
         if (mInput >= 0)
@@ -249,7 +263,6 @@ inline bool ConfirmRestoredProcessFiles(vqxtest::PanelPeerProcess& peer)
     return true;
 }
 
-// The published home page's fields (skipping the other pages); empty when none came.
 // The fields of the next published pages of the ids, by id (skipping the other
 // pages); a page that did not come is missing.
 inline std::map<std::string, vqxtest::PanelPeerProcess::Fields> Pages(vqxtest::PanelPeerProcess& peer,
@@ -282,11 +295,12 @@ inline bool WaitUntilReady(Velquo& velquo, const WorkingFolder& folder, vqxtest:
            WaitUntil([&] { return !folder.Exists("logs/StartupLog.log"); });
 }
 
-// Logs in as Tech. The program applies each panel write on a thread of its own, so
-// writes sent at once may take effect in any order: each one is sent once the one
-// before has come back to the panel, as an operator's typing and pressing come one
-// by one. Whether the Tech level came back.
-inline bool LogIn(vqxtest::PanelPeerProcess& peer)
+// The operator logs in on the home page with the factory Tech code. The program
+// applies each panel write on a thread of its own, so writes sent at once may take
+// effect in any order: each one is sent once the one before has come back to the
+// panel, as an operator's typing and pressing come one by one. Whether the panel
+// showed the Tech level.
+inline bool LogInAsTech(vqxtest::PanelPeerProcess& peer)
 {
     const std::string users = "amqp://pagehome_usr_Management__";
     peer.Send(users + "UserSelection_Value", "1");

@@ -74,7 +74,7 @@ TEST(FullDiskTest, FailedSavesBackupsAndJobFilesReachTheOperatorAndLoseNothing)
     const std::string timeoutUri = velquotest::HomePage(peer)["pageHome.birdviewTimeout.value_URI"];
     ASSERT_FALSE(timeoutUri.empty());
     ASSERT_TRUE(velquotest::WaitUntilReady(velquo, folder, peer, true)) << velquo.Output();
-    ASSERT_TRUE(velquotest::LogIn(peer));
+    ASSERT_TRUE(velquotest::LogInAsTech(peer));
     peer.Send("amqp://page_production_StringJobNumber_Value", "4711");
     ASSERT_FALSE(NextPanelValue(peer, "page_production_right_leftcol_IPD_Value", "32.0").empty()) << velquo.Output();
 

@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(velquotest::WaitUntilReady(velquo, mFolder, *mPeer, freshFolder)) << velquo.Output();
     }
 
-    void LogIn() { ASSERT_TRUE(velquotest::LogIn(*mPeer)); }
+    void LogIn() { ASSERT_TRUE(velquotest::LogInAsTech(*mPeer)); }
 
     // The lab host on the Ethernet set, the blocker as its device: the README's example,
     // on the port the scripted host took.
@@ -124,7 +124,7 @@ TEST_F(SystemTest, AJobFromTheLabHostReachesTheProductionPageAndTheSettingsOutli
         timeoutUri = home["pageHome.birdviewTimeout.value_URI"];
         ASSERT_FALSE(timeoutUri.empty());
         WaitUntilReady(velquo, true);
-        ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_TRUE(velquotest::LogInAsTech(*mPeer));
 
         mPeer->Send(timeoutUri, "17");
         mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");

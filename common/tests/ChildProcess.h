@@ -4,6 +4,7 @@
 // through a shell, with its output read line by line. Free of the test framework,
 // so that benchmarks can include it too.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,42 @@ namespace vqxtest
 
 using Clock = std::chrono::steady_clock;
 
+// The command that starts a program. A cross build's tests run under an emulator
+// (VQX_TEST_EMULATOR: its words, separated by blanks), and so must the programs of
+// the board's architecture they start, which the kernel here does not run itself: a
+// program named by its path whose ELF machine is this test program's own starts
+// through the emulator.
+inline std::vector<std::string> Emulated(const std::vector<std::string>& argv)
+{
+#ifdef VQX_TEST_EMULATOR
+    const auto machine = [](const std::string& path) {
+        // e_machine, a 16-bit field at offset 18 of an ELF header.
+        unsigned char header[20] = {};
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool elf = fd >= 0 && read(fd, header, sizeof header) == sizeof header && header[0] == 0x7f &&
+                         header[1] == 'E' && header[2] == 'L' && header[3] == 'F';
+        if (fd >= 0)
+            close(fd);
+        return elf ? header[18] | header[19] << 8 : -1;
+    };
+    if (!argv.empty() && argv[0].find('/') != std::string::npos && machine(argv[0]) == machine("/proc/self/exe"))
+    {
+        std::vector<std::string> command;
+        const std::string emulator = VQX_TEST_EMULATOR;
+        for (size_t at = 0; at < emulator.size();)
+        {
+            const size_t end = std::min(emulator.find(' ', at), emulator.size());
+            if (end > at)
+                command.push_back(emulator.substr(at, end - at));
+            at = end + 1;
+        }
+        command.insert(command.end(), argv.begin(), argv.end());
+        return command;
+    }
+#endif
+    return argv;
+}
+
 // A program started directly, never through a shell. Its standard input is the
 // given descriptor, or ours with -1; with captureOutput its standard output goes
 // to a pipe that ReadLine and ReadAll read. Killed and reaped by its destructor
@@ -45,8 +82,9 @@ public:
                 throw std::runtime_error("pipe failed");
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         }
+        const std::vector<std::string> command = Emulated(argv);
         std::vector<char*> args;
-        for (const auto& arg : argv)
+        for (const auto& arg : command)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         const int rc = posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), environ);

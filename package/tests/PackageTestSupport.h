@@ -41,12 +41,10 @@ inline Result Exec(const std::vector<std::string>& argv)
     return result;
 }
 
+// The architecture the package was built for: a cross build's is not this machine's.
 inline std::string Arch()
 {
-    std::string arch = Exec({"dpkg", "--print-architecture"}).out;
-    while (!arch.empty() && arch.back() == '\n')
-        arch.pop_back();
-    return arch;
+    return VQX_DEB_ARCH;
 }
 
 inline std::string DebOf(const std::string& folder, const std::string& version)
@@ -107,6 +105,7 @@ inline std::string ContentsLine(const std::string& contents, const std::string& 
 
 // dpkg itself installs, upgrades, removes and purges in a private root; the
 // maintainer scripts act on that root (DPKG_ROOT) and leave the live system alone.
+// The root takes a package for the board as well as one for this machine.
 class PrivateRoot : public ::testing::Test
 {
 protected:
@@ -120,8 +119,12 @@ protected:
 
     Result Dpkg(const std::vector<std::string>& action)
     {
-        std::vector<std::string> argv = {"dpkg", "--root=" + mRoot.Path().string(), "--force-script-chrootless",
-                                         "--force-depends", "--log=/dev/null"};
+        std::vector<std::string> argv = {"dpkg",
+                                         "--root=" + mRoot.Path().string(),
+                                         "--force-script-chrootless",
+                                         "--force-depends",
+                                         "--force-architecture",
+                                         "--log=/dev/null"};
         argv.insert(argv.end(), action.begin(), action.end());
         return Exec(argv);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,53 @@ TEST(DebianPackage, CarriesTheShownVersionAndDeclaresWhatTheProgramsNeed)
     const std::string conffiles = Exec({"dpkg-deb", "--info", kDeb, "conffiles"}).out;
     EXPECT_NE(conffiles.find("/etc/mosquitto/conf.d/velquo.conf"), std::string::npos) << conffiles;
     EXPECT_NE(conffiles.find("/etc/rabbitmq/conf.d/50-velquo.conf"), std::string::npos) << conffiles;
+}
+
+// Every library the packed programs and libuxwire load (their NEEDED entries) comes
+// from a package that Depends names: the package database of the system they were
+// built against (the cross build's sysroot) tells which package holds each one.
+TEST(DebianPackage, DependsOnThePackageOfEveryLibraryTheProgramsLoad)
+{
+    TempFolder tree;
+    ASSERT_EQ(Exec({"dpkg-deb", "-x", kDeb, tree.Path().string()}).status, 0);
+    const std::string depends = Exec({"dpkg-deb", "--field", kDeb, "Depends"}).out;
+    std::set<std::string> named;
+    std::istringstream entries(depends);
+    for (std::string entry; std::getline(entries, entry, ',');)
+    {
+        std::istringstream words(entry);
+        std::string name;
+        words >> name;
+        named.insert(name);
+    }
+    const std::string admindir = std::string(VQX_DEB_SYSROOT) + "/var/lib/dpkg";
+    int libraries = 0;
+    for (const char* file : {"bin/Velquo", "bin/nuvrel-plc", "lib/libuxwire.so"})
+    {
+        std::istringstream dynamic(Exec({"readelf", "--dynamic", (tree.Path() / kHome / file).string()}).out);
+        for (std::string line; std::getline(dynamic, line);)
+        {
+            const size_t open = line.find("(NEEDED)");
+            if (open == std::string::npos)
+                continue;
+            const std::string soname = line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1);
+            if (soname == "libuxwire.so")
+                continue;
+            std::string owner;
+            for (const char* folder : {"/lib/", "/usr/lib/"})
+            {
+                const Result found = Exec({"dpkg-query", "--admindir=" + admindir, "--search",
+                                           folder + std::string(VQX_DEB_MULTIARCH) + "/" + soname});
+                if (found.status == 0)
+                    owner = found.out.substr(0, found.out.find_first_of(":,"));
+            }
+            ASSERT_FALSE(owner.empty()) << soname << " of " << file << " belongs to no package";
+            EXPECT_EQ(named.count(owner), 1u)
+                << owner << " (" << soname << " of " << file << ") missing in: " << depends;
+            ++libraries;
+        }
+    }
+    EXPECT_GT(libraries, 10);
 }
 
 TEST(DebianPackage, InstallsProgramsFactorySetAndUnitsWithPlainModes)

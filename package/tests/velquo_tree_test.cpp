@@ -40,9 +40,10 @@ TEST_F(InstalledTree, VelquoRunsFromTheInstalledTreeAlone)
         ASSERT_EQ(pipe(input), 0);
         const fs::path previous = fs::current_path();
         fs::current_path(Home());
-        vqxtest::ChildProcess velquo(
-            {"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string(), (Home() / "bin/Velquo").string(), mode},
-            true, input[0]);
+        std::vector<std::string> argv = {"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string()};
+        for (const std::string& word : vqxtest::Emulated({(Home() / "bin/Velquo").string(), mode}))
+            argv.push_back(word);
+        vqxtest::ChildProcess velquo(argv, true, input[0]);
         fs::current_path(previous);
         close(input[0]);
         if (mode == "--cmd")

@@ -57,7 +57,9 @@ def encode(msg, factory):
 
 
 def run_peer(mode, folder):
-    done = subprocess.run([ARGS.peer, mode, folder], capture_output=True, text=True, timeout=60)
+    # A cross build's peer runs under the emulator its tests run under.
+    emulator = os.environ.get("VQX_TEST_EMULATOR", "").split()
+    done = subprocess.run(emulator + [ARGS.peer, mode, folder], capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
         raise AssertionError("uxwire_peer %s failed (%d): %s" % (mode, done.returncode, done.stderr))
 

@@ -53,7 +53,12 @@ NSetupSystem::~NSetupSystem()
 void NSetupSystem::Add(NSetupAddress* address, NParam* param)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);
-    mSetupSys.FindOrAddFile(address->GetFileName())->GetFolder(address)->AddParam(param);
+    NSetupFile* file = mSetupSys.FindOrAddFile(address->GetFileName());
+    NSetupGroup* folder = file->GetFolder(address);
+    const std::size_t listed = folder->mParams.size();
+    folder->AddParam(param);
+    if (folder->mParams.size() != listed)
+        mSetupSys.mUnread[file].emplace(folder, param);
 }
 
 void NSetupSystem::Remove(NSetupAddress* address, NParam* param)
@@ -62,8 +67,12 @@ void NSetupSystem::Remove(NSetupAddress* address, NParam* param)
     NSetupFile* file = mSetupSys.FindFile(address->GetFileName());
     if (file == nullptr)
         return;
-    std::vector<NParam*>& params = file->GetFolder(address)->mParams;
+    NSetupGroup* folder = file->GetFolder(address);
+    std::vector<NParam*>& params = folder->mParams;
     params.erase(std::remove(params.begin(), params.end(), param), params.end());
+    const auto unread = mSetupSys.mUnread.find(file);
+    if (unread != mSetupSys.mUnread.end() && unread->second.erase({folder, param}) != 0 && unread->second.empty())
+        mSetupSys.mUnread.erase(unread);
 }
 
 void NSetupSystem::Load(NSetupAddress* address)
@@ -71,14 +80,36 @@ void NSetupSystem::Load(NSetupAddress* address)
     NSemaphoreLock lock(*mSetupSys.mLock);
     const std::string fileName = address->GetFileName();
     NSetupFile* file = mSetupSys.FindFile(fileName);
-    if (file != nullptr)
-        NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, file, address);
+    if (file == nullptr)
+        return;
+    NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, file, address);
+    mSetupSys.NoteRead(file, file->GetFolder(address));
+}
+
+void NSetupSystem::NoteRead(NSetupFile* file, NSetupGroup* folder)
+{
+    const auto unread = mUnread.find(file);
+    if (unread == mUnread.end())
+        return;
+    std::vector<NSetupGroup*> folders{folder};
+    while (!folders.empty() && !unread->second.empty())
+    {
+        NSetupGroup* next = folders.back();
+        folders.pop_back();
+        for (NParam* param : next->mParams)
+            unread->second.erase({next, param});
+        folders.insert(folders.end(), next->mGroups.begin(), next->mGroups.end());
+    }
+    if (unread->second.empty())
+        mUnread.erase(unread);
 }
 
 void NSetupSystem::AddParamGroup(const std::string& name, NUtils::NParamGroup* group)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);
-    mSetupSys.mGroups[CutAtColon(name)] = group;
+    const std::string fileName = CutAtColon(name);
+    mSetupSys.mGroups[fileName] = group;
+    mSetupSys.mUnreadGroups.insert(fileName);
 }
 
 void NSetupSystem::LoadParamGroup(const std::string& name)
@@ -86,27 +117,33 @@ void NSetupSystem::LoadParamGroup(const std::string& name)
     NSemaphoreLock lock(*mSetupSys.mLock);
     const std::string fileName = CutAtColon(name);
     const auto entry = mSetupSys.mGroups.find(fileName);
-    if (entry != mSetupSys.mGroups.end())
-        NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, entry->second);
+    if (entry == mSetupSys.mGroups.end())
+        return;
+    NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, entry->second);
+    mSetupSys.mUnreadGroups.erase(fileName);
 }
 
 void NSetupSystem::LoadParamGroup(const std::string& name, const XMLNode& document)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);
-    const auto entry = mSetupSys.mGroups.find(CutAtColon(name));
+    const std::string fileName = CutAtColon(name);
+    const auto entry = mSetupSys.mGroups.find(fileName);
     if (entry == mSetupSys.mGroups.end())
         return;
     XMLNode root = document.getChildNode("root");
     NXmlSetupParser().ReadGroup(&root, entry->second);
     entry->second->mChanged = true;
+    mSetupSys.mUnreadGroups.erase(fileName);
 }
 
 void NSetupSystem::RemoveParamGroup(const std::string& name)
 {
     NSemaphoreLock lock(*mSetupSys.mLock);
-    // A group that goes is no longer waiting to be saved.
-    if (mSetupSys.mGroups.erase(name) != 0)
-        mSetupSys.ForgetFailure(mSetupSys.mRootFolder + name);
+    // A group that goes is no longer waiting to be saved, nor to be read.
+    if (mSetupSys.mGroups.erase(name) == 0)
+        return;
+    mSetupSys.mUnreadGroups.erase(name);
+    mSetupSys.ForgetFailure(mSetupSys.mRootFolder + name);
 }
 
 void NSetupSystem::SaveParamGroups()
@@ -130,9 +167,17 @@ void NSetupSystem::SaveFiles(bool onlyChanged, bool fromThread)
         const auto unsaved = std::find(mUnsaved.begin(), mUnsaved.end(), file);
         if (onlyChanged && unsaved == mUnsaved.end() && !file->HasChanged())
             continue;
-        NXmlSetupParser parser;
         const std::string path = mRootFolder + file->GetFileName();
+        // Written before a registration has read it, the file would hold that
+        // registration's initial values, and its load would then read those: the
+        // file's changes wait for the load. A missing file holds nothing to lose.
+        const auto unread = mUnread.find(file);
+        if (unread != mUnread.end() && NFileReader::FileExists(path.c_str()))
+            continue;
+        NXmlSetupParser parser;
         const bool ok = parser.Write(path, file);
+        if (ok && unread != mUnread.end())
+            mUnread.erase(unread);
         // Writing cleared the set flags, so a failed file is remembered until it
         // has been written.
         if (ok && unsaved != mUnsaved.end())
@@ -162,7 +207,9 @@ void NSetupSystem::SaveGroups(bool fromThread)
         last = entry->first;
         NUtils::NParamGroup* group = entry->second;
         const std::string path = mRootFolder + entry->first;
-        if (group->mChanged || !NFileReader::FileExists(path.c_str()))
+        // A group not yet read leaves an existing file alone, as in SaveFiles.
+        const bool unread = mUnreadGroups.count(entry->first) != 0;
+        if (!NFileReader::FileExists(path.c_str()) || (group->mChanged && !unread))
         {
             // Cleared before writing: a change made meanwhile raises it again. A
             // failed write raises it again too, so the group is written later.
@@ -171,6 +218,8 @@ void NSetupSystem::SaveGroups(bool fromThread)
             const bool ok = parser.Write(path, group);
             if (!ok && changed)
                 group->mChanged = true;
+            if (ok)
+                mUnreadGroups.erase(entry->first);
             NoteWrite(path, ok, parser.GetLastError());
         }
     }
@@ -192,6 +241,7 @@ void NSetupSystem::DismantleFiles()
     for (NSetupFile* file : mUnsaved)
         ForgetFailure(mRootFolder + file->GetFileName());
     mUnsaved.clear();
+    mUnread.clear();
     for (NSetupFile* file : mFiles)
     {
         NSetupAddress address(file->GetFileName() + ":/");

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NLogSource.h"
@@ -27,7 +28,10 @@ class NParamGroup;
 // folder. Single parameters are registered under setup addresses (file and folder
 // path), whole parameter groups under file names. Once the owner has set the root
 // folder and the save period and resumed the thread, every period the thread writes
-// each file that holds a changed setting. Loading is explicit.
+// each file that holds a changed setting. Loading is explicit, and a registration
+// waits for it: until each parameter registered in a file, and each group file, has
+// been read, no save writes that file while it exists, since the save would replace
+// the stored values with the initial ones and the load would then read those.
 //
 // Every file and folder operation holds the store lock "SetupSemaphore", which is
 // not re-entrant: no operation that holds it calls another that takes it.
@@ -40,15 +44,18 @@ public:
 
     // Registers the parameter in the folder the address names (file object and
     // folders are created when missing); a parameter is listed once per folder.
+    // A newly listed parameter waits for a Load of its folder or one above it.
     static void Add(NSetupAddress* address, NParam* param);
     // Takes the parameter out of the folder the address names, so that an owner
     // destroyed before the store is shut down leaves nothing the store would read.
     static void Remove(NSetupAddress* address, NParam* param);
     // Reads the folder the address names, with everything below it, into the
-    // registered parameters. Nothing is read when the file has no file object.
+    // registered parameters, which then no longer wait, whatever the file held.
+    // Nothing is read when the file has no file object.
     static void Load(NSetupAddress* address);
     // Registers the group as the content of the file name (cut at its first ":");
-    // an earlier group of that name is replaced.
+    // an earlier group of that name is replaced. The group waits for a
+    // LoadParamGroup of the name.
     static void AddParamGroup(const std::string& name, NUtils::NParamGroup* group);
     static void LoadParamGroup(const std::string& name);
     // Reads the registered group from a document already read (a file's text that had
@@ -57,10 +64,13 @@ public:
     static void LoadParamGroup(const std::string& name, const XMLNode& document);
     // Removes the registration with exactly this name; nothing is saved.
     static void RemoveParamGroup(const std::string& name);
-    // Writes each registered group whose changed flag is set or whose file is missing.
+    // Writes each registered group whose changed flag is set or whose file is
+    // missing, but no existing file whose group waits to be read.
     static void SaveParamGroups();
     // Writes every file object, or with onlyChanged only those with a changed
-    // parameter; then flushes the file system when a file was written.
+    // parameter, but no existing file with a parameter waiting to be read; then
+    // flushes the file system when a file was written. A missing file is written,
+    // and its parameters no longer wait.
     static void Save(bool onlyChanged);
     // Stops the thread's saving, saves what changed and dismantles the file objects.
     static void ShutDown();
@@ -116,8 +126,17 @@ private:
     // asked to and the period drops to 0; false when the stop flag was raised.
     bool Wait(uint64_t ms, bool untilPeriodZero);
 
+    // Takes the registrations of the folder and of every folder below it out of
+    // those waiting to be read; called with the store lock held.
+    void NoteRead(NSetupFile* file, NSetupGroup* folder);
+
     std::vector<NSetupFile*> mFiles;
     std::map<std::string, NUtils::NParamGroup*> mGroups;
+    // The registrations not yet read from their file, by file: each folder with a
+    // parameter registered in it. A file is only here while it has one.
+    std::map<NSetupFile*, std::set<std::pair<NSetupGroup*, NParam*>>> mUnread;
+    // The names of the registered groups not yet read from their file.
+    std::set<std::string> mUnreadGroups;
     // Files whose last write failed; written again at the next save.
     std::vector<NSetupFile*> mUnsaved;
     // Paths of the files and group files whose last write failed.

@@ -18,6 +18,7 @@
 #include "NParamGroup.h"
 #include "NSetupAddress.h"
 #include "NSetupFile.h"
+#include "NSetupFileCheck.h"
 #include "NSetupSystem.h"
 #include "NStringParam.h"
 #include "NUIIntParam.h"
@@ -380,6 +381,147 @@ TEST_F(SetupSystemTest, GroupFiles)
     EXPECT_FALSE(Exists("graphicalpreferences.xml"));
 }
 
+// A save that comes between an owner's registration and its load (the save thread's
+// or the stop signal's while the panel is built, a full save) would write the
+// parameters' initial values over the stored file, and the load would then read them.
+TEST_F(SetupSystemTest, ASaveBeforeTheLoadKeepsTheStoredFile)
+{
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n\t\t<Speed valid=\"yes\" em";
+    const std::string other = std::string(kBom) +
+                              "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n"
+                              "\t\t<Speed valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">70</Speed>\n"
+                              "\t</hardware>\n</root>\n";
+    for (const std::string& stored : {other, damaged})
+    {
+        WriteFile("machine.xml", stored);
+        mSpeed.SetValue(50);
+        Register("machine.xml:/hardware/", &mSpeed);
+        NSetupSystem::Save(true);
+        NSetupSystem::Save(false);
+        EXPECT_EQ(ReadFile("machine.xml"), stored);
+
+        NSetupAddress address("machine.xml:/hardware/");
+        NSetupFileCheck::Load(&address);
+        NSetupSystem::Save(true);
+        if (stored == damaged)
+        {
+            EXPECT_EQ(ReadFile("machine.xml.bad"), damaged);
+            EXPECT_EQ(NSetupFileCheck::TakeSetAside(), std::vector<std::string>{Path("machine.xml")});
+            EXPECT_EQ(mSpeed.GetValue(), 50);
+            EXPECT_NE(ReadFile("machine.xml").find(">50</Speed>"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ(mSpeed.GetValue(), 70);
+            EXPECT_EQ(ReadFile("machine.xml"), stored);
+        }
+        NSetupSystem::Remove(&address, &mSpeed);
+    }
+
+    // A later owner in a file read before (the panel's pages in the machine's files)
+    // holds back the first owner's change, also from the stop's save, until it has
+    // read its own values.
+    WriteFile("machine.xml", kSetupExample);
+    Register("machine.xml:/hardware/", &mSpeed);
+    Load("machine.xml:/hardware/");
+    NSetupSystem::Save(true);
+    WriteFile("machine.xml", "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n\t\t<Speed valid=\"yes\" empty=\"no\">50"
+                             "</Speed>\n\t</hardware>\n\t<update>\n\t\t<Name valid=\"yes\" empty=\"no\">stored</Name>\n"
+                             "\t</update>\n</root>\n");
+    const std::string both = ReadFile("machine.xml");
+    Register("machine.xml:/update/", &mName);
+    mSpeed.SetValue(71);
+    NSetupSystem::Save(true);
+    EXPECT_EQ(ReadFile("machine.xml"), both);
+    Load("machine.xml:/update/");
+    EXPECT_EQ(mName.GetValue(), "stored");
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("machine.xml").find(">71</Speed>"), std::string::npos);
+    EXPECT_NE(ReadFile("machine.xml").find(">stored</Name>"), std::string::npos);
+
+    Register("machine.xml:/other/", MakeInt("Other", 1));
+    mSpeed.SetValue(72);
+    const std::string beforeStop = ReadFile("machine.xml");
+    NSetupSystem::ShutDown();
+    EXPECT_EQ(ReadFile("machine.xml"), beforeStop);
+}
+
+TEST_F(SetupSystemTest, AFileIsSavedOnceItsRegistrationsAreReadOrGoneOrItIsMissing)
+{
+    // A load of a folder reads the registrations below it.
+    WriteFile("counters.xml", "<?xml version=\"1.0\"?>\n<root><counters><a><Count valid=\"yes\" empty=\"no\">7</Count>"
+                              "</a><b><Count valid=\"yes\" empty=\"no\">8</Count></b></counters></root>\n");
+    NIntParam* first = MakeInt("Count", 0);
+    NIntParam* second = MakeInt("Count", 0);
+    Register("counters.xml:/counters/a/", first);
+    Register("counters.xml:/counters/b/", second);
+    Load("counters.xml:/counters/");
+    EXPECT_EQ(first->GetValue(), 7);
+    EXPECT_EQ(second->GetValue(), 8);
+    first->SetValue(9);
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("counters.xml").find("<a>\n\t\t\t<Count valid=\"yes\" empty=\"no\" min=\"0\" max=\"100\">9"),
+              std::string::npos)
+        << ReadFile("counters.xml");
+
+    // A registration taken out before its load no longer holds the file back.
+    NSetupAddress third("counters.xml:/counters/c/");
+    NIntParam* gone = MakeInt("Count", 0);
+    NSetupSystem::Add(&third, gone);
+    NSetupSystem::Remove(&third, gone);
+    first->SetValue(10);
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("counters.xml").find(">10</Count>"), std::string::npos);
+
+    // A missing file is written with the values at once, and saved from then on
+    // although its owner never reads it.
+    Register("fresh.xml:/", &mName);
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("fresh.xml").find(">first</Name>"), std::string::npos);
+    mName.SetValue("second");
+    NSetupSystem::Save(true);
+    EXPECT_NE(ReadFile("fresh.xml").find(">second</Name>"), std::string::npos);
+}
+
+TEST_F(SetupSystemTest, AGroupFileIsNotSavedBeforeItsGroupIsRead)
+{
+    NUtils::NParamGroup group("root", nullptr, 0);
+    group.Add(&mName);
+    const std::string stored =
+        "<?xml version=\"1.0\"?>\n<root>\n\t<Name valid=\"yes\" empty=\"no\">stored</Name>\n</root>\n";
+    WriteFile("ChuckStore/chuck1.xml", stored);
+    mName.SetValue("initial");
+    RegisterGroup("ChuckStore/chuck1.xml", &group);
+    ASSERT_TRUE(group.mChanged);
+    NSetupSystem::SaveParamGroups();
+    EXPECT_EQ(ReadFile("ChuckStore/chuck1.xml"), stored);
+
+    NSetupSystem::LoadParamGroup("ChuckStore/chuck1.xml");
+    EXPECT_EQ(mName.GetValue(), "stored");
+    mName.SetValue("changed");
+    NSetupSystem::SaveParamGroups();
+    EXPECT_NE(ReadFile("ChuckStore/chuck1.xml").find(">changed</Name>"), std::string::npos);
+
+    // A group registered again in place of the first is read anew before a save.
+    NStringParam other;
+    other.Init("replacement", "Name");
+    NUtils::NParamGroup replacement("root", nullptr, 0);
+    replacement.Add(&other);
+    const std::string changed = ReadFile("ChuckStore/chuck1.xml");
+    RegisterGroup("ChuckStore/chuck1.xml", &replacement);
+    replacement.mChanged = true;
+    NSetupSystem::SaveParamGroups();
+    EXPECT_EQ(ReadFile("ChuckStore/chuck1.xml"), changed);
+    NSetupSystem::LoadParamGroup("ChuckStore/chuck1.xml");
+    EXPECT_EQ(other.GetValue(), "changed");
+
+    // A group read from its file's mended text has read the file as well.
+    RegisterGroup("ChuckStore/chuck1.xml", &group);
+    NSetupSystem::LoadParamGroup("ChuckStore/chuck1.xml", XMLNode::openText(stored));
+    NSetupSystem::SaveParamGroups();
+    EXPECT_NE(ReadFile("ChuckStore/chuck1.xml").find(">stored</Name>"), std::string::npos);
+}
+
 TEST_F(SetupSystemTest, LeftoverCopiesNeverReplaceTheFile)
 {
     // A power cut while the copy was written (partial copy) or before its rename
@@ -478,6 +620,7 @@ TEST_F(SetupSystemTest, FailedWriteKeepsTheOldFileAndIsRetried)
     // A copy that would not read back (a parameter never named) is not used.
     NIntParam* unnamed = MakeInt("(none)", 1);
     Register("machine.xml:/hardware/", unnamed);
+    Load("machine.xml:/hardware/");
     const std::string good = ReadFile("machine.xml");
     NSetupSystem::Save(false);
     EXPECT_EQ(ReadFile("machine.xml"), good);

@@ -737,28 +737,25 @@ PageProduction::Labels PageProduction::CurrentLabels() const
 
 namespace
 {
-// The picture as it is sent: the image's colours, and the overlay's where it shows
-// (opaque, or half transparent over a bright image). The image has three or four
-// channels; the picture gets three, as the JPEG keeps no alpha. Only the overlay's
-// runs are visited, with their colours read in one sweep, and the brightness is
-// read from the picture, which holds the image's colours until the overlay's are
-// written: testing each pixel of a whole overlay cost about as much as coding the
-// picture.
-void Blend(const cv::Mat& image, const std::vector<PageProduction::BlendRun>& runs, const std::vector<uchar>& colours,
-           cv::Mat& picture)
+// Lays the overlay into the image where it shows (opaque, or half transparent
+// over a bright image), in place: the image, of three or four channels, is coded
+// as it stands, its fourth channel left out. Only the overlay's runs are visited,
+// with their colours read in one sweep, and the brightness is read from the
+// image, which holds its own colours until the overlay's are written: testing
+// each pixel of a whole overlay cost about as much as coding the picture.
+void Blend(const std::vector<PageProduction::BlendRun>& runs, const std::vector<uchar>& colours, cv::Mat& image)
 {
-    if (image.channels() == 4)
-        cv::cvtColor(image, picture, cv::COLOR_BGRA2BGR);
-    else
-        image.copyTo(picture);
-    const uchar* c = colours.data();
+    const int channels = image.channels();
+    const uchar* next = colours.data();
     for (const PageProduction::BlendRun& run : runs)
     {
-        if (run.row >= picture.rows)
+        if (run.row >= image.rows)
             break;
-        const int to = std::min(run.to, picture.cols);
-        uchar* q = picture.ptr<uchar>(run.row) + 3 * run.from;
-        for (int x = run.from; x < to; ++x, c += 4, q += 3)
+        const uchar* c = next;
+        next += 4 * (run.to - run.from);
+        const int to = std::min(run.to, image.cols);
+        uchar* q = image.ptr<uchar>(run.row) + channels * run.from;
+        for (int x = run.from; x < to; ++x, c += 4, q += channels)
         {
             if (run.opaque || c[3] != 0 || q[0] + 2 * q[1] > 525)
             {
@@ -767,7 +764,6 @@ void Blend(const cv::Mat& image, const std::vector<PageProduction::BlendRun>& ru
                 q[2] = c[2];
             }
         }
-        c += 4 * (run.to - to);
     }
 }
 
@@ -892,8 +888,7 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
             frame.runsFor = frame.made;
             frame.runsSize = shown->size();
         }
-        Blend(image, frame.runs, frame.runColours, frame.picture);
-        picture = &frame.picture;
+        Blend(frame.runs, frame.runColours, image);
     }
     if (picture->size() != size && !size.empty())
     {
@@ -978,8 +973,7 @@ int PageProduction::PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers&
         const cv::Mat* picture = ComposeFrame(frame);
         if (picture == nullptr)
             return 33;
-        cv::imencode(".jpg", *picture, frame.jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-        frame.payload.assign(reinterpret_cast<const char*>(frame.jpeg.data()), frame.jpeg.size());
+        frame.encoder.Encode(*picture, frame.payload);
         streamer.publish(kStreamPath, frame.payload);
     }
     catch (const std::exception& error)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -440,7 +441,7 @@ void N2DGraphics::Redraw(std::uint32_t mask)
     {
         mBackgroundInputs.clear();
         mBackground.setTo(Background());
-        DrawGridLines(mBackground, cv::Point_<float>(static_cast<float>(cx), static_cast<float>(cy)));
+        DrawGrid(mBackground, cv::Point_<float>(static_cast<float>(cx), static_cast<float>(cy)), true);
         mBackgroundInputs = backgroundInputs;
     }
     if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
@@ -709,7 +710,137 @@ void N2DGraphics::Publish()
     EncodedImageData.SetValue("png64." + png.Base64Encode());
 }
 
+namespace
+{
+// The strokes of one orientation of the grid, in the order they are drawn: each
+// is an anti-aliased line across the whole image at a column (or row) with a
+// thickness.
+struct GridStroke
+{
+    int at;
+    int thickness;
+};
+
+void Stroke(cv::Mat& image, bool vertical, int at, int thickness, const cv::Scalar& colour)
+{
+    if (vertical)
+        cv::line(image, cv::Point(at, 0), cv::Point(at, image.rows), colour, thickness, cv::LINE_AA);
+    else
+        cv::line(image, cv::Point(0, at), cv::Point(image.cols, at), colour, thickness, cv::LINE_AA);
+}
+
+// One grid line: its column (or row) and the thicknesses stroked there, in
+// order (the runs out from the centre both stroke the centre line); how far its
+// anti-aliased edges may reach beside it.
+struct GridLine
+{
+    int at;
+    std::vector<int> thicknesses;
+    int Reach() const { return *std::max_element(thicknesses.begin(), thicknesses.end()) + 2; }
+};
+
+// The lines of the strokes, by position; empty when two of them come so close
+// that their edges may meet, where the order of the strokes tells.
+std::vector<GridLine> ApartLines(const std::vector<GridStroke>& strokes)
+{
+    std::vector<GridLine> lines;
+    for (const GridStroke& stroke : strokes)
+    {
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const GridLine& l) { return l.at == stroke.at; });
+        if (line == lines.end())
+            lines.push_back({stroke.at, {stroke.thickness}});
+        else
+            line->thicknesses.push_back(stroke.thickness);
+    }
+    std::sort(lines.begin(), lines.end(), [](const GridLine& a, const GridLine& b) { return a.at < b.at; });
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].at - lines[k - 1].at <= lines[k].Reach() + lines[k - 1].Reach())
+            return {};
+    return lines;
+}
+
+bool SameRow(const cv::Mat& image, int a, int b)
+{
+    return std::memcmp(image.ptr(a), image.ptr(b), image.cols * image.elemSize()) == 0;
+}
+
+// Draws the strokes, on an image that holds the background alone, pixel for pixel
+// as stroking each in order does. A grid line is the same on every row it
+// crosses but for a few at its ends, so a line apart from the others and from the
+// sides is stroked once on a strip of background as tall as the image and the
+// strip is copied wherever such a line stands. The columns done, every row but a
+// few at the top and the bottom is the same, and the rows are drawn alike on a
+// band of such rows. Lines at the sides, and all of one orientation when two
+// come close, are stroked in place.
+void PaintGrid(cv::Mat& image, const std::vector<GridStroke>& columns, const std::vector<GridStroke>& rows,
+               const cv::Scalar& background, const cv::Scalar& colour)
+{
+    std::map<std::vector<int>, cv::Mat> stamps;
+    const std::vector<GridLine> apartColumns = ApartLines(columns);
+    if (apartColumns.empty())
+        for (const GridStroke& stroke : columns)
+            Stroke(image, true, stroke.at, stroke.thickness, colour);
+    for (const GridLine& line : apartColumns)
+    {
+        const int reach = line.Reach();
+        if (line.at - reach < 0 || line.at + reach >= image.cols)
+        {
+            for (int thickness : line.thicknesses)
+                Stroke(image, true, line.at, thickness, colour);
+            continue;
+        }
+        cv::Mat& strip = stamps[line.thicknesses];
+        if (strip.empty())
+        {
+            strip.create(image.rows, 2 * reach + 1, image.type());
+            strip.setTo(background);
+            for (int thickness : line.thicknesses)
+                Stroke(strip, true, reach, thickness, colour);
+        }
+        strip.copyTo(image(cv::Rect(line.at - reach, 0, strip.cols, strip.rows)));
+    }
+
+    const int middle = image.rows / 2;
+    int top = 0;
+    while (top < middle && !SameRow(image, top, middle))
+        ++top;
+    int bottom = image.rows - 1;
+    while (bottom > middle && !SameRow(image, bottom, middle))
+        --bottom;
+    stamps.clear();
+    const std::vector<GridLine> apartRows = ApartLines(rows);
+    if (apartRows.empty())
+        for (const GridStroke& stroke : rows)
+            Stroke(image, false, stroke.at, stroke.thickness, colour);
+    for (const GridLine& line : apartRows)
+    {
+        const int reach = line.Reach();
+        if (line.at - reach < top || line.at + reach > bottom)
+        {
+            for (int thickness : line.thicknesses)
+                Stroke(image, false, line.at, thickness, colour);
+            continue;
+        }
+        cv::Mat& band = stamps[line.thicknesses];
+        if (band.empty())
+        {
+            band.create(2 * reach + 1, image.cols, image.type());
+            for (int y = 0; y < band.rows; ++y)
+                image.row(middle).copyTo(band.row(y));
+            for (int thickness : line.thicknesses)
+                Stroke(band, false, reach, thickness, colour);
+        }
+        band.copyTo(image(cv::Rect(0, line.at - reach, band.cols, band.rows)));
+    }
+}
+} // namespace
+
 void N2DGraphics::DrawGridLines(cv::Mat& image, cv::Point_<float> centre)
+{
+    DrawGrid(image, centre, false);
+}
+
+void N2DGraphics::DrawGrid(cv::Mat& image, cv::Point_<float> centre, bool onBackground)
 {
     const int g = mConfig->GridLineSpace.GetValue();
     if (g == 0)
@@ -729,31 +860,35 @@ void N2DGraphics::DrawGridLines(cv::Mat& image, cv::Point_<float> centre)
     const auto thickness = [&](int n) { return n == 0 ? 3 : (major && n % every == 0 ? 2 : 1); };
     const double width = image.cols;
     const double height = image.rows;
-    const cv::Scalar colour = GridColour();
-    const auto vertical = [&](double x, int n) {
-        cv::line(image, Pixel(x, 0), Pixel(x, height), colour, thickness(n), cv::LINE_AA);
-    };
-    const auto horizontal = [&](double y, int n) {
-        cv::line(image, Pixel(0, y), Pixel(width, y), colour, thickness(n), cv::LINE_AA);
-    };
+    std::vector<GridStroke> columns;
+    std::vector<GridStroke> rows;
     int n = 0;
     for (double x = centre.x; x < width; x += step)
-        vertical(x, n++);
+        columns.push_back({Pixel(x, 0).x, thickness(n++)});
     if (centre.x >= 0)
     {
         n = 0;
         for (double x = centre.x; x >= 0; x -= step)
-            vertical(x, n++);
+            columns.push_back({Pixel(x, 0).x, thickness(n++)});
     }
     n = 0;
     for (double y = centre.y; y < height; y += step)
-        horizontal(y, n++);
+        rows.push_back({Pixel(0, y).y, thickness(n++)});
     if (centre.y >= 0)
     {
         n = 0;
         for (double y = centre.y; y >= 0; y -= step)
-            horizontal(y, n++);
+            rows.push_back({Pixel(0, y).y, thickness(n++)});
     }
+    if (onBackground)
+    {
+        PaintGrid(image, columns, rows, Background(), GridColour());
+        return;
+    }
+    for (const GridStroke& stroke : columns)
+        Stroke(image, true, stroke.at, stroke.thickness, GridColour());
+    for (const GridStroke& stroke : rows)
+        Stroke(image, false, stroke.at, stroke.thickness, GridColour());
 }
 
 void N2DGraphics::DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre)

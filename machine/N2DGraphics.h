@@ -103,6 +103,9 @@ private:
     // leaves them empty and is logged.
     void CreateLayers();
     void Redraw(std::uint32_t mask);
+    // DrawGridLines, on an image that holds the background alone when told so:
+    // drawn then by copies of each kind of line drawn once.
+    void DrawGrid(cv::Mat& image, cv::Point_<float> centre, bool onBackground);
     void DrawLens(cv::Mat& image, double cx, double cy);
     void DrawDrills(cv::Mat& image, double cx, double cy);
     void DrawBlockPattern(cv::Mat& image, double cx, double cy);

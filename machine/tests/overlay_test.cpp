@@ -293,6 +293,18 @@ TEST_F(OverlayTest, PartialRedrawsMatchAFullRedraw)
              mTray.JobDataReady.SetValue(true);
          }},
         {"centre moves", [&] { mConfig.CenterYOffset.SetValue(9); }},
+        {"outline moves",
+         [&] {
+             mConfig.BlockPatternID.SetValue(2);
+             mTray.RightLens.BlankToBlockX.SetValue(4);
+         }},
+        {"another outline",
+         [&] {
+             mTray.JobDataReady.SetValue(false);
+             mTray.RightLens.EdgeShape.ClearPoints();
+             AddRoundedRectangle(mTray.RightLens.EdgeShape, 30.0, 20.0, 4.0);
+             mTray.JobDataReady.SetValue(true);
+         }},
         {"drill view",
          [&] {
              mConfig.MachineType.SetValue(1);

@@ -735,68 +735,6 @@ PageProduction::Labels PageProduction::CurrentLabels() const
     return labels;
 }
 
-namespace
-{
-// Lays the overlay into the image where it shows (opaque, or half transparent
-// over a bright image), in place: the image, of three or four channels, is coded
-// as it stands, its fourth channel left out. Only the overlay's runs are visited,
-// with their colours read in one sweep, and the brightness is read from the
-// image, which holds its own colours until the overlay's are written: testing
-// each pixel of a whole overlay cost about as much as coding the picture.
-void Blend(const std::vector<PageProduction::BlendRun>& runs, const std::vector<uchar>& colours, cv::Mat& image)
-{
-    const int channels = image.channels();
-    const uchar* next = colours.data();
-    for (const PageProduction::BlendRun& run : runs)
-    {
-        if (run.row >= image.rows)
-            break;
-        const uchar* c = next;
-        next += 4 * (run.to - run.from);
-        const int to = std::min(run.to, image.cols);
-        uchar* q = image.ptr<uchar>(run.row) + channels * run.from;
-        for (int x = run.from; x < to; ++x, c += 4, q += channels)
-        {
-            if (run.opaque || c[3] != 0 || q[0] + 2 * q[1] > 525)
-            {
-                q[0] = c[0];
-                q[1] = c[1];
-                q[2] = c[2];
-            }
-        }
-    }
-}
-
-// The stretches of each row where the overlay may show (alpha over 126), and for
-// each of their pixels its colour and whether it is opaque.
-void FindRuns(const cv::Mat& overlay, std::vector<PageProduction::BlendRun>& runs, std::vector<uchar>& colours)
-{
-    runs.clear();
-    colours.clear();
-    for (int y = 0; y < overlay.rows; ++y)
-    {
-        const uchar* o = overlay.ptr<uchar>(y);
-        for (int x = 0; x < overlay.cols;)
-        {
-            if (o[4 * x + 3] <= 126)
-            {
-                ++x;
-                continue;
-            }
-            PageProduction::BlendRun run{y, x, x, true};
-            for (; x < overlay.cols && o[4 * x + 3] > 126; ++x)
-            {
-                const uchar* pixel = o + 4 * x;
-                colours.insert(colours.end(), {pixel[0], pixel[1], pixel[2], uchar(pixel[3] == 255 ? 1 : 0)});
-                run.opaque = run.opaque && pixel[3] == 255;
-            }
-            run.to = x;
-            runs.push_back(run);
-        }
-    }
-}
-} // namespace
-
 const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
 {
     const Labels labels = CurrentLabels();
@@ -884,11 +822,12 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
         // The runs follow the overlay and, on a canvas, the picture's size.
         if (frame.runsFor != frame.made || frame.runsSize != shown->size())
         {
-            FindRuns(*shown, frame.runs, frame.runColours);
+            frame.runs.Find(*shown);
             frame.runsFor = frame.made;
             frame.runsSize = shown->size();
         }
-        Blend(frame.runs, frame.runColours, image);
+        // In place: the image, its fourth channel left out, is coded as it stands.
+        frame.runs.Blend(image);
     }
     if (picture->size() != size && !size.empty())
     {

@@ -13,6 +13,7 @@
 #include "NConfig.h"
 #include "NJpegEncoder.h"
 #include "NObserver.h"
+#include "NOverlayRuns.h"
 #include "NSemaphore.h"
 #include "NStringParam.h"
 #include "NThreadNew.h"
@@ -81,16 +82,6 @@ public:
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 
-    // A stretch of one row, [from, to), where the overlay may show in the picture;
-    // opaque when it shows there over any image.
-    struct BlendRun
-    {
-        int row;
-        int from;
-        int to;
-        bool opaque;
-    };
-
     NStringParam Command;
     NUIStringParam StringJobNumber;
     NUIStringParam CycleChuck;
@@ -141,8 +132,7 @@ private:
         std::uint64_t made = 0; // counts the makings of that overlay
         // Where the overlay shown may cover the picture, found again only when the
         // overlay is made again or the size of what is shown changes.
-        std::vector<BlendRun> runs;
-        std::vector<unsigned char> runColours; // blue, green, red, opaque for each pixel of the runs
+        NOverlayRuns runs;
         std::uint64_t runsFor = 0;
         cv::Size runsSize;
         cv::Mat image;  // the camera picture, the overlay then blended into it

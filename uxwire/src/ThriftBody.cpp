@@ -137,10 +137,13 @@ private:
     static constexpr std::size_t kLargestValue = 8;
 
     // The protocol interface wants a transport for its settings; nothing is
-    // written to it.
+    // written to it. Never destroyed: a value's send thread may still encode
+    // while the program's statics go.
     static std::shared_ptr<apache::thrift::transport::TTransport> Transport()
     {
-        static const auto transport = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+        static const std::shared_ptr<apache::thrift::transport::TTransport>& transport =
+            *new std::shared_ptr<apache::thrift::transport::TTransport>(
+                std::make_shared<apache::thrift::transport::TMemoryBuffer>());
         return transport;
     }
 

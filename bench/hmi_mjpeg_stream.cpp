@@ -1,21 +1,32 @@
 // MJPEG of 768 x 768 frames at 30 frames per second to three clients on loopback.
 //
+// BM_VelquoOneViewer: the running program, Velquo in simulation at the end of its
+// start-up (the production page shown), with one viewer of its overlay stream: the
+// CPU of all its threads with nobody watching (idle_cpu_%core) and then with the
+// viewer (cpu_%core), five seconds each; what the stream adds (stream_cpu_%core) is
+// held against the floor (target: ratio_to_floor <= 1.3).
+//
 // BM_ProductionPageLoop: the production page's image loop as the program runs it in
 // simulation (the page shown, the simulated camera's picture with the overlay of
 // the active eye composed, coded and published on port 8080) with 0 and 3 viewers:
-// the CPU of the loop's threads (the page thread, the streamer's listener and
-// workers) per second of wall time, the frames per second a viewer receives and the
+// the CPU of the threads that came with the page (the overlay renderers, the page
+// thread, the streamer's listener and workers, any worker pool a call of the loop
+// starts) per second of wall time, the frames per second a viewer receives and the
 // page faults of those threads per frame (buffers reused from frame to frame make
 // none). Targets: 3 viewers <= 12 % of one core at 30 +/- 1 frames/s; no viewer <=
-// 2 %. Beside it, from the same run, the floor: the pictures the first viewer
-// received in that time only coded, once each (encode_floor_%core).
+// 2 %.
+//
+// The floor of both, run alongside in the same five seconds: every picture the
+// first viewer receives, decoded as it arrives, coded once more by OpenCV's encoder
+// at the stream's quality on a thread of its own, only the coding timed
+// (encode_floor_%core).
 //
 // BM_StreamerThreeClients: the time from a frame handed over (before its JPEG
 // encoding) to its last byte at each client, and the CPU the process spends on
 // encoding and streaming (targets: latency under 15 ms, CPU under 25% of one core).
 // The reference is the same frames encoded the same way and written whole to three
 // bare TCP sockets: the floor the streamer stands on.
-// Run: taskset -c 2,3 build/ci/bench/bench_hmi_mjpeg_stream
+// Run: bash scripts/with-brokers.sh build/h/bench/bench_hmi_mjpeg_stream
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +68,7 @@
 #include "PageProduction.h"
 #include "PageTestMachine.h"
 #include "StreamPortLock.h"
+#include "VelquoProcess.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -140,6 +153,9 @@ public:
 
     ~Reader() { Finish(); }
 
+    // The reader's thread, as the kernel counts it.
+    int Task() const { return mTask; }
+
     // Ends the connection and the thread; afterwards the figures are final.
     void Finish()
     {
@@ -171,6 +187,7 @@ public:
 private:
     void Run()
     {
+        mTask = static_cast<int>(gettid());
         const double cpuStart = ThreadCpuSeconds();
         std::string buffer;
         bool headDone = false;
@@ -216,6 +233,7 @@ private:
 
     int mSocket;
     bool mKeep;
+    std::atomic<int> mTask{0};
     std::mutex mMutex;
     size_t mArrived = 0;
     std::vector<std::string> mKept;
@@ -352,11 +370,11 @@ void BM_BareSocketsThreeClients(benchmark::State& state)
 }
 BENCHMARK(BM_BareSocketsThreeClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The threads of this process.
-std::set<int> Tasks()
+// The threads of a process.
+std::set<int> Tasks(pid_t process)
 {
     std::set<int> tasks;
-    DIR* folder = opendir("/proc/self/task");
+    DIR* folder = opendir(("/proc/" + std::to_string(process) + "/task").c_str());
     while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr)
     {
         if (entry->d_name[0] != '.')
@@ -367,25 +385,28 @@ std::set<int> Tasks()
     return tasks;
 }
 
-// CPU seconds and minor page faults of a set of threads of this process.
+// CPU seconds and minor page faults of a set of threads of a process.
 struct TaskUse
 {
     double cpu = 0;
     long faults = 0;
 };
 
-TaskUse Use(const std::set<int>& tasks)
+TaskUse Use(pid_t process, const std::set<int>& tasks)
 {
     TaskUse use;
     for (int task : tasks)
     {
-        const std::string base = "/proc/self/task/" + std::to_string(task);
+        const std::string base = "/proc/" + std::to_string(process) + "/task/" + std::to_string(task);
         std::ifstream schedstat(base + "/schedstat");
         double ns = 0;
         if (schedstat >> ns)
             use.cpu += ns / 1e9;
         std::ifstream statFile(base + "/stat");
         std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // A thread that has ended meanwhile has no figures left.
+        if (stat.rfind(')') == std::string::npos)
+            continue;
         // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid,
         // flags, minflt.
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
@@ -398,15 +419,158 @@ TaskUse Use(const std::set<int>& tasks)
     return use;
 }
 
+// Asks for the stream once; true when its path answered with 200.
+bool StreamAnswers(int port)
+{
+    hmitest::RawClient client(port);
+    client.Send("GET /bgr HTTP/1.1\r\n\r\n");
+    return client.ReadAtLeast(12, std::chrono::seconds(2)).substr(0, 12) == "HTTP/1.1 200";
+}
+
+// A viewer of the stream on the port, keeping the frames it receives.
+std::unique_ptr<Reader> Viewer(int port)
+{
+    const int socket = Connect(port);
+    const std::string request = "GET /bgr HTTP/1.1\r\nHost: bench\r\n\r\n";
+    send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+    return std::make_unique<Reader>(socket, true);
+}
+
+// The floor of a stream, run beside it: each picture a viewer receives is
+// decoded as it arrives and coded once more at the stream's quality by OpenCV's
+// encoder, the plain way, on a thread of its own; only the coding is timed, by
+// that thread's CPU clock. The decoded picture is the one the stream coded, up
+// to what its JPEG lost.
+class EncodeFloor
+{
+public:
+    explicit EncodeFloor(Reader& viewer) : mViewer(viewer), mNext(viewer.Arrived()), mThread([this] { Run(); })
+    {
+        while (mTask == 0)
+            std::this_thread::yield();
+    }
+    ~EncodeFloor() { Finish(mNext); }
+
+    int Task() const { return mTask; }
+
+    // Codes the pictures received up to the one before the end and stops.
+    void Finish(size_t end)
+    {
+        mEnd = end;
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    double cpuSeconds = 0;
+    size_t frames = 0;
+    double kilobytes = 0;
+
+private:
+    void Run()
+    {
+        mTask = static_cast<int>(gettid());
+        std::vector<uchar> bytes;
+        while (mNext < mEnd)
+        {
+            const std::vector<std::string> arrived = mViewer.Frames(mNext, mEnd);
+            if (arrived.empty())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            mNext += arrived.size();
+            for (const std::string& jpeg : arrived)
+            {
+                const cv::Mat picture = cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
+                const double cpu = ThreadCpuSeconds();
+                cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+                cpuSeconds += ThreadCpuSeconds() - cpu;
+                ++frames;
+                kilobytes += static_cast<double>(jpeg.size()) / 1000;
+            }
+        }
+    }
+
+    Reader& mViewer;
+    size_t mNext;
+    std::atomic<size_t> mEnd{std::numeric_limits<size_t>::max()};
+    std::atomic<int> mTask{0};
+    std::thread mThread;
+};
+
+// What a stream costs over five seconds of its steady state and what its floor
+// costs beside it (no floor without a viewer), in % of one core. The threads
+// counted are those of the process that the function names when the measured
+// time starts, the floor's left out.
+struct StreamFigures
+{
+    double cpu = 0;
+    double floor = 0;
+    double framesPerSecond = 0;
+    double faultsPerFrame = 0;
+    double jpegKb = 0;
+};
+
+StreamFigures MeasureStream(benchmark::State& state, pid_t process, const std::function<std::set<int>()>& counted,
+                            std::vector<std::unique_ptr<Reader>>& viewers)
+{
+    // The first frames make the buffers; the steady state is measured.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::unique_ptr<EncodeFloor> floor = viewers.empty() ? nullptr : std::make_unique<EncodeFloor>(*viewers[0]);
+    const size_t arrivedBefore = viewers.empty() ? 0 : viewers[0]->Arrived();
+    std::set<int> tasks = counted();
+    if (floor != nullptr)
+        tasks.erase(floor->Task());
+    const TaskUse start = Use(process, tasks);
+    const auto wallStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const TaskUse end = Use(process, tasks);
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    const size_t frames = viewers.empty() ? 0 : viewers[0]->Arrived() - arrivedBefore;
+    state.SetIterationTime(wall);
+    StreamFigures figures;
+    figures.cpu = 100.0 * (end.cpu - start.cpu) / wall;
+    figures.framesPerSecond = static_cast<double>(frames) / wall;
+    figures.faultsPerFrame =
+        frames > 0 ? static_cast<double>(end.faults - start.faults) / static_cast<double>(frames) : 0.0;
+    if (floor != nullptr)
+    {
+        floor->Finish(arrivedBefore + frames);
+        figures.floor = 100.0 * floor->cpuSeconds / wall;
+        figures.jpegKb = floor->frames > 0 ? floor->kilobytes / static_cast<double>(floor->frames) : 0.0;
+    }
+    return figures;
+}
+
+void Report(benchmark::State& state, const StreamFigures& figures, double cost)
+{
+    state.counters["cpu_%core"] = figures.cpu;
+    state.counters["frames_per_s"] = figures.framesPerSecond;
+    state.counters["faults_per_frame"] = figures.faultsPerFrame;
+    if (figures.floor <= 0)
+        return;
+    state.counters["encode_floor_%core"] = figures.floor;
+    state.counters["ratio_to_floor"] = cost / figures.floor;
+    state.counters["jpeg_kB"] = figures.jpegKb;
+}
+
+// The pages stream on their fixed ports: the tests' machine-wide lock keeps a test
+// run beside the benchmark from finding them taken. Taken once for the process,
+// which holds it to its end.
+void TakeStreamPortLock()
+{
+    static vqxtest::StreamPortLock lock;
+    static const bool taken = (lock.SetUp(), true);
+    (void)taken;
+}
+
 // The production page, built once on the simulated machine side of the page tests,
 // its camera answering as the simulated one, shown on the panel.
 struct ProductionLoop
 {
     ProductionLoop()
     {
-        // The page streams on its fixed port: the page tests' machine-wide lock keeps
-        // a test run beside the benchmark from finding the port taken.
-        portLock.SetUp();
+        TakeStreamPortLock();
         pagetest::MachineSide& side = pagetest::Machine();
         NCamera* camera = side.machine->mMachineParts->GetCamera();
         if (camera == nullptr)
@@ -415,41 +579,73 @@ struct ProductionLoop
         // In simulation the loop runs at 30 frames a second.
         side.machine->mMachineParts->mSimulationMode.SetValue(true);
         side.interface->CurrentPage.SetValue("production");
+        machineSide = Tasks(getpid());
         page = std::make_unique<PageProduction>(side.machine, side.status, side.interface);
-        const std::set<int> before = Tasks();
         page->Resume();
-        // The loop's threads: the page thread and the streamer's, which exist once
-        // the stream's path answers.
-        for (;;)
-        {
-            RawClientProbe probe;
-            if (probe.Answered())
-                break;
+        while (!StreamAnswers(PageProduction::kStreamPort))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        for (int task : Tasks())
-            if (before.count(task) == 0)
-                loop.insert(task);
     }
 
     ~ProductionLoop() { page->StopAndJoin(); }
 
-    // Asks for the stream once; true when the page's path answered with 200.
-    struct RawClientProbe
-    {
-        bool Answered()
-        {
-            hmitest::RawClient client(PageProduction::kStreamPort);
-            client.Send("GET /bgr HTTP/1.1\r\n\r\n");
-            return client.ReadAtLeast(12, std::chrono::seconds(2)).substr(0, 12) == "HTTP/1.1 200";
-        }
-    };
-
-    vqxtest::StreamPortLock portLock;
+    // The threads of the machine the page stands on, there before the page.
+    std::set<int> machineSide;
     std::unique_ptr<PageProduction> page;
-    std::set<int> loop;
 };
 
+// The running program: Velquo in simulation in a working folder of its own on the
+// run's brokers, at the end of its start-up with the production page shown, and
+// one viewer. Counted: every thread of the program. It runs before the page of
+// this process below takes the stream's port for the rest of the run.
+void BM_VelquoOneViewer(benchmark::State& state)
+{
+    const char* host = std::getenv("VQX_TEST_AMQP_HOST");
+    const char* port = std::getenv("VQX_TEST_AMQP_PORT");
+    if (host == nullptr || port == nullptr)
+    {
+        state.SkipWithError("VQX_TEST_AMQP_HOST/PORT not set: run through scripts/with-brokers.sh");
+        return;
+    }
+    setenv("UXWIRE_AMQP_URL", (std::string("amqp://") + host + ":" + port + "/").c_str(), 1);
+    TakeStreamPortLock();
+    velquotest::WorkingFolder folder;
+    {
+        // The factory process data restored first, so that the start does not stop
+        // on its question.
+        velquotest::Velquo restore(folder, {"--cmd"});
+        restore.Type("0\n");
+        restore.CloseInput();
+        restore.Finish();
+    }
+    velquotest::Velquo velquo(folder, {});
+    if (!velquotest::WaitUntil([] { return StreamAnswers(PageProduction::kStreamPort); }))
+    {
+        state.SkipWithError("Velquo did not stream the production page");
+        return;
+    }
+    const auto program = [&] { return Tasks(velquo.Pid()); };
+    for (auto _ : state)
+    {
+        // The program's own cost first, for the same time, with nobody watching.
+        std::vector<std::unique_ptr<Reader>> none;
+        const StreamFigures idle = MeasureStream(state, velquo.Pid(), program, none);
+        std::vector<std::unique_ptr<Reader>> viewers;
+        viewers.push_back(Viewer(PageProduction::kStreamPort));
+        const StreamFigures watched = MeasureStream(state, velquo.Pid(), program, viewers);
+        Report(state, watched, watched.cpu - idle.cpu);
+        state.counters["idle_cpu_%core"] = idle.cpu;
+        state.counters["stream_cpu_%core"] = watched.cpu - idle.cpu;
+        state.counters["target_ratio"] = 1.3;
+    }
+    velquo.Signal(SIGTERM);
+    velquo.Finish();
+}
+BENCHMARK(BM_VelquoOneViewer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Counted: every thread of this process that came with the page or after it but
+// the benchmark's own (the viewers and the floor): the overlay renderers, the page
+// thread, the streamer's listener and workers, and any worker pool that a call of
+// the loop starts. The machine's threads, which were there before, are left out.
 void BM_ProductionPageLoop(benchmark::State& state)
 {
     static ProductionLoop production;
@@ -458,46 +654,22 @@ void BM_ProductionPageLoop(benchmark::State& state)
     {
         std::vector<std::unique_ptr<Reader>> readers;
         for (int i = 0; i < viewers; ++i)
-        {
-            const int socket = Connect(PageProduction::kStreamPort);
-            const std::string request = "GET /bgr HTTP/1.1\r\nHost: bench\r\n\r\n";
-            send(socket, request.data(), request.size(), MSG_NOSIGNAL);
-            readers.push_back(std::make_unique<Reader>(socket, i == 0));
-        }
-        // The first frames make the buffers; the steady state is measured.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const size_t arrivedBefore = viewers > 0 ? readers[0]->Arrived() : 0;
-        const TaskUse start = Use(production.loop);
-        const auto wallStart = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const TaskUse end = Use(production.loop);
-        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        const size_t arrivedAfter = viewers > 0 ? readers[0]->Arrived() : 0;
-        const size_t frames = arrivedAfter - arrivedBefore;
-        state.SetIterationTime(wall);
-        state.counters["cpu_%core"] = 100.0 * (end.cpu - start.cpu) / wall;
-        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
-        state.counters["faults_per_frame"] =
-            frames > 0 ? static_cast<double>(end.faults - start.faults) / static_cast<double>(frames) : 0.0;
+            readers.push_back(Viewer(PageProduction::kStreamPort));
+        const int self = static_cast<int>(gettid());
+        const StreamFigures figures = MeasureStream(
+            state, getpid(),
+            [&] {
+                std::set<int> tasks;
+                for (int task : Tasks(getpid()))
+                    if (production.machineSide.count(task) == 0 && task != self)
+                        tasks.insert(task);
+                for (const auto& reader : readers)
+                    tasks.erase(reader->Task());
+                return tasks;
+            },
+            readers);
+        Report(state, figures, figures.cpu);
         state.counters["target_%core"] = viewers > 0 ? 12 : 2;
-        if (viewers == 0)
-            continue;
-        // The floor: the pictures the viewer got in that time (colour, as the page
-        // codes them), each coded once, in the same wall time.
-        const std::vector<std::string> received = readers[0]->Frames(arrivedBefore, arrivedAfter);
-        std::vector<cv::Mat> pictures;
-        double kilobytes = 0;
-        for (const std::string& jpeg : received)
-        {
-            pictures.push_back(cv::imdecode(std::vector<uchar>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR));
-            kilobytes += static_cast<double>(jpeg.size()) / 1000;
-        }
-        std::vector<uchar> bytes;
-        const double cpu = ThreadCpuSeconds();
-        for (const cv::Mat& picture : pictures)
-            cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
-        state.counters["encode_floor_%core"] = 100.0 * (ThreadCpuSeconds() - cpu) / wall;
-        state.counters["jpeg_kB"] = received.empty() ? 0.0 : kilobytes / static_cast<double>(received.size());
     }
 }
 BENCHMARK(BM_ProductionPageLoop)->Arg(0)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

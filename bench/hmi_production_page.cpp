@@ -1,6 +1,8 @@
 // The production page under a whole host job of two 1,000-point traces. First the
 // page message itself, encoded and published through the connector (its reference:
-// the connection-lost page, the smallest page there is). Then a job change: the
+// the same page encoded by the plain generated code, the page's own write on the
+// binary protocol over a memory buffer, and published the same way). Then a job
+// change: the
 // job's packet parsed into the tray, the page, its eye groups and the bindings
 // reacting, and every resulting value leaving through the parameter-to-panel broker
 // until the last one reaches a consumer of the panel's "setValue" queue (target:
@@ -11,6 +13,8 @@
 // Run: bash scripts/with-brokers.sh build/ci/bench/bench_hmi_production_page
 
 #include <benchmark/benchmark.h>
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +27,7 @@
 #include "DcsBenchSupport.h"
 #include "DcsHostJob.h"
 #include "KestovaService.h"
+#include "KestovaServiceMessageProducer.h"
 #include "KestovaServiceTMessageConsumer.h"
 #include "NDcsPacket.h"
 #include "NInputStream.h"
@@ -31,7 +36,6 @@
 #include "NUIIntParam.h"
 #include "NUxInteger.h"
 #include "PageProduction.h"
-#include "PageSet.h"
 #include "PageTestMachine.h"
 #include "PageTestTray.h"
 #include "PanelPeerProcess.h"
@@ -151,15 +155,19 @@ void PublishProductionPage(benchmark::State& state)
 }
 BENCHMARK(PublishProductionPage)->Unit(benchmark::kMicrosecond);
 
-void ReferencePublishConnectionLostPage(benchmark::State& state)
+void ReferencePublishProductionPagePlainly(benchmark::State& state)
 {
     Setup& setup = TheSetup();
-    PageSet set;
-    UxPage lost = set.GetConnectionLostPage();
     for (auto _ : state)
-        setup.connector->PublishPage(&lost);
+    {
+        auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+        apache::thrift::protocol::TBinaryProtocol protocol(buffer);
+        setup.page->write(&protocol);
+        KestovaServiceMessageProducer producer("publishPage", buffer->getBufferAsString(), false);
+        setup.connector->mService.SendMessageToService(producer, true);
+    }
 }
-BENCHMARK(ReferencePublishConnectionLostPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferencePublishProductionPagePlainly)->Unit(benchmark::kMicrosecond);
 
 void JobChangeToLastSetValue(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 // Received message bodies: what the panel service (or anyone on the broker) sends
-// to our consumers and as replies, decoded with the connector's limits.
+// to our consumers and as replies, decoded with the connector's limits. What
+// decodes is encoded again by the connector, which must give the bytes of the
+// message's own write.
 
 #include "ThriftBody.h"
 
@@ -8,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace
@@ -24,7 +27,13 @@ void Decode(const std::string& body)
     catch (const apache::thrift::TException&)
     {
         // A body that does not decode is refused; anything else is a fault.
+        return;
     }
+    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+    apache::thrift::protocol::TBinaryProtocol protocol(buffer);
+    message.write(&protocol);
+    if (Kestova::Services::Connector::EncodeBody(message) != buffer->getBufferAsString())
+        __builtin_trap();
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <zlib.h>
@@ -64,11 +67,12 @@ std::string Decimal1(double value)
 // PNG files of BGR or BGRA images, made for a stream of images that differ in
 // a few rows: the rows are deflated in bands of its own, each closed by a full
 // flush so that it refers to nothing before it, and a band whose rows did not
-// change keeps its compressed bytes and checksum from the image before. The
-// bands joined form one valid zlib stream. Rows go unfiltered into zlib's
-// fastest level: an overlay is mostly flat colour, which that packs well,
-// while trying every row filter (as general encoders do) costs several times
-// the whole redraw.
+// change (none of the areas reached it, or its bytes came out as before) keeps
+// its compressed bytes and checksum from the image before. The
+// bands joined form one valid zlib stream. Each row goes in as its difference
+// from the row above (PNG's filter "Up"), which turns the flat colour and the
+// columns of an overlay to zeros, into zlib's fastest level; trying every row
+// filter (as general encoders do) costs several times the whole redraw.
 class N2DGraphics::PngEncoder
 {
 public:
@@ -114,24 +118,39 @@ private:
         }
         const int channels = image.channels();
         const std::size_t rowBytes = static_cast<std::size_t>(image.cols) * channels;
+        mLine.resize(rowBytes);
+        mAbove.resize(rowBytes);
+        // A band's first row is told from the last row of the band above.
+        bool aboveChanged = false;
         for (std::size_t k = 0; k < mBands.size(); ++k)
         {
             const int top = static_cast<int>(k) * kBandRows;
             const int bottom = std::min(top + kBandRows, image.rows);
-            const bool changed = mWhole || std::any_of(areas.begin(), areas.end(), [&](const cv::Rect& area) {
+            const bool touched = mWhole || std::any_of(areas.begin(), areas.end(), [&](const cv::Rect& area) {
                                      return area.y < bottom && area.y + area.height > top;
                                  });
+            const bool changed = touched || aboveChanged;
+            aboveChanged = touched;
             if (!changed)
                 continue;
-            // Filter type 0 (none) before each row, then its bytes in RGB order.
+            // Filter type 2 (Up) before each row, then its bytes in RGB order less
+            // those of the row above (none above the first).
             mRows.resize(static_cast<std::size_t>(bottom - top) * (rowBytes + 1));
+            if (top > 0)
+                ToRgb(image, top - 1, mAbove);
+            else
+                std::fill(mAbove.begin(), mAbove.end(), 0);
             for (int y = top; y < bottom; ++y)
             {
                 unsigned char* row = mRows.data() + static_cast<std::size_t>(y - top) * (rowBytes + 1);
-                row[0] = 0;
-                cv::Mat out(1, image.cols, image.type(), row + 1);
-                cv::cvtColor(image.row(y), out, channels == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
+                row[0] = 2;
+                ToRgb(image, y, mLine);
+                Difference(mLine.data(), mAbove.data(), row + 1, rowBytes);
+                mLine.swap(mAbove);
             }
+            // A redrawn outline or mark often lands where it was.
+            if (mRows == mBands[k].rows)
+                continue;
             Deflate(mBands[k]);
         }
         mWhole = false;
@@ -150,10 +169,30 @@ private:
         return mPng;
     }
 
+    // Each byte less the one above it, modulo 256.
+    static void Difference(const unsigned char* line, const unsigned char* above, unsigned char* out, std::size_t n)
+    {
+        std::size_t i = 0;
+#if CV_SIMD
+        for (; i + cv::v_uint8::nlanes <= n; i += cv::v_uint8::nlanes)
+            cv::v_store(out + i, cv::v_sub_wrap(cv::v_load(line + i), cv::v_load(above + i)));
+#endif
+        for (; i < n; ++i)
+            out[i] = static_cast<unsigned char>(line[i] - above[i]);
+    }
+
+    // A row's bytes in the order of the file: red first.
+    static void ToRgb(const cv::Mat& image, int y, std::vector<unsigned char>& bytes)
+    {
+        cv::Mat out(1, image.cols, image.type(), bytes.data());
+        cv::cvtColor(image.row(y), out, image.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
+    }
+
     static constexpr int kBandRows = 16;
 
     struct Band
     {
+        std::vector<unsigned char> rows; // as they were deflated
         std::vector<unsigned char> packed;
         uLong adler = 1;
         uLong size = 0;
@@ -171,6 +210,8 @@ private:
     {
         if (mRows.size() > std::numeric_limits<uInt>::max())
             throw std::length_error("overlay rows too long for the PNG compressor");
+        // Rows that no longer match the bytes until these are made.
+        band.rows.clear();
         if (deflateReset(&mStream) != Z_OK)
             throw std::runtime_error("PNG compressor reset failed");
         band.packed.resize(deflateBound(&mStream, static_cast<uLong>(mRows.size())) + 16);
@@ -183,6 +224,7 @@ private:
         band.packed.resize(band.packed.size() - mStream.avail_out);
         band.size = static_cast<uLong>(mRows.size());
         band.adler = adler32(1, mRows.data(), static_cast<uInt>(mRows.size()));
+        band.rows.swap(mRows);
     }
 
     void AppendChunk(const char* type, const unsigned char* data, std::size_t size)
@@ -242,6 +284,8 @@ private:
     bool mWhole = true;
     std::vector<Band> mBands;
     std::vector<unsigned char> mRows;
+    std::vector<unsigned char> mLine;
+    std::vector<unsigned char> mAbove;
     std::vector<unsigned char> mPng;
 };
 
@@ -336,8 +380,8 @@ void N2DGraphics::CreateLayers()
     const long long width = static_cast<long long>(mConfig->ImageWidth.GetValue()) * scale;
     const long long height = static_cast<long long>(mConfig->ImageHeight.GetValue()) * scale;
     // New layers hold no marks, and nothing of them is shown yet.
-    mMarkAreas.clear();
-    mUnpublished.clear();
+    for (Tiles* tiles : {&mLensAreas, &mMarkAreas, &mUnpublished})
+        tiles->Reset(cv::Size(), 1);
     mBackgroundInputs.clear();
     try
     {
@@ -348,6 +392,8 @@ void N2DGraphics::CreateLayers()
         // it, and that redraw runs on the renderer's thread.
         for (cv::Mat* layer : {&mBackground, &mLensLayer, &mMarkLayer})
             layer->create(static_cast<int>(height), static_cast<int>(width), type);
+        for (Tiles* tiles : {&mLensAreas, &mMarkAreas, &mUnpublished})
+            tiles->Reset(mBackground.size(), 16 * scale);
     }
     catch (const std::exception& error)
     {
@@ -440,28 +486,24 @@ void N2DGraphics::Redraw(std::uint32_t mask)
     {
         mBackgroundInputs.clear();
         mBackground.setTo(Background());
-        DrawGridLines(mBackground, cv::Point_<float>(static_cast<float>(cx), static_cast<float>(cy)));
+        DrawGrid(mBackground, cv::Point_<float>(static_cast<float>(cx), static_cast<float>(cy)), true);
         mBackgroundInputs = backgroundInputs;
+        mUnpublished.AddAll();
     }
+    // Each layer is the one below with its own drawings: it is kept only in the
+    // squares these touch, made from the layer below as a drawing first touches
+    // them, and shown there.
     if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
     {
-        mBackground.copyTo(mLensLayer);
+        // Where the last lens lay shows the background again, unless drawn on anew.
+        mUnpublished.Add(mLensAreas);
+        mLensAreas.Clear();
         DrawLens(mLensLayer, cx, cy);
     }
     if ((mask & (REDRAW_BACKGROUND | REDRAW_LENS | REDRAW_MARKS)) || machineType == 2)
     {
-        // The marks alone: only where the last ones lay does the lens layer
-        // have to come back.
-        const cv::Rect whole(0, 0, mMarkLayer.cols, mMarkLayer.rows);
-        if (mask & (REDRAW_BACKGROUND | REDRAW_LENS))
-            mMarkAreas.assign(1, whole);
-        for (const cv::Rect& area : mMarkAreas)
-        {
-            const cv::Rect restored = area & whole;
-            mLensLayer(restored).copyTo(mMarkLayer(restored));
-            NoteUnpublished(restored);
-        }
-        mMarkAreas.clear();
+        mUnpublished.Add(mMarkAreas);
+        mMarkAreas.Clear();
         if (machineType == 1)
             DrawDrills(mMarkLayer, cx, cy);
         else if (machineType == 2)
@@ -481,7 +523,12 @@ void N2DGraphics::DrawLens(cv::Mat& image, double cx, double cy)
     const double dy = lens.BlankToBlockY.GetValue();
     const double diameter = lens.Diameter.GetValue();
     if (mConfig->MachineType.GetValue() == 1 && diameter > 0)
-        cv::circle(image, Pixel(cx - s * dx, cy - s * dy), Truncated(diameter * 0.5 * s), LensCircleColour(), 2);
+    {
+        const cv::Point centre = Pixel(cx - s * dx, cy - s * dy);
+        const int radius = Truncated(diameter * 0.5 * s);
+        TouchLens(cv::Rect(centre, centre), radius + 3);
+        cv::circle(image, centre, radius, LensCircleColour(), 2);
+    }
 
     const bool odd = mConfig->BlockPatternID.GetValue() % 2 != 0;
     const double ox = odd ? cx : cx - s * dx;
@@ -512,6 +559,9 @@ void N2DGraphics::DrawLens(cv::Mat& image, double cx, double cy)
         if (Finite(x, y))
             outline.push_back(Pixel(x, y));
     }
+    // Each side of the closed outline, 3 pixels wide with its soft edge.
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        TouchLens(cv::Rect(outline[i], outline[(i + 1) % outline.size()]), 4);
     if (!outline.empty())
         cv::polylines(image, outline, true, NScalarColorDefines::GetFrameColor(Eye().mEdgeStyle.Type.GetId()), 3,
                       cv::LINE_AA);
@@ -563,26 +613,79 @@ void N2DGraphics::Touch(cv::Rect area, int margin)
     area.y -= margin;
     area.width += 2 * margin + 1;
     area.height += 2 * margin + 1;
-    area &= cv::Rect(0, 0, mMarkLayer.cols, mMarkLayer.rows);
-    if (area.empty())
-        return;
-    mMarkAreas.push_back(area);
-    NoteUnpublished(area);
+    // A square the marks take is made from the lens layer where the lens holds
+    // it, else from the background.
+    mMarkAreas.Add(area, [&](const cv::Rect& square) {
+        const bool lens = mLensAreas.Has(square.x / mLensAreas.Side(), square.y / mLensAreas.Side());
+        (lens ? mLensLayer : mBackground)(square).copyTo(mMarkLayer(square));
+        mUnpublished.Add(square);
+    });
 }
 
-void N2DGraphics::NoteUnpublished(const cv::Rect& area)
+void N2DGraphics::TouchLens(cv::Rect area, int margin)
 {
-    // Redraws that never reach the panel must not pile up areas without end.
-    constexpr std::size_t kMostAreas = 1024;
-    if (mUnpublished.size() >= kMostAreas)
-    {
-        cv::Rect all = area;
-        for (const cv::Rect& other : mUnpublished)
-            all |= other;
-        mUnpublished.assign(1, all);
+    area.x -= margin;
+    area.y -= margin;
+    area.width += 2 * margin + 1;
+    area.height += 2 * margin + 1;
+    mLensAreas.Add(area, [&](const cv::Rect& square) {
+        mBackground(square).copyTo(mLensLayer(square));
+        mUnpublished.Add(square);
+    });
+}
+
+void N2DGraphics::Tiles::Reset(cv::Size canvas, int side)
+{
+    mCanvas = canvas;
+    mSide = side;
+    mColumns = (canvas.width + side - 1) / side;
+    mRows = (canvas.height + side - 1) / side;
+    mTouched.assign(static_cast<std::size_t>(mColumns) * static_cast<std::size_t>(mRows), 0);
+}
+
+void N2DGraphics::Tiles::Add(const cv::Rect& area, const std::function<void(const cv::Rect&)>& fresh)
+{
+    // Within the canvas, where a far point's area may not fit an int.
+    const long long left = std::max<long long>(area.x, 0);
+    const long long top = std::max<long long>(area.y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(area.x) + area.width, mCanvas.width);
+    const long long bottom = std::min<long long>(static_cast<long long>(area.y) + area.height, mCanvas.height);
+    if (right <= left || bottom <= top)
         return;
-    }
-    mUnpublished.push_back(area);
+    for (int row = static_cast<int>(top / mSide); row <= (bottom - 1) / mSide; ++row)
+        for (int column = static_cast<int>(left / mSide); column <= (right - 1) / mSide; ++column)
+        {
+            unsigned char& touched = mTouched[static_cast<std::size_t>(row) * mColumns + column];
+            if (!touched && fresh)
+                fresh(Square(column, row));
+            touched = 1;
+        }
+}
+
+void N2DGraphics::Tiles::AddAll()
+{
+    std::fill(mTouched.begin(), mTouched.end(), 1);
+}
+
+void N2DGraphics::Tiles::Add(const Tiles& other)
+{
+    for (std::size_t i = 0; i < mTouched.size() && i < other.mTouched.size(); ++i)
+        mTouched[i] |= other.mTouched[i];
+}
+
+void N2DGraphics::Tiles::Clear()
+{
+    std::fill(mTouched.begin(), mTouched.end(), 0);
+}
+
+bool N2DGraphics::Tiles::Has(int column, int row) const
+{
+    return mTouched[static_cast<std::size_t>(row) * mColumns + column] != 0;
+}
+
+cv::Rect N2DGraphics::Tiles::Square(int column, int row) const
+{
+    return cv::Rect(column * mSide, row * mSide, mSide, mSide) & cv::Rect(0, 0, mCanvas.width, mCanvas.height);
 }
 
 void N2DGraphics::MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness)
@@ -672,20 +775,10 @@ void N2DGraphics::Publish()
     // Each display pixel is the mean of its own block of the layer, so the areas
     // drawn since the last result, widened to whole blocks, are all that must be
     // reduced again; anything else (a first result, a new size) reduces all.
-    std::vector<cv::Rect> areas;
     cv::Mat display;
     if (mOverlay.size() == size && mOverlay.type() == mMarkLayer.type() && mMarkLayer.cols == size.width * scale &&
         mMarkLayer.rows == size.height * scale)
     {
-        for (const cv::Rect& drawn : mUnpublished)
-        {
-            const int left = drawn.x / scale;
-            const int top = drawn.y / scale;
-            const int right = std::min(size.width, (drawn.x + drawn.width + scale - 1) / scale);
-            const int bottom = std::min(size.height, (drawn.y + drawn.height + scale - 1) / scale);
-            if (right > left && bottom > top)
-                areas.emplace_back(left, top, right - left, bottom - top);
-        }
         // A fresh image whenever a reader still holds the last one, so that it
         // keeps what it holds.
         display = (mOverlay.u != nullptr && mOverlay.u->refcount == 1) ? mOverlay : mOverlay.clone();
@@ -693,23 +786,175 @@ void N2DGraphics::Publish()
     else
     {
         display.create(size, mMarkLayer.type());
-        areas.emplace_back(0, 0, size.width, size.height);
+        mUnpublished.AddAll();
     }
-    for (const cv::Rect& area : areas)
+    // Each square from the layer that holds it: the marks', the lens', else the
+    // background; runs of squares from one layer together, no more than a band:
+    // a reduction that small runs on this thread alone, where a whole one waits
+    // for OpenCV's workers, which a busy machine runs late.
+    const auto holder = [&](int column, int row) -> const cv::Mat& {
+        return mMarkAreas.Has(column, row) ? mMarkLayer : mLensAreas.Has(column, row) ? mLensLayer : mBackground;
+    };
+    std::vector<cv::Rect> areas;
+    for (int row = 0; row < mUnpublished.Rows(); ++row)
     {
-        const cv::Rect source(area.x * scale, area.y * scale, area.width * scale, area.height * scale);
-        cv::Mat reduced = display(area);
-        cv::resize(mMarkLayer(source & cv::Rect(0, 0, mMarkLayer.cols, mMarkLayer.rows)), reduced, area.size(), 0, 0,
-                   cv::INTER_AREA);
+        for (int column = 0; column < mUnpublished.Columns();)
+        {
+            if (!mUnpublished.Has(column, row))
+            {
+                ++column;
+                continue;
+            }
+            const cv::Mat& source = holder(column, row);
+            int end = column + 1;
+            while (end < mUnpublished.Columns() && mUnpublished.Has(end, row) && &holder(end, row) == &source)
+                ++end;
+            const cv::Rect run = mUnpublished.Square(column, row) | mUnpublished.Square(end - 1, row);
+            const cv::Rect shown(run.x / scale, run.y / scale, run.width / scale, run.height / scale);
+            cv::Mat reduced = display(shown);
+            cv::resize(source(run), reduced, shown.size(), 0, 0, cv::INTER_AREA);
+            areas.push_back(shown);
+            column = end;
+        }
     }
     mOverlay = display;
     NUtils::NImagePNG png;
     png.Set(mPngEncoder->Encode(mOverlay, areas));
-    mUnpublished.clear();
+    mUnpublished.Clear();
     EncodedImageData.SetValue("png64." + png.Base64Encode());
 }
 
+namespace
+{
+// The strokes of one orientation of the grid, in the order they are drawn: each
+// is an anti-aliased line across the whole image at a column (or row) with a
+// thickness.
+struct GridStroke
+{
+    int at;
+    int thickness;
+};
+
+void Stroke(cv::Mat& image, bool vertical, int at, int thickness, const cv::Scalar& colour)
+{
+    if (vertical)
+        cv::line(image, cv::Point(at, 0), cv::Point(at, image.rows), colour, thickness, cv::LINE_AA);
+    else
+        cv::line(image, cv::Point(0, at), cv::Point(image.cols, at), colour, thickness, cv::LINE_AA);
+}
+
+// One grid line: its column (or row) and the thicknesses stroked there, in
+// order (the runs out from the centre both stroke the centre line); how far its
+// anti-aliased edges may reach beside it.
+struct GridLine
+{
+    int at;
+    std::vector<int> thicknesses;
+    int Reach() const { return *std::max_element(thicknesses.begin(), thicknesses.end()) + 2; }
+};
+
+// The lines of the strokes, by position; empty when two of them come so close
+// that their edges may meet, where the order of the strokes tells.
+std::vector<GridLine> ApartLines(const std::vector<GridStroke>& strokes)
+{
+    std::vector<GridLine> lines;
+    for (const GridStroke& stroke : strokes)
+    {
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const GridLine& l) { return l.at == stroke.at; });
+        if (line == lines.end())
+            lines.push_back({stroke.at, {stroke.thickness}});
+        else
+            line->thicknesses.push_back(stroke.thickness);
+    }
+    std::sort(lines.begin(), lines.end(), [](const GridLine& a, const GridLine& b) { return a.at < b.at; });
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].at - lines[k - 1].at <= lines[k].Reach() + lines[k - 1].Reach())
+            return {};
+    return lines;
+}
+
+bool SameRow(const cv::Mat& image, int a, int b)
+{
+    return std::memcmp(image.ptr(a), image.ptr(b), image.cols * image.elemSize()) == 0;
+}
+
+// Draws the strokes, on an image that holds the background alone, pixel for pixel
+// as stroking each in order does. A grid line is the same on every row it
+// crosses but for a few at its ends, so a line apart from the others and from the
+// sides is stroked once on a strip of background as tall as the image and the
+// strip is copied wherever such a line stands. The columns done, every row but a
+// few at the top and the bottom is the same, and the rows are drawn alike on a
+// band of such rows. Lines at the sides, and all of one orientation when two
+// come close, are stroked in place.
+void PaintGrid(cv::Mat& image, const std::vector<GridStroke>& columns, const std::vector<GridStroke>& rows,
+               const cv::Scalar& background, const cv::Scalar& colour)
+{
+    std::map<std::vector<int>, cv::Mat> stamps;
+    const std::vector<GridLine> apartColumns = ApartLines(columns);
+    if (apartColumns.empty())
+        for (const GridStroke& stroke : columns)
+            Stroke(image, true, stroke.at, stroke.thickness, colour);
+    for (const GridLine& line : apartColumns)
+    {
+        const int reach = line.Reach();
+        if (line.at - reach < 0 || line.at + reach >= image.cols)
+        {
+            for (int thickness : line.thicknesses)
+                Stroke(image, true, line.at, thickness, colour);
+            continue;
+        }
+        cv::Mat& strip = stamps[line.thicknesses];
+        if (strip.empty())
+        {
+            strip.create(image.rows, 2 * reach + 1, image.type());
+            strip.setTo(background);
+            for (int thickness : line.thicknesses)
+                Stroke(strip, true, reach, thickness, colour);
+        }
+        strip.copyTo(image(cv::Rect(line.at - reach, 0, strip.cols, strip.rows)));
+    }
+
+    const int middle = image.rows / 2;
+    int top = 0;
+    while (top < middle && !SameRow(image, top, middle))
+        ++top;
+    int bottom = image.rows - 1;
+    while (bottom > middle && !SameRow(image, bottom, middle))
+        --bottom;
+    stamps.clear();
+    const std::vector<GridLine> apartRows = ApartLines(rows);
+    if (apartRows.empty())
+        for (const GridStroke& stroke : rows)
+            Stroke(image, false, stroke.at, stroke.thickness, colour);
+    for (const GridLine& line : apartRows)
+    {
+        const int reach = line.Reach();
+        if (line.at - reach < top || line.at + reach > bottom)
+        {
+            for (int thickness : line.thicknesses)
+                Stroke(image, false, line.at, thickness, colour);
+            continue;
+        }
+        cv::Mat& band = stamps[line.thicknesses];
+        if (band.empty())
+        {
+            band.create(2 * reach + 1, image.cols, image.type());
+            for (int y = 0; y < band.rows; ++y)
+                image.row(middle).copyTo(band.row(y));
+            for (int thickness : line.thicknesses)
+                Stroke(band, false, reach, thickness, colour);
+        }
+        band.copyTo(image(cv::Rect(0, line.at - reach, band.cols, band.rows)));
+    }
+}
+} // namespace
+
 void N2DGraphics::DrawGridLines(cv::Mat& image, cv::Point_<float> centre)
+{
+    DrawGrid(image, centre, false);
+}
+
+void N2DGraphics::DrawGrid(cv::Mat& image, cv::Point_<float> centre, bool onBackground)
 {
     const int g = mConfig->GridLineSpace.GetValue();
     if (g == 0)
@@ -729,31 +974,35 @@ void N2DGraphics::DrawGridLines(cv::Mat& image, cv::Point_<float> centre)
     const auto thickness = [&](int n) { return n == 0 ? 3 : (major && n % every == 0 ? 2 : 1); };
     const double width = image.cols;
     const double height = image.rows;
-    const cv::Scalar colour = GridColour();
-    const auto vertical = [&](double x, int n) {
-        cv::line(image, Pixel(x, 0), Pixel(x, height), colour, thickness(n), cv::LINE_AA);
-    };
-    const auto horizontal = [&](double y, int n) {
-        cv::line(image, Pixel(0, y), Pixel(width, y), colour, thickness(n), cv::LINE_AA);
-    };
+    std::vector<GridStroke> columns;
+    std::vector<GridStroke> rows;
     int n = 0;
     for (double x = centre.x; x < width; x += step)
-        vertical(x, n++);
+        columns.push_back({Pixel(x, 0).x, thickness(n++)});
     if (centre.x >= 0)
     {
         n = 0;
         for (double x = centre.x; x >= 0; x -= step)
-            vertical(x, n++);
+            columns.push_back({Pixel(x, 0).x, thickness(n++)});
     }
     n = 0;
     for (double y = centre.y; y < height; y += step)
-        horizontal(y, n++);
+        rows.push_back({Pixel(0, y).y, thickness(n++)});
     if (centre.y >= 0)
     {
         n = 0;
         for (double y = centre.y; y >= 0; y -= step)
-            horizontal(y, n++);
+            rows.push_back({Pixel(0, y).y, thickness(n++)});
     }
+    if (onBackground)
+    {
+        PaintGrid(image, columns, rows, Background(), GridColour());
+        return;
+    }
+    for (const GridStroke& stroke : columns)
+        Stroke(image, true, stroke.at, stroke.thickness, GridColour());
+    for (const GridStroke& stroke : rows)
+        Stroke(image, false, stroke.at, stroke.thickness, GridColour());
 }
 
 void N2DGraphics::DrawCircleAndCross(cv::Mat& image, cv::Point_<float> centre)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,9 @@ private:
     // leaves them empty and is logged.
     void CreateLayers();
     void Redraw(std::uint32_t mask);
+    // DrawGridLines, on an image that holds the background alone when told so:
+    // drawn then by copies of each kind of line drawn once.
+    void DrawGrid(cv::Mat& image, cv::Point_<float> centre, bool onBackground);
     void DrawLens(cv::Mat& image, double cx, double cy);
     void DrawDrills(cv::Mat& image, double cx, double cy);
     void DrawBlockPattern(cv::Mat& image, double cx, double cy);
@@ -110,10 +114,12 @@ private:
     // Mark-layer drawing that notes the area it may touch.
     void MarkLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness);
     void MarkCircle(cv::Mat& image, cv::Point centre, int radius, const cv::Scalar& colour, int thickness);
-    // Widens the area by the margin, keeps the part on the mark layer and notes
-    // it among the mark areas and the areas not yet published.
+    // Widens the area of a drawing on the mark layer by the margin and notes its
+    // squares among the mark areas, making each one noted anew from the layer
+    // below and noting it unpublished.
     void Touch(cv::Rect area, int margin);
-    void NoteUnpublished(const cv::Rect& area);
+    // The same for a drawing on the lens layer.
+    void TouchLens(cv::Rect area, int margin);
 
     cv::Scalar Background() const;
     cv::Scalar GridColour() const;
@@ -133,11 +139,37 @@ private:
     // Grid spacing, centre and scale the background was last drawn with; empty
     // when it must be drawn anew.
     std::vector<double> mBackgroundInputs;
-    // Where the mark layer may differ from the lens layer: the area of each
-    // drawing, so that thin marks far apart restore little.
-    std::vector<cv::Rect> mMarkAreas;
-    // Where the mark layer may differ from what the overlay shows.
-    std::vector<cv::Rect> mUnpublished;
+    // Which squares of a canvas, each as high as a band of 16 display rows,
+    // drawings touched.
+    class Tiles
+    {
+    public:
+        void Reset(cv::Size canvas, int side);
+        // Notes the squares the area touches (on the canvas), after handing each
+        // square not noted yet to the function, if there is one.
+        void Add(const cv::Rect& area, const std::function<void(const cv::Rect&)>& fresh = nullptr);
+        void Add(const Tiles& other);
+        void AddAll();
+        void Clear();
+        bool Has(int column, int row) const;
+        cv::Rect Square(int column, int row) const;
+        int Columns() const { return mColumns; }
+        int Rows() const { return mRows; }
+        int Side() const { return mSide; }
+
+    private:
+        cv::Size mCanvas;
+        int mSide = 1;
+        int mColumns = 0;
+        int mRows = 0;
+        std::vector<unsigned char> mTouched;
+    };
+    // The lens and mark layers hold their drawings on the layer below only in
+    // the squares these touched; elsewhere the layer below is what they show.
+    Tiles mLensAreas;
+    Tiles mMarkAreas;
+    // Where the overlay may differ from what the layers show.
+    Tiles mUnpublished;
     double mScale;
     // Four channels with alpha, else three.
     bool mEnableTransparency;

@@ -32,9 +32,10 @@ PACKAGES=(
   # controller runs in a network namespace of its own
   socat libxml2-utils procps util-linux gpg gpg-agent gpgv strace iproute2
   # JPEG coding of the image streams (the module packages only: the full
-  # libopencv-dev pulls VTK and MPI), and a browser that loads a page with the
+  # libopencv-dev pulls VTK and MPI; the production stream codes through
+  # libjpeg-turbo's own interface), and a browser that loads a page with the
   # stream in an image
-  libopencv-imgcodecs-dev chromium
+  libopencv-imgcodecs-dev libjpeg62-turbo-dev chromium
   # the Debian package: its dependencies, its checker, and a local repository
   # (dpkg-scanpackages) that apt lists
   dpkg-dev lintian

@@ -155,6 +155,10 @@ public:
         CloseInput();
     }
 
+    pid_t Pid() const
+    {
+        return mProcess->Pid();
+    }
     void Type(const std::string& text)
     {
         (void)!write(mInput, text.data(), text.size());

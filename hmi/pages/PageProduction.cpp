@@ -735,72 +735,6 @@ PageProduction::Labels PageProduction::CurrentLabels() const
     return labels;
 }
 
-namespace
-{
-// The picture as it is sent: the image's colours, and the overlay's where it shows
-// (opaque, or half transparent over a bright image). The image has three or four
-// channels; the picture gets three, as the JPEG keeps no alpha. Only the overlay's
-// runs are visited, with their colours read in one sweep, and the brightness is
-// read from the picture, which holds the image's colours until the overlay's are
-// written: testing each pixel of a whole overlay cost about as much as coding the
-// picture.
-void Blend(const cv::Mat& image, const std::vector<PageProduction::BlendRun>& runs, const std::vector<uchar>& colours,
-           cv::Mat& picture)
-{
-    if (image.channels() == 4)
-        cv::cvtColor(image, picture, cv::COLOR_BGRA2BGR);
-    else
-        image.copyTo(picture);
-    const uchar* c = colours.data();
-    for (const PageProduction::BlendRun& run : runs)
-    {
-        if (run.row >= picture.rows)
-            break;
-        const int to = std::min(run.to, picture.cols);
-        uchar* q = picture.ptr<uchar>(run.row) + 3 * run.from;
-        for (int x = run.from; x < to; ++x, c += 4, q += 3)
-        {
-            if (run.opaque || c[3] != 0 || q[0] + 2 * q[1] > 525)
-            {
-                q[0] = c[0];
-                q[1] = c[1];
-                q[2] = c[2];
-            }
-        }
-        c += 4 * (run.to - to);
-    }
-}
-
-// The stretches of each row where the overlay may show (alpha over 126), and for
-// each of their pixels its colour and whether it is opaque.
-void FindRuns(const cv::Mat& overlay, std::vector<PageProduction::BlendRun>& runs, std::vector<uchar>& colours)
-{
-    runs.clear();
-    colours.clear();
-    for (int y = 0; y < overlay.rows; ++y)
-    {
-        const uchar* o = overlay.ptr<uchar>(y);
-        for (int x = 0; x < overlay.cols;)
-        {
-            if (o[4 * x + 3] <= 126)
-            {
-                ++x;
-                continue;
-            }
-            PageProduction::BlendRun run{y, x, x, true};
-            for (; x < overlay.cols && o[4 * x + 3] > 126; ++x)
-            {
-                const uchar* pixel = o + 4 * x;
-                colours.insert(colours.end(), {pixel[0], pixel[1], pixel[2], uchar(pixel[3] == 255 ? 1 : 0)});
-                run.opaque = run.opaque && pixel[3] == 255;
-            }
-            run.to = x;
-            runs.push_back(run);
-        }
-    }
-}
-} // namespace
-
 const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
 {
     const Labels labels = CurrentLabels();
@@ -888,12 +822,12 @@ const cv::Mat* PageProduction::ComposeFrame(FrameBuffers& frame)
         // The runs follow the overlay and, on a canvas, the picture's size.
         if (frame.runsFor != frame.made || frame.runsSize != shown->size())
         {
-            FindRuns(*shown, frame.runs, frame.runColours);
+            frame.runs.Find(*shown);
             frame.runsFor = frame.made;
             frame.runsSize = shown->size();
         }
-        Blend(image, frame.runs, frame.runColours, frame.picture);
-        picture = &frame.picture;
+        // In place: the image, its fourth channel left out, is coded as it stands.
+        frame.runs.Blend(image);
     }
     if (picture->size() != size && !size.empty())
     {
@@ -978,8 +912,7 @@ int PageProduction::PublishFrame(tessvan::MJPEGStreamer& streamer, FrameBuffers&
         const cv::Mat* picture = ComposeFrame(frame);
         if (picture == nullptr)
             return 33;
-        cv::imencode(".jpg", *picture, frame.jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-        frame.payload.assign(reinterpret_cast<const char*>(frame.jpeg.data()), frame.jpeg.size());
+        frame.encoder.Encode(*picture, frame.payload);
         streamer.publish(kStreamPath, frame.payload);
     }
     catch (const std::exception& error)

@@ -11,7 +11,9 @@
 #include "DataEntry_types.h"
 #include "NBoolParam.h"
 #include "NConfig.h"
+#include "NJpegEncoder.h"
 #include "NObserver.h"
+#include "NOverlayRuns.h"
 #include "NSemaphore.h"
 #include "NStringParam.h"
 #include "NThreadNew.h"
@@ -80,16 +82,6 @@ public:
 
     const NUxString& GetCommandBinding() const { return *mCommandBinding; }
 
-    // A stretch of one row, [from, to), where the overlay may show in the picture;
-    // opaque when it shows there over any image.
-    struct BlendRun
-    {
-        int row;
-        int from;
-        int to;
-        bool opaque;
-    };
-
     NStringParam Command;
     NUIStringParam StringJobNumber;
     NUIStringParam CycleChuck;
@@ -140,15 +132,13 @@ private:
         std::uint64_t made = 0; // counts the makings of that overlay
         // Where the overlay shown may cover the picture, found again only when the
         // overlay is made again or the size of what is shown changes.
-        std::vector<BlendRun> runs;
-        std::vector<unsigned char> runColours; // blue, green, red, opaque for each pixel of the runs
+        NOverlayRuns runs;
         std::uint64_t runsFor = 0;
         cv::Size runsSize;
-        cv::Mat image;   // the camera picture
-        cv::Mat canvas;  // the overlay centred on a larger camera picture
-        cv::Mat picture; // the camera picture with the overlay blended in
-        cv::Mat scaled;  // the picture brought back to the overlay's size
-        cv::Mat insert;  // the picture shown while the chuck is extended, labelled
+        cv::Mat image;  // the camera picture, the overlay then blended into it
+        cv::Mat canvas; // the overlay centred on a larger camera picture
+        cv::Mat scaled; // the picture brought back to the overlay's size
+        cv::Mat insert; // the picture shown while the chuck is extended, labelled
         // That picture as its file held it, and the file's time and size then (a
         // missing file's are the earliest time and no size): it is read again only
         // when the file changes, comes or goes.
@@ -156,8 +146,8 @@ private:
         std::filesystem::file_time_type insertTime = std::filesystem::file_time_type::min();
         std::uintmax_t insertSize = 0;
         Labels insertLabels; // those of the labelled picture
-        std::vector<unsigned char> jpeg;
-        std::string payload;
+        NJpegEncoder encoder{90};
+        std::string payload; // the picture's JPEG file
     };
 
     // The picture of one pass of the thread (one of the frame's buffers); none

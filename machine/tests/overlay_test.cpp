@@ -293,6 +293,18 @@ TEST_F(OverlayTest, PartialRedrawsMatchAFullRedraw)
              mTray.JobDataReady.SetValue(true);
          }},
         {"centre moves", [&] { mConfig.CenterYOffset.SetValue(9); }},
+        {"outline moves",
+         [&] {
+             mConfig.BlockPatternID.SetValue(2);
+             mTray.RightLens.BlankToBlockX.SetValue(4);
+         }},
+        {"another outline",
+         [&] {
+             mTray.JobDataReady.SetValue(false);
+             mTray.RightLens.EdgeShape.ClearPoints();
+             AddRoundedRectangle(mTray.RightLens.EdgeShape, 30.0, 20.0, 4.0);
+             mTray.JobDataReady.SetValue(true);
+         }},
         {"drill view",
          [&] {
              mConfig.MachineType.SetValue(1);
@@ -314,6 +326,64 @@ TEST_F(OverlayTest, PartialRedrawsMatchAFullRedraw)
         EXPECT_EQ(cv::norm(mRight->GetOverlayImage(), fresh.GetOverlayImage(), cv::NORM_INF), 0);
         const cv::Mat panel = PanelImage(*mRight, (mFolder / "marks.png").string());
         EXPECT_EQ(cv::norm(panel, fresh.GetOverlayImage(), cv::NORM_INF), 0);
+    }
+}
+
+// A redraw draws each kind of grid line once and copies it where such lines
+// stand: its grid must be what stroking every line in turn makes of the
+// background, whatever the spacing, the centre (lines at the sides, the centre at
+// an edge), the scale (lines so close that their edges meet) and the channels.
+TEST_F(OverlayTest, TheGridIsWhatStrokingEveryLineInTurnMakes)
+{
+    struct Case
+    {
+        const char* what;
+        int grid;
+        double offsetX;
+        double offsetY;
+        double ratio;
+        bool alpha;
+        // Drawn at the display's size, the overlay shows every pixel of the grid.
+        int scale = 1;
+    };
+    const std::vector<Case> cases = {
+        {"one millimetre", 1, 0, 0, 11.263, true},
+        {"two millimetres", 2, 0, 0, 11.263, true},
+        {"three, no major lines", 3, 0, 0, 11.263, true},
+        {"five, off the middle", 5, 37.5, -51.25, 11.263, true},
+        {"ten, other ratio", 10, 3, -2, 9.3858, true},
+        {"centre at the left and bottom edges", 1, -383, 382, 11.263, true},
+        {"centre on the right and top edges", 2, 384, -384, 11.263, true},
+        {"a thin line over the first rows", 1, 3 + 11.263 - 384, 3 + 11.263 - 384, 11.263, true},
+        {"a thin line over the last rows", 1, 764 - 11.263 - 384, 764 - 11.263 - 384, 11.263, true},
+        {"lines whose edges meet", 1, 0, 0, 3, true},
+        {"no alpha", 1, 5, 5, 11.263, false},
+        {"drawn twice the size and reduced", 1, 1, -3, 11.263, true, 2},
+    };
+    TrayTest::Tray empty;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NConfig config;
+        // Nothing but the grid: no outline, no marks.
+        config.MachineType.SetValue(0);
+        config.DrawingScale.SetValue(c.scale);
+        config.GridLineSpace.SetValue(c.grid);
+        config.CenterXOffset.SetValue(c.offsetX);
+        config.CenterYOffset.SetValue(c.offsetY);
+        config.XRatio.SetValue(c.ratio);
+        config.YRatio.SetValue(c.ratio);
+        config.TransparencyEnabled.SetValue(c.alpha);
+        N2DGraphics renderer(&empty, 'R', &config);
+        renderer.HandleRedraw();
+        const int side = 768 * c.scale;
+        cv::Mat canvas(side, side, c.alpha ? CV_8UC4 : CV_8UC3,
+                       c.alpha ? cv::Scalar(255, 255, 255, 0) : cv::Scalar(255, 255, 255));
+        renderer.DrawGridLines(canvas, cv::Point_<float>(static_cast<float>(side / 2 + c.offsetX),
+                                                         static_cast<float>(side / 2 + c.offsetY)));
+        cv::Mat expected;
+        cv::resize(canvas, expected, cv::Size(768, 768), 0, 0, cv::INTER_AREA);
+        EXPECT_EQ(cv::norm(renderer.GetOverlayImage(), expected, cv::NORM_INF), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 //                           its text form to <name>.txt
 #include "CustomPages_types.h"
 #include "Pages_types.h"
+#include "ThriftBody.h"
 #include "UxServerCommand_types.h"
 #include "Ux_types.h"
 
@@ -755,6 +756,10 @@ std::vector<Sample> samples()
     allCustom.__set__TarnelProductionPage(edgerPage());
     allCustom.__set__VelquoProductionPage(blockerPage());
     allCustom.__set__PembloProductionPage(tracerPage());
+    UxPage customPage;
+    customPage.id = "custom";
+    customPage.__set_pageCustom(allCustom);
+    using Kestova::Services::Connector::EncodeBody;
 
     return {
         {"BaseTypes.UxString.global", encode(global)},
@@ -796,6 +801,16 @@ std::vector<Sample> samples()
         {"Pages.UxPage.dataTree", encode(dataTreePage())},
         {"Pages.UxPage.menu", encode(menuPage())},
         {"Pages.UxPage.default", encode(UxPage())},
+        {"Pages.UxPage.custom", encode(customPage)},
+        // The same pages as the connector encodes their bodies.
+        {"Pages.UxPage.homeBody", EncodeBody(homePage())},
+        {"Pages.UxPage.messageBody", EncodeBody(messagePage())},
+        {"Pages.UxPage.productionBody", EncodeBody(productionPage())},
+        {"Pages.UxPage.dataTreeBody", EncodeBody(dataTreePage())},
+        {"Pages.UxPage.menuBody", EncodeBody(menuPage())},
+        {"Pages.UxPage.defaultBody", EncodeBody(UxPage())},
+        {"Pages.UxPage.customBody", EncodeBody(customPage)},
+        {"UxServerCommand.UxGetSetValue.allValuesBody", EncodeBody(allValues)},
     };
 }
 

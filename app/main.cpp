@@ -84,11 +84,20 @@ void OnStopSignal(int)
 // that nothing the operator set is lost; then the process ends at once, as the signal
 // would. A signal that comes while the machine is still being built waits for its
 // settings to be read.
+// The signals are kept off every thread started from here on (each inherits the mask
+// of this first one) but the handler's own, so that the handler runs there at once:
+// on a thread blocked in a read that the handler restarts, such as the command-line
+// mode's read of its input, a signal may wait for that read to end.
 void SaveSettingsOnStopSignals()
 {
     if (::pipe2(gStopPipe, O_CLOEXEC) != 0)
         return;
-    std::thread([] {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    std::thread([stops] {
+        ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
         char byte;
         while (::read(gStopPipe[0], &byte, 1) < 0)
         {
@@ -112,6 +121,7 @@ void SaveSettingsOnStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
 enum class Mode

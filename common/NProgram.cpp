@@ -1,6 +1,7 @@
 #include "NProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,15 @@ ProgramResult RunProgramWithStatus(const std::vector<std::string>& arguments, st
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
+    // A program started here begins with no signal blocked, whatever this thread
+    // blocks, so that a stop signal ends it as it would end it from a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -40,8 +50,9 @@ ProgramResult RunProgramWithStatus(const std::vector<std::string>& arguments, st
     const char* program = arguments.front().c_str();
     pid_t child = -1;
     const int started = arguments.front().find('/') != std::string::npos
-                            ? posix_spawn(&child, program, &actions, nullptr, argv.data(), environ)
-                            : posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
+                            ? posix_spawn(&child, program, &actions, &attributes, argv.data(), environ)
+                            : posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "NProgram.h"
 
 TEST(RunProgramTest, ArgumentsReachTheProgramUninterpreted)
@@ -41,4 +43,18 @@ TEST(RunProgramTest, ExitStatusTellsHowTheProgramEnded)
         EXPECT_EQ(result.output, c.output) << c.program.back();
         EXPECT_EQ(result.Succeeded(), c.status == 0) << c.program.back();
     }
+}
+
+// The application blocks its stop signals in every thread; a tool it starts must
+// still end on them.
+TEST(RunProgramTest, TheProgramStartsWithNoSignalBlocked)
+{
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
+    const std::string status = NUtils::RunProgram({"/bin/grep", "SigBlk", "/proc/self/status"});
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(status, "SigBlk:\t0000000000000000\n");
 }

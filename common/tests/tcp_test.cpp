@@ -286,6 +286,29 @@ TEST(TcpTransport, PeerThatClosesEndsItsConnectionAndCleanupRemovesOnlyDeadOnes)
     EXPECT_EQ(left.begin()->first, "127.0.0.4");
 }
 
+// An ended connection's thread is joined at once, not when the server goes: a
+// finished thread left unjoined is a leak at the program's end.
+TEST(TcpTransport, AnEndedConnectionIsLetGoAtOnceWhileTheServerRuns)
+{
+    auto server = StartServer<BoundedServer>();
+    const unsigned short port = server->GetLocalPort();
+    Socket closing = ConnectFrom("127.0.0.2", port);
+    Socket flooding = ConnectFrom("127.0.0.3", port);
+    Socket staying = ConnectFrom("127.0.0.4", port);
+    std::weak_ptr<NTcpConnection> closed = ConnectionOf(*server, "127.0.0.2");
+    std::weak_ptr<NTcpConnection> cutOff = ConnectionOf(*server, "127.0.0.3");
+    ASSERT_FALSE(closed.expired());
+    ASSERT_FALSE(cutOff.expired());
+    ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
+
+    closing.Close();
+    SendAll(flooding.Get(), RandomBytes(kInputLimit + 1, 12));
+    EXPECT_TRUE(WaitUntil([&] { return closed.expired() && cutOff.expired(); }));
+    const auto left = server->GetConnections();
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left.begin()->first, "127.0.0.4");
+}
+
 TEST(TcpTransport, SeveralClientsAtOnceKeepTheirBytesApart)
 {
     auto server = StartServer<PerClientServer>();
@@ -400,7 +423,7 @@ TEST(TcpTransport, SecondClientOnTheSameStreamsIsRefusedAndLogged)
 
     // Once the first client has gone, the streams are free for the next one.
     first.Close();
-    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().at("127.0.0.2")->GetSocket() == -1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().count("127.0.0.2") == 0; }));
     Socket third = ConnectFrom("127.0.0.4", port);
     ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
 }

@@ -234,6 +234,8 @@ TEST_F(MjpegTest, AClientThatFloodsIsCutOffAndAnotherViewerKeepsGettingFrames)
 {
     MJPEGStreamer streamer;
     streamer.start(mPort, 2);
+    // Known before its first frame, so that no request of the test finds it missing.
+    streamer.open("/bgr");
     Feeder feeder(streamer, "/bgr", "frame");
     hmitest::TraceTap errors(STDERR_FILENO);
     for (const std::string head : {"", "GET /bgr HTTP/1.1\r\n\r\n"})

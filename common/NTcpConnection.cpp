@@ -46,8 +46,8 @@ NTcpConnection::NTcpConnection(int socket, std::shared_ptr<NInputStream> in, std
       mSendTimeoutMs(SEND_TIMEOUT_MS), mIdlePeriodMs(IDLE_PERIOD_MS), mBufferSize(BUFFER_SIZE),
       mBuffer(new char[BUFFER_SIZE]), mPendingSize(0), mPendingSent(0), mLastSendProgressMs(0),
       mReceiveBuffer(new char[BUFFER_SIZE]), mSocket(socket), mStopRequest(false), mClosed(false),
-      mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mOutputWakeUp(-1), mLogSource(std::move(name)),
-      mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
+      mStopWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mOutputWakeUp(-1), mEndWakeUp(-1),
+      mLogSource(std::move(name)), mLogCategory(category), mInputStream(std::move(in)), mOutputStream(std::move(out))
 {
     NTcpConnection_Language texts;
     texts.LoadText();
@@ -271,6 +271,8 @@ void NTcpConnection::Close()
     mReceiveBuffer.reset();
     mPendingSize = 0;
     mPendingSent = 0;
+    if (mEndWakeUp >= 0)
+        eventfd_write(mEndWakeUp, 1);
     // The destructor waits for this; nothing of the object is touched afterwards.
     mSocket = -1;
 }

@@ -46,6 +46,8 @@ public:
 //
 // The thread ends with the closing sequence, whose last step sets the socket to -1;
 // the destructor waits for that, or closes the socket itself when the thread never ran.
+// An ended thread is joined only by the destructor, so the owner of connections lets
+// each go once it has ended: SetEndWakeUp tells it when.
 class NTcpConnection : public NThread, public NWLanguage
 {
 public:
@@ -67,6 +69,11 @@ public:
 
     // -1 once the connection has closed its socket.
     int GetSocket() const { return mSocket; }
+    // True once the closing sequence has closed the socket; GetSocket turns -1 moments later.
+    bool HasEnded() const { return mClosed; }
+    // An eventfd of the owner that the closing sequence raises before the socket turns
+    // -1 (so the owner may close it once the socket is -1). Set before Resume.
+    void SetEndWakeUp(int handle) { mEndWakeUp = handle; }
     const std::shared_ptr<NInputStream>& GetInputStream() const { return mInputStream; }
     const std::shared_ptr<NOutputStream>& GetOutputStream() const { return mOutputStream; }
 
@@ -110,6 +117,8 @@ private:
     int mStopWakeUp;
     // The output stream's wake-up handle, -1 without an output stream.
     int mOutputWakeUp;
+    // The owner's, raised when the connection ends; -1 without one.
+    int mEndWakeUp;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     std::shared_ptr<NInputStream> mInputStream;

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,7 +33,8 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 NTcpServer::NTcpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
     : NThread(this, 2, "TCP/IP SERVER"), NWLanguage(NWClassID("NUtils", "NTcpConnection")),
       mAddress(std::move(address)), mPort(std::move(port)), mSocket(-1), mStopRequest(false),
-      mLogSource(std::move(name)), mLogCategory(category), mConnectionsLock(), mConnections()
+      mEndWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mLogSource(std::move(name)), mLogCategory(category),
+      mConnectionsLock(), mConnections()
 {
     NTcpConnection_Language texts;
     texts.LoadText();
@@ -43,7 +45,10 @@ NTcpServer::~NTcpServer()
     std::printf("~NTcpServer\n");
     // The loop must have ended before the map and the socket go.
     EndListening();
+    // Every connection started has passed its last use of the wake-up afterwards.
     Close();
+    if (mEndWakeUp >= 0)
+        close(mEndWakeUp);
 }
 
 void NTcpServer::EndListening()
@@ -96,19 +101,22 @@ void NTcpServer::Execute()
         throw NWUtilsException(this, "ETH_SOCKET_LISTEN_FAILED");
     }
 
-    pollfd watched{};
-    watched.fd = mSocket;
-    watched.events = POLLIN;
-    // Counts the waits since the last accepted client or clean-up; dead connections
-    // are removed only after a long quiet spell, so that a busy server never stops for it.
-    int waits = 0;
+    pollfd watched[2] = {};
+    watched[0].fd = mSocket;
+    watched[0].events = POLLIN;
+    watched[1].fd = mEndWakeUp;
+    watched[1].events = POLLIN;
+    const nfds_t count = mEndWakeUp >= 0 ? 2 : 1;
+    // Logged once after the start and after each accepted client, not on every wait.
+    bool announce = true;
     while (!mStopRequest)
     {
-        if (waits == 0)
+        if (announce)
             NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Check for incoming connection request");
-        ++waits;
-        watched.revents = 0;
-        const int ready = poll(&watched, 1, 1000);
+        announce = false;
+        watched[0].revents = 0;
+        watched[1].revents = 0;
+        const int ready = poll(watched, count, 1000);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -116,14 +124,15 @@ void NTcpServer::Execute()
             std::printf("poll error\n");
             break;
         }
-        if (ready == 0)
+        if ((watched[1].revents & POLLIN) != 0)
+        {
+            eventfd_t ended = 0;
+            eventfd_read(mEndWakeUp, &ended);
+            CleanupConnection(false);
+        }
+        if (watched[0].revents == 0)
             continue;
 
-        if (waits > 50)
-        {
-            CleanupConnection(false);
-            waits = 0;
-        }
         sockaddr_in client{};
         socklen_t length = sizeof(client);
         const int accepted = accept4(mSocket, reinterpret_cast<sockaddr*>(&client), &length, SOCK_CLOEXEC);
@@ -135,7 +144,7 @@ void NTcpServer::Execute()
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &client.sin_addr, text, sizeof(text));
         AcceptOne(accepted, text);
-        waits = 0;
+        announce = true;
     }
     NLog::Log(&mLogSource, mLogCategory, NLog::LOG_INFO, "Stop checking for incoming connection request");
 }
@@ -178,6 +187,7 @@ void NTcpServer::AcceptOne(int socket, const std::string& client)
                   "Refused the connection of %s: its streams are in use by another connection", client.c_str());
         return;
     }
+    connection->SetEndWakeUp(mEndWakeUp);
     connection->OnOpening();
     connection->Resume();
     {
@@ -218,7 +228,7 @@ void NTcpServer::CleanupConnection(bool all)
                 entry = mConnections.erase(entry);
                 continue;
             }
-            const bool dead = entry->second->GetSocket() == -1;
+            const bool dead = entry->second->HasEnded() || entry->second->GetSocket() == -1;
             if (!dead && !all)
             {
                 ++entry;

@@ -18,6 +18,9 @@ namespace NUtils
 // one connection per client address. A client that connects again from the same
 // address replaces its old connection.
 //
+// A connection that has ended (its peer closed, or it was cut off) is let go at once,
+// which joins its thread; the listening loop wakes for that.
+//
 // CreateNewConnection must give every connection a stream pair of its own; a new
 // connection whose input or output stream a live connection of another client
 // already uses is refused (logged and closed), so that the data of two clients
@@ -38,6 +41,7 @@ public:
     // Creates and binds the listening socket; throws NWUtilsException.
     void Open();
     void Execute() override;
+    // Lets go of every connection that has ended, or of all of them.
     void CleanupConnection(bool all);
     void Stop();
     // Removes all connections and closes the listening socket.
@@ -65,6 +69,8 @@ private:
     std::string mPort;
     std::atomic<int> mSocket;
     std::atomic<bool> mStopRequest;
+    // Raised by each connection as it ends (eventfd).
+    int mEndWakeUp;
     NLogSource mLogSource;
     NLog::LOG_CATEGORY mLogCategory;
     mutable std::mutex mConnectionsLock;

@@ -82,8 +82,10 @@ NThread::~NThread()
     mThreadList.Remove(this);
     if (!mSuspended)
         mSemaEnd.P();
-    if (IsRunning())
-        pthread_cancel(mThread);
+    // The thread has left Execute or never entered it: the cancellation cuts its last
+    // pause or its wait for the start short. (IsRunning would only wait its 100 ms: the
+    // end signal was taken just now.)
+    pthread_cancel(mThread);
     // Joining makes sure the cancelled thread has left our signals before they go.
     pthread_join(mThread, nullptr);
 }

@@ -42,7 +42,7 @@ long ParsePort(const std::string& text)
 NUdpServer::NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category)
     : NThreadNew("UDP SERVER"), NWLanguage(NWClassID("NUtils", "NUdpConnection")), mAddress(std::move(address)),
       mPort(std::move(port)), mSocket(-1), mLogSource(std::move(name)), mLogCategory(category), mConnectionsLock(),
-      mConnections(), mLastRequestMs(), mQuietBeforeReplaceMs(QUIET_BEFORE_REPLACE_MS)
+      mConnections(), mLastRequestMs(), mFlooded(false), mQuietBeforeReplaceMs(QUIET_BEFORE_REPLACE_MS)
 {
     NUdpConnection_Language texts;
     texts.LoadText();
@@ -124,13 +124,13 @@ void NUdpServer::Execute()
             if (ready < 0)
                 std::printf("poll error\n");
             if ((watched.revents & POLLIN) != 0)
-                ReceiveOne();
+                ReceiveWaiting();
         }
         catch (const std::exception& e)
         {
             std::printf("Error during poll %s\n", e.what());
         }
-        // Also bounds how many requests a flood can bring in: ten a second at most.
+        // With the bound per sender, also bounds how many requests a flood can bring in.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
@@ -141,7 +141,21 @@ void NUdpServer::Execute()
     CloseSocket();
 }
 
-void NUdpServer::ReceiveOne()
+void NUdpServer::ReceiveWaiting()
+{
+    Taken taken;
+    std::string flooder;
+    std::size_t count = 0;
+    while (count < DATAGRAMS_PER_PASS && ReceiveOne(taken, flooder))
+        ++count;
+    if (!flooder.empty() && !mFlooded)
+        NLog::Log(&mLogSource, mLogCategory, NLog::LOG_WARNING,
+                  "%s floods the port: its datagrams past %zu every 100 ms are dropped", flooder.c_str(),
+                  DATAGRAMS_PER_SENDER);
+    mFlooded = !flooder.empty();
+}
+
+bool NUdpServer::ReceiveOne(Taken& taken, std::string& flooder)
 {
     char buffer[1024];
     sockaddr_in sender{};
@@ -151,11 +165,19 @@ void NUdpServer::ReceiveOne()
     if (count < 0)
     {
         const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK)
+        // The pass has read what was waiting; only a pass that found nothing says so.
+        if ((error == EAGAIN || error == EWOULDBLOCK) && taken.empty())
             std::printf("nothing received on udp (recvfrom)\n");
-        else
+        else if (error != EAGAIN && error != EWOULDBLOCK)
             std::printf("udpserver recvfrom error %d %s\n", error, std::strerror(error));
-        return;
+        return false;
+    }
+    const std::uint64_t key = (static_cast<std::uint64_t>(sender.sin_addr.s_addr) << 16) | sender.sin_port;
+    if (++taken[key] > DATAGRAMS_PER_SENDER)
+    {
+        if (flooder.empty())
+            flooder = NUdpConnection::ToText(sender);
+        return true;
     }
     buffer[count] = '\0';
     char address[INET_ADDRSTRLEN] = {};
@@ -164,6 +186,7 @@ void NUdpServer::ReceiveOne()
     const std::string text(buffer);
     if (text.find("REQ=CON") != std::string::npos)
         HandleConnectionRequest(text, sender);
+    return true;
 }
 
 void NUdpServer::HandleConnectionRequest(const std::string& text, const sockaddr_in& sender)

@@ -32,6 +32,11 @@ namespace NUtils
 // ago, but only once that sender has been quiet for mQuietBeforeReplaceMs: a lab
 // that changes its devices is served, a flood of requests is refused and logged.
 //
+// Each pass (every 100 ms) reads every datagram waiting, up to DATAGRAMS_PER_PASS,
+// and takes at most DATAGRAMS_PER_SENDER of one sender, so that a sender that floods
+// the port keeps no other device's request waiting behind its datagrams; the rest
+// are dropped, and a flood is logged when it begins.
+//
 // Calling order: construct, Open, Resume; destroying the server ends everything.
 // A subclass whose CreateNewConnection uses members of its own calls StopAndJoin
 // first in its destructor: the base destructor stops the thread only after the
@@ -41,6 +46,10 @@ class NUdpServer : public NThreadNew, public NWLanguage
 public:
     static constexpr std::size_t MAX_CONNECTIONS = 10;
     static constexpr std::uint64_t QUIET_BEFORE_REPLACE_MS = 60000;
+    // More than the socket's receive buffer holds of the shortest requests.
+    static constexpr std::size_t DATAGRAMS_PER_PASS = 256;
+    // A device announces itself once, and again when it starts anew.
+    static constexpr std::size_t DATAGRAMS_PER_SENDER = 4;
 
     NUdpServer(std::string address, std::string port, std::string name, NLog::LOG_CATEGORY category);
     ~NUdpServer() override;
@@ -58,7 +67,12 @@ public:
     unsigned short GetLocalPort() const;
 
 private:
-    void ReceiveOne();
+    // The datagrams taken in the current pass, by sender address and port.
+    using Taken = std::map<std::uint64_t, std::size_t>;
+
+    void ReceiveWaiting();
+    // Reads and handles one datagram; false when nothing more waits or the read failed.
+    bool ReceiveOne(Taken& taken, std::string& flooder);
     void HandleConnectionRequest(const std::string& text, const sockaddr_in& sender);
     // The request into the connection's input stream, unless it would pass the stream's limit.
     void Deliver(const NUdpConnection& connection, const std::string& text) const;
@@ -74,6 +88,8 @@ private:
     std::vector<std::shared_ptr<NUdpConnection>> mConnections;
     // Tick of each listed connection's latest request, under mConnectionsLock.
     std::map<const NUdpConnection*, std::uint64_t> mLastRequestMs;
+    // The last pass dropped datagrams of a flood.
+    bool mFlooded;
 
 protected:
     // How long a sender must have been quiet before a new one may take its place.

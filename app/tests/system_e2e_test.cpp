@@ -402,6 +402,8 @@ TEST_F(SystemTest, APeerStreamingWithoutAMessageEndIsCutOffAndTheMemoryStaysWith
         EXPECT_LT(vqxtest::PeakKb(pid) - before, bound + 4096);
         EXPECT_LT(vqxtest::ResidentKb(pid) - before, 4096);
     }
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0) << velquo.Output();
 }
 
 // The panel's broker killed and started again on its port under a running machine:

@@ -259,15 +259,15 @@ TEST(TcpTransport, PeerThatVanishesMidTransferEndsOnlyItsConnection)
     EXPECT_TRUE(WaitUntil([&] { return connection->GetSocket() == -1; }));
 }
 
-TEST(TcpTransport, PeerThatClosesEndsItsConnectionAndCleanupRemovesOnlyDeadOnes)
+TEST(TcpTransport, PeerThatClosesEndsItsConnectionWhichTheServerLetsGoAtOnce)
 {
     auto server = StartServer<PerClientServer>();
     const unsigned short port = server->GetLocalPort();
     Socket first = ConnectFrom("127.0.0.2", port);
     Socket second = ConnectFrom("127.0.0.3", port);
     Socket third = ConnectFrom("127.0.0.4", port);
-    const auto firstConnection = ConnectionOf(*server, "127.0.0.2");
-    const auto secondConnection = ConnectionOf(*server, "127.0.0.3");
+    auto firstConnection = ConnectionOf(*server, "127.0.0.2");
+    auto secondConnection = ConnectionOf(*server, "127.0.0.3");
     ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
 
     // One peer shuts its side after sending, one closes without sending.
@@ -280,7 +280,13 @@ TEST(TcpTransport, PeerThatClosesEndsItsConnectionAndCleanupRemovesOnlyDeadOnes)
     EXPECT_TRUE(PeerClosed(first.Get()));
     EXPECT_TRUE(LogContains("comm.log", "TestTcpConnection: Connection closed by the peer"));
 
-    server->CleanupConnection(false);
+    // Let go by the running server, which joins their threads: a finished thread left
+    // unjoined until the server goes is a leak at the program's end.
+    const std::weak_ptr<NTcpConnection> firstGone = firstConnection;
+    const std::weak_ptr<NTcpConnection> secondGone = secondConnection;
+    firstConnection.reset();
+    secondConnection.reset();
+    EXPECT_TRUE(WaitUntil([&] { return firstGone.expired() && secondGone.expired(); }));
     const auto left = server->GetConnections();
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(left.begin()->first, "127.0.0.4");
@@ -343,7 +349,7 @@ TEST(TcpTransport, PeerWhoseUnreadBytesWouldPassTheInputLimitIsCutOffAndItsBytes
 {
     auto server = StartServer<BoundedServer>();
     Socket peer = ConnectFrom("127.0.0.2", server->GetLocalPort());
-    const auto connection = ConnectionOf(*server, "127.0.0.2");
+    auto connection = ConnectionOf(*server, "127.0.0.2");
     ASSERT_NE(connection, nullptr);
     NInputStream& in = *connection->GetInputStream();
 
@@ -359,6 +365,12 @@ TEST(TcpTransport, PeerWhoseUnreadBytesWouldPassTheInputLimitIsCutOffAndItsBytes
     EXPECT_TRUE(LogContains("comm.log",
                             "TestTcpConnection: The peer sent more than the 65536 bytes a message may hold: "
                             "connection ended"));
+
+    // A connection cut off is let go by the running server as one whose peer closed.
+    const std::weak_ptr<NTcpConnection> gone = connection;
+    connection.reset();
+    EXPECT_TRUE(WaitUntil([&] { return gone.expired(); }));
+    EXPECT_TRUE(server->GetConnections().empty());
 }
 
 TEST(TcpTransport, ClientConnectingAgainFromTheSameAddressReplacesItsConnection)
@@ -400,7 +412,7 @@ TEST(TcpTransport, SecondClientOnTheSameStreamsIsRefusedAndLogged)
 
     // Once the first client has gone, the streams are free for the next one.
     first.Close();
-    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().at("127.0.0.2")->GetSocket() == -1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->GetConnections().count("127.0.0.2") == 0; }));
     Socket third = ConnectFrom("127.0.0.4", port);
     ASSERT_NE(ConnectionOf(*server, "127.0.0.4"), nullptr);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -209,6 +210,35 @@ TEST(UdpTransport, FloodOfRequestsIsBoundedAndTheRefusalsLogged)
     EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: Refused the connection request of 127.0.0.13:"));
     EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: Refused the connection request of 127.0.0.12:"));
     EXPECT_EQ(server->GetConnections().size(), NUtils::NUdpServer::MAX_CONNECTIONS);
+}
+
+// A sender that floods the port, far faster than one datagram a pass, keeps no other
+// device's request waiting behind its datagrams.
+TEST(UdpTransport, ASenderThatFloodsThePortKeepsNoOtherRequestWaiting)
+{
+    auto server = StartServer();
+    const unsigned short serverPort = server->GetLocalPort();
+    Socket flooder = UdpFrom("127.0.0.2");
+    Socket device = UdpFrom("127.0.0.3");
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        while (!stop)
+        {
+            for (int i = 0; i < 10; ++i)
+                SendTo(flooder, serverPort, "REQ=CON");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Long enough for the flood to fill a listener that reads one datagram a pass.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SendTo(device, serverPort, "REQ=CON");
+    const auto connection = WaitForConnectionTo(*server, LocalPort(device.Get()));
+    stop = true;
+    flood.join();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(TakeAtLeast(*connection->GetInputStream(), 7), "REQ=CON");
+    EXPECT_TRUE(LogContains("comm.log", "TestUdpServer: 127.0.0.2:" + std::to_string(LocalPort(flooder.Get())) +
+                                            " floods the port: its datagrams past 4 every 100 ms are dropped"));
 }
 
 TEST(UdpTransport, AtTheLimitANewSenderTakesTheSlotOfTheQuietestOne)

@@ -22,6 +22,11 @@ namespace
 constexpr int kPollMs = 100;
 constexpr int kBacklog = 4096;
 constexpr size_t kReadBytes = 4096;
+
+std::string TooMuch()
+{
+    return "it sent more than the " + std::to_string(HTTPRequest::kMaxBytes) + " bytes a request may hold";
+}
 } // namespace
 
 Listener::~Listener()
@@ -114,6 +119,7 @@ void Listener::run(int port, const std::string& address)
                 if ((events & POLLRDNORM) != 0)
                     readClient(fds_[i]);
             }
+            endLateRequests();
             fds_.erase(std::remove_if(fds_.begin(), fds_.end(), [](const pollfd& entry) { return entry.fd == -1; }),
                        fds_.end());
         }
@@ -142,24 +148,25 @@ void Listener::acceptClients(int listening)
         }
         setSocketNonblock(client);
         fds_.push_back({client, POLLRDNORM, 0});
+        clients_[client].connected = std::chrono::steady_clock::now();
     }
 }
 
 void Listener::readClient(pollfd& entry)
 {
-    std::string& request = requests_[entry.fd];
-    bool& answered = answered_[entry.fd];
+    Client& client = clients_[entry.fd];
     bool peerDone = false;
     char buffer[kReadBytes];
-    for (;;)
+    // Reading ends at the bound at the latest, so a client that floods is left after
+    // a few reads and cut off below.
+    while (client.received <= HTTPRequest::kMaxBytes)
     {
         const ssize_t got = ::read(entry.fd, buffer, sizeof buffer);
         if (got > 0)
         {
-            // A client that streams has said all it had to say; the bound keeps a
-            // client that never ends its request from growing the buffer.
-            if (!answered && request.size() <= HTTPRequest::kMaxBytes)
-                request.append(buffer, static_cast<size_t>(got));
+            client.received += static_cast<size_t>(got);
+            if (!client.answered)
+                client.request.append(buffer, static_cast<size_t>(got));
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -176,34 +183,69 @@ void Listener::readClient(pollfd& entry)
         peerDone = true;
         break;
     }
-    if (!answered)
-        handleRequest(entry, request, answered);
-    if (peerDone)
+    if (!client.answered)
+        handleRequest(entry, client);
+    // A refused request has closed the client, and taken its entry along.
+    if (entry.fd == -1)
+        return;
+    if (client.received > HTTPRequest::kMaxBytes)
+        refuse(entry, 0, nullptr, TooMuch());
+    else if (peerDone)
         closeClient(entry);
 }
 
-void Listener::handleRequest(pollfd& entry, const std::string& request, bool& answered)
+void Listener::handleRequest(pollfd& entry, Client& client)
 {
     HTTPRequest parsed;
-    const HTTPRequest::Parse state = HTTPRequest::parse(request, parsed);
-    if (state == HTTPRequest::Parse::INCOMPLETE && request.size() <= HTTPRequest::kMaxBytes)
+    const HTTPRequest::Parse state = HTTPRequest::parse(client.request, parsed);
+    if (state == HTTPRequest::Parse::INCOMPLETE && client.request.size() <= HTTPRequest::kMaxBytes)
         return;
-    if (state != HTTPRequest::Parse::COMPLETE)
+    if (state == HTTPRequest::Parse::INCOMPLETE)
     {
-        HTTPResponse refusal;
-        refusal.version = "HTTP/1.1";
-        refusal.status_code = state == HTTPRequest::Parse::INCOMPLETE ? 431 : 400;
-        refusal.reason = state == HTTPRequest::Parse::INCOMPLETE ? "Request Header Fields Too Large" : "Bad Request";
-        sendText(entry.fd, refusal.serialize());
-        closeClient(entry);
+        refuse(entry, 431, "Request Header Fields Too Large", TooMuch());
         return;
     }
-    const OnMessageCallbackResponse response = callbacks_.on_message(entry.fd, request);
-    answered = true;
+    if (state == HTTPRequest::Parse::INVALID)
+    {
+        refuse(entry, 400, "Bad Request", "");
+        return;
+    }
+    const OnMessageCallbackResponse response = callbacks_.on_message(entry.fd, client.request);
+    client.answered = true;
+    // Whatever the client sends from now on is only counted.
+    std::string().swap(client.request);
     if (response.end_listener)
         end_ = true;
     if (response.close_conn)
         closeClient(entry);
+}
+
+void Listener::endLateRequests()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 1; i < fds_.size(); ++i)
+    {
+        const auto client = clients_.find(fds_[i].fd);
+        if (client != clients_.end() && !client->second.answered && now - client->second.connected > kRequestDeadline)
+            refuse(fds_[i], 408, "Request Timeout",
+                   "no whole request within " + std::to_string(kRequestDeadline.count()) + " ms");
+    }
+}
+
+void Listener::refuse(pollfd& entry, int status, const char* statusText, const std::string& why)
+{
+    if (!why.empty())
+        std::cerr << "MJPEG client " << peerText(entry.fd) << " cut off: " << why << std::endl;
+    // A client already streaming gets no status line in the middle of its frames.
+    if (status != 0)
+    {
+        HTTPResponse refusal;
+        refusal.version = "HTTP/1.1";
+        refusal.status_code = status;
+        refusal.reason = statusText;
+        sendText(entry.fd, refusal.serialize());
+    }
+    closeClient(entry);
 }
 
 void Listener::closeClient(pollfd& entry)
@@ -213,8 +255,7 @@ void Listener::closeClient(pollfd& entry)
     if (entry.fd != listen_sd_)
     {
         callbacks_.on_before_close(entry.fd);
-        requests_.erase(entry.fd);
-        answered_.erase(entry.fd);
+        clients_.erase(entry.fd);
     }
     else
     {
@@ -236,8 +277,7 @@ void Listener::closeAll()
         ::close(entry.fd);
     }
     fds_.clear();
-    requests_.clear();
-    answered_.clear();
+    clients_.clear();
     listen_sd_ = -1;
     state_ = STOPPED;
 }

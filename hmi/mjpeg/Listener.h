@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,9 +25,17 @@ using OnWritableCallback = std::function<void(int socket)>;
 // Accepts connections, assembles each request (across as many reads as it takes,
 // up to a bound) and hands it to the message callback, on a thread of its own that
 // polls every socket at least every 100 ms.
+//
+// One client never holds the thread from the others: a client may send at most
+// HTTPRequest::kMaxBytes in all, its request and anything after it, and must have
+// sent its whole request within kRequestDeadline of its connection. A client that
+// sends more, or keeps its request open, is cut off with a line on standard error.
 class Listener : public utils::NonCopyable, public utils::Runnable
 {
 public:
+    // Far more than a browser needs to send a request of a few hundred bytes.
+    static constexpr std::chrono::milliseconds kRequestDeadline{5000};
+
     struct Callbacks
     {
         OnMessageCallback on_message;
@@ -48,9 +57,26 @@ public:
     void closeAll();
 
 private:
+    // What the listener holds of one client.
+    struct Client
+    {
+        std::chrono::steady_clock::time_point connected;
+        // What it has sent of its request so far.
+        std::string request;
+        // Every byte it has sent: its request and whatever came after it.
+        size_t received = 0;
+        // Its request was answered, and it now only receives.
+        bool answered = false;
+    };
+
     void acceptClients(int listening);
     void readClient(pollfd& entry);
-    void handleRequest(pollfd& entry, const std::string& request, bool& answered);
+    void handleRequest(pollfd& entry, Client& client);
+    // Ends the clients whose request is still open at its deadline.
+    void endLateRequests();
+    // Answers the client with the status (unless 0) and closes it; a client that is
+    // cut off is named on standard error with the reason why.
+    void refuse(pollfd& entry, int status, const char* statusText, const std::string& why);
     void closeClient(pollfd& entry);
 
     int listen_sd_ = -1;
@@ -58,9 +84,6 @@ private:
     std::vector<pollfd> fds_;
     Callbacks callbacks_;
     std::thread thread_;
-    // What each client has sent of its request so far.
-    std::unordered_map<int, std::string> requests_;
-    // Clients whose request was answered and which now only receive.
-    std::unordered_map<int, bool> answered_;
+    std::unordered_map<int, Client> clients_;
 };
 } // namespace tessvan::net

@@ -53,6 +53,28 @@ bool isLoopbackPeer(int socket)
     return false;
 }
 
+std::string peerText(int socket)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return "?";
+    if (peer.ss_family == AF_INET)
+    {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(&peer);
+        inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(address->sin_port));
+    }
+    if (peer.ss_family == AF_INET6)
+    {
+        const auto* address = reinterpret_cast<const sockaddr_in6*>(&peer);
+        inet_ntop(AF_INET6, &address->sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(address->sin6_port));
+    }
+    return "?";
+}
+
 void sendText(int socket, const std::string& text)
 {
     // The answers are a few hundred bytes on a fresh connection: one send takes them.

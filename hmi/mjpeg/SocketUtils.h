@@ -18,6 +18,8 @@ void panicIfUnexpected(bool condition, const std::string& message, const int& so
 void setSocketNonblock(int socket);
 // True when the connection's peer is on this machine.
 bool isLoopbackPeer(int socket);
+// The peer's address and port, as "192.0.2.7:51234"; "?" when it has none.
+std::string peerText(int socket);
 // Sends the whole text unless the socket refuses; never raises SIGPIPE.
 void sendText(int socket, const std::string& text);
 } // namespace tessvan::net

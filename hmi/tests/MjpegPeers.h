@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -144,7 +145,22 @@ public:
 
     bool Connected() const { return mConnected; }
 
-    void Send(const std::string& text) { (void)!send(mSocket, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Sends the whole text; false once the server has closed the connection, or when
+    // it took nothing for the time given.
+    bool Send(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        for (size_t sent = 0; sent < text.size();)
+        {
+            pollfd writable{mSocket, POLLOUT, 0};
+            if (poll(&writable, 1, static_cast<int>(limit.count())) <= 0)
+                return false;
+            const ssize_t count = send(mSocket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            sent += count > 0 ? static_cast<size_t>(count) : 0;
+        }
+        return true;
+    }
 
     // Reads until the received text satisfies the condition, the peer closes or the
     // time is up; true when the condition holds.

@@ -216,7 +216,53 @@ TEST_F(MjpegTest, RequestsAreAssembledAcrossReadsAndBounded)
     RawClient garbage(mPort);
     garbage.Send("HELLO\r\n\r\n");
     EXPECT_EQ(garbage.ReadToEnd().substr(0, 24), "HTTP/1.1 400 Bad Request");
+
+    // A request that never ends is cut off at its deadline.
+    hmitest::TraceTap errors(STDERR_FILENO);
+    RawClient open(mPort);
+    open.Send("GET /bgr HTTP/1.1\r\nHost: h\r\n");
+    EXPECT_EQ(open.ReadToEnd().substr(0, 28), "HTTP/1.1 408 Request Timeout");
+    EXPECT_TRUE(open.Closed());
+    EXPECT_TRUE(errors.WaitFor(" cut off: no whole request within 5000 ms"));
     EXPECT_TRUE(streamer.isRunning());
+}
+
+// Clients that flood the listener, before and after their request was answered:
+// each is cut off once it has sent more than a request may hold, and a viewer
+// connecting meanwhile gets its frames.
+TEST_F(MjpegTest, AClientThatFloodsIsCutOffAndAnotherViewerKeepsGettingFrames)
+{
+    MJPEGStreamer streamer;
+    streamer.start(mPort, 2);
+    // Known before its first frame, so that no request of the test finds it missing.
+    streamer.open("/bgr");
+    Feeder feeder(streamer, "/bgr", "frame");
+    hmitest::TraceTap errors(STDERR_FILENO);
+    for (const std::string head : {"", "GET /bgr HTTP/1.1\r\n\r\n"})
+    {
+        RawClient flooder(mPort);
+        flooder.Send(head);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> cutOff{false};
+        std::atomic<size_t> flooded{0};
+        std::thread flood([&] {
+            const std::string chunk(1 << 20, 'G');
+            while (!stop && flooder.Send(chunk))
+                flooded += chunk.size();
+            cutOff = !stop;
+        });
+        RawClient viewer(mPort);
+        viewer.Send("GET /bgr HTTP/1.1\r\n\r\n");
+        const std::string frames = kPart + "5\r\n\r\nframe" + kPart;
+        EXPECT_TRUE(viewer.ReadUntil([&](const std::string& text) { return Body(text).size() >= 3 * frames.size(); }))
+            << "flood after \"" << head << "\"";
+        EXPECT_TRUE(hmitest::WaitUntil([&] { return flooded >= (64u << 20) || cutOff; }));
+        stop = true;
+        flood.join();
+        EXPECT_TRUE(cutOff) << "flood after \"" << head << "\"";
+        EXPECT_LT(flooded, 64u << 20) << "flood after \"" << head << "\"";
+    }
+    EXPECT_TRUE(errors.WaitFor("cut off: it sent more than the 8192 bytes a request may hold"));
 }
 
 TEST_F(MjpegTest, BindsOnlyTheAddressItIsGiven)

@@ -28,6 +28,11 @@ namespace
 // The library's default frame size; the broker may lower it during the handshake.
 constexpr int kFrameMax = 131072;
 constexpr int kReaderPeriodMs = 100;
+// The frames one read pass takes at most before the consumers run and other threads
+// get the connection lock: a panel that floods its queue would otherwise keep the
+// pass reading, every delivery waiting in memory and every send blocked, for as long
+// as the flood lasts. Two full-size messages, or about eighty values.
+constexpr int kFramesPerPass = 256;
 // A send may wait for room in a full socket buffer, but a broker that has read
 // nothing for this long is treated as gone.
 constexpr auto kSendDeadline = std::chrono::seconds(3);
@@ -356,15 +361,21 @@ void TcpConnectionHandler::Dispatch(const amqp_frame_t& frame)
     }
 }
 
-void TcpConnectionHandler::ProcessIncomingData()
+bool TcpConnectionHandler::ProcessIncomingData()
 {
     std::vector<std::function<void()>> work;
+    bool more = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mConnectionLock);
         if (mConnection == nullptr || !IsUsable())
-            return;
-        for (;;)
+            return false;
+        for (int taken = 0;; ++taken)
         {
+            if (taken == kFramesPerPass)
+            {
+                more = true;
+                break;
+            }
             amqp_frame_t frame;
             timeval immediately{0, 0};
             const int status = amqp_simple_wait_frame_noblock(mConnection, &frame, &immediately);
@@ -393,6 +404,7 @@ void TcpConnectionHandler::ProcessIncomingData()
         work.swap(mDeferred);
     }
     RunDeferred(work);
+    return more;
 }
 
 void TcpConnectionHandler::RunDeferred(std::vector<std::function<void()>>& work)
@@ -424,6 +436,7 @@ bool TcpConnectionHandler::ReaderConnectionGone()
 void TcpConnectionHandler::ThreadRun(TcpConnectionHandler* handler)
 {
     tReaderOf = handler;
+    bool more = false;
     while (!handler->mStop)
     {
         {
@@ -431,19 +444,22 @@ void TcpConnectionHandler::ThreadRun(TcpConnectionHandler* handler)
             std::unique_lock<std::mutex> lock(handler->mWakeMutex);
             if (!handler->IsUsable())
             {
+                more = false;
                 handler->mWake.wait_for(lock, std::chrono::milliseconds(kReaderPeriodMs),
                                         [handler] { return handler->mStop || handler->IsUsable(); });
                 continue;
             }
         }
-        // The pass drains everything the library has buffered, so the socket alone
-        // tells when the next frame arrives.
+        // A pass that ended before its bound drained everything the library had
+        // buffered, so the socket alone tells when the next frame arrives; one that
+        // stopped at its bound may have left frames there, and the next runs at once.
         pollfd socket{handler->mSocket, POLLIN, 0};
-        if (poll(&socket, 1, kReaderPeriodMs) <= 0)
+        if (!more && poll(&socket, 1, kReaderPeriodMs) <= 0)
             continue;
+        more = false;
         try
         {
-            handler->ProcessIncomingData();
+            more = handler->ProcessIncomingData();
         }
         catch (const std::exception& e)
         {

@@ -60,9 +60,10 @@ public:
     // noticed it, with the connection lock held.
     void SetLostCallback(LostCallback callback);
 
-    // One read pass: every frame that has arrived goes to its channel, then the work
-    // deferred by the channels runs outside the connection lock.
-    void ProcessIncomingData();
+    // One read pass: every frame that has arrived, up to a bound, goes to its channel,
+    // then the work deferred by the channels runs outside the connection lock. True
+    // when the pass stopped at its bound, with frames possibly left.
+    bool ProcessIncomingData();
     static void ThreadRun(TcpConnectionHandler* handler);
     // Whether the calling thread is the reader of a connection, and whether that
     // connection is lost or stopping. A consumer runs on the reader, and the thread

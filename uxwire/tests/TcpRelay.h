@@ -1,8 +1,10 @@
 #pragma once
 
 // A loopback TCP relay in front of the run's broker, shared by the connector's tests:
-// it can cut every connection, refuse new ones, or stop forwarding (a broker that
-// stops reading without closing). Free of the test framework.
+// it can cut every connection, refuse new ones, stop forwarding (a broker that
+// stops reading without closing), or hold what the broker sends and hand it over in
+// one go (a backlog that arrives faster than any reader takes it). Free of the test
+// framework.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,10 +12,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +70,11 @@ public:
     void SetForwarding(bool forwarding) { mForwarding = forwarding; }
     // Connections accepted and relayed so far.
     int Accepted() const { return mAccepted; }
+    // While holding, what the broker sends is kept; once let go, it is sent on as
+    // fast as the client's socket takes it, before anything newer.
+    void SetHolding(bool holding) { mHolding = holding; }
+    // Bytes of the broker's kept and not yet sent on.
+    size_t Held() const { return mHeld; }
 
     void Cut()
     {
@@ -76,6 +86,9 @@ public:
             close(pair.first);
         }
         mPairs.clear();
+        mBrokerSides.clear();
+        mKept.clear();
+        mHeld = 0;
     }
 
 private:
@@ -90,6 +103,8 @@ private:
                 for (const auto& pair : mPairs)
                     fds.push_back({pair.first, POLLIN, 0});
             }
+            if (!mHolding)
+                SendKept();
             if (poll(fds.data(), fds.size(), 20) <= 0)
                 continue;
             std::lock_guard<std::mutex> lock(mMutex);
@@ -102,6 +117,12 @@ private:
                     continue;
                 char data[65536];
                 const ssize_t n = read(fds[i].fd, data, sizeof data);
+                if (n > 0 && mHolding && mBrokerSides.count(fds[i].fd) != 0)
+                {
+                    mKept[pair->second].append(data, static_cast<size_t>(n));
+                    mHeld += static_cast<size_t>(n);
+                    continue;
+                }
                 if (n > 0)
                 {
                     (void)!send(pair->second, data, static_cast<size_t>(n), MSG_NOSIGNAL);
@@ -112,6 +133,11 @@ private:
                 close(partner);
                 mPairs.erase(fds[i].fd);
                 mPairs.erase(partner);
+                for (const int side : {fds[i].fd, partner})
+                {
+                    mBrokerSides.erase(side);
+                    mKept.erase(side);
+                }
             }
         }
     }
@@ -132,7 +158,27 @@ private:
         connect(broker, reinterpret_cast<sockaddr*>(&address), sizeof address);
         mPairs[client] = broker;
         mPairs[broker] = client;
+        mBrokerSides.insert(broker);
         ++mAccepted;
+    }
+
+    void SendKept()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& [client, kept] : mKept)
+        {
+            for (size_t at = 0; at < kept.size();)
+            {
+                const ssize_t n =
+                    send(client, kept.data() + at, std::min<size_t>(kept.size() - at, 65536), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+                mHeld -= static_cast<size_t>(n);
+            }
+        }
+        mKept.clear();
+        mHeld = 0;
     }
 
     int mBrokerPort;
@@ -142,8 +188,13 @@ private:
     std::atomic<bool> mAccepting{true};
     std::atomic<bool> mForwarding{true};
     std::atomic<int> mAccepted{0};
+    std::atomic<bool> mHolding{false};
+    std::atomic<size_t> mHeld{0};
     std::mutex mMutex;
     std::map<int, int> mPairs;
+    std::set<int> mBrokerSides;
+    // What the broker sent while held, by the client it goes to.
+    std::map<int, std::string> mKept;
     std::thread mThread;
 };
 

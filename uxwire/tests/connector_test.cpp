@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -52,12 +53,18 @@ public:
 
     void ProcessTMessage(UxGetSetValue* message) override
     {
+        if (mOnValue)
+            mOnValue();
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mValues.emplace_back(message->uri, message->valueString);
         }
         mChanged.notify_all();
     }
+
+    // Called with each value as it arrives, on the connector's reader; set before the
+    // first one may come.
+    void OnValue(std::function<void()> onValue) { mOnValue = std::move(onValue); }
 
     // The n-th value received (from 0), waiting for it up to 10 s.
     std::pair<std::string, std::string> Get(size_t n)
@@ -68,6 +75,7 @@ public:
     }
 
 private:
+    std::function<void()> mOnValue;
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::pair<std::string, std::string>> mValues;
@@ -223,6 +231,43 @@ TEST_F(ConnectorTest, ABodyLargerThanAnyMessageIsDroppedAndTheNextValueStillArri
     EXPECT_LT(vqxtest::PeakKb() - before, body / 1024 / 4);
     EXPECT_TRUE(mConnector->mService.IsConnected());
     mConnector.reset(); // before the recorder, which it calls
+}
+
+// A backlog of panel writes that arrives faster than any reader takes it (kept by the
+// relay, then handed over at once) does not keep the connector's reader to itself:
+// the consumer hears the first of it, and the connector's own sends go out, while
+// most of it is still on its way.
+TEST_F(ConnectorTest, ABacklogOfPanelWritesLeavesTheConnectorFreeWhileItArrives)
+{
+    vqxtest::TcpRelay relay(mBroker.port);
+    setenv("UXWIRE_AMQP_URL", ("amqp://127.0.0.1:" + std::to_string(relay.Port()) + "/" + mBroker.vhost).c_str(), 1);
+    ValueRecorder recorder;
+    std::atomic<size_t> heard{0};
+    std::atomic<size_t> heldAtFirst{0};
+    recorder.OnValue([&] {
+        if (++heard == 2)
+            heldAtFirst = relay.Held();
+    });
+    auto connector = std::make_unique<UxConnector>();
+    connector->mService.RegisterMessageConsumer(&recorder);
+    mPeer->Send("amqp://system_Command_Value", "FIRST");
+    ASSERT_EQ(recorder.Get(0).second, "FIRST");
+
+    relay.SetHolding(true);
+    const size_t count = 800;
+    const size_t size = 50000;
+    for (size_t i = 0; i < count; ++i)
+        mPeer->SendLong("amqp://system_Command_Value", size);
+    ASSERT_TRUE(WaitUntil([&] { return relay.Held() >= count * size; }, std::chrono::seconds(60)));
+    relay.SetHolding(false);
+
+    EXPECT_EQ(recorder.Get(1).second.size(), size);
+    connector->SetValue("amqp://flood_Reply_Value", "sent");
+    EXPECT_GT(relay.Held(), 0u);
+    EXPECT_GT(heldAtFirst, 0u);
+    EXPECT_EQ(mPeer->Next("setValue")["valueString"], "sent");
+    EXPECT_EQ(recorder.Get(count).second.size(), size);
+    connector.reset(); // before the recorder, which it calls
 }
 
 // The connection rebuilt in the background while the broker accepts TCP but does not

@@ -88,7 +88,12 @@ TEST_F(UserManagementPanelTest, PanelLogsInAndOutButNeverWritesTheLevel)
     ASSERT_TRUE(WaitUntil([&] { return users->UserSelection.GetId() == 0; }));
     broker->ReceiveWrite(widget.buttonOk.value_URI, "VERIFY", later);
     ASSERT_TRUE(WaitUntil([&] { return users->UserLevel.GetValue() == 0; }));
-    EXPECT_EQ(Sent("usrlogin_Management__UserLevel"), std::make_pair(prefix + "UserLevel_Value", std::string("0")));
+    // The answers to the refused writes above, the held level 1, may come first.
+    std::pair<std::string, std::string> sent;
+    do
+        sent = Sent("usrlogin_Management__UserLevel_Value");
+    while (sent.second == "1");
+    EXPECT_EQ(sent, std::make_pair(prefix + "UserLevel_Value", std::string("0")));
     EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 } // namespace

@@ -184,11 +184,26 @@ inline bool WaitListening(unsigned short port)
 
 // True when a socket of the type (SOCK_STREAM or SOCK_DGRAM) can be bound to the
 // port on every local address, that is when no socket holds the port any more.
-inline bool PortFree(int type, unsigned short port)
+// Whether a socket this process holds is bound to the port. Other programs on the
+// machine may take the port as soon as it is let go, so a test that the port is free
+// again would fail for them.
+inline bool HoldsSocketOn(int type, unsigned short port)
 {
-    Socket probe(socket(AF_INET, type | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Address("0.0.0.0", port);
-    return bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof(any)) == 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int kind = 0;
+        socklen_t kindLength = sizeof(kind);
+        sockaddr_storage bound{};
+        socklen_t length = sizeof(bound);
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &kind, &kindLength) != 0 || kind != type ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+            continue;
+        if ((bound.ss_family == AF_INET && ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port) == port) ||
+            (bound.ss_family == AF_INET6 && ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port) == port))
+            return true;
+    }
+    return false;
 }
 
 // A blocking TCP socket from the given loopback address to 127.0.0.1:port.

@@ -531,9 +531,9 @@ TEST(TcpTransport, ObjectsNeverStartedReleaseTheirSocketsWhenDestroyed)
         PerClientServer server;
         server.Open();
         port = server.GetLocalPort();
-        ASSERT_FALSE(PortFree(SOCK_STREAM, port));
+        ASSERT_TRUE(HoldsSocketOn(SOCK_STREAM, port));
     }
-    EXPECT_TRUE(PortFree(SOCK_STREAM, port));
+    EXPECT_FALSE(HoldsSocketOn(SOCK_STREAM, port));
     {
         PerClientServer neverOpened;
     }

@@ -381,18 +381,18 @@ TEST(UdpTransport, ObjectsNeverStartedReleaseTheirSocketsWhenDestroyed)
         NUdpConnection connection(dup(bound.Get()), Address("127.0.0.1", 1), nullptr, nullptr, "Unstarted",
                                   NLog::LOG_COMM);
         bound.Close();
-        ASSERT_FALSE(PortFree(SOCK_DGRAM, port));
+        ASSERT_TRUE(HoldsSocketOn(SOCK_DGRAM, port));
     }
-    EXPECT_TRUE(PortFree(SOCK_DGRAM, port));
+    EXPECT_FALSE(HoldsSocketOn(SOCK_DGRAM, port));
 
     unsigned short serverPort = 0;
     {
         PerPeerServer server;
         server.Open();
         serverPort = server.GetLocalPort();
-        ASSERT_FALSE(PortFree(SOCK_DGRAM, serverPort));
+        ASSERT_TRUE(HoldsSocketOn(SOCK_DGRAM, serverPort));
     }
-    EXPECT_TRUE(PortFree(SOCK_DGRAM, serverPort));
+    EXPECT_FALSE(HoldsSocketOn(SOCK_DGRAM, serverPort));
     {
         PerPeerServer neverOpened;
         NUtils::NUdpClient neverConnected("", "1", "TestUdpClient", NLog::LOG_COMM);

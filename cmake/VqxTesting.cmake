@@ -38,10 +38,20 @@ function(vqx_add_tests lib dir)
   target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # The test programs' own code waits on peers and time-outs far more than it
   # computes, and at -O2 its GoogleTest-heavy sources took half of each build's
-  # compile time: -O1 compiles them a third faster. The libraries, programs and
-  # peers under test keep the build's optimisation.
+  # compile time: -O1 compiles them a third faster. Under the sanitizers, whose
+  # checks every optimisation pass works through, -O0 compiles them three times
+  # faster than -O1 and the checks stay the same. The libraries, programs and peers
+  # under test keep the build's optimisation. No fuzzer drives the test programs:
+  # only the libraries the fuzz targets link need its coverage instrumentation.
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${exe} PRIVATE -O1)
+    if(VQX_SANITIZE OR VQX_TSAN)
+      target_compile_options(${exe} PRIVATE -O0)
+    else()
+      target_compile_options(${exe} PRIVATE -O1)
+    endif()
+  endif()
+  if(VQX_FUZZ)
+    target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
                             <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>

@@ -7,15 +7,17 @@
 # file's tests are found by the names of its test suites, so a suite belongs to one
 # file of the folder. An environment a file registers acts for that file's tests
 # only (common/tests/FileEnvironment.h). Shared test peers of every folder
-# (common/tests, e.g. ChildProcess.h) are on the include path. RESOURCE_LOCK names a
-# resource the folder's tests hold one at a time, such as fixed queue names on the
-# shared broker; SERIAL_PER_PROGRAM runs the tests of one file one at a time (they
-# share its singletons' files and queues), while files run side by side;
+# (common/tests, e.g. ChildProcess.h) are on the include path. SERIAL_PER_PROGRAM
+# runs the tests of one file one at a time (they share its singletons' files and
+# queues), while files run side by side;
 # FIXTURES_REQUIRED a CTest fixture that makes what the tests read (such as the
-# built package); COST a cost CTest starts the tests by, highest first, when it has
-# no measured times yet (a fresh build): tests that take turns go first, since their
-# chain rather than the other tests bounds a pass. A unity build (CMAKE_UNITY_BUILD) compiles a few test files of
-# a folder as one, so file-local names stay apart across a folder's test files.
+# built package). The tests of a file that registers the stream port lock
+# (common/tests/StreamPortLock.h) take turns in CTest too, whatever their folder, so
+# none of them holds one of CTest's places while it waits for that lock, and they
+# start first even before CTest has measured times (a fresh build): their one chain,
+# rather than the other tests, bounds a pass. A unity build (CMAKE_UNITY_BUILD)
+# compiles a few test files of a folder as one, so file-local names stay apart
+# across a folder's test files.
 # They share one precompiled header of GoogleTest and the standard library, with
 # the folder's own heavy headers named in PRECOMPILE.
 # A cross build's tests run under its emulator, and so do the programs of the board
@@ -25,16 +27,10 @@
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " VQX_TEST_EMULATOR)
 
 function(vqx_add_tests lib dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "RESOURCE_LOCK;FIXTURES_REQUIRED;COST" "PRECOMPILE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL_PER_PROGRAM" "FIXTURES_REQUIRED" "PRECOMPILE")
   set(extra_properties)
-  if(arg_RESOURCE_LOCK)
-    set(extra_properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
-  endif()
   if(arg_FIXTURES_REQUIRED)
     list(APPEND extra_properties FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
-  endif()
-  if(arg_COST)
-    list(APPEND extra_properties COST ${arg_COST})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(exe ${lib}_tests)
@@ -42,10 +38,20 @@ function(vqx_add_tests lib dir)
   target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # The test programs' own code waits on peers and time-outs far more than it
   # computes, and at -O2 its GoogleTest-heavy sources took half of each build's
-  # compile time: -O1 compiles them a third faster. The libraries, programs and
-  # peers under test keep the build's optimisation.
+  # compile time: -O1 compiles them a third faster. Under the sanitizers, whose
+  # checks every optimisation pass works through, -O0 compiles them three times
+  # faster than -O1 and the checks stay the same. The libraries, programs and peers
+  # under test keep the build's optimisation. No fuzzer drives the test programs:
+  # only the libraries the fuzz targets link need its coverage instrumentation.
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${exe} PRIVATE -O1)
+    if(VQX_SANITIZE OR VQX_TSAN)
+      target_compile_options(${exe} PRIVATE -O0)
+    else()
+      target_compile_options(${exe} PRIVATE -O1)
+    endif()
+  endif()
+  if(VQX_FUZZ)
+    target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
                             <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>
@@ -83,7 +89,10 @@ function(vqx_add_tests lib dir)
     set(wd ${CMAKE_CURRENT_BINARY_DIR}/run/${lib}_${name})
     file(MAKE_DIRECTORY ${wd})
     set(file_properties ${extra_properties})
-    if(arg_SERIAL_PER_PROGRAM)
+    # The stream port lock already runs the file's tests one at a time.
+    if(text MATCHES "VQX_FILE_ENVIRONMENT\\(new vqxtest::StreamPortLock\\)")
+      list(APPEND file_properties RESOURCE_LOCK vqx_stream_ports COST 1000)
+    elseif(arg_SERIAL_PER_PROGRAM)
       list(APPEND file_properties RESOURCE_LOCK ${lib}_${name})
     endif()
     gtest_discover_tests(${exe} TEST_FILTER "${filter}" WORKING_DIRECTORY ${wd} DISCOVERY_TIMEOUT 60

@@ -56,8 +56,10 @@ fast_build=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -D
 # Line tables are all the debug information a failure's backtrace needs.
 gcc_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
-                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
+# The sanitizers' checks make every optimisation pass dearer: at -O1, which their
+# reports and their speed are made for, the sanitizer builds take a fifth less time.
+sanitizer_build=("${fast_build[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 # Most tests wait on peers, brokers, child programs and time-outs far more than they
 # compute: with twice as many tests as cores the normal pass kept two cores only about
 # a third busy, and four times as many cut its time by a fifth at no more CPU time. The

@@ -161,6 +161,7 @@ TEST_F(BrokerTest, PanelWriteLandsThroughTheSetterAndComesBackToThePanelOnce)
     EXPECT_EQ(echoed["uri"], "amqp://roundtrip_Speed_Value");
     EXPECT_EQ(echoed["valueString"], "42");
     EXPECT_TRUE(mPanel->NextValue("roundtrip_", 0.5).empty());
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(10)));
 }
 
 // The panel shows what it wrote until it is sent something else: every write that

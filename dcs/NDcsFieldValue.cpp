@@ -7,7 +7,7 @@
 
 const std::string NDcsFieldValue::mUnknownData = "?";
 
-NDcsFieldValue::NDcsFieldValue(const std::string& text, bool verbatim) : mValue(verbatim ? text : Trim(text)) {}
+NDcsFieldValue::NDcsFieldValue(std::string_view text, bool verbatim) : mValue(verbatim ? text : TrimView(text)) {}
 
 int NDcsFieldValue::GetInt() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "NDcsElement.h"
 
@@ -13,7 +14,7 @@ public:
     static const std::string mUnknownData;
 
     // verbatim keeps the text byte for byte.
-    explicit NDcsFieldValue(const std::string& text, bool verbatim = false);
+    explicit NDcsFieldValue(std::string_view text, bool verbatim = false);
 
     const std::string& Get() const { return mValue; }
     // An optional sign and decimal digits only, else 0; saturates at the ends of

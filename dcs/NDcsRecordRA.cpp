@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "DCS2STR.h"
@@ -61,8 +60,7 @@ NDcsRecordRA::NDcsRecordRA(std::string label, unsigned count, unsigned first, co
         const bool angle = NDcsParser::IsTraceAngleLabel(own);
         const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(first) + count, shape->mPoints.size());
         for (std::size_t i = first; i < end; ++i)
-            mValues.push_back(
-                std::make_unique<NDcsFieldValue>(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle))));
+            mValues.emplace_back(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle)));
     }
     mRawLine = ToString();
 }
@@ -115,15 +113,15 @@ unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* sha
         return next;
     for (const auto& field : mValues)
     {
-        const std::string& text = field->Get();
+        const std::string& text = field.Get();
         if (text.empty() || text == NDcsFieldValue::mUnknownData)
             break;
         NJob::NShapePoint& point = (*shape)[static_cast<int>(next)];
         // Whole hundredths only: "25.5" is no radius and reads as 0.
         if (radius)
-            point.R.SetValue(field->GetInt() / 100.0);
+            point.R.SetValue(field.GetInt() / 100.0);
         else
-            point.A.SetDegrees(field->GetInt() / 100.0);
+            point.A.SetDegrees(field.GetInt() / 100.0);
         ++next;
     }
     return next;

@@ -43,7 +43,8 @@ void ReceiveCheckClearDownload(benchmark::State& state)
 {
     DcsBench::LogFolder logs;
     DcsBench::QuietStdout quiet;
-    const std::string frame = DcsHostJob::Frame(POINTS);
+    const int points = static_cast<int>(state.range(0));
+    const std::string frame = DcsHostJob::Frame(points);
     NJob::NTray tray;
     for (auto _ : state)
     {
@@ -54,12 +55,12 @@ void ReceiveCheckClearDownload(benchmark::State& state)
         tray.ClearData(true);
         received.Parse(&tray, nullptr);
     }
-    if (tray.RightLens.EdgeShape.GetNumPoints() != POINTS || tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() != 2)
+    if (tray.RightLens.EdgeShape.GetNumPoints() != points || tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() != 2)
         state.SkipWithError("job not downloaded");
     state.counters["frame_bytes"] = static_cast<double>(frame.size());
     state.SetLabel("target < 5000 us");
 }
-BENCHMARK(ReceiveCheckClearDownload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReceiveCheckClearDownload)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
 
 void ReferencePlainCrcAndDecode(benchmark::State& state)
 {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "DCS2STR.h"
+#include "NAngle.h"
 #include "NDcsBinaryTrace.h"
 #include "NDcsParser.h"
 #include "NShape.h"
+#include "NShapePointValues.h"
 
 namespace
 {
@@ -40,6 +42,21 @@ int PointHundredths(const NJob::NShapePoint& point, bool angle)
 {
     return angle ? NDcsRecordRA::AngleHundredths(point.A.GetDegrees())
                  : NDcsRecordRA::RadiusHundredths(point.R.GetValue());
+}
+
+// Point i takes a radius (mm) or an angle (degrees), written with notification:
+// into the point, or into its values when the shape fills its new points.
+void Write(NJob::NShape* shape, std::vector<NJob::NShapePointValues>* values, std::size_t i, bool radius, double value)
+{
+    NJob::NShapePoint& point = (*shape)[static_cast<int>(i)];
+    if (values != nullptr && radius)
+        (*values)[i].SetRadius(value);
+    else if (values != nullptr)
+        (*values)[i].SetRadians(NAngle::DegreesToRadians(value));
+    else if (radius)
+        point.R.SetValue(value);
+    else
+        point.A.SetDegrees(value);
 }
 } // namespace
 
@@ -104,10 +121,11 @@ double NDcsRecordRA::BinaryAngleDegrees(double hundredths)
     return value / 100.0;
 }
 
-unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format)
+unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                             std::vector<NJob::NShapePointValues>* values)
 {
     if (format != 1)
-        return ParseBinaryTrace(label, next, shape, format);
+        return ParseBinaryTrace(label, next, shape, format, values);
     const bool radius = NDcsParser::IsTraceRadiusLabel(label);
     if (!radius && !NDcsParser::IsTraceAngleLabel(label))
         return next;
@@ -116,32 +134,23 @@ unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* sha
         const std::string& text = field.Get();
         if (text.empty() || text == NDcsFieldValue::mUnknownData)
             break;
-        NJob::NShapePoint& point = (*shape)[static_cast<int>(next)];
         // Whole hundredths only: "25.5" is no radius and reads as 0.
-        if (radius)
-            point.R.SetValue(field.GetInt() / 100.0);
-        else
-            point.A.SetDegrees(field.GetInt() / 100.0);
+        Write(shape, values, next, radius, field.GetInt() / 100.0);
         ++next;
     }
     return next;
 }
 
-unsigned NDcsRecordRA::ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format)
+unsigned NDcsRecordRA::ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                                        std::vector<NJob::NShapePointValues>* values)
 {
     const bool radius = NDcsParser::IsTraceRadiusLabel(label);
     if (!radius && !NDcsParser::IsTraceAngleLabel(label))
         return next;
     NDcsBinaryTrace decoder;
-    const std::vector<double> values =
+    const std::vector<double> decoded =
         decoder.Decode(GetBinaryValue(), static_cast<int>(format), shape->GetNumPoints());
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        NJob::NShapePoint& point = (*shape)[static_cast<int>(i)];
-        if (radius)
-            point.R.SetValue(values[i] / 100.0);
-        else
-            point.A.SetDegrees(BinaryAngleDegrees(values[i]));
-    }
-    return next + static_cast<unsigned>(values.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        Write(shape, values, i, radius, radius ? decoded[i] / 100.0 : BinaryAngleDegrees(decoded[i]));
+    return next + static_cast<unsigned>(decoded.size());
 }

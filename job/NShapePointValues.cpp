@@ -36,11 +36,16 @@ void Apply(const Value& value, NDoubleParam& param)
 }
 
 // Made new, the parameter was marked changed and told; what the writes left
-// pending after that stays pending.
+// pending after that stays pending. A copy from another parameter (or a flag set
+// on its own) stores the value with its limits and flags as they stand.
 template <class Value>
 void Renew(const Value& value, NDoubleParam& param)
 {
-    param.StoreOutcome(value.value, true, value.pending);
+    if (value.copied)
+        param.StoreCopyOutcome(value.value, value.min, value.max, value.fallback, value.valid, value.empty,
+                               value.pending);
+    else
+        param.StoreOutcome(value.value, true, value.pending);
 }
 } // namespace
 
@@ -61,7 +66,18 @@ NShapePointValues::NShapePointValues(const NShapePoint& point)
 
 NShapePointValues::NShapePointValues(const NShapePoint& point, const NShapePoint& source)
     : mR(ValueOf<Value>(source.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
-      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig), mTells(true)
+      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig)
+{
+    CopyRest(source);
+}
+
+void NShapePointValues::CopyFrom(const NShapePoint& source)
+{
+    mR = ValueOf<Value>(source.R);
+    CopyRest(source);
+}
+
+void NShapePointValues::CopyRest(const NShapePoint& source)
 {
     // The copy of R is announced, so nothing of it stays pending.
     mR.copied = true;
@@ -70,6 +86,7 @@ NShapePointValues::NShapePointValues(const NShapePoint& point, const NShapePoint
     mX.Store(source.X.GetValue(), false);
     mY.Store(source.Y.GetValue(), false);
     mZ.Store(source.Z.GetValue(), false);
+    mTells = true;
 }
 
 void NShapePointValues::FollowCartesian()
@@ -127,6 +144,16 @@ void NShapePointValues::StoreUntoldInto(NShapePoint& point) const
 void NShapePointValues::RenewInto(NShapePoint& point) const
 {
     WriteInto(point, [](const auto& value, NDoubleParam& param) { Renew(value, param); });
+}
+
+void NShapePointValues::NewUntoldInto(NShapePoint& point, bool spare) const
+{
+    if (spare)
+        RenewInto(point);
+    else
+        StoreInto(point);
+    point.SetChanged(nullptr);
+    point.ClearChanged();
 }
 
 } // namespace NJob

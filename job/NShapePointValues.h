@@ -50,6 +50,8 @@ public:
     // without.
     NShapePointValues(const NShapePoint& point, const NShapePoint& source);
 
+    // As NShapePoint::operator= from source.
+    void CopyFrom(const NShapePoint& source);
     // As NShapePoint::SetCartesian.
     void SetCartesian(double x, double y, double z);
     // As writing A with notification: X and Y follow a change.
@@ -63,6 +65,13 @@ public:
         WriteCartesian();
         mTells = true;
         return true;
+    }
+    // As R.SetValid: the flag alone, nobody told. The radius is then stored
+    // with its flags as they stand.
+    void SetRadiusValid(bool valid)
+    {
+        mR.valid = valid;
+        mR.copied = true;
     }
 
     // The radius scaled round after round, as a circumference fit scales it,
@@ -180,6 +189,11 @@ public:
     // made here, telling nobody. Only for a point whose limits and defaults are a
     // new point's.
     void RenewInto(NShapePoint& point) const;
+    // As RenewInto for a spare point, StoreInto for a point just made, followed
+    // by the point's notification of the writes, for a point whose only
+    // observer works the change out itself: the point's change ends as that
+    // notification would end it, telling nobody.
+    void NewUntoldInto(NShapePoint& point, bool spare) const;
 
 private:
     struct Value
@@ -231,6 +245,8 @@ private:
     };
 
     void FollowCartesian();
+    // The writes of a copy from source after R took the source's R.
+    void CopyRest(const NShapePoint& source);
     void WriteCartesian()
     {
         const double r = mR.Get();

@@ -333,9 +333,10 @@ public:
     // of a copy from its points, as operator= makes it. False when a point is
     // heard by more than itself and this trace, or the trace is told of more
     // than a change: then every write must be made as it comes. Spare points
-    // taken back (restored) are judged as they are read: who hears them is
-    // judged here, the rest of what a caller may have set by HoldsNewSettings,
-    // and a point that may not serve again gives false too.
+    // taken back (restored) are judged as they are read: who hears them and
+    // the limits of their values are judged here, the rest of what a caller
+    // may have set by HoldsNewFlags, and a point that may not serve again
+    // gives false too. A copy takes R's limits from the source.
     bool Load(const NShape* source, bool restored)
     {
         const std::vector<NShapePoint*>& points = mShape.mPoints;
@@ -353,12 +354,14 @@ public:
                 PrefetchAhead(source->mPoints, i);
             const NShapePoint& point = *points[i];
             if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
-                !point.HeardOnlyByItself() || (restored && !point.HoldsNewSettings()))
+                !point.HeardOnlyByItself() || (restored && !point.HoldsNewFlags()))
                 return false;
             if (source != nullptr)
                 mValues.emplace_back(point, *source->mPoints[i]);
             else
                 mValues.emplace_back(point);
+            if (restored && !mValues.back().HasNewLimits())
+                return false;
             if (named)
             {
                 const NSetupGroup* group = point.GetGroup();

@@ -71,27 +71,16 @@ NShapePoint::~NShapePoint()
     Z.RemoveObserver(this);
 }
 
-const std::array<NShapePoint::FreshValue, 5>& NShapePoint::FreshValues()
-{
-    static const std::array<FreshValue, 5> fresh = {{{-1.0, 0.0, 100.0, "R"},
-                                                     {0.0, -FOUR_PI, FOUR_PI, "A"},
-                                                     {0.0, -100.0, 100.0, "X"},
-                                                     {0.0, -100.0, 100.0, "Y"},
-                                                     {0.0, -50.0, 50.0, "Z"}}};
-    return fresh;
-}
-
 void NShapePoint::Initialize()
 {
     NUtils::LoadTextOnce<NShapePoint_Language>();
     mValidCheck.SetOwner(this);
 
     const std::array<NDoubleParam*, 5> params = Params();
-    const std::array<FreshValue, 5>& freshValues = FreshValues();
     mGroup.mParams.reserve(params.size());
     for (std::size_t i = 0; i < params.size(); ++i)
     {
-        const FreshValue& fresh = freshValues[i];
+        const NewPointValue& fresh = NEW_POINT_VALUES[i];
         params[i]->Init(fresh.value, fresh.min, fresh.max, std::string(fresh.name));
         mGroup.AddParam(params[i]);
         params[i]->AddObserver(this);
@@ -120,7 +109,7 @@ bool NShapePoint::Recycle(const NObserver* keeper) const
         // serving again.
         const NDoubleParam* param = params[i];
         if (mGroup.mParams[i] != param || !param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
-            std::string_view(param->GetName()) != FreshValues()[i].name)
+            std::string_view(param->GetName()) != NEW_POINT_VALUES[i].name)
             return false;
     }
     return true;
@@ -128,20 +117,27 @@ bool NShapePoint::Recycle(const NObserver* keeper) const
 
 bool NShapePoint::HoldsNewSettings() const
 {
-    if (!mGroup.mGroups.empty())
+    if (!HoldsNewFlags())
         return false;
     const std::array<const NDoubleParam*, 5> params = Params();
-    const std::array<FreshValue, 5>& freshValues = FreshValues();
     for (std::size_t i = 0; i < params.size(); ++i)
     {
         const NDoubleParam* param = params[i];
-        const FreshValue& fresh = freshValues[i];
+        const NewPointValue& fresh = NEW_POINT_VALUES[i];
         if (param->GetMinValue() != fresh.min || param->GetMaxValue() != fresh.max ||
-            param->GetDefaultValue() != fresh.value || param->IsRequired() || !param->IsEmptyMeansInvalid() ||
-            param->GetType() != (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE))
+            param->GetDefaultValue() != fresh.value)
             return false;
     }
     return true;
+}
+
+bool NShapePoint::HoldsNewFlags() const
+{
+    const auto fresh = [](const NDoubleParam& param, int type) {
+        return !param.IsRequired() && param.IsEmptyMeansInvalid() && param.GetType() == type;
+    };
+    return mGroup.mGroups.empty() && fresh(R, NParam::PARAM_DOUBLE) && fresh(A, NParam::PARAM_ANGLE) &&
+           fresh(X, NParam::PARAM_DOUBLE) && fresh(Y, NParam::PARAM_DOUBLE) && fresh(Z, NParam::PARAM_DOUBLE);
 }
 
 void NShapePoint::RenewAt(double x, double y, double z)

@@ -86,16 +86,7 @@ private:
     friend class NShapePointPool;
     friend class NShapePointValues;
 
-    // A parameter's value, limits and name in a new point, R, A, X, Y, Z in turn.
-    struct FreshValue
-    {
-        double value;
-        double min;
-        double max;
-        std::string_view name;
-    };
-    static const std::array<FreshValue, 5>& FreshValues();
-    // R, A, X, Y and Z in that order.
+    // R, A, X, Y and Z in that order (see NEW_POINT_VALUES).
     std::array<NDoubleParam*, 5> Params() { return {&R, &A, &X, &Y, &Z}; }
     std::array<const NDoubleParam*, 5> Params() const { return {&R, &A, &X, &Y, &Z}; }
 
@@ -117,6 +108,9 @@ private:
     // list of its parameters, which only the point's own code sets, are left
     // to the caller.
     bool HoldsNewSettings() const;
+    // The same without the limits and defaults, for a caller that compares
+    // them as it reads them (NShapePointValues::HasNewLimits).
+    bool HoldsNewFlags() const;
     // Only for a point Recycle accepted: to the values a new point has after
     // SetCartesian(x, y, z), each parameter stored once; the point's observers
     // hear of it once.

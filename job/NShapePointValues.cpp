@@ -49,12 +49,22 @@ void Renew(const Value& value, NDoubleParam& param)
 }
 } // namespace
 
+namespace
+{
+// A new point's parameter as its values are at the start.
+template <class Value>
+Value NewValue(const NewPointValue& fresh)
+{
+    // R's default lies outside its limits: a new point's radius is unset.
+    return Value{fresh.value, fresh.min, fresh.max, fresh.value, fresh.min <= fresh.value && fresh.value <= fresh.max,
+                 false,       false,     false,     false,       false};
+}
+} // namespace
+
 NShapePointValues::NShapePointValues()
-    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
-      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false}, mX{0.0,   -100.0, 100.0, 0.0,   true,
-                                                                                   false, false,  false, false, false},
-      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false}, mZ{0.0,   -50.0, 50.0,  0.0,   true,
-                                                                               false, false, false, false, false}
+    : mR(NewValue<Value>(NEW_POINT_VALUES[0])), mA(NewValue<Value>(NEW_POINT_VALUES[1])),
+      mX(NewValue<Value>(NEW_POINT_VALUES[2])), mY(NewValue<Value>(NEW_POINT_VALUES[3])),
+      mZ(NewValue<Value>(NEW_POINT_VALUES[4]))
 {
 }
 
@@ -87,6 +97,12 @@ void NShapePointValues::CopyRest(const NShapePoint& source)
     mY.Store(source.Y.GetValue(), false);
     mZ.Store(source.Z.GetValue(), false);
     mTells = true;
+}
+
+bool NShapePointValues::HasNewLimits() const
+{
+    return mA.HasLimitsOf(NEW_POINT_VALUES[1]) && mX.HasLimitsOf(NEW_POINT_VALUES[2]) &&
+           mY.HasLimitsOf(NEW_POINT_VALUES[3]) && mZ.HasLimitsOf(NEW_POINT_VALUES[4]);
 }
 
 void NShapePointValues::FollowCartesian()

@@ -1,13 +1,31 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "NDoubleParam.h"
+#include "NJobAngles.h"
 
 namespace NJob
 {
 
 class NShapePoint;
+
+// A parameter of a new trace point, R, A, X, Y, Z in turn: its value (also its
+// default), limits and name.
+struct NewPointValue
+{
+    double value;
+    double min;
+    double max;
+    std::string_view name;
+};
+inline constexpr std::array<NewPointValue, 5> NEW_POINT_VALUES = {{{-1.0, 0.0, 100.0, "R"},
+                                                                   {0.0, -FOUR_PI, FOUR_PI, "A"},
+                                                                   {0.0, -100.0, 100.0, "X"},
+                                                                   {0.0, -100.0, 100.0, "Y"},
+                                                                   {0.0, -50.0, 50.0, "Z"}}};
 
 // cos and sin of the angle they were last taken of, so that writing a radius
 // alone does not take them again.
@@ -166,6 +184,10 @@ public:
         mTells = true;
     }
 
+    // Whether A, X, Y and Z have a new point's limits and defaults (R is left
+    // out: a copy takes the source's).
+    bool HasNewLimits() const;
+
     // Whether the point would have told its observers of the writes made here.
     bool Tells() const { return mTells; }
 
@@ -228,6 +250,10 @@ private:
             return change;
         }
         double Get() const { return valid ? value : fallback; }
+        bool HasLimitsOf(const NewPointValue& fresh) const
+        {
+            return min == fresh.min && max == fresh.max && fallback == fresh.value;
+        }
         // As the last of a run of stores without notification that stayed
         // within the limits, any of them a change when changedOnTheWay.
         void Scaled(double v, bool changedOnTheWay)

@@ -7,8 +7,6 @@
 
 const std::string NDcsFieldValue::mUnknownData = "?";
 
-NDcsFieldValue::NDcsFieldValue(std::string_view text, bool verbatim) : mValue(verbatim ? text : TrimView(text)) {}
-
 int NDcsFieldValue::GetInt() const
 {
     std::size_t index = 0;

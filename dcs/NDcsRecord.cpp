@@ -150,7 +150,13 @@ std::string NDcsRecord::ToString() const
     const std::string& label = mLabel->Get();
     if (label.empty())
         return std::string();
-    std::string line = label + "=";
+    std::size_t size = label.size() + 1 + mValues.size();
+    for (const NDcsFieldValue& value : mValues)
+        size += value.Get().size();
+    std::string line;
+    line.reserve(size);
+    line += label;
+    line += '=';
     for (std::size_t i = 0; i < mValues.size(); ++i)
     {
         if (i > 0)

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "DcsBenchSupport.h"
 #include "NDcsConnectionToHost.h"
 #include "NDcsOptions.h"
 #include "NDcsPacket.h"
@@ -90,26 +91,17 @@ bool CheckAndSplit(const std::string& frame, std::vector<std::string_view>& fiel
         return false;
     const std::string_view records(frame.data() + start + 1, end - start - 1);
     fields.clear();
-    for (std::size_t at = 0; at < records.size();)
-    {
-        std::size_t stop = records.find("\r\n", at);
-        if (stop == std::string_view::npos)
-            stop = records.size();
-        const std::string_view line = records.substr(at, stop - at);
-        at = stop + 2;
-        const std::size_t equals = line.find('=');
-        fields.push_back(line.substr(0, equals));
-        if (equals == std::string_view::npos)
-            continue;
-        for (std::size_t value = equals + 1;;)
+    DcsBench::ForEachRecordLine(records, [&fields](std::string_view label, std::string_view values, bool valued) {
+        fields.push_back(label);
+        for (std::size_t value = 0; valued;)
         {
-            const std::size_t semicolon = std::min(line.find(';', value), line.size());
-            fields.push_back(line.substr(value, semicolon - value));
-            if (semicolon == line.size())
+            const std::size_t semicolon = std::min(values.find(';', value), values.size());
+            fields.push_back(values.substr(value, semicolon - value));
+            if (semicolon == values.size())
                 break;
             value = semicolon + 1;
         }
-    }
+    });
     return NDcsPacket::GetCRC(std::string(records)) == std::strtoul(frame.c_str() + crc + 4, nullptr, 10);
 }
 

@@ -152,24 +152,14 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
         int count = 0;
         int trace = 0;
         const std::string_view records(bytes.data() + start + 1, end - start - 1);
-        for (std::size_t at = 0; at < records.size();)
-        {
-            std::size_t stop = records.find("\r\n", at);
-            if (stop == std::string_view::npos)
-                stop = records.size();
-            const std::string_view line = records.substr(at, stop - at);
-            at = stop + 2;
-            const std::size_t equals = line.find('=');
-            const std::string_view name = line.substr(0, equals);
-            const std::string_view value =
-                equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+        DcsBench::ForEachRecordLine(records, [&](std::string_view name, std::string_view value, bool) {
             if (name == "TRCFMT")
                 count = std::atoi(std::string(value.substr(value.find(';') + 1)).c_str());
             else if ((name == "R" || name == "A") && trace < 4)
                 PlainPacked(value, count, data, traces[trace++]);
             else
                 lines.emplace_back(name, value);
-        }
+        });
         benchmark::DoNotOptimize(lines.data());
     }
     // The same values as the project's decoder reads.

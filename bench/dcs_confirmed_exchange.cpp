@@ -1,6 +1,8 @@
 // A confirmed exchange with a lab host over TCP loopback: request, ACK, job packet
 // of 2 x 1,000 trace points, ACK. Beside it the same bytes over bare sockets on
-// both sides, the floor of the exchange.
+// both sides, the floor of the exchange: its receiving side checks the job's CRC
+// and cuts its records into labels and values before it confirms, as the
+// connection does (target: within 0.5 ms of the floor).
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -9,10 +11,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "DcsBenchSupport.h"
 #include "NDcsConnectionToHost.h"
 #include "NDcsOptions.h"
 #include "NDcsPacket.h"
@@ -54,6 +61,48 @@ void ReadUntil(int socket, char end)
         if (got <= 0 || buffer[got - 1] == end)
             return;
     }
+}
+
+// The bytes through the first buffer that ends with the end byte.
+void ReadFrame(int socket, char end, std::string& frame)
+{
+    char buffer[65536];
+    frame.clear();
+    for (;;)
+    {
+        const ssize_t got = recv(socket, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            return;
+        frame.append(buffer, static_cast<std::size_t>(got));
+        if (buffer[got - 1] == end)
+            return;
+    }
+}
+
+// What the receiver does with a frame before it confirms it, done plainly: the
+// CRC of the bytes after FS up to RS against the CRC record, and each record
+// line cut into its label and its values. False when the CRC does not match.
+bool CheckAndSplit(const std::string& frame, std::vector<std::string_view>& fields)
+{
+    const std::size_t start = frame.find('\x1C');
+    const std::size_t end = frame.rfind('\x1E');
+    const std::size_t crc = frame.find("CRC=", end);
+    if (start == std::string::npos || end == std::string::npos || crc == std::string::npos)
+        return false;
+    const std::string_view records(frame.data() + start + 1, end - start - 1);
+    fields.clear();
+    DcsBench::ForEachRecordLine(records, [&fields](std::string_view label, std::string_view values, bool valued) {
+        fields.push_back(label);
+        for (std::size_t value = 0; valued;)
+        {
+            const std::size_t semicolon = std::min(values.find(';', value), values.size());
+            fields.push_back(values.substr(value, semicolon - value));
+            if (semicolon == values.size())
+                break;
+            value = semicolon + 1;
+        }
+    });
+    return NDcsPacket::GetCRC(std::string(records)) == std::strtoul(frame.c_str() + crc + 4, nullptr, 10);
 }
 
 void SendAll(int socket, const std::string& bytes)
@@ -141,6 +190,7 @@ void BM_ConfirmedExchange(benchmark::State& state)
         connection.GetPacketAndSendAck(&job);
         benchmark::DoNotOptimize(job.GetRecordCount());
     }
+    state.SetLabel("target < floor + 0.5 ms");
 }
 BENCHMARK(BM_ConfirmedExchange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -157,14 +207,19 @@ void BM_BareSocketExchange(benchmark::State& state)
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     const std::string request = RequestFrame();
     char byte = 0;
+    std::string frame;
+    std::vector<std::string_view> fields;
     for (auto _ : state)
     {
         SendAll(client, request);
         recv(client, &byte, 1, 0);
-        ReadUntil(client, 0x1D);
+        ReadFrame(client, 0x1D, frame);
+        if (!CheckAndSplit(frame, fields))
+            state.SkipWithError("CRC mismatch");
         SendAll(client, std::string(1, 0x06));
     }
     close(client);
+    state.SetLabel("floor of the exchange");
 }
 BENCHMARK(BM_BareSocketExchange)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

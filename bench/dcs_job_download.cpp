@@ -1,11 +1,13 @@
 // A whole host job on its way into the tray and back: a job with a right and a
 // left 1,000-point packed trace, drills, bevels, lens data, materials and tool
 // requests, received from a byte stream, its CRC checked, the tray cleared and
-// the job downloaded (target: under 5 ms); then the same tray uploaded into a
-// packet and framed. The reference rows do the floor under each: for the download
-// the same bytes taken from the stream, their CRC checked and their records
-// decoded plainly (lines split into name and value, the two traces' binary radii
-// and angles into plain vectors); for the upload writing the two traces alone.
+// the job downloaded (target: under 5 ms, and at most 2.2 times that with 2,000
+// points); then the same tray uploaded into a packet and framed. The reference
+// rows do the floor under each: for the download the same bytes taken from the
+// stream, their CRC checked and their records decoded plainly, without the
+// project's decoders (lines split into name and value, the two traces' packed
+// radii and angles unescaped and read nibble by nibble into plain vectors); for
+// the upload writing the two traces alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,13 +39,79 @@ std::shared_ptr<NUtils::NInputStream> StreamOf(const std::string& bytes)
     return stream;
 }
 
+// The values of a packed binary trace text, read plainly: an ESC byte stands for
+// the next one without its top bit; the data is a run of nibbles, each byte's
+// high one first; a value is a 16-bit item (low byte, high byte), the item
+// 0x8000 switches to steps of one byte from the value before, the byte 0x80 to
+// changes of one nibble to that step, 0x81 and the nibble 8 back; the values
+// wrap on 16 bits.
+void PlainPacked(std::string_view text, int count, std::vector<unsigned char>& data, std::vector<double>& values)
+{
+    data.clear();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        data.push_back(text[i] == 0x1B && i + 1 < text.size() ? text[++i] & 0x7F : text[i]);
+    // Room for the widest item past the last value.
+    const std::size_t size = data.size();
+    data.resize(size + 2, 0);
+    std::size_t nibble = 0;
+    const auto take = [&data, &nibble](int nibbles) {
+        unsigned value = 0;
+        for (int n = 0; n < nibbles; ++n, ++nibble)
+            value = (value << 4) | ((data[nibble / 2] >> (nibble % 2 == 0 ? 4 : 0)) & 0xF);
+        return value;
+    };
+    values.assign(static_cast<std::size_t>(count), 0.0);
+    int width = 16;
+    unsigned short value = 0;
+    short step = 0;
+    for (int i = 0; i < count && nibble / 2 < size;)
+    {
+        if (width == 16)
+        {
+            const unsigned low = take(2);
+            const unsigned short item = static_cast<unsigned short>(low | (take(2) << 8));
+            if (item == 0x8000)
+            {
+                width = 8;
+                continue;
+            }
+            step = static_cast<short>(item - value);
+            value = item;
+        }
+        else if (width == 8)
+        {
+            const unsigned byte = take(2);
+            if (byte == 0x80 || byte == 0x81)
+            {
+                width = byte == 0x80 ? 4 : 16;
+                continue;
+            }
+            step = static_cast<signed char>(byte);
+            value = static_cast<unsigned short>(value + step);
+        }
+        else
+        {
+            const unsigned change = take(1);
+            if (change == 8)
+            {
+                width = 8;
+                continue;
+            }
+            step = static_cast<short>(step + (change < 8 ? static_cast<int>(change) : static_cast<int>(change) - 16));
+            value = static_cast<unsigned short>(value + step);
+        }
+        values[static_cast<std::size_t>(i++)] = value;
+    }
+}
+
 } // namespace
 
 void ReceiveCheckClearDownload(benchmark::State& state)
 {
     DcsBench::LogFolder logs;
     DcsBench::QuietStdout quiet;
-    const std::string frame = DcsHostJob::Frame(POINTS);
+    const int points = static_cast<int>(state.range(0));
+    const std::string frame = DcsHostJob::Frame(points);
     NJob::NTray tray;
     for (auto _ : state)
     {
@@ -54,18 +122,19 @@ void ReceiveCheckClearDownload(benchmark::State& state)
         tray.ClearData(true);
         received.Parse(&tray, nullptr);
     }
-    if (tray.RightLens.EdgeShape.GetNumPoints() != POINTS || tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() != 2)
+    if (tray.RightLens.EdgeShape.GetNumPoints() != points || tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() != 2)
         state.SkipWithError("job not downloaded");
     state.counters["frame_bytes"] = static_cast<double>(frame.size());
-    state.SetLabel("target < 5000 us");
+    state.SetLabel(points == POINTS ? "target < 5000 us" : "target < 2.2 x the 1,000 points");
 }
-BENCHMARK(ReceiveCheckClearDownload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReceiveCheckClearDownload)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
 
 void ReferencePlainCrcAndDecode(benchmark::State& state)
 {
-    const std::string frame = DcsHostJob::Frame(POINTS);
-    NDcsBinaryTrace binary;
+    const int points = static_cast<int>(state.range(0));
+    const std::string frame = DcsHostJob::Frame(points);
     std::vector<std::pair<std::string_view, std::string_view>> lines;
+    std::vector<unsigned char> data;
     std::vector<double> traces[4]; // radii and angles, right then left
     for (auto _ : state)
     {
@@ -80,34 +149,30 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
                 std::strtoul(bytes.c_str() + crc + 4, nullptr, 10))
             state.SkipWithError("CRC mismatch");
         lines.clear();
-        int points = 0;
+        int count = 0;
         int trace = 0;
         const std::string_view records(bytes.data() + start + 1, end - start - 1);
-        for (std::size_t at = 0; at < records.size();)
-        {
-            std::size_t stop = records.find("\r\n", at);
-            if (stop == std::string_view::npos)
-                stop = records.size();
-            const std::string_view line = records.substr(at, stop - at);
-            at = stop + 2;
-            const std::size_t equals = line.find('=');
-            const std::string_view name = line.substr(0, equals);
-            const std::string_view value =
-                equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+        DcsBench::ForEachRecordLine(records, [&](std::string_view name, std::string_view value, bool) {
             if (name == "TRCFMT")
-                points = std::atoi(std::string(value.substr(value.find(';') + 1)).c_str());
+                count = std::atoi(std::string(value.substr(value.find(';') + 1)).c_str());
             else if ((name == "R" || name == "A") && trace < 4)
-                traces[trace++] = binary.Decode(std::string(value), NDcsBinaryTrace::FORMAT_PACKED, points);
+                PlainPacked(value, count, data, traces[trace++]);
             else
                 lines.emplace_back(name, value);
-        }
+        });
         benchmark::DoNotOptimize(lines.data());
     }
-    if (traces[3].size() != static_cast<std::size_t>(POINTS))
+    // The same values as the project's decoder reads.
+    std::vector<short> radii;
+    std::vector<short> angles;
+    DcsHostJob::Outline(points, radii, angles);
+    NDcsBinaryTrace binary;
+    if (traces[2] != binary.Decode(DcsHostJob::Packed(radii), NDcsBinaryTrace::FORMAT_PACKED, points) ||
+        traces[3] != binary.Decode(DcsHostJob::Packed(angles), NDcsBinaryTrace::FORMAT_PACKED, points))
         state.SkipWithError("traces not decoded");
     state.SetLabel("floor of the download");
 }
-BENCHMARK(ReferencePlainCrcAndDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferencePlainCrcAndDecode)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
 
 void UploadAndFrame(benchmark::State& state)
 {

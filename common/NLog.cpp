@@ -279,20 +279,21 @@ std::string NLog::GetCStyleSafeString(std::string text, bool /*keep*/)
 {
     std::string safe;
     safe.reserve(text.size());
-    for (const char c : text)
+    // Printable runs go in whole: a received job is thousands of them between
+    // its line ends.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
     {
-        const unsigned char byte = static_cast<unsigned char>(c);
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte < 0x7F)
-        {
-            safe += c;
-        }
-        else
-        {
-            // Binary trace records are mostly such bytes: no formatter per byte.
-            static const char DIGITS[] = "0123456789ABCDEF";
-            const char hex[4] = {'<', DIGITS[byte >> 4], DIGITS[byte & 0x0F], '>'};
-            safe.append(hex, sizeof(hex));
-        }
+            continue;
+        safe.append(text, run, i - run);
+        run = i + 1;
+        // Binary trace records are mostly such bytes: no formatter per byte.
+        static const char DIGITS[] = "0123456789ABCDEF";
+        const char hex[4] = {'<', DIGITS[byte >> 4], DIGITS[byte & 0x0F], '>'};
+        safe.append(hex, sizeof(hex));
     }
+    safe.append(text, run, std::string::npos);
     return safe;
 }

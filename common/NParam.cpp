@@ -45,16 +45,6 @@ void NParam::SetName(const std::string& name)
     mName = name;
 }
 
-int NParam::GetType() const
-{
-    return mType;
-}
-
-bool NParam::IsEmptyMeansInvalid() const
-{
-    return mEmptyMeansInvalid;
-}
-
 bool NParam::IsSet() const
 {
     return mSet;
@@ -132,11 +122,6 @@ void NParam::SetValid(bool valid)
 void NParam::SetRequired(bool required)
 {
     mRequired = required;
-}
-
-bool NParam::IsRequired() const
-{
-    return mRequired;
 }
 
 void NParam::MarkSet()

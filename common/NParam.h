@@ -77,10 +77,12 @@ public:
 
     const std::string& GetName() const { return mName; }
     void SetName(const std::string& name);
-    int GetType() const;
+    // Inline, as the other plain reads: a trace checks them of each of its
+    // points' parameters when it takes the points back for a new job.
+    int GetType() const { return mType; }
 
     bool IsEmpty() const { return mEmpty; }
-    bool IsEmptyMeansInvalid() const;
+    bool IsEmptyMeansInvalid() const { return mEmptyMeansInvalid; }
     // The set flag: raised by every value setter, cleared by the setup store
     // when it writes the parameter. Read and cleared from the save thread.
     bool IsSet() const;
@@ -121,7 +123,7 @@ public:
     // Whether the job needs a value here; the panel side shows a required value
     // that is not valid as missing. No notification.
     void SetRequired(bool required);
-    bool IsRequired() const;
+    bool IsRequired() const { return mRequired; }
     // Raises the set flag only.
     void MarkSet();
     // Links both ways; with share on and a value here, the partner takes it.

@@ -15,61 +15,35 @@ NDcsElement::~NDcsElement() = default;
 
 std::string NDcsElement::Trim(const std::string& text)
 {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-std::string NDcsElement::TrimFront(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    return std::string(TrimView(text));
 }
 
 std::string NDcsElement::RemoveSpecialChars(const std::string& text)
 {
-    std::string result;
-    result.reserve(text.size());
+    // Every byte is written and the end moves past the kept ones only: a
+    // received job is thousands of bytes, a handful of them framing.
+    std::string result(text.size(), '\0');
+    char* end = result.data();
     for (const char c : text)
     {
-        if (c != mStartOfMessage && c != mEndOfMessage && c != mCRC && c != SUB)
-            result.push_back(c);
+        *end = c;
+        end += c != mStartOfMessage && c != mEndOfMessage && c != mCRC && c != SUB;
     }
-    while (!result.empty() && result.back() == '\0')
-        result.pop_back();
+    while (end != result.data() && end[-1] == '\0')
+        --end;
+    result.resize(static_cast<std::size_t>(end - result.data()));
     return result;
 }
 
 unsigned int NDcsElement::Split(const std::string& text, const std::string& delimiters, std::vector<std::string>& list)
 {
-    const std::string trimmed = Trim(text);
     list.clear();
     if (delimiters == ";")
     {
-        const std::size_t last = trimmed.find_last_not_of(';');
-        if (last == std::string::npos)
-        {
-            list.assign(2, std::string());
-            return 2;
-        }
-        std::size_t start = 0;
-        for (;;)
-        {
-            const std::size_t cut = trimmed.find(';', start);
-            if (cut == std::string::npos || cut > last)
-            {
-                list.push_back(trimmed.substr(start, last + 1 - start));
-                break;
-            }
-            list.push_back(trimmed.substr(start, cut - start));
-            start = cut + 1;
-        }
-        if (last + 1 < trimmed.size())
-            list.emplace_back();
+        ForEachSemicolonPiece(text, [&list](std::string_view piece) { list.emplace_back(piece); });
         return static_cast<unsigned int>(list.size());
     }
+    const std::string trimmed = Trim(text);
     std::size_t start = 0;
     while (start < trimmed.size())
     {

@@ -7,8 +7,6 @@
 
 const std::string NDcsFieldValue::mUnknownData = "?";
 
-NDcsFieldValue::NDcsFieldValue(const std::string& text, bool verbatim) : mValue(verbatim ? text : Trim(text)) {}
-
 int NDcsFieldValue::GetInt() const
 {
     std::size_t index = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "NDcsElement.h"
 
@@ -12,8 +13,9 @@ public:
     // "?": the sender does not know the value.
     static const std::string mUnknownData;
 
-    // verbatim keeps the text byte for byte.
-    explicit NDcsFieldValue(const std::string& text, bool verbatim = false);
+    // verbatim keeps the text byte for byte. Inline: a trace record makes a
+    // thousand of them.
+    explicit NDcsFieldValue(std::string_view text, bool verbatim = false) : mValue(verbatim ? text : TrimView(text)) {}
 
     const std::string& Get() const { return mValue; }
     // An optional sign and decimal digits only, else 0; saturates at the ends of

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "NDcsBinaryTrace.h"
 #include "NDcsJobFilePath.h"
@@ -48,11 +49,9 @@ std::array<unsigned short, 256> MakeCrcTable()
     return table;
 }
 
-NUtils::NWClassID PacketOwner()
+const NUtils::NWClassID& PacketOwner()
 {
-    NDcsPacket_Language texts;
-    texts.LoadText();
-    return NUtils::NWClassID("NDcs", "NDcsPacket");
+    return NUtils::TextOwner<NDcsPacket_Language>("NDcs", "NDcsPacket");
 }
 
 // The value of a CRC record: a plain decimal number from 0 to 65535, else -1.
@@ -206,29 +205,33 @@ void NDcsPacket::DecodePacket(const std::string& text)
     std::string radiusLabel;
     std::string angleLabel;
     bool binaryTrace = false;
+    const std::string_view lines(text);
     std::size_t start = 0;
-    while (start < text.size())
+    while (start < lines.size())
     {
-        std::size_t end = text.find_first_of(mEOL, start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
+        // find_first_of would try each byte against the set in a call of its
+        // own, and a trace line is thousands of bytes.
+        std::size_t end = start;
+        while (end < lines.size() && lines[end] != '\r' && lines[end] != '\n')
+            ++end;
+        const std::string_view line = lines.substr(start, end - start);
         start = end + 1;
-        const std::string trimmed = Trim(line);
+        const std::string_view trimmed = TrimView(line);
         if (trimmed.empty())
             continue;
         if (binaryTrace)
         {
-            const std::string label = NDcsLabel::Normalize(trimmed.substr(0, trimmed.find('=')));
+            const std::string label = NDcsLabel::Normalize(std::string(trimmed.substr(0, trimmed.find('='))));
             if (label == radiusLabel || label == angleLabel)
             {
                 // Blanks at the end of the line are coded data.
-                mRecords.push_back(std::make_unique<NDcsRecord>(TrimFront(line), true));
+                mRecords.push_back(
+                    std::make_unique<NDcsRecord>(std::string(line.substr(trimmed.data() - line.data())), true));
                 continue;
             }
             binaryTrace = false;
         }
-        auto record = std::make_unique<NDcsRecord>(trimmed);
+        auto record = std::make_unique<NDcsRecord>(std::string(trimmed));
         const std::string& label = record->GetLabel()->Get();
         if (label == "CRC")
         {
@@ -254,8 +257,8 @@ void NDcsPacket::RecvPacket(std::shared_ptr<NUtils::NInputStream> input)
         raw.resize(end < input->GetSize() ? end + 1 : input->GetSize());
         input->Read(raw.data(), raw.size());
     }
-    mRawText = raw;
-    DecodePacket(RemoveSpecialChars(raw));
+    mRawText = std::move(raw);
+    DecodePacket(RemoveSpecialChars(mRawText));
     mText = toString();
     LogLong("RecvPacket", NLog::GetCStyleSafeString(mText));
 }

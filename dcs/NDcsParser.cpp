@@ -162,6 +162,17 @@ const TraceLabels TRACE_LABELS[] = {
     {"SHLFFMT", "S", "SA"},
     {"_SHLFFMT", "_S", "_SA"},
 };
+
+const std::map<std::string, unsigned int>& LabelMap()
+{
+    static const std::map<std::string, unsigned int> map = [] {
+        std::map<std::string, unsigned int> labels;
+        for (const LabelEntry& entry : LABELS)
+            labels.emplace(entry.mLabel, entry.mCode);
+        return labels;
+    }();
+    return map;
+}
 } // namespace
 
 NDcsParser_Language::NDcsParser_Language() : NWLanguageDefinition("NDcs", "NDcsParser") {}
@@ -171,10 +182,9 @@ void NDcsParser_Language::DefineText()
     SetText("ERR_LABEL_REFUSED", "The DCS record %LABEL% cannot be taken into the job.");
 }
 
-NDcsParser::NDcsParser(NDcsPacket* packet, int traceFormat) : mPacket(packet), mTraceFormat(traceFormat)
+NDcsParser::NDcsParser(NDcsPacket* packet, int traceFormat)
+    : mLabelMap(LabelMap()), mPacket(packet), mTraceFormat(traceFormat)
 {
-    for (const LabelEntry& entry : LABELS)
-        mLabelMap.emplace(entry.mLabel, entry.mCode);
 }
 
 NDcsParser::~NDcsParser() = default;

@@ -128,7 +128,8 @@ private:
                       NBoolParam* leftFlag) const;
 
 protected:
-    std::map<std::string, unsigned int> mLabelMap;
+    // The same for every parser, made once: each packet is a parser.
+    const std::map<std::string, unsigned int>& mLabelMap;
     NDcsPacket* mPacket;
     int mTraceFormat;
 };

@@ -1,5 +1,7 @@
 #include "NDcsRecord.h"
 
+#include <algorithm>
+
 #include "NParam.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -13,11 +15,9 @@ void NDcsRecord_Language::DefineText()
 
 namespace
 {
-NUtils::NWClassID RecordOwner()
+const NUtils::NWClassID& RecordOwner()
 {
-    NDcsRecord_Language texts;
-    texts.LoadText();
-    return NUtils::NWClassID("NDcs", "NDcsRecord");
+    return NUtils::TextOwner<NDcsRecord_Language>("NDcs", "NDcsRecord");
 }
 } // namespace
 
@@ -36,7 +36,7 @@ NDcsRecord::NDcsRecord(const std::string& line, bool binaryValue)
     if (binaryValue)
     {
         mLabel->Set(line.substr(0, equals));
-        mValues.push_back(std::make_unique<NDcsFieldValue>(line.substr(equals + 1), true));
+        mValues.emplace_back(std::string_view(line).substr(equals + 1), true);
     }
     else
     {
@@ -45,11 +45,9 @@ NDcsRecord::NDcsRecord(const std::string& line, bool binaryValue)
 }
 
 NDcsRecord::NDcsRecord(const NDcsRecord& other)
-    : NDcsElement(), NWLanguage(other.GetOwner()), mLabel(std::make_unique<NDcsLabel>(other.mLabel->Get()))
+    : NDcsElement(), NWLanguage(other.GetOwner()), mLabel(std::make_unique<NDcsLabel>(other.mLabel->Get())),
+      mValues(other.mValues)
 {
-    mValues.reserve(other.mValues.size());
-    for (const auto& value : other.mValues)
-        mValues.push_back(std::make_unique<NDcsFieldValue>(*value));
 }
 
 NDcsRecord::~NDcsRecord() = default;
@@ -63,38 +61,43 @@ NDcsRecord* NDcsRecord::PlainCopy() const
 
 void NDcsRecord::DecodeLine(const std::string& line)
 {
-    const std::string trimmed = Trim(line);
-    std::string valueText = trimmed;
-    const std::size_t equals = trimmed.find('=');
-    if (equals != std::string::npos)
+    std::string_view valueText = TrimView(line);
+    const std::size_t equals = valueText.find('=');
+    if (equals != std::string_view::npos)
     {
-        mLabel->Set(trimmed.substr(0, equals));
-        valueText = Trim(trimmed.substr(equals + 1));
+        mLabel->Set(std::string(valueText.substr(0, equals)));
+        valueText = TrimView(valueText.substr(equals + 1));
     }
-    std::vector<std::string> pieces;
-    Split(valueText, ";", pieces);
-    for (const std::string& piece : pieces)
-    {
-        const std::string field = Trim(piece);
+    AppendFields(valueText);
+}
+
+void NDcsRecord::AppendFields(std::string_view text)
+{
+    // Each ";" starts a field: room for all of them at once (commas are rare).
+    std::size_t semicolons = 0;
+    for (std::size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1))
+        ++semicolons;
+    mValues.reserve(mValues.size() + semicolons + 2);
+    ForEachSemicolonPiece(text, [this](std::string_view piece) {
+        // Pieces are a few characters: a plain walk finds their commas. Each
+        // value is trimmed here, once, and kept as it stands.
+        const std::string_view field = TrimView(piece);
         std::size_t start = 0;
-        for (;;)
+        for (std::size_t i = 0; i < field.size(); ++i)
         {
-            const std::size_t comma = field.find(',', start);
-            if (comma == std::string::npos)
-            {
-                mValues.push_back(std::make_unique<NDcsFieldValue>(field.substr(start)));
-                break;
-            }
-            mValues.push_back(std::make_unique<NDcsFieldValue>(field.substr(start, comma - start)));
-            start = comma + 1;
+            if (field[i] != ',')
+                continue;
+            mValues.emplace_back(TrimView(field.substr(start, i - start)), true);
+            start = i + 1;
         }
-    }
+        mValues.emplace_back(start == 0 ? field : TrimView(field.substr(start)), true);
+    });
 }
 
 void NDcsRecord::SetBinaryValue(const std::string& bytes)
 {
     mValues.clear();
-    mValues.push_back(std::make_unique<NDcsFieldValue>(bytes, true));
+    mValues.emplace_back(bytes, true);
     mRawLine = ToString();
 }
 
@@ -112,17 +115,17 @@ std::string NDcsRecord::GetBinaryValue() const
     return equals == std::string::npos ? std::string() : line.substr(equals + 1);
 }
 
-NDcsFieldValue* NDcsRecord::GetValue(int index) const
+const NDcsFieldValue* NDcsRecord::GetValue(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mValues.size())
         throw NUtils::NWException(this, "ERR_INVALID_INDEX");
-    return mValues[static_cast<std::size_t>(index)].get();
+    return &mValues[static_cast<std::size_t>(index)];
 }
 
 void NDcsRecord::SetValue(int index, const std::string& text)
 {
     GetValue(index);
-    mValues[static_cast<std::size_t>(index)] = std::make_unique<NDcsFieldValue>(text);
+    mValues[static_cast<std::size_t>(index)] = NDcsFieldValue(text);
 }
 
 void NDcsRecord::KeepInvalid(std::initializer_list<std::pair<const NParam*, NParam*>> sourcesAndCopies)
@@ -138,7 +141,7 @@ bool NDcsRecord::HasValue(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mValues.size())
         return false;
-    const std::string& text = mValues[static_cast<std::size_t>(index)]->Get();
+    const std::string& text = mValues[static_cast<std::size_t>(index)].Get();
     return !text.empty() && text != NDcsFieldValue::mUnknownData;
 }
 
@@ -147,12 +150,18 @@ std::string NDcsRecord::ToString() const
     const std::string& label = mLabel->Get();
     if (label.empty())
         return std::string();
-    std::string line = label + "=";
+    std::size_t size = label.size() + 1 + mValues.size();
+    for (const NDcsFieldValue& value : mValues)
+        size += value.Get().size();
+    std::string line;
+    line.reserve(size);
+    line += label;
+    line += '=';
     for (std::size_t i = 0; i < mValues.size(); ++i)
     {
         if (i > 0)
             line += ';';
-        line += mValues[i]->Get();
+        line += mValues[i].Get();
     }
     return line;
 }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
     NDcsLabel* GetLabel() const { return mLabel.get(); }
     std::size_t GetValueCount() const { return mValues.size(); }
     // Throws "ERR_INVALID_INDEX" outside the values.
-    NDcsFieldValue* GetValue(int index) const;
+    const NDcsFieldValue* GetValue(int index) const;
     // True for an existing field that is neither empty nor "?".
     bool HasValue(int index) const;
 
@@ -81,7 +82,12 @@ public:
     static void KeepInvalid(std::initializer_list<std::pair<const NParam*, NParam*>> sourcesAndCopies);
 
 protected:
+    // Appends the fields of a value text (the part after "=").
+    void AppendFields(std::string_view text);
+
     std::string mRawLine;
     std::unique_ptr<NDcsLabel> mLabel;
-    std::vector<std::unique_ptr<NDcsFieldValue>> mValues;
+    // In place, each text in its own small buffer: a trace record of a lab host
+    // carries a thousand values, and a job two such records each way.
+    std::vector<NDcsFieldValue> mValues;
 };

@@ -47,11 +47,11 @@ void NDcsRecordBEVA::Read(NJob::NEdgeAngle* right, NJob::NEdgeAngle* left) const
         if (angle == nullptr)
             continue;
         if (HasValue(0))
-            angle->Type.GoToID(mValues[0]->GetChar() == 'F' ? NJob::NEdgeAngle::TYPE_FIXED
-                                                            : NJob::NEdgeAngle::TYPE_DYNAMIC,
+            angle->Type.GoToID(mValues[0].GetChar() == 'F' ? NJob::NEdgeAngle::TYPE_FIXED
+                                                           : NJob::NEdgeAngle::TYPE_DYNAMIC,
                                NListParam::CHANGE_SELECTED);
         if (HasValue(1))
-            angle->Modifier.SetDegrees(mValues[1]->GetFloat());
+            angle->Modifier.SetDegrees(mValues[1].GetFloat());
     }
 }
 
@@ -73,12 +73,12 @@ void NDcsRecordBEVA::Read(NParam* right, NParam* left) const
         if (auto* type = dynamic_cast<NListParam*>(param))
         {
             if (HasValue(0))
-                type->GoToID(mValues[0]->GetChar(), NListParam::CHANGE_SELECTED);
+                type->GoToID(mValues[0].GetChar(), NListParam::CHANGE_SELECTED);
         }
         else if (auto* modifier = dynamic_cast<NAngleParam*>(param))
         {
             if (HasValue(1))
-                modifier->SetDegrees(mValues[1]->GetFloat());
+                modifier->SetDegrees(mValues[1].GetFloat());
         }
     }
 }

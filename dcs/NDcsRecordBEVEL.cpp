@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <memory>
 
 #include "DCS2STR.h"
 #include "NEdgeStyle.h"
@@ -27,7 +26,7 @@ NDcsRecordBEVEL::NDcsRecordBEVEL(std::string label, std::string side, const NJob
     for (const std::string& text :
          {side, DCS2STR<int>(segment.Type.GetId()), DCS2STR<int>(HundredthsTowardZero(segment.StartAngle.GetDegrees())),
           DCS2STR<int>(HundredthsTowardZero(segment.EndAngle.GetDegrees()))})
-        mValues.push_back(std::make_unique<NDcsFieldValue>(text));
+        mValues.emplace_back(text);
     mRawLine = ToString();
 }
 
@@ -52,9 +51,9 @@ void NDcsRecordBEVEL::Parse(NJob::NEdgeStyle* target, NJob::NEdgeStyle* mirror)
     try
     {
         NJob::NEdgeStyleSegment segment("", nullptr);
-        segment.Type.GoToID(mValues[1]->GetInt(), NListParam::CHANGE_SELECTED);
-        segment.StartAngle.SetDegrees(mValues[2]->GetFloat() / 100.0);
-        segment.EndAngle.SetDegrees(mValues[3]->GetFloat() / 100.0);
+        segment.Type.GoToID(mValues[1].GetInt(), NListParam::CHANGE_SELECTED);
+        segment.StartAngle.SetDegrees(mValues[2].GetFloat() / 100.0);
+        segment.EndAngle.SetDegrees(mValues[3].GetFloat() / 100.0);
         target->InsertSegment(static_cast<unsigned int>(target->mSegments.size()), segment);
         if (mirror != nullptr)
         {

@@ -106,7 +106,7 @@ void NDcsRecordBEVP::Read(NParam* right, NParam* left) const
             list->SetEmpty(true);
             continue;
         }
-        const int id = PositionId(label, mValues[static_cast<std::size_t>(side.mField)]->GetInt());
+        const int id = PositionId(label, mValues[static_cast<std::size_t>(side.mField)].GetInt());
         if (id != NO_POSITION)
             list->GoToID(id, NListParam::CHANGE_SELECTED);
     }

@@ -1,7 +1,6 @@
 #include "NDcsRecordDRILLE.h"
 
 #include <cmath>
-#include <memory>
 
 #include "DCS2STR.h"
 #include "NDrill.h"
@@ -97,7 +96,7 @@ NDcsRecordDRILLE::NDcsRecordDRILLE(std::string label, std::string side, const ND
           std::string(feature.Type.GetId() == NDrillFeature::TYPE_RECT ? "2" : "1"),
           AngleModeLetter(feature.AngleMode.GetId()), DCS2STR<double>(feature.Angle.GetDegrees()), std::string(),
           std::string(), std::string(), std::string(), std::string(), DCS2STR<int>(feature.DrillTag.GetValue())})
-        mValues.push_back(std::make_unique<NDcsFieldValue>(text));
+        mValues.emplace_back(text);
     mRawLine = ToString();
 }
 
@@ -111,13 +110,13 @@ void NDcsRecordDRILLE::Parse(NJob::NDrill* target, NJob::NDrill* other, bool sin
             return;
     }
     while (mValues.size() < FIELD_COUNT)
-        mValues.push_back(std::make_unique<NDcsFieldValue>(NDcsFieldValue::mUnknownData));
-    const auto number = [this](int i) { return mValues[static_cast<std::size_t>(i)]->GetFloat(); };
-    const std::string& reference = mValues[1]->Get();
+        mValues.emplace_back(NDcsFieldValue::mUnknownData);
+    const auto number = [this](int i) { return mValues[static_cast<std::size_t>(i)].GetFloat(); };
+    const std::string& reference = mValues[1].Get();
 
     NDrillFeature feature("", nullptr);
     int type = NDrillFeature::TYPE_HOLE;
-    if (mValues[8]->GetInt() == 2)
+    if (mValues[8].GetInt() == 2)
         type = NDrillFeature::TYPE_RECT;
     else if ((number(2) != number(5) || number(3) != number(6)) && HasValue(5) && HasValue(6))
         type = NDrillFeature::TYPE_SLOT;
@@ -139,14 +138,14 @@ void NDcsRecordDRILLE::Parse(NJob::NDrill* target, NJob::NDrill* other, bool sin
                                              : NDrillFeature::DEPTH_REMAIN,
                                NListParam::CHANGE_SELECTED);
     feature.UIDepthEntry.SetValue(std::fabs(depth));
-    const std::string& mode = mValues[9]->Get();
+    const std::string& mode = mValues[9].Get();
     feature.AngleMode.GoToID(AngleModeOf(mode.empty() ? '\0' : mode[0]), NListParam::CHANGE_SELECTED);
     feature.Angle.SetDegrees(number(10));
     feature.mReserveNumber1 = number(12);
     feature.mReserveNumber2 = number(13);
-    feature.mReserveText = mValues[14]->Get();
-    feature.mReserveInteger = mValues[15]->GetInt();
-    feature.DrillTag.SetValue(mValues[16]->GetInt());
+    feature.mReserveText = mValues[14].Get();
+    feature.mReserveInteger = mValues[15].GetInt();
+    feature.DrillTag.SetValue(mValues[16].GetInt());
     feature.Linked.SetValue(!single);
 
     target->InsertFeature(static_cast<unsigned int>(target->mFeatures.size()), feature, false);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "DCS2STR.h"
 #include "NSideDrill.h"
@@ -52,7 +51,7 @@ NDcsRecordDRILLS::NDcsRecordDRILLS(std::string label, std::string side, const NS
           Fixed(feature.EndDistance.GetRawValue()), Fixed(feature.Diameter.GetRawValue()),
           Fixed(feature.Depth.GetRawValue()), DCS2STR<double>(feature.LateralAngle.GetDegrees()),
           DCS2STR<double>(feature.RotationalAngle.GetDegrees())})
-        mValues.push_back(std::make_unique<NDcsFieldValue>(text));
+        mValues.emplace_back(text);
     mRawLine = ToString();
 }
 
@@ -65,7 +64,7 @@ void NDcsRecordDRILLS::Parse(NJob::NSideDrill* target, NJob::NSideDrill* mirror)
         if (!HasValue(i))
             return;
     }
-    const auto text = [this](int i) { return mValues[static_cast<std::size_t>(i)]->Get(); };
+    const auto text = [this](int i) { return mValues[static_cast<std::size_t>(i)].Get(); };
     const auto number = [&text](int i) { return std::strtod(text(i).c_str(), nullptr); };
 
     NSideDrillFeature feature("", nullptr);

@@ -62,7 +62,7 @@ NDcsRecordLBEVEL::NDcsRecordLBEVEL(std::string label, std::string side, const NJ
           DCS2STR<double>(segment.EndAngleMin.GetDegrees()),
           segment.Type.GetListItem(-1) != nullptr ? std::string(1, static_cast<char>(type)) : std::string(),
           DCS2STR<double>(segment.Modifier.GetDegrees())})
-        mValues.push_back(std::make_unique<NDcsFieldValue>(text));
+        mValues.emplace_back(text);
     mRawLine = ToString();
 }
 
@@ -89,12 +89,12 @@ void NDcsRecordLBEVEL::Parse(char side, NJob::NEdgeAngle* target)
     NJob::NEdgeAngleSegment segment("", nullptr);
     try
     {
-        segment.Type.GoToID(mValues[5]->GetChar(), NListParam::CHANGE_SELECTED);
-        segment.Modifier.SetDegrees(mValues[6]->GetFloat());
-        segment.StartAngleMin.SetDegrees(mValues[1]->GetFloat());
-        segment.StartAngleMax.SetDegrees(mValues[2]->GetFloat());
-        segment.EndAngleMax.SetDegrees(mValues[3]->GetFloat());
-        segment.EndAngleMin.SetDegrees(mValues[4]->GetFloat());
+        segment.Type.GoToID(mValues[5].GetChar(), NListParam::CHANGE_SELECTED);
+        segment.Modifier.SetDegrees(mValues[6].GetFloat());
+        segment.StartAngleMin.SetDegrees(mValues[1].GetFloat());
+        segment.StartAngleMax.SetDegrees(mValues[2].GetFloat());
+        segment.EndAngleMax.SetDegrees(mValues[3].GetFloat());
+        segment.EndAngleMin.SetDegrees(mValues[4].GetFloat());
     }
     catch (const NUtils::NWException& e)
     {

@@ -107,7 +107,7 @@ void NDcsRecordLTYPE::Read(NParam* right, NParam* left)
             type->SetValid(false);
             continue;
         }
-        std::string text = mValues[static_cast<std::size_t>(side.mField)]->Get();
+        std::string text = mValues[static_cast<std::size_t>(side.mField)].Get();
         type->SetValue(0);
         for (const std::map<std::string, int>* table : {&mTypeCodes, &mSecondCodes, &mFirstOptions, &mSecondOptions})
             SetValue(text, *table, type);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "DCS2STR.h"
+#include "NAngle.h"
 #include "NDcsBinaryTrace.h"
 #include "NDcsParser.h"
 #include "NShape.h"
+#include "NShapePointValues.h"
 
 namespace
 {
@@ -42,6 +43,21 @@ int PointHundredths(const NJob::NShapePoint& point, bool angle)
     return angle ? NDcsRecordRA::AngleHundredths(point.A.GetDegrees())
                  : NDcsRecordRA::RadiusHundredths(point.R.GetValue());
 }
+
+// Point i takes a radius (mm) or an angle (degrees), written with notification:
+// into the point, or into its values when the shape fills its new points.
+void Write(NJob::NShape* shape, std::vector<NJob::NShapePointValues>* values, std::size_t i, bool radius, double value)
+{
+    NJob::NShapePoint& point = (*shape)[static_cast<int>(i)];
+    if (values != nullptr && radius)
+        (*values)[i].SetRadius(value);
+    else if (values != nullptr)
+        (*values)[i].SetRadians(NAngle::DegreesToRadians(value));
+    else if (radius)
+        point.R.SetValue(value);
+    else
+        point.A.SetDegrees(value);
+}
 } // namespace
 
 NDcsRecordRA::NDcsRecordRA(const std::string& line, bool binaryValue)
@@ -61,8 +77,7 @@ NDcsRecordRA::NDcsRecordRA(std::string label, unsigned count, unsigned first, co
         const bool angle = NDcsParser::IsTraceAngleLabel(own);
         const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(first) + count, shape->mPoints.size());
         for (std::size_t i = first; i < end; ++i)
-            mValues.push_back(
-                std::make_unique<NDcsFieldValue>(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle))));
+            mValues.emplace_back(DCS2STR<int>(PointHundredths(*shape->mPoints[i], angle)));
     }
     mRawLine = ToString();
 }
@@ -106,44 +121,36 @@ double NDcsRecordRA::BinaryAngleDegrees(double hundredths)
     return value / 100.0;
 }
 
-unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format)
+unsigned NDcsRecordRA::Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                             std::vector<NJob::NShapePointValues>* values)
 {
     if (format != 1)
-        return ParseBinaryTrace(label, next, shape, format);
+        return ParseBinaryTrace(label, next, shape, format, values);
     const bool radius = NDcsParser::IsTraceRadiusLabel(label);
     if (!radius && !NDcsParser::IsTraceAngleLabel(label))
         return next;
     for (const auto& field : mValues)
     {
-        const std::string& text = field->Get();
+        const std::string& text = field.Get();
         if (text.empty() || text == NDcsFieldValue::mUnknownData)
             break;
-        NJob::NShapePoint& point = (*shape)[static_cast<int>(next)];
         // Whole hundredths only: "25.5" is no radius and reads as 0.
-        if (radius)
-            point.R.SetValue(field->GetInt() / 100.0);
-        else
-            point.A.SetDegrees(field->GetInt() / 100.0);
+        Write(shape, values, next, radius, field.GetInt() / 100.0);
         ++next;
     }
     return next;
 }
 
-unsigned NDcsRecordRA::ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format)
+unsigned NDcsRecordRA::ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                                        std::vector<NJob::NShapePointValues>* values)
 {
     const bool radius = NDcsParser::IsTraceRadiusLabel(label);
     if (!radius && !NDcsParser::IsTraceAngleLabel(label))
         return next;
     NDcsBinaryTrace decoder;
-    const std::vector<double> values =
+    const std::vector<double> decoded =
         decoder.Decode(GetBinaryValue(), static_cast<int>(format), shape->GetNumPoints());
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        NJob::NShapePoint& point = (*shape)[static_cast<int>(i)];
-        if (radius)
-            point.R.SetValue(values[i] / 100.0);
-        else
-            point.A.SetDegrees(BinaryAngleDegrees(values[i]));
-    }
-    return next + static_cast<unsigned>(values.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        Write(shape, values, i, radius, radius ? decoded[i] / 100.0 : BinaryAngleDegrees(decoded[i]));
+    return next + static_cast<unsigned>(decoded.size());
 }

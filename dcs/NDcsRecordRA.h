@@ -1,13 +1,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "NDcsRecordNonChiral.h"
 
 namespace NJob
 {
 class NShape;
-}
+class NShapePointValues;
+} // namespace NJob
 
 // One radius ("R", "S", "_S") or angle ("A", "SA", "_SA") record of a trace:
 // radii in hundredths of a millimetre, angles in hundredths of a degree, either as
@@ -29,11 +31,15 @@ public:
     // Applies the values to the shape from point next on (a binary record always
     // from point 0) and gives the index after the last point filled. A value for a
     // point the shape does not have throws the shape's "ERR_SHAPE_POINT_OUT_OF_RANGE"
-    // with the values before it applied.
-    unsigned Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format);
+    // with the values before it applied. With values (those of the shape's new
+    // points while it fills them, NJob::NShape::AllocateStorage), the writes go
+    // to the values instead of the points.
+    unsigned Parse(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                   std::vector<NJob::NShapePointValues>* values = nullptr);
     // The binary branch of Parse: decodes as many values as the shape has points.
     // A text too short for them throws the decoder's error before any point changes.
-    unsigned ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format);
+    unsigned ParseBinaryTrace(std::string label, unsigned next, NJob::NShape* shape, unsigned format,
+                              std::vector<NJob::NShapePointValues>* values = nullptr);
 
     // The point's value as the record carries it: rounded hundredths.
     static int RadiusHundredths(double millimetres);

@@ -9,6 +9,7 @@
 #include "NDcsParser.h"
 #include "NDcsRecordRA.h"
 #include "NShape.h"
+#include "NShapePointValues.h"
 
 namespace
 {
@@ -58,7 +59,8 @@ void NDcsRecordTRCFMT::GetRadiusAndAngleLabels(std::string* radiusLabel, std::st
     NDcsParser::GetTraceLabels(mLabel->Get(), radiusLabel, angleLabel);
 }
 
-unsigned NDcsRecordTRCFMT::ParseRun(NDcsPacket* packet, const std::string& label, NJob::NShape* shape, int format)
+unsigned NDcsRecordTRCFMT::ParseRun(NDcsPacket* packet, const std::string& label, NJob::NShape* shape, int format,
+                                    std::vector<NJob::NShapePointValues>* values)
 {
     unsigned next = 0;
     for (NDcsRecord* record = packet->findNextRecord(label, mCurrentRecord); record != nullptr;
@@ -66,9 +68,9 @@ unsigned NDcsRecordTRCFMT::ParseRun(NDcsPacket* packet, const std::string& label
     {
         // A binary text is taken from the line as received: rebuilt from fields it
         // would lose the blanks and commas it codes.
-        NDcsRecordRA values(LineOf(*record), format != FORMAT_DECIMAL);
+        NDcsRecordRA trace(LineOf(*record), format != FORMAT_DECIMAL);
         if (shape != nullptr)
-            next = values.Parse(label, next, shape, static_cast<unsigned>(format));
+            next = trace.Parse(label, next, shape, static_cast<unsigned>(format), values);
         mCurrentRecord = record;
     }
     return next;
@@ -110,32 +112,21 @@ void NDcsRecordTRCFMT::Parse(NDcsPacket* packet, NJob::NShape* right, NJob::NSha
                 mLeftGiven = true;
             }
         }
+        const int formatNumber = format.GetValue(0)->GetInt();
         if (shape != nullptr && format.HasValue(0) && format.HasValue(1) && format.HasValue(2) && format.HasValue(3) &&
             format.HasValue(4))
         {
             const int count = format.GetValue(1)->GetInt();
             shape->CheckPointCount(count);
             shape->NumPoints.SetValue(count);
-            shape->AllocateStorage();
+            // The new points take the whole trace at once.
+            shape->AllocateStorage([&](std::vector<NJob::NShapePointValues>& values) {
+                ParseTrace(packet, radiusLabel, angleLabel, shape, formatNumber, &values);
+            });
         }
-        const int formatNumber = format.GetValue(0)->GetInt();
-
-        ParseRun(packet, radiusLabel, shape, formatNumber);
-        if (shape != nullptr && radiusLabel == "R")
+        else
         {
-            for (NJob::NShapePoint* point : shape->mPoints)
-            {
-                const double radius = point->R.GetValue();
-                if (radius == 0.0 || radius > MAX_FRAME_RADIUS)
-                    point->R.SetValid(false);
-            }
-        }
-        const unsigned anglesApplied = ParseRun(packet, angleLabel, shape, formatNumber);
-        if (shape != nullptr && anglesApplied == 0)
-        {
-            const int count = shape->GetNumPoints();
-            for (int i = 0; i < count; ++i)
-                (*shape)[i].A.SetDegrees(i * 360.0 / count);
+            ParseTrace(packet, radiusLabel, angleLabel, shape, formatNumber, nullptr);
         }
     }
 
@@ -158,6 +149,39 @@ void NDcsRecordTRCFMT::Parse(NDcsPacket* packet, NJob::NShape* right, NJob::NSha
         rightReceived->SetValue(true);
     if (leftReceived != nullptr && mLeftShape != nullptr && mLeftShape->GetNumPoints() > 0)
         leftReceived->SetValue(true);
+}
+
+void NDcsRecordTRCFMT::ParseTrace(NDcsPacket* packet, const std::string& radiusLabel, const std::string& angleLabel,
+                                  NJob::NShape* shape, int format, std::vector<NJob::NShapePointValues>* values)
+{
+    ParseRun(packet, radiusLabel, shape, format, values);
+    if (shape != nullptr && radiusLabel == "R")
+    {
+        const std::size_t count = shape->mPoints.size();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const double radius = values != nullptr ? (*values)[i].R() : shape->mPoints[i]->R.GetValue();
+            if (radius != 0.0 && radius <= MAX_FRAME_RADIUS)
+                continue;
+            if (values != nullptr)
+                (*values)[i].SetRadiusValid(false);
+            else
+                shape->mPoints[i]->R.SetValid(false);
+        }
+    }
+    const unsigned anglesApplied = ParseRun(packet, angleLabel, shape, format, values);
+    if (shape != nullptr && anglesApplied == 0)
+    {
+        const int count = shape->GetNumPoints();
+        for (int i = 0; i < count; ++i)
+        {
+            const double degrees = i * 360.0 / count;
+            if (values != nullptr)
+                (*values)[static_cast<std::size_t>(i)].SetRadians(NAngle::DegreesToRadians(degrees));
+            else
+                (*shape)[i].A.SetDegrees(degrees);
+        }
+    }
 }
 
 std::string NDcsRecordTRCFMT::SpacingLetter(const NJob::NShape* shape)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "NDcsRecordNonChiral.h"
 
@@ -10,7 +11,8 @@ class NDcsPacket;
 namespace NJob
 {
 class NShape;
-}
+class NShapePointValues;
+} // namespace NJob
 
 // The format record of a trace ("TRCFMT" for the frame, "SHLFFMT" and "_SHLFFMT"
 // for the shelves): format;points;spacing;side;F, followed directly by the radius
@@ -66,6 +68,13 @@ public:
 private:
     // Applies the run of records with the label that follows mCurrentRecord, from
     // point 0 on; the run is passed over without a shape. Gives the index after the
-    // last point filled.
-    unsigned ParseRun(NDcsPacket* packet, const std::string& label, NJob::NShape* shape, int format);
+    // last point filled. With values, into those of the shape's new points
+    // (NDcsRecordRA::Parse).
+    unsigned ParseRun(NDcsPacket* packet, const std::string& label, NJob::NShape* shape, int format,
+                      std::vector<NJob::NShapePointValues>* values);
+    // The radius run, the check of the frame radii and the angle run (or angles
+    // evenly spaced without one) of one trace, into the shape's points or, with
+    // values, into those of its new points.
+    void ParseTrace(NDcsPacket* packet, const std::string& radiusLabel, const std::string& angleLabel,
+                    NJob::NShape* shape, int format, std::vector<NJob::NShapePointValues>* values);
 };

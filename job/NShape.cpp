@@ -242,16 +242,10 @@ void NShape::UpdateObserver(NObservable*, void*)
     mNeedsRecalculate.store(true, std::memory_order_release);
 }
 
-NShapePoint* NShape::NewPoint()
-{
-    NShapePoint* point = NShapePointPool::Take(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints);
-    point->AddObserver(this);
-    return point;
-}
-
 NShapePoint* NShape::NewPointAt(double x, double y, double z)
 {
-    NShapePoint* point = NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, x, y, z);
+    NShapePoint* point =
+        NShapePointPool::TakeAt(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, this, x, y, z);
     point->AddObserver(this);
     return point;
 }
@@ -338,8 +332,12 @@ public:
     // Takes the points' values, and with a source (as many points) the values
     // of a copy from its points, as operator= makes it. False when a point is
     // heard by more than itself and this trace, or the trace is told of more
-    // than a change: then every write must be made as it comes.
-    bool Load(const NShape* source)
+    // than a change: then every write must be made as it comes. Spare points
+    // taken back (restored) are judged as they are read: who hears them and
+    // the limits of their values are judged here, the rest of what a caller
+    // may have set by HoldsNewFlags, and a point that may not serve again
+    // gives false too. A copy takes R's limits from the source.
+    bool Load(const NShape* source, bool restored)
     {
         const std::vector<NShapePoint*>& points = mShape.mPoints;
         mValues.clear();
@@ -356,12 +354,14 @@ public:
                 PrefetchAhead(source->mPoints, i);
             const NShapePoint& point = *points[i];
             if (!point.IsObservedOnlyBy(&mShape) || point.GetNotificationFilter() != OBSERVER_TYPE_ALL ||
-                !point.HeardOnlyByItself())
+                !point.HeardOnlyByItself() || (restored && !point.HoldsNewFlags()))
                 return false;
             if (source != nullptr)
                 mValues.emplace_back(point, *source->mPoints[i]);
             else
                 mValues.emplace_back(point);
+            if (restored && !mValues.back().HasNewLimits())
+                return false;
             if (named)
             {
                 const NSetupGroup* group = point.GetGroup();
@@ -543,29 +543,79 @@ NShape& NShape::operator=(const NShape& other)
     // single point cannot give.
     if (other.mPoints.size() == 1)
         Fail("ERR_SHAPE_POINT_OUT_OF_RANGE");
-    mPoints.reserve(other.mPoints.size());
-    for (const NShapePoint* source : other.mPoints)
-    {
-        NShapePoint* point = NewPoint();
-        *point = *source;
-        mPoints.push_back(point);
-    }
+    // Each new point takes the copy of its source point at once.
+    RebuildPoints(other.mPoints.size(), [&other](std::vector<NShapePointValues>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i].CopyFrom(*other.mPoints[i]);
+    });
     UpdateNumPoints(true);
     return *this;
 }
 
 void NShape::AllocateStorage()
 {
+    AllocateStorage([](std::vector<NShapePointValues>&) {});
+}
+
+void NShape::AllocateStorage(const Fill& fill)
+{
     const auto lock = LockTrace();
     const int count = NumPoints.GetValue();
     RefuseCountAbove(
         MAX_POINTS, count, [this] { UpdateNumPoints(false); }, this, "ERR_SHAPE_TOO_MANY_POINTS");
+    // The points are there, as many as NumPoints, also when fill fails.
+    const auto counted = [this] {
+        NumPoints.SetValue(static_cast<int>(mPoints.size()));
+        mNeedsRecalculate = true;
+    };
+    try
+    {
+        RebuildPoints(static_cast<std::size_t>(std::max(count, 0)), fill);
+    }
+    catch (...)
+    {
+        counted();
+        throw;
+    }
+    counted();
+}
+
+void NShape::RebuildPoints(std::size_t count, const Fill& fill)
+{
     ClearPoints();
     mPoints.reserve(count);
-    for (int i = 0; i < count; ++i)
-        mPoints.push_back(NewPoint());
-    NumPoints.SetValue(static_cast<int>(mPoints.size()));
-    mNeedsRecalculate = true;
+    // Which points are spare ones: they are renewed, the others were just made.
+    std::vector<bool> spare(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        bool taken = false;
+        NShapePoint* point =
+            NShapePointPool::TakeAsIs(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, this, taken);
+        point->AddObserver(this);
+        spare[i] = taken;
+        mPoints.push_back(point);
+    }
+    std::vector<NShapePointValues>& values = mResizeValues;
+    values.assign(count, NShapePointValues());
+    // The trace would only note that its derived values are due, which its
+    // callers mark.
+    const auto store = [this, &values, &spare] {
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            PrefetchAhead(mPoints, i);
+            values[i].NewUntoldInto(*mPoints[i], spare[i]);
+        }
+    };
+    try
+    {
+        fill(values);
+    }
+    catch (...)
+    {
+        store();
+        throw;
+    }
+    store();
 }
 
 void NShape::UpdateNumPoints(bool rename)
@@ -610,7 +660,7 @@ void NShape::ClearPoints()
     RemovePointGroups();
     // The trace goes on hearing the points it keeps: nobody else can reach
     // them, and the next job takes them back without observing them again.
-    NShapePointPool::Keep(mPoints, mSparePoints, this);
+    NShapePointPool::Keep(mPoints, mSparePoints);
     mPoints.clear();
     NumPoints.SetValue(0);
     mNeedsRecalculate = true;
@@ -681,6 +731,7 @@ void NShape::Resize(double value, NSizingMethodType method)
     const auto lock = LockTrace();
     const NShape* source = mSourceShape;
     bool copied = false;
+    bool restored = false;
     // Copying into as many points can be worked out on values; any other copy
     // changes the list of points first. A trace with enough spare points (a new
     // job's, cleared with the last one) takes them back for that.
@@ -690,7 +741,10 @@ void NShape::Resize(double value, NSizingMethodType method)
         ClearPoints();
         // The trace hears its own spare points already.
         if (mSparePoints.size() >= source->mPoints.size())
+        {
             NShapePointPool::Restore(mSparePoints, source->mPoints.size(), &mGroup, mPoints);
+            restored = true;
+        }
     }
     if (source != nullptr && (source == this || source->mPoints.size() != mPoints.size() || mPoints.size() == 1))
     {
@@ -699,7 +753,7 @@ void NShape::Resize(double value, NSizingMethodType method)
         copied = true;
     }
     OnValues values(*this);
-    if (values.Load(source))
+    if (values.Load(source, restored))
     {
         // The points take what was worked out, also when the fit fails.
         try
@@ -714,6 +768,9 @@ void NShape::Resize(double value, NSizingMethodType method)
         values.Store();
         return;
     }
+    // Spare points that may not serve again go back, and the copy takes new ones.
+    if (restored)
+        ClearPoints();
     if (source != nullptr)
     {
         *this = *source;

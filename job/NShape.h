@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     // reader to fill by name. A count above MAX_POINTS throws
     // "ERR_SHAPE_TOO_MANY_POINTS" before anything changes (NumPoints is set back).
     void AllocateStorage();
+    // As AllocateStorage followed by the writes fill makes to the new points,
+    // made on their values instead (NShapePointValues, as those of new points,
+    // in list order), so that each point is stored once, as a reader that
+    // knows all values at once can have it. When fill throws, the points take
+    // what it wrote before, and the exception goes on.
+    typedef std::function<void(std::vector<NShapePointValues>& values)> Fill;
+    void AllocateStorage(const Fill& fill);
     // NumPoints := number of points; with rename the point groups are named
     // Point0, Point1, ... in list order again.
     void UpdateNumPoints(bool rename);
@@ -161,12 +169,14 @@ public:
 
 private:
     // A new point named "Point<count>" in this trace's group and observed by it,
-    // not yet in the list.
-    NShapePoint* NewPoint();
-    // The same, set to x, y, z as SetCartesian sets a point.
+    // set to x, y, z as SetCartesian sets a point, not yet in the list.
     NShapePoint* NewPointAt(double x, double y, double z);
     // Takes every point's group out of the trace's group in one pass.
     void RemovePointGroups();
+    // Replaces all points by count points named Point0, Point1, ..., in this
+    // trace's group and observed by it, each stored once with what fill makes
+    // of its values (as AllocateStorage(fill)); nobody is told.
+    void RebuildPoints(std::size_t count, const Fill& fill);
     [[noreturn]] void Fail(const char* id) const;
 
     // The points as resizing reads and writes them: the trace's own points, or
@@ -188,8 +198,8 @@ private:
 
     NSetupGroup* mParentGroup;
     NSetupGroup mGroup;
-    // Working values of the points while a resize runs on them; kept between
-    // resizes for their room.
+    // Working values of the points while a resize or a rebuild of the points
+    // runs on them; kept between them for their room.
     std::vector<NShapePointValues> mResizeValues;
     // The same in the plain form of a fit's rounds, while they stay in it.
     std::vector<NShapePointValues::Scaling> mResizeScaling;

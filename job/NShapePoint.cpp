@@ -71,32 +71,22 @@ NShapePoint::~NShapePoint()
     Z.RemoveObserver(this);
 }
 
-NShapePoint::Fresh NShapePoint::FreshValues()
-{
-    // Held as texts, so that checking a spare point's names copies nothing.
-    static const std::string names[5] = {"R", "A", "X", "Y", "Z"};
-    return {{{&R, -1.0, 0.0, 100.0, &names[0]},
-             {&A, 0.0, -FOUR_PI, FOUR_PI, &names[1]},
-             {&X, 0.0, -100.0, 100.0, &names[2]},
-             {&Y, 0.0, -100.0, 100.0, &names[3]},
-             {&Z, 0.0, -50.0, 50.0, &names[4]}}};
-}
-
 void NShapePoint::Initialize()
 {
     NUtils::LoadTextOnce<NShapePoint_Language>();
     mValidCheck.SetOwner(this);
 
-    const Fresh fresh = FreshValues();
-    mGroup.mParams.reserve(fresh.size());
-    for (const FreshValue& value : fresh)
+    const std::array<NDoubleParam*, 5> params = Params();
+    mGroup.mParams.reserve(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i)
     {
-        value.param->Init(value.value, value.min, value.max, *value.name);
-        mGroup.AddParam(value.param);
-        value.param->AddObserver(this);
+        const NewPointValue& fresh = NEW_POINT_VALUES[i];
+        params[i]->Init(fresh.value, fresh.min, fresh.max, std::string(fresh.name));
+        mGroup.AddParam(params[i]);
+        params[i]->AddObserver(this);
     }
 
-    mValidCheck.mEntries.reserve(fresh.size());
+    mValidCheck.mEntries.reserve(params.size());
     mValidCheck.AddCheck(&R, POINT_CHECK_MASK, "ERR_R_INVALID");
     mValidCheck.AddCheck(&A, POINT_CHECK_MASK, "ERR_A_INVALID");
     mValidCheck.AddCheck(&X, POINT_CHECK_MASK, "ERR_X_INVALID");
@@ -104,35 +94,50 @@ void NShapePoint::Initialize()
     mValidCheck.AddCheck(&Z, POINT_CHECK_MASK, "ERR_Z_INVALID");
 }
 
-bool NShapePoint::Recycle(const NObserver* keeper)
+bool NShapePoint::Recycle(const NObserver* keeper) const
 {
     const bool unheard = keeper != nullptr ? IsObservedOnlyBy(keeper) : CountObservers() == 0;
-    if (!unheard || !mGroup.mGroups.empty() || mParentGroup != nullptr)
+    if (!unheard || !HoldsNewSettings())
         return false;
-    const Fresh fresh = FreshValues();
-    if (mGroup.mParams.size() != fresh.size())
+    const std::array<const NDoubleParam*, 5> params = Params();
+    if (mGroup.mParams.size() != params.size())
         return false;
-    for (std::size_t i = 0; i < fresh.size(); ++i)
+    for (std::size_t i = 0; i < params.size(); ++i)
     {
-        const NDoubleParam* param = fresh[i].param;
         // Anything set from outside that a new value would not reset (another
-        // listener, a partner, limits, default, name or kind read from a file)
-        // keeps the point from serving again.
+        // listener, a partner, a name read from a file) keeps the point from
+        // serving again.
+        const NDoubleParam* param = params[i];
         if (mGroup.mParams[i] != param || !param->IsObservedOnlyBy(this) || param->GetPartner() != nullptr ||
-            param->IsRequired() || !param->IsEmptyMeansInvalid() ||
-            param->GetType() != (param == &A ? NParam::PARAM_ANGLE : NParam::PARAM_DOUBLE) ||
-            param->GetMinValue() != fresh[i].min || param->GetMaxValue() != fresh[i].max ||
-            param->GetDefaultValue() != fresh[i].value || param->GetName() != *fresh[i].name)
+            std::string_view(param->GetName()) != NEW_POINT_VALUES[i].name)
             return false;
     }
     return true;
 }
 
-void NShapePoint::Renew()
+bool NShapePoint::HoldsNewSettings() const
 {
-    NShapePointValues().RenewInto(*this);
-    SetChanged(nullptr);
-    NotifyObservers();
+    if (!HoldsNewFlags())
+        return false;
+    const std::array<const NDoubleParam*, 5> params = Params();
+    for (std::size_t i = 0; i < params.size(); ++i)
+    {
+        const NDoubleParam* param = params[i];
+        const NewPointValue& fresh = NEW_POINT_VALUES[i];
+        if (param->GetMinValue() != fresh.min || param->GetMaxValue() != fresh.max ||
+            param->GetDefaultValue() != fresh.value)
+            return false;
+    }
+    return true;
+}
+
+bool NShapePoint::HoldsNewFlags() const
+{
+    const auto fresh = [](const NDoubleParam& param, int type) {
+        return !param.IsRequired() && param.IsEmptyMeansInvalid() && param.GetType() == type;
+    };
+    return mGroup.mGroups.empty() && fresh(R, NParam::PARAM_DOUBLE) && fresh(A, NParam::PARAM_ANGLE) &&
+           fresh(X, NParam::PARAM_DOUBLE) && fresh(Y, NParam::PARAM_DOUBLE) && fresh(Z, NParam::PARAM_DOUBLE);
 }
 
 void NShapePoint::RenewAt(double x, double y, double z)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "NAngleParam.h"
 #include "NDoubleParam.h"
@@ -81,20 +82,13 @@ public:
     }
 
 private:
+    friend class NShape;
     friend class NShapePointPool;
     friend class NShapePointValues;
 
-    // A parameter's value, limits and name in a new point.
-    struct FreshValue
-    {
-        NDoubleParam* param;
-        double value;
-        double min;
-        double max;
-        const std::string* name;
-    };
-    typedef std::array<FreshValue, 5> Fresh;
-    Fresh FreshValues();
+    // R, A, X, Y and Z in that order (see NEW_POINT_VALUES).
+    std::array<NDoubleParam*, 5> Params() { return {&R, &A, &X, &Y, &Z}; }
+    std::array<const NDoubleParam*, 5> Params() const { return {&R, &A, &X, &Y, &Z}; }
 
     // Parameters, their registration and checks as a new point has them.
     void Initialize();
@@ -106,12 +100,20 @@ private:
     // nothing set from outside would outlast new values: such a point can serve
     // again once renewed. The point is heard by nobody, or with a keeper (a
     // trace keeping it as its own spare point) by the keeper alone, which goes
-    // on hearing it.
-    bool Recycle(const NObserver* keeper);
-    // Only for a point Recycle accepted: back to a new point's values (Renew),
-    // or to those a new point has after SetCartesian(x, y, z) (RenewAt), each
-    // parameter stored once. Nobody hears of it.
-    void Renew();
+    // on hearing it. Only for a point whose group is out of its parent's.
+    bool Recycle(const NObserver* keeper) const;
+    // The part of Recycle that a caller of the point's parameters may change:
+    // each has the kind, limits, default and flags of a new point's, and the
+    // point's group holds no group. Who hears the point, and the names and the
+    // list of its parameters, which only the point's own code sets, are left
+    // to the caller.
+    bool HoldsNewSettings() const;
+    // The same without the limits and defaults, for a caller that compares
+    // them as it reads them (NShapePointValues::HasNewLimits).
+    bool HoldsNewFlags() const;
+    // Only for a point Recycle accepted: to the values a new point has after
+    // SetCartesian(x, y, z), each parameter stored once; the point's observers
+    // hear of it once.
     void RenewAt(double x, double y, double z);
 
     NSetupGroup* mParentGroup;

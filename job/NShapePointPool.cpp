@@ -12,18 +12,18 @@ NShapePointPool& NShapePointPool::Instance()
     return *pool;
 }
 
-NShapePoint* NShapePointPool::Take(const char* name, NSetupGroup* parent, Own& own)
+NShapePoint* NShapePointPool::TakeAsIs(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper,
+                                       bool& spare)
 {
-    NShapePoint* point = TakeSpare(name, parent, own);
-    if (point == nullptr)
-        return new NShapePoint(name, parent);
-    point->Renew();
-    return point;
+    NShapePoint* point = TakeSpare(name, parent, own, keeper);
+    spare = point != nullptr;
+    return spare ? point : new NShapePoint(name, parent);
 }
 
-NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own& own, double x, double y, double z)
+NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, double x,
+                                     double y, double z)
 {
-    NShapePoint* point = TakeSpare(name, parent, own);
+    NShapePoint* point = TakeSpare(name, parent, own, keeper);
     if (point == nullptr)
     {
         point = new NShapePoint(name, parent);
@@ -34,26 +34,35 @@ NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own&
     return point;
 }
 
-NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, Own& own)
+NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper)
 {
     NShapePoint* point = nullptr;
-    if (!own.empty())
+    while (point == nullptr && !own.empty())
     {
         point = own.back();
         own.pop_back();
-    }
-    else
-    {
-        NShapePointPool& pool = Instance();
-        std::lock_guard<std::mutex> lock(pool.mLock);
-        if (!pool.mSpare.empty())
+        if (!point->Recycle(keeper))
         {
+            Discard(point);
+            point = nullptr;
+        }
+    }
+    NShapePointPool& pool = Instance();
+    while (point == nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(pool.mLock);
+            if (pool.mSpare.empty())
+                return nullptr;
             point = pool.mSpare.back();
             pool.mSpare.pop_back();
         }
+        if (!point->Recycle(nullptr))
+        {
+            Discard(point);
+            point = nullptr;
+        }
     }
-    if (point == nullptr)
-        return nullptr;
     point->mGroup.SetName(name);
     Place(point, parent);
     return point;
@@ -64,6 +73,13 @@ void NShapePointPool::Place(NShapePoint* point, NSetupGroup* parent)
     point->mParentGroup = parent;
     if (parent != nullptr)
         parent->mGroups.push_back(&point->mGroup);
+}
+
+void NShapePointPool::Discard(NShapePoint* point)
+{
+    // Out of its parent's children already: no search for it there.
+    point->mParentGroup = nullptr;
+    delete point;
 }
 
 void NShapePointPool::Restore(Own& own, std::size_t count, NSetupGroup* parent, std::vector<NShapePoint*>& points)
@@ -79,39 +95,24 @@ void NShapePointPool::Restore(Own& own, std::size_t count, NSetupGroup* parent, 
     own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-std::vector<NShapePoint*> NShapePointPool::Reusable(const std::vector<NShapePoint*>& points, const NObserver* keeper)
+void NShapePointPool::Keep(const std::vector<NShapePoint*>& points, Own& own)
 {
-    std::vector<NShapePoint*> reusable;
-    reusable.reserve(points.size());
-    for (NShapePoint* point : points)
-    {
-        point->mParentGroup = nullptr;
-        if (point->Recycle(keeper))
-            reusable.push_back(point);
-        else
-            delete point;
-    }
-    return reusable;
-}
-
-void NShapePointPool::Keep(const std::vector<NShapePoint*>& points, Own& own, const NObserver* keeper)
-{
-    const std::vector<NShapePoint*> reusable = Reusable(points, keeper);
-    own.insert(own.end(), reusable.begin(), reusable.end());
+    own.insert(own.end(), points.begin(), points.end());
 }
 
 void NShapePointPool::Give(const std::vector<NShapePoint*>& points)
 {
-    const std::vector<NShapePoint*> reusable = Reusable(points, nullptr);
+    for (NShapePoint* point : points)
+        point->mParentGroup = nullptr;
     NShapePointPool& pool = Instance();
     std::size_t kept = 0;
     {
         std::lock_guard<std::mutex> lock(pool.mLock);
-        kept = std::min(reusable.size(), MAX_SPARE - std::min(MAX_SPARE, pool.mSpare.size()));
-        pool.mSpare.insert(pool.mSpare.end(), reusable.begin(), reusable.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept = std::min(points.size(), MAX_SPARE - std::min(MAX_SPARE, pool.mSpare.size()));
+        pool.mSpare.insert(pool.mSpare.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(kept));
     }
-    for (std::size_t i = kept; i < reusable.size(); ++i)
-        delete reusable[i];
+    for (std::size_t i = kept; i < points.size(); ++i)
+        delete points[i];
 }
 
 } // namespace NJob

@@ -18,6 +18,11 @@ namespace NJob
 // A trace also keeps the points it cleared as its own spare points, for its next
 // job: they are taken before the shared ones, and a copy of as many points can
 // take them back with their values as they were, to be overwritten all at once.
+//
+// Whether a spare point may serve again is judged when it is taken, not when it
+// is given: the taking writes the point anyway, while a judgement at the
+// clearing would read every point of a trace once more, long before its next
+// job. A point refused then is destroyed.
 class NShapePointPool
 {
 public:
@@ -27,35 +32,42 @@ public:
     // A trace's own spare points; only its trace uses them.
     typedef std::vector<NShapePoint*> Own;
 
-    // A point as new: named by name, its group appended to parent's children
-    // when parent is not null.
-    // Own spare points are taken first.
-    static NShapePoint* Take(const char* name, NSetupGroup* parent, Own& own);
-    // As Take followed by SetCartesian(x, y, z); a spare point's values are
-    // stored once each.
-    static NShapePoint* TakeAt(const char* name, NSetupGroup* parent, Own& own, double x, double y, double z);
+    // A spare point named by name, its group appended to parent's children when
+    // parent is not null, with the values it had (spare set), or else a new
+    // point so named and placed (spare clear): for a caller that stores every
+    // value of it at once (NShapePointValues::NewUntoldInto). Own spare points,
+    // which keeper (their trace) hears, are taken first.
+    static NShapePoint* TakeAsIs(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, bool& spare);
+    // A point as new, named and placed as TakeAsIs places it, then set as
+    // SetCartesian(x, y, z) sets it; a spare point's values are stored once
+    // each.
+    static NShapePoint* TakeAt(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, double x,
+                               double y, double z);
     // Points that left their trace: their groups are out of the trace's group and
     // the trace no longer observes them. Each is kept or destroyed; none may be
     // used by the caller afterwards. A kept point keeps its values until it is
     // taken again.
     static void Give(const std::vector<NShapePoint*>& points);
-    // As Give, but the trace (keeper) still observes the points, and those it
-    // alone hears join its own spare points: it goes on hearing them, so that
-    // taking them back costs no new registration, and stops before it gives
-    // them away.
-    static void Keep(const std::vector<NShapePoint*>& points, Own& own, const NObserver* keeper);
+    // As Give, but the points join the trace's own spare points, and the trace
+    // still observes them: it goes on hearing them, so that taking them back
+    // costs no new registration, and stops before it gives them away.
+    static void Keep(const std::vector<NShapePoint*>& points, Own& own);
     // The first count of the own spare points, in their order, are appended to
     // points and their groups to parent's children, with the values they had:
-    // nobody hears of it. Only for a copy that overwrites every value.
+    // nobody hears of it. Only for a copy that overwrites every value, and that
+    // judges each point as it reads it (NShapePoint::Recycle): the trace clears
+    // them again when one may not serve.
     static void Restore(Own& own, std::size_t count, NSetupGroup* parent, std::vector<NShapePoint*>& points);
 
 private:
     static NShapePointPool& Instance();
-    // A spare point named and placed, not yet renewed; null when none is left.
-    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own);
+    // A spare point that may serve again, named and placed, not yet renewed;
+    // null when none is left.
+    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper);
     static void Place(NShapePoint* point, NSetupGroup* parent);
-    // The points that may serve again, out of points; the others are destroyed.
-    static std::vector<NShapePoint*> Reusable(const std::vector<NShapePoint*>& points, const NObserver* keeper);
+    // Destroys a spare point that may not serve again; its group is in no
+    // parent's children any more.
+    static void Discard(NShapePoint* point);
 
     std::mutex mLock;
     std::vector<NShapePoint*> mSpare;

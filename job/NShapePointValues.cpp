@@ -36,20 +36,35 @@ void Apply(const Value& value, NDoubleParam& param)
 }
 
 // Made new, the parameter was marked changed and told; what the writes left
-// pending after that stays pending.
+// pending after that stays pending. A copy from another parameter (or a flag set
+// on its own) stores the value with its limits and flags as they stand.
 template <class Value>
 void Renew(const Value& value, NDoubleParam& param)
 {
-    param.StoreOutcome(value.value, true, value.pending);
+    if (value.copied)
+        param.StoreCopyOutcome(value.value, value.min, value.max, value.fallback, value.valid, value.empty,
+                               value.pending);
+    else
+        param.StoreOutcome(value.value, true, value.pending);
+}
+} // namespace
+
+namespace
+{
+// A new point's parameter as its values are at the start.
+template <class Value>
+Value NewValue(const NewPointValue& fresh)
+{
+    // R's default lies outside its limits: a new point's radius is unset.
+    return Value{fresh.value, fresh.min, fresh.max, fresh.value, fresh.min <= fresh.value && fresh.value <= fresh.max,
+                 false,       false,     false,     false,       false};
 }
 } // namespace
 
 NShapePointValues::NShapePointValues()
-    : mR{-1.0, 0.0, 100.0, -1.0, false, false, false, false, false, false},
-      mA{0.0, -FOUR_PI, FOUR_PI, 0.0, true, false, false, false, false, false}, mX{0.0,   -100.0, 100.0, 0.0,   true,
-                                                                                   false, false,  false, false, false},
-      mY{0.0, -100.0, 100.0, 0.0, true, false, false, false, false, false}, mZ{0.0,   -50.0, 50.0,  0.0,   true,
-                                                                               false, false, false, false, false}
+    : mR(NewValue<Value>(NEW_POINT_VALUES[0])), mA(NewValue<Value>(NEW_POINT_VALUES[1])),
+      mX(NewValue<Value>(NEW_POINT_VALUES[2])), mY(NewValue<Value>(NEW_POINT_VALUES[3])),
+      mZ(NewValue<Value>(NEW_POINT_VALUES[4]))
 {
 }
 
@@ -61,7 +76,18 @@ NShapePointValues::NShapePointValues(const NShapePoint& point)
 
 NShapePointValues::NShapePointValues(const NShapePoint& point, const NShapePoint& source)
     : mR(ValueOf<Value>(source.R)), mA(ValueOf<Value>(point.A)), mX(ValueOf<Value>(point.X)),
-      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig), mTells(true)
+      mY(ValueOf<Value>(point.Y)), mZ(ValueOf<Value>(point.Z)), mTrig(point.mTrig)
+{
+    CopyRest(source);
+}
+
+void NShapePointValues::CopyFrom(const NShapePoint& source)
+{
+    mR = ValueOf<Value>(source.R);
+    CopyRest(source);
+}
+
+void NShapePointValues::CopyRest(const NShapePoint& source)
 {
     // The copy of R is announced, so nothing of it stays pending.
     mR.copied = true;
@@ -70,6 +96,13 @@ NShapePointValues::NShapePointValues(const NShapePoint& point, const NShapePoint
     mX.Store(source.X.GetValue(), false);
     mY.Store(source.Y.GetValue(), false);
     mZ.Store(source.Z.GetValue(), false);
+    mTells = true;
+}
+
+bool NShapePointValues::HasNewLimits() const
+{
+    return mA.HasLimitsOf(NEW_POINT_VALUES[1]) && mX.HasLimitsOf(NEW_POINT_VALUES[2]) &&
+           mY.HasLimitsOf(NEW_POINT_VALUES[3]) && mZ.HasLimitsOf(NEW_POINT_VALUES[4]);
 }
 
 void NShapePointValues::FollowCartesian()
@@ -127,6 +160,16 @@ void NShapePointValues::StoreUntoldInto(NShapePoint& point) const
 void NShapePointValues::RenewInto(NShapePoint& point) const
 {
     WriteInto(point, [](const auto& value, NDoubleParam& param) { Renew(value, param); });
+}
+
+void NShapePointValues::NewUntoldInto(NShapePoint& point, bool spare) const
+{
+    if (spare)
+        RenewInto(point);
+    else
+        StoreInto(point);
+    point.SetChanged(nullptr);
+    point.ClearChanged();
 }
 
 } // namespace NJob

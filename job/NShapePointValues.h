@@ -1,13 +1,31 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "NDoubleParam.h"
+#include "NJobAngles.h"
 
 namespace NJob
 {
 
 class NShapePoint;
+
+// A parameter of a new trace point, R, A, X, Y, Z in turn: its value (also its
+// default), limits and name.
+struct NewPointValue
+{
+    double value;
+    double min;
+    double max;
+    std::string_view name;
+};
+inline constexpr std::array<NewPointValue, 5> NEW_POINT_VALUES = {{{-1.0, 0.0, 100.0, "R"},
+                                                                   {0.0, -FOUR_PI, FOUR_PI, "A"},
+                                                                   {0.0, -100.0, 100.0, "X"},
+                                                                   {0.0, -100.0, 100.0, "Y"},
+                                                                   {0.0, -50.0, 50.0, "Z"}}};
 
 // cos and sin of the angle they were last taken of, so that writing a radius
 // alone does not take them again.
@@ -50,6 +68,8 @@ public:
     // without.
     NShapePointValues(const NShapePoint& point, const NShapePoint& source);
 
+    // As NShapePoint::operator= from source.
+    void CopyFrom(const NShapePoint& source);
     // As NShapePoint::SetCartesian.
     void SetCartesian(double x, double y, double z);
     // As writing A with notification: X and Y follow a change.
@@ -63,6 +83,13 @@ public:
         WriteCartesian();
         mTells = true;
         return true;
+    }
+    // As R.SetValid: the flag alone, nobody told. The radius is then stored
+    // with its flags as they stand.
+    void SetRadiusValid(bool valid)
+    {
+        mR.valid = valid;
+        mR.copied = true;
     }
 
     // The radius scaled round after round, as a circumference fit scales it,
@@ -157,6 +184,10 @@ public:
         mTells = true;
     }
 
+    // Whether A, X, Y and Z have a new point's limits and defaults (R is left
+    // out: a copy takes the source's).
+    bool HasNewLimits() const;
+
     // Whether the point would have told its observers of the writes made here.
     bool Tells() const { return mTells; }
 
@@ -180,6 +211,11 @@ public:
     // made here, telling nobody. Only for a point whose limits and defaults are a
     // new point's.
     void RenewInto(NShapePoint& point) const;
+    // As RenewInto for a spare point, StoreInto for a point just made, followed
+    // by the point's notification of the writes, for a point whose only
+    // observer works the change out itself: the point's change ends as that
+    // notification would end it, telling nobody.
+    void NewUntoldInto(NShapePoint& point, bool spare) const;
 
 private:
     struct Value
@@ -214,6 +250,10 @@ private:
             return change;
         }
         double Get() const { return valid ? value : fallback; }
+        bool HasLimitsOf(const NewPointValue& fresh) const
+        {
+            return min == fresh.min && max == fresh.max && fallback == fresh.value;
+        }
         // As the last of a run of stores without notification that stayed
         // within the limits, any of them a change when changedOnTheWay.
         void Scaled(double v, bool changedOnTheWay)
@@ -231,6 +271,8 @@ private:
     };
 
     void FollowCartesian();
+    // The writes of a copy from source after R took the source's R.
+    void CopyRest(const NShapePoint& source);
     void WriteCartesian()
     {
         const double r = mR.Get();

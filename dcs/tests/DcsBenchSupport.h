@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Helpers of the DCS benchmarks (no test framework).
 namespace DcsBench
@@ -40,4 +41,22 @@ private:
 };
 
 using QuietStdout = ::QuietStdout;
+
+// Each line of a frame's records (the text between FS and RS) cut plainly at
+// its line end and its first '=': line(label, values, whether there is a '=').
+template <class Line>
+void ForEachRecordLine(std::string_view records, Line line)
+{
+    for (std::size_t at = 0; at < records.size();)
+    {
+        std::size_t stop = records.find("\r\n", at);
+        if (stop == std::string_view::npos)
+            stop = records.size();
+        const std::string_view text = records.substr(at, stop - at);
+        at = stop + 2;
+        const std::size_t equals = text.find('=');
+        const bool valued = equals != std::string_view::npos;
+        line(text.substr(0, equals), valued ? text.substr(equals + 1) : std::string_view(), valued);
+    }
+}
 } // namespace DcsBench

@@ -158,6 +158,27 @@ TEST(RecordTest, DecodesAndRegeneratesLines)
     }
 }
 
+// Values are trimmed where commas and semicolons cut them, and a line decoded
+// into a record adds its values to those there; a trace line of a thousand
+// values keeps them all, in order.
+TEST(RecordTest, CommaPartsAreTrimmedAndLinesAddValues)
+{
+    NDcsRecord record(" X = 1 , 2 ;  , 3 ; 4 ");
+    EXPECT_EQ(Values(record), (Strings{"1", "2", "", "3", "4"}));
+    record.DecodeLine("5;6 ,");
+    EXPECT_EQ(Values(record), (Strings{"1", "2", "", "3", "4", "5", "6", ""}));
+    EXPECT_EQ(record.GetLabel()->Get(), "X");
+
+    std::string line = "R=";
+    Strings values;
+    for (int i = 0; i < 1000; ++i)
+    {
+        values.push_back(std::to_string(2000 + i));
+        line += (i > 0 ? ";" : "") + values.back();
+    }
+    EXPECT_EQ(Values(NDcsRecord(line)), values);
+}
+
 TEST(RecordTest, BareLabelHasNoValuesAndNoRawLine)
 {
     NDcsRecord record("job");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../job/tests/JobTestSupport.h"
 #include "DcsJobSupport.h"
 #include "DcsTestSupport.h"
 #include "NBoolParam.h"
@@ -168,6 +169,53 @@ TEST(TraceReadTest, RadiusTextsAndTheFrameRadiusCheck)
         EXPECT_DOUBLE_EQ(shelf.mPoints[0]->R.GetRawValue(), c.radius);
         EXPECT_EQ(frame.mPoints[0]->R.IsValid(), c.validInFrame);
         EXPECT_EQ(shelf.mPoints[0]->R.IsValid(), c.validInShelf);
+    }
+}
+
+// A trace read from a host, into new points or into the spare points of an
+// earlier job, ends as a trace whose points took each value through their
+// parameters: every value and flag, changes left pending included.
+TEST(TraceReadTest, PointsEndAsPointsThatTookEachValueInTurn)
+{
+    std::vector<short> radii;
+    std::vector<short> angles;
+    for (int i = 0; i < 60; ++i)
+    {
+        radii.push_back(static_cast<short>(i % 13 == 0 ? (i == 0 ? 0 : 4600 + i) : 2000 + 17 * i));
+        angles.push_back(static_cast<short>(i * 600 - (i > 55 ? 40000 : 0)));
+    }
+    std::string decimalRadii = "R=";
+    for (std::size_t i = 0; i < radii.size(); ++i)
+        decimalRadii += std::to_string(radii[i]) + (i + 1 < radii.size() ? ";" : "");
+    const std::vector<std::vector<std::string>> jobs = {
+        {"TRCFMT=4;60;U;R;F", "R=" + Coded(radii, 4), "A=" + Coded(angles, 4)},
+        {"TRCFMT=2;60;E;R;F", "R=" + Coded(radii, 2)},
+        {"TRCFMT=1;60;E;R;F", decimalRadii},
+    };
+    for (std::size_t job = 0; job < jobs.size(); ++job)
+    {
+        NJob::NShape read("EdgeTrace", nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            const std::string at = "job " + std::to_string(job) + ", round " + std::to_string(round) + ": ";
+            ReadTraces(jobs[job], &read, nullptr);
+            NJob::NShape written("EdgeTrace", nullptr);
+            written.NumPoints.SetValue(60);
+            written.AllocateStorage();
+            for (int i = 0; i < 60; ++i)
+            {
+                NJob::NShapePoint& point = written[i];
+                point.R.SetValue(static_cast<unsigned short>(radii[static_cast<std::size_t>(i)]) / 100.0);
+                if (point.R.GetValue() == 0.0 || point.R.GetValue() > NDcsRecordTRCFMT::MAX_FRAME_RADIUS)
+                    point.R.SetValid(false);
+            }
+            for (int i = 0; i < 60; ++i)
+                written[i].A.SetDegrees(job == 0 ? NDcsRecordRA::BinaryAngleDegrees(
+                                                       static_cast<unsigned short>(angles[static_cast<std::size_t>(i)]))
+                                                 : i * 360.0 / 60);
+            JobTest::ExpectSamePoints(read, written, at);
+            EXPECT_TRUE(read.mNeedsRecalculate.load()) << at;
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "NDoubleParam.h"
 #include "NObservable.h"
 #include "NObserver.h"
 #include "NParam.h"
@@ -70,6 +74,45 @@ inline void AddCircle(NJob::NShape& shape, double r, int n)
 inline double PolygonPerimeter(double r, int n)
 {
     return n * 2.0 * r * std::sin(PI / n);
+}
+
+inline bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Both parameters hold the same: value bit for bit, limits, default, flags and
+// a pending change with its origin.
+inline void ExpectSameParam(const NDoubleParam& a, const NDoubleParam& b, const std::string& at)
+{
+    EXPECT_TRUE(SameBits(a.GetRawValue(), b.GetRawValue())) << at << a.GetRawValue() << " vs " << b.GetRawValue();
+    EXPECT_TRUE(SameBits(a.GetMinValue(), b.GetMinValue())) << at;
+    EXPECT_TRUE(SameBits(a.GetMaxValue(), b.GetMaxValue())) << at;
+    EXPECT_TRUE(SameBits(a.GetDefaultValue(), b.GetDefaultValue())) << at;
+    EXPECT_EQ(a.IsValid(), b.IsValid()) << at;
+    EXPECT_EQ(a.IsEmpty(), b.IsEmpty()) << at;
+    EXPECT_EQ(a.IsSet(), b.IsSet()) << at;
+    EXPECT_EQ(a.HasChanged(), b.HasChanged()) << at;
+    EXPECT_EQ(a.GetChangeOrigin(), b.GetChangeOrigin()) << at;
+}
+
+// Both traces' points hold the same, in the same order and so named.
+inline void ExpectSamePoints(const NJob::NShape& a, const NJob::NShape& b, const std::string& at)
+{
+    EXPECT_EQ(ChildNames(*a.GetGroup()), ChildNames(*b.GetGroup())) << at;
+    ASSERT_EQ(a.mPoints.size(), b.mPoints.size()) << at;
+    for (std::size_t i = 0; i < a.mPoints.size(); ++i)
+    {
+        const NJob::NShapePoint& p = *a.mPoints[i];
+        const NJob::NShapePoint& q = *b.mPoints[i];
+        const std::string point = at + "point " + std::to_string(i) + " ";
+        ExpectSameParam(p.R, q.R, point + "R ");
+        ExpectSameParam(p.A, q.A, point + "A ");
+        ExpectSameParam(p.X, q.X, point + "X ");
+        ExpectSameParam(p.Y, q.Y, point + "Y ");
+        ExpectSameParam(p.Z, q.Z, point + "Z ");
+        EXPECT_EQ(p.HasChanged(), q.HasChanged()) << point;
+    }
 }
 
 // Counts notifications and keeps the last subject.

@@ -302,6 +302,35 @@ TEST_F(ShapeEditTest, ResizeOfAClearedTraceTakesItsPointsBackWithTheSameResult)
     EXPECT_EQ(listener.mCount, 0);
 }
 
+// A trace cleared for a new job and resized from the new job's trace leaves out
+// the spare points whose settings were changed from outside (a required value,
+// other limits, another default) and ends as a trace that never had points.
+TEST_F(ShapeEditTest, ResizeOfAClearedTraceLeavesOutPointsSetFromOutside)
+{
+    NShape source("EdgeTrace", &lens);
+    AddCircle(source, 20.0, 36);
+    shape.mSourceShape = &source;
+    shape.Resize(1.0, NJob::SIZING_BOX);
+    shape[3].X.SetRequired(true);
+    NDoubleParam::StaticSetMaxValue(&shape[5].Y, "50");
+    shape[8].A.SetDefaultValueAsString("10");
+    shape[9].R.SetRequired(true);
+    const std::vector<NShapePoint*> before = shape.mPoints;
+    shape.ClearPoints();
+    source.ClearPoints();
+    AddCircle(source, 25.0, 30);
+
+    shape.Resize(2.0, NJob::SIZING_BOX);
+    NShape fresh("Fresh", &lens);
+    fresh.mSourceShape = &source;
+    fresh.Resize(2.0, NJob::SIZING_BOX);
+    JobTest::ExpectSamePoints(shape, fresh, "");
+    for (const int changed : {3, 5, 8, 9})
+        EXPECT_EQ(std::count(shape.mPoints.begin(), shape.mPoints.end(), before[changed]), 0) << changed;
+    EXPECT_EQ(shape.mCircumference, fresh.mCircumference);
+    EXPECT_EQ(shape.C.GetValue(), fresh.C.GetValue());
+}
+
 // A trace hears the points it keeps for its next job; when it goes, they serve
 // other traces heard by those alone (a change would otherwise reach the trace
 // that went).

@@ -23,10 +23,8 @@ using NJob::NShapePointValues;
 namespace
 {
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using JobTest::ExpectSameParam;
+using JobTest::SameBits;
 
 void ExpectSame(const NShapePoint& point, const NShapePointValues& values, double x, double y)
 {
@@ -164,19 +162,6 @@ struct Rig
     NShape shape{"EdgeShape", &lens};
 };
 
-void ExpectSameParam(const NDoubleParam& a, const NDoubleParam& b, const std::string& at)
-{
-    EXPECT_TRUE(SameBits(a.GetRawValue(), b.GetRawValue())) << at << a.GetRawValue() << " vs " << b.GetRawValue();
-    EXPECT_TRUE(SameBits(a.GetMinValue(), b.GetMinValue())) << at;
-    EXPECT_TRUE(SameBits(a.GetMaxValue(), b.GetMaxValue())) << at;
-    EXPECT_TRUE(SameBits(a.GetDefaultValue(), b.GetDefaultValue())) << at;
-    EXPECT_EQ(a.IsValid(), b.IsValid()) << at;
-    EXPECT_EQ(a.IsEmpty(), b.IsEmpty()) << at;
-    EXPECT_EQ(a.IsSet(), b.IsSet()) << at;
-    EXPECT_EQ(a.HasChanged(), b.HasChanged()) << at;
-    EXPECT_EQ(a.GetChangeOrigin(), b.GetChangeOrigin()) << at;
-}
-
 void ExpectSameTrace(const Rig& fast, const Rig& heard, const std::string& at)
 {
     const NShape& a = fast.shape;
@@ -204,20 +189,7 @@ void ExpectSameTrace(const Rig& fast, const Rig& heard, const std::string& at)
     ExpectSameParam(a.B, b.B, at + "B ");
     ExpectSameParam(a.C, b.C, at + "C ");
     EXPECT_EQ(fast.recorder.mHeard, heard.recorder.mHeard) << at;
-    EXPECT_EQ(JobTest::ChildNames(*a.GetGroup()), JobTest::ChildNames(*b.GetGroup())) << at;
-    ASSERT_EQ(a.mPoints.size(), b.mPoints.size()) << at;
-    for (std::size_t i = 0; i < a.mPoints.size(); ++i)
-    {
-        const NShapePoint& p = *a.mPoints[i];
-        const NShapePoint& q = *b.mPoints[i];
-        const std::string point = at + "point " + std::to_string(i) + " ";
-        ExpectSameParam(p.R, q.R, point + "R ");
-        ExpectSameParam(p.A, q.A, point + "A ");
-        ExpectSameParam(p.X, q.X, point + "X ");
-        ExpectSameParam(p.Y, q.Y, point + "Y ");
-        ExpectSameParam(p.Z, q.Z, point + "Z ");
-        EXPECT_EQ(p.HasChanged(), q.HasChanged()) << point;
-    }
+    JobTest::ExpectSamePoints(a, b, at);
 }
 
 // A resize whose points only the trace hears works on plain values and stores
@@ -330,6 +302,98 @@ TEST(ShapePointValuesTest, ResizeOnValuesEndsAsAResizeWhoseEveryWriteIsHeard)
                 EXPECT_EQ(fastError, heardError) << at;
                 ExpectSameTrace(fast, heard, at);
             }
+        }
+    }
+}
+
+// A trace's spare points of an earlier job, as a trace clears them: some with
+// changes pending or values out of their limits, one heard by a listener, one
+// with a required value and one with other limits, which may not serve again.
+void Used(NShape& shape, JobTest::CountingObserver& listener)
+{
+    JobTest::AddCircle(shape, 20.0, 30);
+    shape[1].R.SetValue(150.0, false, nullptr, false, false);
+    shape[2].A.Clear();
+    shape[3].X.SetValue(24.0, false, nullptr, false, false);
+    shape[4].Z.SetValue(2.0);
+    shape[5].X.AddObserver(&listener);
+    shape[6].Y.SetRequired(true);
+    NDoubleParam::StaticSetMaxValue(&shape[7].Z, "7");
+    shape.ClearPoints();
+}
+
+// New points that take their values at once (a reader that fills them, a copy
+// into another number of points) end as new points written one write at a time,
+// also from the spare points of an earlier job and when the reader fails half way.
+TEST(ShapePointValuesTest, NewPointsThatTakeTheirValuesAtOnceEndAsPointsWrittenOneByOne)
+{
+    const int count = 40;
+    const auto radius = [](int i) { return i % 9 == 0 ? 0.0 : 20.0 + i * 0.5; };
+    for (const bool spare : {false, true})
+    {
+        for (const int failAt : {count, 17})
+        {
+            const std::string at =
+                std::string(spare ? "spare points" : "new points") + ", failing at " + std::to_string(failAt) + ": ";
+            JobTest::CountingObserver listener;
+            NSetupGroup eye("RightEye");
+            NShape fast("EdgeTrace", &eye);
+            NShape written("EdgeTrace", &eye);
+            if (spare)
+            {
+                Used(fast, listener);
+                Used(written, listener);
+            }
+            listener.mCount = 0;
+            fast.NumPoints.SetValue(count);
+            const std::string fastError = JobTest::ThrownId([&] {
+                fast.AllocateStorage([&](std::vector<NShapePointValues>& values) {
+                    for (int i = 0; i < count; ++i)
+                    {
+                        if (i == failAt)
+                            fast[count].R.GetValue();
+                        values[i].SetRadius(radius(i));
+                        if (radius(i) == 0.0)
+                            values[i].SetRadiusValid(false);
+                        values[i].SetRadians(JobTest::Rad(i * 9.0));
+                    }
+                });
+            });
+            written.NumPoints.SetValue(count);
+            written.AllocateStorage();
+            const std::string writtenError = JobTest::ThrownId([&] {
+                for (int i = 0; i < count; ++i)
+                {
+                    if (i == failAt)
+                        written[count].R.GetValue();
+                    written[i].R.SetValue(radius(i));
+                    if (radius(i) == 0.0)
+                        written[i].R.SetValid(false);
+                    written[i].A.SetRadians(JobTest::Rad(i * 9.0));
+                }
+            });
+            EXPECT_EQ(fastError, writtenError) << at;
+            EXPECT_EQ(fast.NumPoints.GetValue(), written.NumPoints.GetValue()) << at;
+            EXPECT_EQ(fast.mNeedsRecalculate.load(), written.mNeedsRecalculate.load()) << at;
+            JobTest::ExpectSamePoints(fast, written, at);
+
+            // A copy into a trace of another number of points, against new points
+            // that each take a copy of their source point.
+            NShape source("Source", &eye);
+            JobTest::AddCircle(source, 25.0, count + 5);
+            source[3].R.SetValue(150.0);
+            source[4].Z.SetValue(2.0);
+            NDoubleParam::StaticSetMaxValue(&source[5].R, "30");
+            fast = source;
+            written.NumPoints.SetValue(count + 5);
+            written.AllocateStorage();
+            for (int i = 0; i < count + 5; ++i)
+                written[i] = source[i];
+            written.UpdateNumPoints(true);
+            JobTest::ExpectSamePoints(fast, written, at + "copy, ");
+            for (const NShapePoint* point : fast.mPoints)
+                EXPECT_TRUE(point->IsObservedOnlyBy(&fast)) << at;
+            EXPECT_EQ(listener.mCount, 0) << at;
         }
     }
 }

@@ -40,12 +40,13 @@ int ThreadCount()
 }
 
 // A joined thread's task can stay listed for a moment after the join has returned, more
-// so on a loaded machine: wait for the count, bounded, so a thread left running still shows.
-bool ThreadCountReturnsTo(int count)
+// so on a loaded machine, and may have been counted before: wait until there are no
+// more than the count, bounded, so a thread left running still shows.
+bool ThreadCountFallsTo(int count)
 {
-    for (int i = 0; i < 2000 && ThreadCount() != count; ++i)
+    for (int i = 0; i < 2000 && ThreadCount() > count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return ThreadCount() == count;
+    return ThreadCount() <= count;
 }
 
 using Relay = vqxtest::TcpRelay;
@@ -159,7 +160,7 @@ TEST_F(ServiceTest, UnusableBrokersFailWithConnectionErrors)
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(service.IsConnected());
         EXPECT_EQ(printed.find("wrong-password-123"), std::string::npos) << printed;
-        EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << c.text << ": " << ThreadCount() << " threads";
+        EXPECT_TRUE(ThreadCountFallsTo(threadsBefore)) << c.text << ": " << ThreadCount() << " threads";
     }
     close(silent);
 }

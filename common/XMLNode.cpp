@@ -204,6 +204,11 @@ XMLNode XMLNode::load(const char* fileName, bool needDeclaration)
     char* bytes = ReadForParser(fileName, size);
     if (bytes == nullptr)
         return XMLNode();
+    return parse(bytes, size, needDeclaration);
+}
+
+XMLNode XMLNode::parse(char* bytes, size_t size, bool needDeclaration)
+{
     const bool trimmed = ParserTrimsEveryText(bytes, size);
     auto document = std::make_shared<pugi::xml_document>();
     const pugi::xml_parse_result result = document->load_buffer_inplace_own(
@@ -229,6 +234,16 @@ XMLNode XMLNode::openFileHelper(const char* fileName)
 XMLNode XMLNode::parseFile(const char* fileName)
 {
     return load(fileName, false);
+}
+
+XMLNode XMLNode::openText(const std::string& text)
+{
+    // One byte more than needed, as for a file, so that an empty text still gets a buffer.
+    char* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(text.size() + 1));
+    if (bytes == nullptr)
+        return XMLNode();
+    std::memcpy(bytes, text.data(), text.size());
+    return parse(bytes, text.size(), true);
 }
 
 XMLNode XMLNode::createXMLTopNode(const char* name, bool isDeclaration)

@@ -55,6 +55,8 @@ public:
     // Like openFileHelper, but a well-formed file without a declaration is accepted too;
     // its document node then has an empty name.
     static XMLNode parseFile(const char* fileName);
+    // Like openFileHelper, on the bytes of a file that were read and mended first.
+    static XMLNode openText(const std::string& text);
     // A new document: with isDeclaration, a declaration node of that name ("xml") whose
     // children are the top-level elements; otherwise a single top-level element.
     static XMLNode createXMLTopNode(const char* name, bool isDeclaration = false);
@@ -107,6 +109,8 @@ public:
 private:
     XMLNode(std::shared_ptr<pugi::xml_document> document, const pugi::xml_node& node);
     static XMLNode load(const char* fileName, bool needDeclaration);
+    // Parses a buffer from pugixml's allocator in place and takes it over.
+    static XMLNode parse(char* bytes, size_t size, bool needDeclaration);
     pugi::xml_node declarationNode() const;
     pugi::xml_node attributeHolder() const;
 

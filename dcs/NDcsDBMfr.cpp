@@ -9,11 +9,9 @@
 
 namespace
 {
-bool SameBlind(const std::string& a, const std::string& b)
+bool SameLetter(char x, char y)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
 }
 
 template <class T, class Make>
@@ -21,7 +19,7 @@ T* FindBlind(std::vector<T*>& list, const std::string& name, bool create, Make m
 {
     for (T* entry : list)
     {
-        if (SameBlind(entry->mName, name))
+        if (NDcsDBMfr::SameName(entry->mName, name))
             return entry;
     }
     if (!create)
@@ -30,6 +28,16 @@ T* FindBlind(std::vector<T*>& list, const std::string& name, bool create, Make m
     return list.back();
 }
 } // namespace
+
+bool NDcsDBMfr::SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetter);
+}
+
+bool NDcsDBMfr::HoldsName(const std::string& text, const std::string& name)
+{
+    return std::search(text.begin(), text.end(), name.begin(), name.end(), SameLetter) != text.end();
+}
 
 NDcsDBMfr::NDcsDBMfr(std::string name, std::string path) : NFolder(std::move(path)), mName(std::move(name)) {}
 
@@ -94,9 +102,11 @@ void NDcsDBModel::CreateEyeSizes()
     mManufacturer->ScanForFiles();
     for (const std::string& file : mManufacturer->GetScannedFiles())
     {
-        if (file.find(mName) == std::string::npos)
+        // A lab names its files as it likes to spell the model: a job that names the
+        // model finds it whatever the letter case, as it finds the manufacturer.
+        if (!NDcsDBMfr::HoldsName(file, mName))
             continue;
-        if (NDcsDBMfr::FirstValue(file, "FRAM") == mName)
+        if (NDcsDBMfr::SameName(NDcsDBMfr::FirstValue(file, "FRAM"), mName))
             GetEyeSize(NDcsDBMfr::FirstValue(file, "EYESIZ"), true, file);
     }
 }

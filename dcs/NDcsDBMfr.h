@@ -19,6 +19,9 @@ public:
 
     // Case-blind match of the name; a new one is appended when create is set.
     NDcsDBModel* GetModel(std::string name, bool create);
+    // The store's names (manufacturers, models, eye sizes) match ignoring letter case.
+    static bool SameName(const std::string& a, const std::string& b);
+    static bool HoldsName(const std::string& text, const std::string& name);
     // One model per file, named by the file's first FRAM value.
     void CreateModels();
     void DeleteModels();

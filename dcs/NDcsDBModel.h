@@ -19,7 +19,7 @@ public:
     // Case-blind match of the name; a new one is appended when create is set.
     NDcsDBEyeSize* GetEyeSize(std::string name, bool create, std::string file);
     // Eye sizes from the manufacturer's files whose path holds the model's name and
-    // whose first FRAM value is exactly that name.
+    // whose first FRAM value is that name, both ignoring letter case.
     void CreateEyeSizes();
 
     std::string mName;

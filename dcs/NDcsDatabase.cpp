@@ -1,7 +1,6 @@
 #include "NDcsDatabase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -12,6 +11,7 @@
 #include "NDcsPacket.h"
 #include "NDcsRecord.h"
 #include "NFileReader.h"
+#include "NLog.h"
 #include "NSemaphoreLock.h"
 #include "NWClassID.h"
 #include "NWException.h"
@@ -36,7 +36,7 @@ std::string WithoutQuotes(std::string text)
 NDcsDatabase::NDcsDatabase(const std::string& folder, unsigned fileLimit, std::string extension)
     : NWLanguage(NUtils::NWClassID("NDcs", "NDcsDatabase")), NThread(this, 2, extension.c_str()), mFileLimit(fileLimit),
       mTooManyFiles(false), mLoaded(false), mFolder(folder), mLock("DrillDB", 1, 1), mTerminate(false),
-      mExtension(std::move(extension))
+      mExtension(std::move(extension)), mLogSource("NDcsDatabase")
 {
     NDcsDatabase_Language texts;
     texts.LoadText();
@@ -79,22 +79,7 @@ void NDcsDatabase::Execute()
             {
                 NSemaphoreLock lock(mLock);
                 DeleteManufacturers();
-                mTooManyFiles = false;
-                mFolder.ScanForFolders();
-                for (const std::string& path : mFolder.GetScannedFolders())
-                {
-                    if (mTooManyFiles)
-                        break;
-                    // Every manufacturer holds at least one file: more folders than the
-                    // limit can never all be served.
-                    if (mManufacturers.size() >= mFileLimit)
-                    {
-                        mTooManyFiles = true;
-                        break;
-                    }
-                    const std::size_t slash = path.find_last_of("\\/");
-                    GetManufacturer(slash == std::string::npos ? path : path.substr(slash + 1), true);
-                }
+                ListManufacturers();
                 // Only once the list is whole: a caller that sees the store loaded reads
                 // the manufacturers without its lock.
                 mLoaded = true;
@@ -105,14 +90,32 @@ void NDcsDatabase::Execute()
     }
 }
 
+void NDcsDatabase::ListManufacturers()
+{
+    mTooManyFiles = false;
+    mFolder.ScanForFolders();
+    for (const std::string& path : mFolder.GetScannedFolders())
+    {
+        const std::size_t slash = path.find_last_of("\\/");
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (GetManufacturer(name, false) != nullptr)
+            continue;
+        // Every manufacturer holds at least one file: more folders than the limit can
+        // never all be served.
+        if (mManufacturers.size() >= mFileLimit)
+        {
+            mTooManyFiles = true;
+            break;
+        }
+        GetManufacturer(name, true);
+    }
+}
+
 NDcsDBMfr* NDcsDatabase::GetManufacturer(std::string name, bool create)
 {
     for (NDcsDBMfr* entry : mManufacturers)
     {
-        if (entry->mName.size() == name.size() &&
-            std::equal(name.begin(), name.end(), entry->mName.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (NDcsDBMfr::SameName(entry->mName, name))
             return entry;
     }
     if (!create)
@@ -152,21 +155,10 @@ bool NDcsDatabase::LoadInfo(NDcsPacket* packet, std::set<std::string>& labels)
     if (manufacturerName.empty() || modelName.empty() || eyeSizeName.empty())
         throw NUtils::NWException(this, "ERR_FRAME_INFO_MISSING");
 
-    NDcsDBMfr* manufacturer = GetManufacturer(manufacturerName, false);
-    if (manufacturer == nullptr)
-        return false;
-    if (manufacturer->mModels.empty())
-        manufacturer->CreateModels();
-    NDcsDBModel* model = manufacturer->GetModel(modelName, false);
-    if (model == nullptr)
-        return false;
-    if (model->mEyeSizes.empty())
-        model->CreateEyeSizes();
-    NDcsDBEyeSize* eyeSize = model->GetEyeSize(eyeSizeName, false, "");
+    NDcsDBEyeSize* eyeSize = FindEyeSize(manufacturerName, modelName, eyeSizeName, false);
     if (eyeSize == nullptr)
-        return false;
-    // The file may have gone since the folder was scanned: nothing was merged then.
-    if (!NFileReader::FileExists(eyeSize->mFile.c_str()))
+        eyeSize = FindEyeSize(manufacturerName, modelName, eyeSizeName, true);
+    if (eyeSize == nullptr)
         return false;
 
     NDcsPacket stored;
@@ -196,6 +188,45 @@ bool NDcsDatabase::LoadInfo(NDcsPacket* packet, std::set<std::string>& labels)
     for (std::size_t i = 0; i < stored.GetRecordCount(); ++i)
         packet->addRecord(new NDcsRecord(stored.GetRecord(i)->ToString()));
     return true;
+}
+
+NDcsDBEyeSize* NDcsDatabase::FindEyeSize(const std::string& manufacturerName, const std::string& modelName,
+                                         const std::string& eyeSizeName, bool fresh)
+{
+    const char* missing = nullptr;
+    NDcsDBEyeSize* eyeSize = nullptr;
+    if (fresh)
+        ListManufacturers();
+    NDcsDBMfr* manufacturer = GetManufacturer(manufacturerName, false);
+    if (manufacturer == nullptr)
+    {
+        missing = "no manufacturer folder of that name";
+    }
+    else
+    {
+        if (fresh)
+            manufacturer->DeleteModels();
+        if (manufacturer->mModels.empty())
+            manufacturer->CreateModels();
+        NDcsDBModel* model = manufacturer->GetModel(modelName, false);
+        if (model != nullptr && model->mEyeSizes.empty())
+            model->CreateEyeSizes();
+        eyeSize = model != nullptr ? model->GetEyeSize(eyeSizeName, false, "") : nullptr;
+        if (model == nullptr)
+            missing = "no file there holds that model as its FRAM";
+        else if (eyeSize == nullptr)
+            missing = "no file of that model holds that EYESIZ";
+        // The file may have gone since the folder was scanned.
+        else if (!NFileReader::FileExists(eyeSize->mFile.c_str()))
+            missing = "its file is gone";
+    }
+    if (missing == nullptr)
+        return eyeSize;
+    if (fresh)
+        NLog::Log(&mLogSource, NLog::LOG_DCS, NLog::LOG_INFO,
+                  "Store folder \"%s\" holds nothing for manufacturer \"%s\", model \"%s\", eye size \"%s\": %s",
+                  mFolder.GetPath().c_str(), manufacturerName.c_str(), modelName.c_str(), eyeSizeName.c_str(), missing);
+    return nullptr;
 }
 
 void NDcsDatabase::RebuildTree()

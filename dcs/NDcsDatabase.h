@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "NFolder.h"
+#include "NLogSource.h"
 #include "NSemaphore.h"
 #include "NThread.h"
 #include "NWLanguage.h"
 #include "NWLanguageDefinition.h"
 
+class NDcsDBEyeSize;
 class NDcsDBMfr;
 class NDcsPacket;
 
@@ -26,7 +28,9 @@ public:
 
 // A store of frame data that the lab prepares as DCS job files: a folder per frame
 // manufacturer, a file per model and eye size. Its thread lists the manufacturers
-// once; models and eye sizes are read from the files when a merge first needs them.
+// once; models and eye sizes are read from the files when a merge first needs them,
+// and read again when a merge finds nothing: a file the lab adds while the machine
+// runs serves the next job that names it.
 class NDcsDatabase : public NUtils::NWLanguage, public NThread
 {
 public:
@@ -59,6 +63,12 @@ protected:
 
 private:
     void DeleteManufacturers();
+    // Adds the manufacturer folders not listed yet; callers hold the lock.
+    void ListManufacturers();
+    // The eye size the packet's frame names; with fresh, after reading the folders and
+    // the manufacturer's files again, and a miss is logged.
+    NDcsDBEyeSize* FindEyeSize(const std::string& manufacturerName, const std::string& modelName,
+                               const std::string& eyeSizeName, bool fresh);
     std::string CopyPath() const;
 
     unsigned mFileLimit;
@@ -69,6 +79,7 @@ private:
     std::vector<NDcsDBMfr*> mManufacturers;
     std::atomic<bool> mTerminate;
     std::string mExtension;
+    NLogSource mLogSource;
     std::mutex mWakeLock;
     std::condition_variable mWake;
 };

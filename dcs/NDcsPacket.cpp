@@ -178,7 +178,7 @@ bool NDcsPacket::IsValid() const
         NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "No CRC Received");
         return true;
     }
-    NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "Check Packet validity");
+    NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_DEBUG, "Check Packet validity");
     if (mReceivedCRC < 0)
     {
         NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "CRC record holds no number from 0 to 65535");
@@ -192,8 +192,11 @@ bool NDcsPacket::IsValid() const
     if (end != std::string::npos)
         body.erase(end);
     const unsigned short calculated = GetCRC(body);
-    NLog::Log(&mLog, NLog::LOG_DCS, NLog::LOG_ERROR, "CRC Recv %d vs Calc %d", mReceivedCRC, calculated);
-    return calculated == mReceivedCRC;
+    // Every packet is checked: only a mismatch is an error a lab should find in the log.
+    const bool valid = calculated == mReceivedCRC;
+    NLog::Log(&mLog, NLog::LOG_DCS, valid ? NLog::LOG_DEBUG : NLog::LOG_ERROR, "CRC Recv %d vs Calc %d", mReceivedCRC,
+              calculated);
+    return valid;
 }
 
 void NDcsPacket::DecodePacket(const std::string& text)

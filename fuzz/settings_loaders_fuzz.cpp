@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream(std::string("setup/") + file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     };
-    for (const char* file :
-         {"graphicalpreferences.xml", "blockingpreferences.xml", "jobhistorypreferences.xml", "userpreferences.xml"})
+    write("graphicalpreferences.xml");
+    NSetupFileCheck::LoadParamGroup("graphicalpreferences.xml", NGraphicalPreferences::NameTimeoutElement);
+    for (const char* file : {"blockingpreferences.xml", "jobhistorypreferences.xml", "userpreferences.xml"})
     {
         write(file);
         NSetupFileCheck::LoadParamGroup(file);

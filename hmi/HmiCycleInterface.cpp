@@ -6,6 +6,7 @@
 
 #include "NBlockerCycle.h"
 #include "NBlockerCycleStatus.h"
+#include "NCycleCommand.h"
 #include "NCycleMessage.h"
 #include "NCycleState.h"
 #include "NMachine.h"
@@ -108,6 +109,16 @@ void HmiCycleInterface::UpdateObserver(NObservable* subject, void*)
         PageChanged();
     else if (subject == &Command)
         CommandChanged();
+}
+
+void HmiCycleInterface::FollowCycleScreen(const std::string& page)
+{
+    if (mCycle != nullptr && mCycle->GetCommand() != nullptr && mCycle->GetCommand()->newCommand.GetValue())
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mLastPage = page;
+    }
+    CurrentPage.SetValue(page);
 }
 
 bool HmiCycleInterface::MessagePending() const

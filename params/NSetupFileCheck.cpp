@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "NLog.h"
@@ -129,6 +131,32 @@ void NSetupFileCheck::LoadParamGroup(const std::string& fileName)
 {
     SetAsideIfUnreadable(NSetupSystem::mSetupSys.mRootFolder + fileName);
     NSetupSystem::LoadParamGroup(fileName);
+}
+
+void NSetupFileCheck::LoadParamGroup(const std::string& fileName, bool (*mend)(std::string& text))
+{
+    const std::string path = NSetupSystem::mSetupSys.mRootFolder + fileName;
+    // Only a regular file is read here: anything else is the plain load's to refuse.
+    struct stat status
+    {
+    };
+    std::string text;
+    bool read = false;
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    {
+        std::ifstream file(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        read = !file.bad() && file.is_open();
+    }
+    const XMLNode document = read && mend(text) ? XMLNode::openText(text) : XMLNode();
+    if (document.getChildNode("root").isEmpty())
+    {
+        LoadParamGroup(fileName);
+        return;
+    }
+    NLog::Log(kLogSource, NLog::LOG_SYS, NLog::LOG_WARNING,
+              "Setup file %s holds element names of another form: read as ours and written back so.", path.c_str());
+    NSetupSystem::LoadParamGroup(fileName, document);
 }
 
 void NSetupFileCheck::Load(NSetupAddress* address)

@@ -28,6 +28,10 @@ public:
 
     // The periodic store's loads, with an unreadable file set aside first.
     static void LoadParamGroup(const std::string& fileName);
+    // The same for a group whose file other writers may give names no XML reader
+    // takes: mend turns such a text into one that reads and tells whether it changed
+    // anything. A mended file is read as mended and written back in the store's form.
+    static void LoadParamGroup(const std::string& fileName, bool (*mend)(std::string& text));
     static void Load(NSetupAddress* address);
 
     // The paths set aside, with no copy taking their place, since the last call, in

@@ -13,6 +13,7 @@
 #include "NSetupAddress.h"
 #include "NSetupFile.h"
 #include "NXmlSetupParser.h"
+#include "XMLNode.h"
 
 NSetupSystem NSetupSystem::mSetupSys;
 
@@ -87,6 +88,17 @@ void NSetupSystem::LoadParamGroup(const std::string& name)
     const auto entry = mSetupSys.mGroups.find(fileName);
     if (entry != mSetupSys.mGroups.end())
         NXmlSetupParser().Read(mSetupSys.mRootFolder + fileName, entry->second);
+}
+
+void NSetupSystem::LoadParamGroup(const std::string& name, const XMLNode& document)
+{
+    NSemaphoreLock lock(*mSetupSys.mLock);
+    const auto entry = mSetupSys.mGroups.find(CutAtColon(name));
+    if (entry == mSetupSys.mGroups.end())
+        return;
+    XMLNode root = document.getChildNode("root");
+    NXmlSetupParser().ReadGroup(&root, entry->second);
+    entry->second->mChanged = true;
 }
 
 void NSetupSystem::RemoveParamGroup(const std::string& name)

@@ -16,6 +16,7 @@ class NParam;
 class NSetupAddress;
 class NSetupFile;
 class NSetupGroup;
+class XMLNode;
 
 namespace NUtils
 {
@@ -50,6 +51,10 @@ public:
     // an earlier group of that name is replaced.
     static void AddParamGroup(const std::string& name, NUtils::NParamGroup* group);
     static void LoadParamGroup(const std::string& name);
+    // Reads the registered group from a document already read (a file's text that had
+    // to be mended first) and marks it changed, so that the next save writes the file
+    // in the store's own form.
+    static void LoadParamGroup(const std::string& name, const XMLNode& document);
     // Removes the registration with exactly this name; nothing is saved.
     static void RemoveParamGroup(const std::string& name);
     // Writes each registered group whose changed flag is set or whose file is missing.

@@ -23,8 +23,9 @@ if [ "${1:-}" != "--inside-brokers" ]; then
   else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
-  # Builds what changed since the last build, nothing when Velquo is up to date.
-  cmake --build "$build" -j "$(nproc)" --target Velquo
+  # Builds what changed since the last build, nothing when Velquo is up to date; the
+  # panel messages' Python classes too, which the tests' panel peer reads.
+  cmake --build "$build" -j "$(nproc)" --target Velquo uxwire_python
 
   if [ ! -d "$work/setup" ]; then
     mkdir -p "$work"

@@ -1,7 +1,17 @@
 #include "NGraphicalPreferences.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 #include "NSetupSystem.h"
 #include "NWClassID.h"
+
+namespace
+{
+const char* const kTimeoutName = "BirdViewTimeout";
+} // namespace
 
 NGraphicalPreferences_Language::NGraphicalPreferences_Language() : NWLanguageDefinition("VQX", "NGraphicalPreferences")
 {
@@ -33,7 +43,7 @@ NGraphicalPreferences::NGraphicalPreferences()
     XOffset.SetUILabel(GetTranslatedText("OVERLAY_X").GetText());
     YOffset.Init(0, -768, 768, "YOffset");
     YOffset.SetUILabel(GetTranslatedText("OVERLAY_Y").GetText());
-    BirdViewTimeout.Init(5, -1, 30, "BirdViewTimeout");
+    BirdViewTimeout.Init(5, -1, 30, kTimeoutName);
     BirdViewTimeout.SetUILabel(GetTranslatedText("BIRD_VIEW_TIMEOUT").GetText());
 
     Add(&HorizontalLineSeparation);
@@ -47,4 +57,39 @@ NGraphicalPreferences::NGraphicalPreferences()
 NGraphicalPreferences::~NGraphicalPreferences()
 {
     NSetupSystem::RemoveParamGroup("graphicalpreferences.xml");
+}
+
+bool NGraphicalPreferences::NameTimeoutElement(std::string& text)
+{
+    static const std::string kUnnamed = "(none)";
+    static const std::pair<std::string, std::string> kVerbatim[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}};
+    std::string mended;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+    {
+        // Comments and character data may hold the text "<(none)" as it stands.
+        const auto verbatim = std::find_if(std::begin(kVerbatim), std::end(kVerbatim), [&](const auto& marks) {
+            return text.compare(at, marks.first.size(), marks.first) == 0;
+        });
+        if (verbatim != std::end(kVerbatim))
+        {
+            at = text.find(verbatim->second, at);
+            if (at == std::string::npos)
+                break;
+            continue;
+        }
+        const std::size_t name = at + (text.compare(at, 2, "</") == 0 ? 2 : 1);
+        const std::size_t after = name + kUnnamed.size();
+        if (after >= text.size() || text.compare(name, kUnnamed.size(), kUnnamed) != 0 ||
+            std::string_view(" \t\r\n/>").find(text[after]) == std::string_view::npos)
+            continue;
+        mended.append(text, copied, name - copied);
+        mended += kTimeoutName;
+        copied = after;
+    }
+    if (copied == 0)
+        return false;
+    mended.append(text, copied, std::string::npos);
+    text = std::move(mended);
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "NParamGroup.h"
 #include "NUIDoubleParam.h"
 #include "NUIIntParam.h"
@@ -32,4 +34,9 @@ public:
     // never named: no XML element may be called so, and the file would never
     // be written.
     NUIIntParam BirdViewTimeout;
+
+    // Files of this group written elsewhere hold the time-out as an element
+    // "(none)", which no XML reader takes: its start and end tags are renamed to
+    // the time-out's own name. True when the text held such a tag.
+    static bool NameTimeoutElement(std::string& text);
 };

@@ -25,7 +25,7 @@ NPreferences::NPreferences()
     NSetupSystem::AddParamGroup("blockingpreferences.xml", mBlockingPreferences);
     NSetupFileCheck::LoadParamGroup("blockingpreferences.xml");
     NSetupSystem::AddParamGroup("graphicalpreferences.xml", mGraphicalPreferences);
-    NSetupFileCheck::LoadParamGroup("graphicalpreferences.xml");
+    NSetupFileCheck::LoadParamGroup("graphicalpreferences.xml", NGraphicalPreferences::NameTimeoutElement);
 }
 
 NPreferences::~NPreferences()

@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "ChildProcess.h"
 #include "MjpegPeers.h"
@@ -112,9 +115,28 @@ TEST(RunSimTest, TheReadmesCommandStartsTheSimulationForAPanelServiceAndCtrlCEnd
             ASSERT_FALSE(page.empty()) << script.Rest();
             home = page["id"] == "home";
         }
-        // The fresh working folder's first question answered, the start-up ends on the
-        // production page, whose stream a viewer then gets.
-        ASSERT_TRUE(velquotest::ConfirmRestoredProcessFiles(panel)) << script.Rest();
+        // The fresh working folder's first question answered with the README's command,
+        // the start-up ends on the production page, whose stream a viewer then gets.
+        ASSERT_FALSE(velquotest::NextPanelValue(panel, "page_cyclemessage_text_Value",
+                                                "Some process data files have been restored")
+                         .empty())
+            << script.Rest();
+        std::string answer = velquotest::ReadmeBlock("send amqp://page_cyclemessage_Response_Value OK");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"<port>", std::to_string(port)},
+                                       {"build/sim/uxwire/gen-py", UXWIRE_GEN_PY}})
+        {
+            ASSERT_NE(answer.find(from), std::string::npos) << answer;
+            answer.replace(answer.find(from), from.size(), to);
+        }
+        vqxtest::ChildProcess readme({"bash", "-c", "cd " VQX_SOURCE_DIR " && " + answer}, true);
+        EXPECT_EQ(readme.ReadAll(), "ready\nok\n");
+        EXPECT_EQ(readme.Wait(), 0);
+        // The README's sign of a machine ready.
+        ASSERT_TRUE(velquotest::WaitUntil([&] {
+            std::ifstream log(folder / "sim-work/logs/cycle.log");
+            const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+            return text.find("Start execution of state: READY") != std::string::npos;
+        })) << script.Rest();
         hmitest::MjpegReply reply;
         EXPECT_TRUE(velquotest::WaitUntil([&] {
             reply = hmitest::FetchMjpeg(8080, "/bgr", 1, folder.string());

@@ -131,6 +131,65 @@ TEST(LabHostSession, InitialiseDownloadWithFrameMergeAndUpload)
     EXPECT_EQ(Read("temp/LastSentJob.job"), Read("uploads/123.job"));
 }
 
+// The frame store as a lab fills it while the machine runs: a file added after a
+// merge found nothing serves the next job that names it; manufacturer and model
+// match whatever their letter case in the job, the folder, the file's name and its
+// FRAM line; each miss leaves one line naming the store folder and what was looked for.
+TEST(JobStores, FilesAddedWhileRunningServeTheNextJobAndAMissIsLogged)
+{
+    WriteLines("Frames/ACME/XY12-52.frame", {"FMFR=Acme", "FRAM=XY12", "EYESIZ=52", "HBOX=50"});
+    Stores stores;
+    auto merge = [&](const char* maker, const char* model, const char* size) {
+        NDcsPacket packet;
+        for (const std::string& line :
+             {std::string("JOB=1"), "FMFR=" + std::string(maker), "FRAM=" + std::string(model),
+              "EYESIZ=" + std::string(size), std::string("HBOX=40")})
+            packet.addRecord(new NDcsRecord(line));
+        const bool merged = stores.frames.LoadInfo(&packet, stores.frames.GetLabels());
+        return merged ? DcsTest::Lines(packet).back() : std::string();
+    };
+    const std::string miss = "Store folder \"Frames\" holds nothing for manufacturer ";
+
+    EXPECT_EQ(merge("\"Optica\"", "\"Round\"", "48"), "");
+    EXPECT_TRUE(nettest::LogContains(
+        "dcs.log", miss + "\"Optica\", model \"Round\", eye size \"48\": no manufacturer folder of that name"));
+    WriteLines("Frames/optica/ROUND_48.frame", {"FMFR=OPTICA", "FRAM=ROUND", "EYESIZ=48", "HBOX=44"});
+    EXPECT_EQ(merge("\"Optica\"", "\"Round\"", "48"), "HBOX=44");
+    // Another eye size of a model already read, and another model of a maker already read.
+    WriteLines("Frames/optica/round-50.frame", {"FRAM=Round", "EYESIZ=50", "HBOX=46"});
+    WriteLines("Frames/optica/Oval-50.frame", {"FRAM=oval", "EYESIZ=50", "HBOX=47"});
+    EXPECT_EQ(merge("optica", "round", "50"), "HBOX=46");
+    EXPECT_EQ(merge("Optica", "OVAL", "50"), "HBOX=47");
+    EXPECT_EQ(merge("Acme", "xy12", "52"), "HBOX=50");
+
+    EXPECT_EQ(merge("Acme", "XY13", "52"), "");
+    EXPECT_EQ(merge("Acme", "XY12", "54"), "");
+    EXPECT_TRUE(nettest::LogContains(
+        "dcs.log", miss + "\"Acme\", model \"XY12\", eye size \"54\": no file of that model holds that EYESIZ"));
+    const std::string log = nettest::ReadFile("logs/dcs.log");
+    EXPECT_NE(log.find(miss + "\"Acme\", model \"XY13\", eye size \"52\": no file there holds that model as its FRAM"),
+              std::string::npos)
+        << log;
+    std::size_t lines = 0;
+    for (std::size_t at = log.find(miss); at != std::string::npos; at = log.find(miss, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << log;
+}
+
+// The README sends a newcomer to the script's own help; a host without a line to
+// serve is a usage error, not a crash.
+TEST(LabHostSession, TheScriptedHostsHelpListsItsOptions)
+{
+    DcsPeer::Peer help("host", {"--help"});
+    const std::string text = help.Process().ReadAll();
+    EXPECT_EQ(help.Process().Wait(), 0);
+    for (const char* option : {"--listen PORT", "--jobs DIR", "--sessions N", "one record per line"})
+        EXPECT_NE(text.find(option), std::string::npos) << option << " in:\n" << text;
+    DcsPeer::Peer lineless("host", {"--jobs", "hostJobs"});
+    EXPECT_EQ(lineless.Process().ReadAll(), "");
+    EXPECT_EQ(WEXITSTATUS(lineless.Process().Wait()), 2);
+}
+
 TEST(LabHostSession, HostStatusesAndNoInitialisation)
 {
     {

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -178,6 +180,41 @@ TEST(PacketReceiveTest, CrcRecordMustBeAPlainNumber)
         packet.RecvPacket(StreamOf(c.frame));
         EXPECT_EQ(packet.IsValid(), c.valid) << NLog::GetCStyleSafeString(c.frame);
     }
+}
+
+// A lab searches the log for errors: a matching CRC is a detail for debugging, only
+// a mismatch is an error.
+TEST(PacketReceiveTest, OnlyAMismatchedCrcIsLoggedAsAnError)
+{
+    const std::string records = "CRCLOG=1\r\n";
+    const int right = NDcsPacket::GetCRC(records);
+    const int wrong = (right + 1) % 65536;
+    std::remove(NLog::GetLogFileName(NLog::LOG_DCS).c_str());
+    for (const int crc : {right, wrong})
+    {
+        NDcsPacket packet;
+        packet.RecvPacket(StreamOf(Frame(records, std::to_string(crc))));
+        EXPECT_EQ(packet.IsValid(), crc == right);
+    }
+    const std::string mismatch = "CRC Recv " + std::to_string(wrong) + " vs Calc " + std::to_string(right);
+    std::string log;
+    for (int i = 0; i < 300 && log.find(mismatch) == std::string::npos; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(NLog::GetLogFileName(NLog::LOG_DCS));
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto tagOf = [&log](const std::string& text) {
+        const std::size_t at = log.find(text);
+        if (at == std::string::npos)
+            return std::string("none");
+        const std::size_t line = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        const std::size_t tag = log.find('[', line);
+        return log.substr(tag, 5);
+    };
+    EXPECT_EQ(tagOf(mismatch), "[ERR]") << log;
+    EXPECT_EQ(tagOf("CRC Recv " + std::to_string(right) + " vs Calc " + std::to_string(right)), "[DBG]") << log;
+    EXPECT_EQ(tagOf("Check Packet validity"), "[DBG]") << log;
 }
 
 TEST(PacketReceiveTest, BackToBackPacketsArriveOneByOne)

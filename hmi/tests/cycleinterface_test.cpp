@@ -252,6 +252,25 @@ TEST_F(CycleInterfaceTest, PageChangesToCycleScreensSendShowScreen)
     EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 8);
 }
 
+// The message page makes the panel follow a screen the cycle asks for; a job typed
+// before the cycle took it (the cycle still ending a failed download) must not be
+// overwritten by that page change.
+TEST_F(CycleInterfaceTest, AScreenTheCycleAsksForLeavesACommandNotYetTaken)
+{
+    mInterface->CurrentPage.SetValue("home");
+    Taken();
+    mCycle->mCommandObject.stringParameterA.SetValue("4711");
+    mCycle->SendCommand(DownloadJob, true);
+    mInterface->FollowCycleScreen("production");
+    EXPECT_EQ(mInterface->CurrentPage.GetValue(), "production");
+    EXPECT_EQ(Taken(), DownloadJob);
+    EXPECT_EQ(mCycle->mCommandObject.stringParameterA.GetValue(), "4711");
+    // With nothing waiting the cycle hears of it as of any page change.
+    mInterface->FollowCycleScreen("home");
+    EXPECT_EQ(Taken(), ShowScreen);
+    EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 7);
+}
+
 class CycleInterfacePanelTest : public CycleInterfaceTest
 {
 protected:

@@ -14,38 +14,12 @@
 #include "NBlockerCycleStatus.h"
 #include "NTray.h"
 #include "PageBirdView.h"
+#include "PanelPicture.h"
 #include "PanelTest.h"
 
 namespace
 {
-std::vector<unsigned char> Base64Decode(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<unsigned char> out;
-    unsigned value = 0; // only the low bits matter: older ones shift out
-    int bits = -8;
-    for (char c : text)
-    {
-        const size_t index = alphabet.find(c);
-        if (index == std::string::npos)
-            break;
-        value = (value << 6) + static_cast<unsigned>(index);
-        bits += 6;
-        if (bits >= 0)
-        {
-            out.push_back(static_cast<unsigned char>((value >> bits) & 0xFF));
-            bits -= 8;
-        }
-    }
-    return out;
-}
-
-cv::Mat Shown(const std::string& imageString)
-{
-    if (imageString.rfind("png64.", 0) != 0)
-        return cv::Mat();
-    return cv::imdecode(Base64Decode(imageString.substr(6)), cv::IMREAD_UNCHANGED);
-}
+using hmitest::Shown;
 
 // The page, its status and tray live for the whole test program, as in the run.
 struct BirdView

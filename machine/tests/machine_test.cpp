@@ -157,6 +157,52 @@ TEST_F(MachineTest, StoredPreferencesLoadByTheirElementNames)
     EXPECT_DOUBLE_EQ(machine.mPreferences->mGraphicalPreferences->XOffset.GetValue(), 3.5);
 }
 
+// Other writers of the file keep the time-out under the element name "(none)", which
+// is no XML name: such a file loads whole and is written back in our form.
+TEST_F(MachineTest, ThePreferenceFileWithTheTimeoutUnnamedLoadsWholeAndIsWrittenBackInOurForm)
+{
+    WriteFile("setup/graphicalpreferences.xml",
+              kHead + "<root>\n\t<HorizontalLineSeparation valid=\"yes\" empty=\"no\">3</HorizontalLineSeparation>\n"
+                      "\t<!-- <(none)> stays a comment -->\n\t<XOffset valid=\"yes\" empty=\"no\">12.5</XOffset>\n"
+                      "\t<YOffset valid=\"yes\" empty=\"no\">-7.25</YOffset>\n"
+                      "\t<(none) valid=\"yes\" empty=\"no\" min=\"-1\" max=\"30\">20</(none)>\n</root>\n");
+    NMachine machine(false);
+    NGraphicalPreferences* graphical = machine.mPreferences->mGraphicalPreferences;
+    EXPECT_EQ(graphical->BirdViewTimeout.GetValue(), 20);
+    EXPECT_EQ(graphical->HorizontalLineSeparation.GetValue(), 3);
+    EXPECT_DOUBLE_EQ(graphical->XOffset.GetValue(), 12.5);
+    EXPECT_DOUBLE_EQ(graphical->YOffset.GetValue(), -7.25);
+    EXPECT_FALSE(std::filesystem::exists("setup/graphicalpreferences.xml.bad"));
+    SaveGroups();
+    EXPECT_EQ(Stored("graphicalpreferences.xml", {"BirdViewTimeout"}), "20");
+    EXPECT_EQ(Stored("graphicalpreferences.xml", {"YOffset"}), "-7.250000");
+    EXPECT_EQ(ReadFile("setup/graphicalpreferences.xml").find("(none)"), std::string::npos);
+}
+
+TEST(GraphicalPreferencesTest, OnlyTagsNamedUnnamedAreRenamed)
+{
+    const struct
+    {
+        std::string text;
+        std::string mended; // empty: left as it is
+    } cases[] = {
+        {"<(none) valid=\"yes\">5</(none)>", "<BirdViewTimeout valid=\"yes\">5</BirdViewTimeout>"},
+        {"<a><(none)/><(none)\n>1</(none)\t></a>", "<a><BirdViewTimeout/><BirdViewTimeout\n>1</BirdViewTimeout\t></a>"},
+        {"<!-- <(none)> --><(none)>2</(none)>", "<!-- <(none)> --><BirdViewTimeout>2</BirdViewTimeout>"},
+        {"<a><![CDATA[<(none)>]]></a>", ""},
+        {"<!-- <(none)>", ""},
+        {"<(none)x>1</(none)x>", ""},
+        {"<(none)", ""},
+        {"<BirdViewTimeout>5</BirdViewTimeout>", ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = c.text;
+        EXPECT_EQ(NGraphicalPreferences::NameTimeoutElement(text), !c.mended.empty()) << c.text;
+        EXPECT_EQ(text, c.mended.empty() ? c.text : c.mended);
+    }
+}
+
 TEST_F(MachineTest, ChosenLanguageIsKeptInBothFiles)
 {
     {

@@ -17,13 +17,22 @@ Lab host (the blocker is the device):
     dcs_peer.py host (--connect HOST:PORT | --listen PORT | --serial PATH | --announce [--expect-port P])
                 [--jobs DIR] [--uploads DIR] [--request-id N] [--init-status N] [--no-def]
                 [--upload-status N] [--nak N] [--silent] [--cut] [--sessions N]
+  One of --connect, --listen (0: any free port, printed on the READY line), --serial
+  and --announce is needed.
   Answers REQ=INI (STATUS, then DEF=FIRSTREQ;<request id> and TRCFMT=1;400;E;B),
-  job requests from DIR/<job>.job (STATUS=1 when there is none) and uploads
-  (stored as UPLOADS/<job>.job). --nak N answers the first N packets with NAK,
-  --silent never confirms, --cut sends job packets without CRC record and GS.
-  --announce waits on UDP port 33511 for a REQ=CON announcement (with
-  --expect-port only one naming that PORT) and connects to its IP and PORT.
-  Serves --sessions connections (default 1), then ends.
+  job requests from DIR/<job>.job (default DIR: the current folder; STATUS=1;"JOB
+  NOT FOUND" when there is none) and uploads (stored as UPLOADS/<job>.job, default
+  UPLOADS: the current folder). A job file holds one record per line, LABEL=values
+  with ";" between the values (JOB=4711, FMFR=Acme, R=2500;2510;...), as the
+  blocker's savedJobs/<job>.job files; lines starting ANS= or STATUS= are left out,
+  and the answer starts with ANS=<the request> and STATUS=0. --request-id N is the
+  request id INI grants (default 417), --init-status N the status of the first INI
+  answer (not 0: the session ends there), --no-def leaves DEF out of the second.
+  --upload-status N is the status an upload is answered with (default 0). --nak N
+  answers the first N packets with NAK, --silent never confirms, --cut sends job
+  packets without CRC record and GS. --announce waits on UDP port 33511 for a
+  REQ=CON announcement (with --expect-port only one naming that PORT) and connects
+  to its IP and PORT. Serves --sessions connections (default 1), then ends.
 
 Edger or tracer (the blocker is the host):
     dcs_peer.py device (--connect HOST:PORT | --listen PORT) STEP...
@@ -173,13 +182,17 @@ class Peer:
         return answer == ACK
 
 
+class UsageError(Exception):
+    pass
+
+
 def open_line(args):
     if "--serial" in args:
-        fd = os.open(args[args.index("--serial") + 1], os.O_RDWR | os.O_NOCTTY)
+        fd = os.open(option(args, "--serial", None), os.O_RDWR | os.O_NOCTTY)
         say("READY", 0)
         return Line(fd=fd)
     if "--connect" in args:
-        host, port = args[args.index("--connect") + 1].rsplit(":", 1)
+        host, port = option(args, "--connect", None).rsplit(":", 1)
         sock = socket.create_connection((host, int(port)), timeout=TIMEOUT_S)
         say("READY", port)
         return Line(sock=sock)
@@ -209,9 +222,11 @@ def open_line(args):
                     if time.monotonic() > deadline:
                         raise
                     time.sleep(0.05)
+    if "--listen" not in args:
+        raise UsageError("one of --connect, --listen, --serial and --announce is needed")
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", int(args[args.index("--listen") + 1])))
+    server.bind(("127.0.0.1", int(option(args, "--listen", None))))
     server.listen(1)
     say("READY", server.getsockname()[1])
     sock, _ = server.accept()
@@ -219,7 +234,11 @@ def open_line(args):
 
 
 def option(args, name, default):
-    return args[args.index(name) + 1] if name in args else default
+    if name not in args:
+        return default
+    if args.index(name) + 1 >= len(args):
+        raise UsageError(name + " needs a value")
+    return args[args.index(name) + 1]
 
 
 def serve_host(args):
@@ -300,11 +319,17 @@ def run_device(args):
 def main():
     random.seed(1)
     args = sys.argv[1:]
+    if "--help" in args or "-h" in args:
+        sys.stdout.write(__doc__)
+        return 0
     if not args or args[0] not in ("host", "device"):
         sys.stderr.write(__doc__)
         return 2
     try:
         (serve_host if args[0] == "host" else run_device)(args[1:])
+    except (UsageError, ValueError) as error:
+        sys.stderr.write("dcs_peer.py: %s\n\n%s" % (error, __doc__))
+        return 2
     except (EOFError, ConnectionError, OSError) as error:
         say("ERROR", error)
         return 1

@@ -31,6 +31,8 @@ As a program, driven line by line on standard input (tab-separated words):
       answer on|off       whether getValue requests get a reply     -> "ok"
       quit                ends the peer
     Texts in both directions escape tab, line end and backslash as \\t, \\n, \\\\.
+    Typed by hand, a line without a tab may separate its words by blanks: the
+    command, then the URI or operation, then the rest of the line as one word.
 """
 
 import argparse
@@ -184,6 +186,27 @@ def describe(received):
     return "\t".join(["msg", received.operation] + [escape(k) + "=" + escape(v) for k, v in pairs])
 
 
+def answer(peer, words):
+    command = words[0]
+    if command == "next":
+        got = peer.next(words[1], float(words[2]) if len(words) > 2 else 10.0)
+        return describe(got) if got else "none\t" + words[1]
+    if command == "send":
+        peer.send_value(words[1], words[2])
+        return "ok"
+    if command == "burst":
+        for i in range(1, int(words[2]) + 1):
+            peer.send_value(words[1], str(i))
+        return "ok"
+    if command == "set":
+        peer.values[words[1]] = words[2]
+        return "ok"
+    if command == "answer":
+        peer.answer_get = words[1] == "on"
+        return "ok"
+    return "error\tunknown command " + escape(command)
+
+
 def serve(peer, stdin=sys.stdin, stdout=sys.stdout):
     print("ready", file=stdout, flush=True)
     pending = ""
@@ -198,28 +221,15 @@ def serve(peer, stdin=sys.stdin, stdout=sys.stdout):
         pending += chunk
         while "\n" in pending:
             line, pending = pending.split("\n", 1)
-            words = [unescape(w) for w in line.split("\t")]
-            command = words[0]
-            if command == "quit":
+            words = [unescape(w) for w in (line.split("\t") if "\t" in line else line.split(None, 2))]
+            if not words:
+                continue
+            if words[0] == "quit":
                 return
-            if command == "next":
-                got = peer.next(words[1], float(words[2]) if len(words) > 2 else 10.0)
-                reply = describe(got) if got else "none\t" + words[1]
-            elif command == "send":
-                peer.send_value(words[1], words[2])
-                reply = "ok"
-            elif command == "burst":
-                for i in range(1, int(words[2]) + 1):
-                    peer.send_value(words[1], str(i))
-                reply = "ok"
-            elif command == "set":
-                peer.values[words[1]] = words[2]
-                reply = "ok"
-            elif command == "answer":
-                peer.answer_get = words[1] == "on"
-                reply = "ok"
-            else:
-                reply = "error\tunknown command " + escape(command)
+            try:
+                reply = answer(peer, words)
+            except (IndexError, KeyError, ValueError):
+                reply = "error\tunknown operation or missing word in " + escape(line)
             print(reply, file=stdout, flush=True)
 
 

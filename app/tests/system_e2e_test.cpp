@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
 #include "DcsHostJob.h"
 #include "DcsPeer.h"
 #include "MjpegPeers.h"
@@ -444,95 +447,95 @@ TEST_F(SystemTest, AMistypedSettingGoesBackToTheValueHeldWhichOutlivesTheRun)
     WaitUntilReady(again, false);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Finish(), 0) << again.Output();
+}
 
-    TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
+TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
+{
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
+    EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
+    ASSERT_FALSE(
+        velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host").empty())
+        << velquo.Output();
+    mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    EXPECT_TRUE(host->WaitFor("RECV REQ=", 30000)) << velquo.Output();
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
+        << velquo.Output();
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
+// Once the cycle is ready the bird view shows the installation's own picture of
+// the waiting machine.
+TEST_F(SystemTest, TheBirdViewShowsTheInstalledPictureOfTheIdleMachineInReady)
+{
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    auto image = velquotest::NextPanelValue(*mPeer, "page_bird_view_ImageString", "png64.", 30);
+    ASSERT_FALSE(image.empty()) << velquo.Output();
+    const cv::Mat shown = hmitest::Shown(image["valueString"]);
+    const cv::Mat installed = cv::imread(VQX_SOURCE_DIR "/install/calImages/MACHINE_IDLE.png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(installed.empty());
+    ASSERT_EQ(shown.size(), installed.size());
+    ASSERT_EQ(shown.type(), installed.type());
+    EXPECT_EQ(cv::norm(shown, installed, cv::NORM_INF), 0.0);
+    EXPECT_EQ(velquo.Output().find("PageBirdView: picture"), std::string::npos) << velquo.Output();
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
+// The frame store as a lab fills it while the machine runs: a job naming a frame it
+// lacks leaves one line saying what was looked for where, and once the lab has
+// added the frame's file the next job naming it gets the stored records. The DCS
+// log of such downloads holds no error.
+TEST_F(SystemTest, AFrameFileAddedWhileRunningServesTheNextJobAndAMissIsLoggedOnce)
+{
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+    std::string job = mFolder.Read("hostjobs/4711.job");
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"JOB=4711", "JOB=4712"},
+                                                          {"FMFR=Acme/Frames", "FMFR=\"Optica\""},
+                                                          {"FRAM=Aviator", "FRAM=\"Round\""},
+                                                          {"EYESIZ=52", "EYESIZ=48"}})
     {
-        const std::unique_ptr<DcsPeer::Peer> host = LabHost();
-
-        Velquo velquo(mFolder, {});
-        WaitUntilReady(velquo, true);
-        mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
-        EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
-        ASSERT_FALSE(
-            velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host")
-                .empty())
-            << velquo.Output();
-        mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
-        EXPECT_TRUE(host->WaitFor("RECV REQ=", 30000)) << velquo.Output();
-        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
-            << velquo.Output();
-        velquo.Signal(SIGTERM);
-        EXPECT_EQ(velquo.Finish(), 0);
+        ASSERT_NE(job.find(from), std::string::npos) << from;
+        job.replace(job.find(from), from.size(), to);
     }
-    // Once the cycle is ready the bird view shows the installation's own picture of
-    // the waiting machine.
-    TEST_F(SystemTest, TheBirdViewShowsTheInstalledPictureOfTheIdleMachineInReady)
-    {
-        Velquo velquo(mFolder, {});
-        WaitUntilReady(velquo, true);
-        auto image = velquotest::NextPanelValue(*mPeer, "page_bird_view_ImageString", "png64.", 30);
-        ASSERT_FALSE(image.empty()) << velquo.Output();
-        const cv::Mat shown = hmitest::Shown(image["valueString"]);
-        const cv::Mat installed = cv::imread(VQX_SOURCE_DIR "/install/calImages/MACHINE_IDLE.png", cv::IMREAD_COLOR);
-        ASSERT_FALSE(installed.empty());
-        ASSERT_EQ(shown.size(), installed.size());
-        ASSERT_EQ(shown.type(), installed.type());
-        EXPECT_EQ(cv::norm(shown, installed, cv::NORM_INF), 0.0);
-        EXPECT_EQ(velquo.Output().find("PageBirdView: picture"), std::string::npos) << velquo.Output();
-        velquo.Signal(SIGTERM);
-        EXPECT_EQ(velquo.Finish(), 0);
-    }
-    // The frame store as a lab fills it while the machine runs: a job naming a frame it
-    // lacks leaves one line saying what was looked for where, and once the lab has
-    // added the frame's file the next job naming it gets the stored records. The DCS
-    // log of such downloads holds no error.
-    TEST_F(SystemTest, AFrameFileAddedWhileRunningServesTheNextJobAndAMissIsLoggedOnce)
-    {
-        const std::unique_ptr<DcsPeer::Peer> host = LabHost();
-        std::string job = mFolder.Read("hostjobs/4711.job");
-        for (const auto& [from, to] :
-             std::vector<std::pair<std::string, std::string>>{{"JOB=4711", "JOB=4712"},
-                                                              {"FMFR=Acme/Frames", "FMFR=\"Optica\""},
-                                                              {"FRAM=Aviator", "FRAM=\"Round\""},
-                                                              {"EYESIZ=52", "EYESIZ=48"}})
-        {
-            ASSERT_NE(job.find(from), std::string::npos) << from;
-            job.replace(job.find(from), from.size(), to);
-        }
-        mFolder.Write("hostjobs/4712.job", job);
-        const std::string miss = "Store folder \"Frames\" holds nothing for manufacturer \"Optica\", model \"Round\", "
-                                 "eye size \"48\"";
-        const auto count = [&](const std::string& text) {
-            const std::string log = mFolder.Read("logs/dcs.log");
-            size_t lines = 0;
-            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-                ++lines;
-            return lines;
-        };
+    mFolder.Write("hostjobs/4712.job", job);
+    const std::string miss = "Store folder \"Frames\" holds nothing for manufacturer \"Optica\", model \"Round\", "
+                             "eye size \"48\"";
+    const auto count = [&](const std::string& text) {
+        const std::string log = mFolder.Read("logs/dcs.log");
+        size_t lines = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++lines;
+        return lines;
+    };
 
-        Velquo velquo(mFolder, {});
-        WaitUntilReady(velquo, true);
-        mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
-        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "18").empty())
-            << velquo.Output();
-        // The next job is typed once the cycle has finished this one: the production page
-        // clears the tray for it on the panel's thread.
-        EXPECT_TRUE(velquotest::WaitUntil([&] {
-            return mFolder.Read("logs/cycle.log").find("End execution of state: DOWNLOAD_JOB") != std::string::npos;
-        }));
-        EXPECT_TRUE(velquotest::WaitUntil([&] { return count(miss) > 0; })) << mFolder.Read("logs/dcs.log");
-        EXPECT_EQ(count(miss), 1u);
-        EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "18").empty())
+        << velquo.Output();
+    // The next job is typed once the cycle has finished this one: the production page
+    // clears the tray for it on the panel's thread.
+    EXPECT_TRUE(velquotest::WaitUntil([&] {
+        return mFolder.Read("logs/cycle.log").find("End execution of state: DOWNLOAD_JOB") != std::string::npos;
+    }));
+    EXPECT_TRUE(velquotest::WaitUntil([&] { return count(miss) > 0; })) << mFolder.Read("logs/dcs.log");
+    EXPECT_EQ(count(miss), 1u);
+    EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
 
-        mFolder.Write("Frames/OPTICA/round-48.frame", "FMFR=OPTICA\nFRAM=ROUND\nEYESIZ=48\nDBL=21\n");
-        mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
-        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "21").empty())
-            << velquo.Output();
-        EXPECT_EQ(count(miss), 1u);
-        EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
-        velquo.Signal(SIGTERM);
-        EXPECT_EQ(velquo.Finish(), 0);
-    }
+    mFolder.Write("Frames/OPTICA/round-48.frame", "FMFR=OPTICA\nFRAM=ROUND\nEYESIZ=48\nDBL=21\n");
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4712");
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_DBL_Value", "21").empty())
+        << velquo.Output();
+    EXPECT_EQ(count(miss), 1u);
+    EXPECT_EQ(count("[ERR]"), 0u) << mFolder.Read("logs/dcs.log");
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
 } // namespace

@@ -325,6 +325,7 @@ void PageProduction::HandleCommand(std::string command)
         ResetControls();
     else if (command == "EYE")
     {
+        const auto job = mStatus->mTray->LockJob();
         mStatus->ActiveEye.SetValue(mStatus->ActiveEye.GetValue() == 'R' ? 'L' : 'R');
         mStatus->mTray->UpdateDxDy();
     }
@@ -357,8 +358,11 @@ void PageProduction::HandleCommand(std::string command)
     else if (command == "CLEAR")
     {
         ResetControls();
-        mStatus->mTray->ClearData(false);
-        mStatus->ActiveEye.SetValue('R');
+        {
+            const auto job = mStatus->mTray->LockJob();
+            mStatus->mTray->ClearData(false);
+            mStatus->ActiveEye.SetValue('R');
+        }
         if (chuck != nullptr)
             chuck->GetRetractCommand()->Do(true);
         StringJobNumber.SetValue("");
@@ -384,8 +388,9 @@ void PageProduction::HandleCommand(std::string command)
 
 void PageProduction::LensTypeStep()
 {
-    const int eye = mStatus->ActiveEye.GetValue();
     NJob::NTray* tray = mStatus->mTray;
+    const auto job = tray->LockJob();
+    const int eye = mStatus->ActiveEye.GetValue();
     if (eye == 'R' || eye == 'L')
     {
         const int type = (eye == 'R' ? tray->RightLens : tray->LeftLens).Type.GetValue();
@@ -556,8 +561,9 @@ void PageProduction::CycleChuckStep()
     else if (user->LeftEyeRefresh.GetValue() && mStatus->ActiveEye.GetValue() == 'L')
     {
         std::printf("Handle Eye Refresh \n");
-        mStatus->ActiveEye.SetValue('R');
         NJob::NTray* tray = mStatus->mTray;
+        const auto job = tray->LockJob();
+        mStatus->ActiveEye.SetValue('R');
         const std::string number = tray->Number.GetValue();
         if (!LinkIsDevice(LinkOptions(false)) && !LinkIsDevice(LinkOptions(true)) && !number.empty())
         {
@@ -603,6 +609,8 @@ void PageProduction::SendToHost(NDcsConnectionToHost* connection, NDcsOptions* o
 void PageProduction::SaveStep()
 {
     NJob::NTray* tray = mStatus->mTray;
+    // The job is read here and, for a host of another trace format, once more.
+    const auto job = tray->LockJob();
     const std::string number = tray->Number.GetValue();
     if (number.empty())
         return;
@@ -622,8 +630,13 @@ void PageProduction::DownloadJob(const std::string& number)
 {
     std::printf("Downloading Job %s\n", number.c_str());
     std::fflush(stdout);
-    mStatus->mTray->ClearData(false);
-    mRightGraphics->HandleRedraw();
+    {
+        // A download the cycle still runs ends first: the tray is cleared for the new
+        // job once the last one is whole.
+        const auto job = mStatus->mTray->LockJob();
+        mStatus->mTray->ClearData(false);
+        mRightGraphics->HandleRedraw();
+    }
     NBlockerCycle* cycle = mInterface->GetCycle();
     cycle->GetCommand()->stringParameterA.SetValue(number);
     cycle->SendCommand(kDownloadJob, true);

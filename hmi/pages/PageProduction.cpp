@@ -38,6 +38,7 @@
 #include "NUserPreferences.h"
 #include "NUxFields.h"
 #include "NUxGenerator.h"
+#include "NWStringVar.h"
 #include "PageFrame.h"
 #include "RightWidgetGroup.h"
 
@@ -74,6 +75,8 @@ void PageProduction_Language::DefineText()
     SetText("SAVE", "Save/Store");
     SetText("CLEAR", "Clear");
     SetText("BLOCK_BACK", "Back");
+    SetText("JOB_NOT_DOWNLOADED", "Job %STRING_A% was not downloaded: it was entered while a message waited for an "
+                                  "answer. Enter the job number again.");
 }
 
 PageProduction::PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface)
@@ -639,7 +642,11 @@ void PageProduction::DownloadJob(const std::string& number)
     }
     NBlockerCycle* cycle = mInterface->GetCycle();
     cycle->GetCommand()->stringParameterA.SetValue(number);
-    cycle->SendCommand(kDownloadJob, true);
+    // A job entered while a message waits for its answer is not taken: the operator
+    // reads why once that message is answered.
+    if (!cycle->SendCommand(kDownloadJob, true))
+        cycle->PostNotice(NUtils::NWStringVar("STRING_A", number)
+                              .ReplaceVariables(GetTranslatedText("JOB_NOT_DOWNLOADED").GetText()));
     ShowDetails.SetValue(mMachine->mPreferences->mUserPreferences->ShowDetailsDefault.GetValue());
     StringJobNumber.SetValue("");
     NCamera* camera = mMachine->mMachineParts->GetCamera();
@@ -945,7 +952,9 @@ const cv::Mat* PageProduction::InsertPicture(FrameBuffers& frame, const Labels& 
     if (frame.insert.empty() || !(labels == frame.insertLabels))
     {
         frame.insertFile.copyTo(frame.insert);
-        Label(frame.insert, labels);
+        // The picture is labelled only for a job: without one it shows the insert alone.
+        if (!labels.number.empty())
+            Label(frame.insert, labels);
         frame.insertLabels = labels;
     }
     return &frame.insert;

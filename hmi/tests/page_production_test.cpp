@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "CyclePanel.h"
@@ -507,7 +508,23 @@ TEST_F(ProductionPageTest, WhileTheChuckIsExtendedThePictureOfTheInsertIsShownAs
             return !frames.empty() && shown(Decode(frames.back()));
         });
     };
-    ASSERT_TRUE(lastIs(red));
+    // Without a job the picture is shown as it is; a job's number and the eye are
+    // written on it.
+    const auto labelled = [&](bool expected) {
+        return [&, expected](const cv::Mat& picture) {
+            std::vector<cv::Mat> channels;
+            cv::split(picture, channels);
+            double darkest = 0;
+            cv::minMaxLoc(channels[2], &darkest);
+            return red(picture) && (darkest < 60) == expected;
+        };
+    };
+    Tray().Number.SetValue("");
+    ASSERT_TRUE(lastIs(labelled(false)));
+    Tray().Number.SetValue("7001");
+    EXPECT_TRUE(lastIs(labelled(true)));
+    Tray().Number.SetValue("");
+    ASSERT_TRUE(lastIs(labelled(false)));
 
     // The file's bytes spoilt behind the page's back in one step, its time and size
     // kept: the page shows the picture it read, so it reads no file for each frame.

@@ -118,6 +118,26 @@ protected:
         }
     }
 
+    // A job the lab host does not have is typed: the cycle shows that the download
+    // failed and waits for the operator's answer.
+    void FailADownload(Velquo& velquo, DcsPeer::Peer& host)
+    {
+        mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
+        EXPECT_TRUE(HostAskedFor(host, "1234", 60000));
+        ASSERT_FALSE(
+            velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host")
+                .empty())
+            << velquo.Output();
+    }
+
+    // The host is asked for job 4711 and the job's values reach the panel.
+    void ExpectDownloaded(Velquo& velquo, DcsPeer::Peer& host)
+    {
+        EXPECT_TRUE(HostAskedFor(host, "4711", 30000)) << velquo.Output();
+        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
+            << velquo.Output();
+    }
+
     WorkingFolder mFolder;
     std::unique_ptr<vqxtest::PanelPeerProcess> mPeer;
 };
@@ -475,17 +495,11 @@ TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
 
     Velquo velquo(mFolder, {});
     WaitUntilReady(velquo, true);
-    mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
-    EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
-    ASSERT_FALSE(
-        velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host").empty())
-        << velquo.Output();
+    ASSERT_NO_FATAL_FAILURE(FailADownload(velquo, *host));
     mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
-    EXPECT_TRUE(HostAskedFor(*host, "4711", 30000)) << velquo.Output();
-    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
-        << velquo.Output();
+    ExpectDownloaded(velquo, *host);
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0);
 }
@@ -499,11 +513,7 @@ TEST_F(SystemTest, AJobEnteredWhileAFailedDownloadIsShownIsNamedOnThePanelAndDow
 
     Velquo velquo(mFolder, {});
     WaitUntilReady(velquo, true);
-    mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
-    EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
-    ASSERT_FALSE(
-        velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host").empty())
-        << velquo.Output();
+    ASSERT_NO_FATAL_FAILURE(FailADownload(velquo, *host));
     mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
     ASSERT_TRUE(velquo.WaitFor("Ignore cycle command because currently displaying message")) << velquo.Output();
     mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
@@ -517,9 +527,7 @@ TEST_F(SystemTest, AJobEnteredWhileAFailedDownloadIsShownIsNamedOnThePanelAndDow
     EXPECT_FALSE(HostAskedFor(*host, "4711", 1000));
     mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
     mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
-    EXPECT_TRUE(HostAskedFor(*host, "4711", 30000)) << velquo.Output();
-    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
-        << velquo.Output();
+    ExpectDownloaded(velquo, *host);
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0);
 }

@@ -404,15 +404,21 @@ TEST_F(ProductionPageTest, AJobTypedDuringADownloadLeavesTheTrayWholeOrCleared)
     Page();
     std::ofstream("savedJobs/322.job", std::ios::binary) << DcsHostJob::Frame(400);
     CyclePanel messages(Side().cycle->GetMessage());
+    NCycleCommand& command = *Side().cycle->GetCommand();
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE(round);
+        const std::string number = std::to_string(5000 + round);
         Download download("322");
-        mPanel->peer->Send("amqp://page_production_StringJobNumber_Value", std::to_string(5000 + round));
+        mPanel->peer->Send("amqp://page_production_StringJobNumber_Value", number);
         EXPECT_EQ(download.End(), "");
+        // The panel's writes of one field are spaced: the round ends once its own has
+        // reached the cycle.
+        EXPECT_TRUE(hmitest::WaitUntil(
+            [&] { return command.newCommand.GetValue() && command.stringParameterA.GetValue() == number; }));
         EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(30)));
         EXPECT_EQ(Tray().JobDataReady.GetValue(), Tray().RightLens.EdgeShape.NumPoints.GetValue() > 0);
-        Side().cycle->GetCommand()->newCommand.SetValue(false);
+        command.newCommand.SetValue(false);
     }
 }
 

@@ -256,7 +256,11 @@ void DOWNLOAD_JOB::ExecuteState()
 {
     if (mLogSource != nullptr)
         NLog::Log(mLogSource, NLog::LOG_CYCLE, NLog::LOG_DETAIL, "Request to download job '%s'.", mJobNumber.c_str());
-    DownloadJob();
+    {
+        // The panel's steps on the job wait until it is whole.
+        const auto job = mBlockerStatus->mTray->LockJob();
+        DownloadJob();
+    }
     const int status = mBlockerStatus->mTray->Status.GetValue();
     if (status <= 0)
         return;

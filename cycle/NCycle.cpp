@@ -406,7 +406,7 @@ bool NCycle::SendMessageThroughCurrentState(NCycleMessage& message)
     return true;
 }
 
-void NCycle::SendCommand(int commandId, bool waitUntilTaken)
+bool NCycle::SendCommand(int commandId, bool waitUntilTaken)
 {
     {
         std::lock_guard<std::mutex> lock(mStateLock);
@@ -414,7 +414,7 @@ void NCycle::SendCommand(int commandId, bool waitUntilTaken)
         {
             std::printf("Ignore cycle command because currently displaying message\n");
             mCommand->newCommand.SetValue(false);
-            return;
+            return false;
         }
     }
     if (waitUntilTaken)
@@ -422,13 +422,14 @@ void NCycle::SendCommand(int commandId, bool waitUntilTaken)
         while (mCommand->newCommand.GetValue())
         {
             if (mTerminate)
-                return;
+                return false;
             SleepMs(25);
         }
     }
     if (mTerminate)
-        return;
+        return false;
     mCommand->commandId.SetValue(0);
     mCommand->commandId.SetValue(commandId);
     mCommand->newCommand.SetValue(true);
+    return true;
 }

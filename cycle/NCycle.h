@@ -46,8 +46,10 @@ public:
 
     // Hands a command to the cycle; the caller has filled the command's parameters.
     // Dropped, with "newCommand" cleared, while a message is shown. With
-    // waitUntilTaken a command still pending is waited for first.
-    void SendCommand(int commandId, bool waitUntilTaken);
+    // waitUntilTaken a command still pending is waited for first. False when the
+    // command was dropped or the cycle ends, so that the caller can tell the
+    // operator.
+    bool SendCommand(int commandId, bool waitUntilTaken);
 
     void CaughtStdException(const std::exception* e, NCycleState** next);
     void ShowException(const NUtils::NWException* e);

@@ -35,17 +35,23 @@ RESET::~RESET()
 void RESET::ExecuteState()
 {
     NJob::NTray* tray = mBlockerStatus->mTray;
-    if (tray != nullptr && tray->JobDataReady.GetValue())
+    if (tray != nullptr)
     {
-        NJob::NLens& lens = mBlockerStatus->ActiveEye.GetValue() == 'R' ? tray->RightLens : tray->LeftLens;
-        NMaterialCounter* counter = mMachine->mCounters->mMaterialCounters.GetMaterialCounter(lens.Material.GetLabel());
-        if (counter->mPending != 0)
+        // The panel may clear the job meanwhile.
+        const auto job = tray->LockJob();
+        if (tray->JobDataReady.GetValue())
         {
+            NJob::NLens& lens = mBlockerStatus->ActiveEye.GetValue() == 'R' ? tray->RightLens : tray->LeftLens;
+            NMaterialCounter* counter =
+                mMachine->mCounters->mMaterialCounters.GetMaterialCounter(lens.Material.GetLabel());
+            if (counter->mPending != 0)
+            {
+                counter->mPending = 0;
+                counter->StopCount.SetValue(counter->StopCount.GetValue() + 1);
+            }
             counter->mPending = 0;
-            counter->StopCount.SetValue(counter->StopCount.GetValue() + 1);
+            counter->mPendingId = -1;
         }
-        counter->mPending = 0;
-        counter->mPendingId = -1;
     }
 
     int waitedMs = 0;

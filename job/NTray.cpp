@@ -72,7 +72,7 @@ void NTray_Language::DefineText()
 }
 
 NTray::NTray()
-    : NWLanguage(NUtils::NWClassID("NJob", "NTray")), mTraceLock(), mSetupFile(""), mFrame(&mSetupFile),
+    : NWLanguage(NUtils::NWClassID("NJob", "NTray")), mTraceLock(), mJobLock(), mSetupFile(""), mFrame(&mSetupFile),
       RightLens("RightLens", &mSetupFile, &mFrame.DBL), LeftLens("LeftLens", &mSetupFile, &mFrame.DBL)
 {
     NTray_Language texts;
@@ -605,6 +605,11 @@ NSetupFile* NTray::GetSetupFile()
 const NJobValidCheck& NTray::GetValidCheck() const
 {
     return mJobChecks;
+}
+
+std::unique_lock<std::recursive_mutex> NTray::LockJob()
+{
+    return std::unique_lock<std::recursive_mutex>(mJobLock);
 }
 
 } // namespace NJob

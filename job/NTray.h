@@ -75,6 +75,12 @@ public:
     NSetupFile* GetSetupFile();
     const NJobValidCheck& GetValidCheck() const;
 
+    // Holds the job for a change of it as a whole that threads may make at once:
+    // the cycle's download from its first step to the end of the post-download
+    // steps, and the panel's steps on the job (clearing it, the eye and lens type
+    // steps, saving it). Whoever comes second waits until the first is done.
+    std::unique_lock<std::recursive_mutex> LockJob();
+
 private:
     void InitializeParameters();
     void Wire();
@@ -99,6 +105,11 @@ private:
     // redraw lock while it holds this: a renderer only notes a change when told.
     // Declared first, so that it outlives the traces.
     std::recursive_mutex mTraceLock;
+    // The lock of LockJob. Recursive: the download notifies the pages on its own
+    // thread. Order: first, before an overlay renderer's redraw lock and the trace
+    // lock. Its holder may wait for the operator's answer to a cycle message and for
+    // the overlay renderers, which never take it.
+    std::recursive_mutex mJobLock;
     NSetupFile mSetupFile;
     NJobValidCheck mJobChecks;
 

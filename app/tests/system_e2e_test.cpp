@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,6 +108,45 @@ protected:
         const std::string settings = velquotest::ReadmeLabHostSettings(port);
         ASSERT_FALSE(settings.empty());
         mFolder.Write("setup/commPreferences.xml", settings);
+    }
+
+    // Whether the lab host receives a request for the job within the time; the
+    // host's other lines meanwhile are passed over.
+    static bool HostAskedFor(DcsPeer::Peer& host, const std::string& job, int limitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            const std::optional<std::string> request = host.WaitFor("RECV REQ=", static_cast<int>(left.count()));
+            if (!request)
+                return false;
+            if (request->find("|JOB=" + job) != std::string::npos)
+                return true;
+        }
+    }
+
+    // A job the lab host does not have is typed: the cycle shows that the download
+    // failed and waits for the operator's answer.
+    void FailADownload(Velquo& velquo, DcsPeer::Peer& host)
+    {
+        mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
+        EXPECT_TRUE(HostAskedFor(host, "1234", 60000));
+        ASSERT_FALSE(
+            velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host")
+                .empty())
+            << velquo.Output();
+    }
+
+    // The host is asked for job 4711 and the job's values reach the panel.
+    void ExpectDownloaded(Velquo& velquo, DcsPeer::Peer& host)
+    {
+        EXPECT_TRUE(HostAskedFor(host, "4711", 30000)) << velquo.Output();
+        EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
+            << velquo.Output();
     }
 
     WorkingFolder mFolder;
@@ -588,20 +628,107 @@ TEST_F(SystemTest, AJobTypedRightAfterAFailedDownloadIsDismissedIsDownloaded)
 
     Velquo velquo(mFolder, {});
     WaitUntilReady(velquo, true);
-    mPeer->Send("amqp://page_production_StringJobNumber_Value", "1234");
-    EXPECT_TRUE(host->WaitFor("SENT ANS=", 60000));
-    ASSERT_FALSE(
-        velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value", "Unable to retrieve job from host").empty())
-        << velquo.Output();
+    ASSERT_NO_FATAL_FAILURE(FailADownload(velquo, *host));
     mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
-    EXPECT_TRUE(host->WaitFor("RECV REQ=", 30000)) << velquo.Output();
-    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 30).empty())
-        << velquo.Output();
+    ExpectDownloaded(velquo, *host);
     velquo.Signal(SIGTERM);
     EXPECT_EQ(velquo.Finish(), 0);
 }
+
+// A job entered while the message of a failed download waits for its answer is not
+// taken (the cycle drops commands then): once the operator has answered, the panel
+// says which job was not downloaded and why, and the job entered again is downloaded.
+TEST_F(SystemTest, AJobEnteredWhileAFailedDownloadIsShownIsNamedOnThePanelAndDownloadedWhenEnteredAgain)
+{
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    ASSERT_NO_FATAL_FAILURE(FailADownload(velquo, *host));
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    ASSERT_TRUE(velquo.WaitFor("Ignore cycle command because currently displaying message")) << velquo.Output();
+    mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
+    ASSERT_FALSE(velquotest::NextPanelValue(*mPeer, "page_cyclemessage_text_Value",
+                                            "Job 4711 was not downloaded: it was entered while a message waited for "
+                                            "an answer.",
+                                            60)
+                     .empty())
+        << velquo.Output();
+    // Nothing was asked of the lab host for it.
+    EXPECT_FALSE(HostAskedFor(*host, "4711", 1000));
+    mPeer->Send("amqp://page_cyclemessage_Response_Value", "OK");
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    ExpectDownloaded(velquo, *host);
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
+
+// While the chuck is extended the production stream shows the installation's picture
+// of the block going into the chuck: as it is without a job, and labelled with the
+// active eye and the job's number once a job is downloaded.
+TEST_F(SystemTest, WhileTheChuckIsExtendedTheStreamShowsTheInstalledPictureOfTheInsert)
+{
+    const cv::Mat installed = cv::imread(VQX_SOURCE_DIR "/install/calImages/InsertBlock.png", cv::IMREAD_COLOR);
+    ASSERT_EQ(installed.size(), cv::Size(768, 768));
+    const std::unique_ptr<DcsPeer::Peer> host = LabHost();
+    Velquo velquo(mFolder, {});
+    WaitUntilReady(velquo, true);
+    mPeer->Send("amqp://system_CurrentPage_Value", "production");
+    mPeer->Send("amqp://page_production_Command_Value", "CYCLE_CHUCK");
+    // The picture below the labels, as the stream's JPEG keeps it, and where the eye
+    // letter (top right) and the job number (top left) are written, with or without
+    // the details shown: places where the picture itself is light.
+    const cv::Rect below(0, 300, 768, 468);
+    const cv::Rect letter(560, 40, 150, 230);
+    const cv::Rect number(20, 40, 160, 160);
+    const auto like = [&](const cv::Mat& shown, const cv::Rect& area) {
+        return cv::norm(shown(area), installed(area), cv::NORM_L1) < 2.0 * area.area() * installed.channels();
+    };
+    const auto darkest = [](const cv::Mat& picture, const cv::Rect& area) {
+        double value = 0;
+        cv::minMaxLoc(picture(area).reshape(1), &value);
+        return value;
+    };
+    ASSERT_GT(darkest(installed, letter), 150);
+    ASSERT_GT(darkest(installed, number), 150);
+    const std::string frames = (mFolder.Path() / "frames").string();
+    // The next frame of the stream that passes the check, within about 20 s.
+    const auto shownWhen = [&](const std::function<bool(const cv::Mat&)>& check) {
+        cv::Mat shown;
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            fs::remove_all(frames);
+            fs::create_directories(frames);
+            const auto reply = hmitest::FetchMjpeg(8080, "/bgr", 1, frames);
+            shown = reply.frames.size() == 1 ? cv::imread(reply.frames[0], cv::IMREAD_COLOR) : cv::Mat();
+            if (shown.size() == installed.size() && check(shown))
+                return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return shown;
+    };
+    const cv::Mat plain = shownWhen([&](const cv::Mat& shown) { return like(shown, below); });
+    ASSERT_EQ(plain.size(), installed.size()) << velquo.Output();
+    EXPECT_TRUE(like(plain, below));
+    EXPECT_TRUE(like(plain, letter));
+    EXPECT_TRUE(like(plain, number));
+
+    mPeer->Send("amqp://page_production_StringJobNumber_Value", "4711");
+    EXPECT_FALSE(velquotest::NextPanelValue(*mPeer, "page_production_right_leftcol_IPD_Value", "32.0", 60).empty())
+        << velquo.Output();
+    const cv::Mat labelled = shownWhen([&](const cv::Mat& shown) {
+        return like(shown, below) && darkest(shown, letter) < 60 && darkest(shown, number) < 60;
+    });
+    ASSERT_EQ(labelled.size(), installed.size()) << velquo.Output();
+    EXPECT_TRUE(like(labelled, below));
+    EXPECT_LT(darkest(labelled, letter), 60);
+    EXPECT_LT(darkest(labelled, number), 60);
+    velquo.Signal(SIGTERM);
+    EXPECT_EQ(velquo.Finish(), 0);
+}
+
 // Once the cycle is ready the bird view shows the installation's own picture of
 // the waiting machine.
 TEST_F(SystemTest, TheBirdViewShowsTheInstalledPictureOfTheIdleMachineInReady)

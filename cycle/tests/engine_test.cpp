@@ -370,8 +370,9 @@ TEST_F(EngineTest, CommandsAreDroppedWhileAMessageIsShownAndRepeatsAreSeen)
     mCycle->Resume();
     ASSERT_TRUE(mPanel->WaitForQuestion());
 
+    // The caller learns of it and can tell the operator.
     mCommand.newCommand.SetValue(true);
-    mCycle->SendCommand(DownloadJob, false);
+    EXPECT_FALSE(mCycle->SendCommand(DownloadJob, false));
     EXPECT_FALSE(mCommand.newCommand.GetValue());
     EXPECT_EQ(mCommand.commandId.GetValue(), 0);
     mPanel->Answer(NCycleMessage::RES_OK);
@@ -387,7 +388,7 @@ TEST_F(EngineTest, CommandsAreDroppedWhileAMessageIsShownAndRepeatsAreSeen)
     recorder.seen = &seen;
     recorder.param = &mCommand.commandId;
     mCommand.commandId.AddObserver(&recorder);
-    mCycle->SendCommand(StartProcess, false);
+    EXPECT_TRUE(mCycle->SendCommand(StartProcess, false));
     mCycle->SendCommand(StartProcess, false);
     mCommand.commandId.RemoveObserver(&recorder);
     EXPECT_EQ(seen, (std::vector<int>{StartProcess, 0, StartProcess}));

@@ -38,6 +38,7 @@
 #include "NUserPreferences.h"
 #include "NUxFields.h"
 #include "NUxGenerator.h"
+#include "NWStringVar.h"
 #include "PageFrame.h"
 #include "RightWidgetGroup.h"
 
@@ -74,6 +75,8 @@ void PageProduction_Language::DefineText()
     SetText("SAVE", "Save/Store");
     SetText("CLEAR", "Clear");
     SetText("BLOCK_BACK", "Back");
+    SetText("JOB_NOT_DOWNLOADED", "Job %STRING_A% was not downloaded: it was entered while a message waited for an "
+                                  "answer. Enter the job number again.");
 }
 
 PageProduction::PageProduction(NMachine* machine, NBlockerCycleStatus* status, HmiCycleInterface* interface)
@@ -325,6 +328,7 @@ void PageProduction::HandleCommand(std::string command)
         ResetControls();
     else if (command == "EYE")
     {
+        const auto job = mStatus->mTray->LockJob();
         mStatus->ActiveEye.SetValue(mStatus->ActiveEye.GetValue() == 'R' ? 'L' : 'R');
         mStatus->mTray->UpdateDxDy();
     }
@@ -357,8 +361,11 @@ void PageProduction::HandleCommand(std::string command)
     else if (command == "CLEAR")
     {
         ResetControls();
-        mStatus->mTray->ClearData(false);
-        mStatus->ActiveEye.SetValue('R');
+        {
+            const auto job = mStatus->mTray->LockJob();
+            mStatus->mTray->ClearData(false);
+            mStatus->ActiveEye.SetValue('R');
+        }
         if (chuck != nullptr)
             chuck->GetRetractCommand()->Do(true);
         StringJobNumber.SetValue("");
@@ -384,8 +391,9 @@ void PageProduction::HandleCommand(std::string command)
 
 void PageProduction::LensTypeStep()
 {
-    const int eye = mStatus->ActiveEye.GetValue();
     NJob::NTray* tray = mStatus->mTray;
+    const auto job = tray->LockJob();
+    const int eye = mStatus->ActiveEye.GetValue();
     if (eye == 'R' || eye == 'L')
     {
         const int type = (eye == 'R' ? tray->RightLens : tray->LeftLens).Type.GetValue();
@@ -556,8 +564,9 @@ void PageProduction::CycleChuckStep()
     else if (user->LeftEyeRefresh.GetValue() && mStatus->ActiveEye.GetValue() == 'L')
     {
         std::printf("Handle Eye Refresh \n");
-        mStatus->ActiveEye.SetValue('R');
         NJob::NTray* tray = mStatus->mTray;
+        const auto job = tray->LockJob();
+        mStatus->ActiveEye.SetValue('R');
         const std::string number = tray->Number.GetValue();
         if (!LinkIsDevice(LinkOptions(false)) && !LinkIsDevice(LinkOptions(true)) && !number.empty())
         {
@@ -603,6 +612,8 @@ void PageProduction::SendToHost(NDcsConnectionToHost* connection, NDcsOptions* o
 void PageProduction::SaveStep()
 {
     NJob::NTray* tray = mStatus->mTray;
+    // The job is read here and, for a host of another trace format, once more.
+    const auto job = tray->LockJob();
     const std::string number = tray->Number.GetValue();
     if (number.empty())
         return;
@@ -622,11 +633,20 @@ void PageProduction::DownloadJob(const std::string& number)
 {
     std::printf("Downloading Job %s\n", number.c_str());
     std::fflush(stdout);
-    mStatus->mTray->ClearData(false);
-    mRightGraphics->HandleRedraw();
+    {
+        // A download the cycle still runs ends first: the tray is cleared for the new
+        // job once the last one is whole.
+        const auto job = mStatus->mTray->LockJob();
+        mStatus->mTray->ClearData(false);
+        mRightGraphics->HandleRedraw();
+    }
     NBlockerCycle* cycle = mInterface->GetCycle();
     cycle->GetCommand()->stringParameterA.SetValue(number);
-    cycle->SendCommand(kDownloadJob, true);
+    // A job entered while a message waits for its answer is not taken: the operator
+    // reads why once that message is answered.
+    if (!cycle->SendCommand(kDownloadJob, true))
+        cycle->PostNotice(NUtils::NWStringVar("STRING_A", number)
+                              .ReplaceVariables(GetTranslatedText("JOB_NOT_DOWNLOADED").GetText()));
     ShowDetails.SetValue(mMachine->mPreferences->mUserPreferences->ShowDetailsDefault.GetValue());
     StringJobNumber.SetValue("");
     NCamera* camera = mMachine->mMachineParts->GetCamera();
@@ -866,7 +886,9 @@ const cv::Mat* PageProduction::InsertPicture(FrameBuffers& frame, const Labels& 
     if (frame.insert.empty() || !(labels == frame.insertLabels))
     {
         frame.insertFile.copyTo(frame.insert);
-        Label(frame.insert, labels);
+        // The picture is labelled only for a job: without one it shows the insert alone.
+        if (!labels.number.empty())
+            Label(frame.insert, labels);
         frame.insertLabels = labels;
     }
     return &frame.insert;

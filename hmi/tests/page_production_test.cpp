@@ -13,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "CyclePanel.h"
+#include "DOWNLOAD_JOB.h"
+#include "DcsHostJob.h"
 #include "HmiToParamBroker.h"
 #include "MjpegPeers.h"
 #include "NBarcodeReader.h"
@@ -22,6 +26,7 @@
 #include "NBlockingPreferences.h"
 #include "NCamera.h"
 #include "NFootSwitch.h"
+#include "NLogSource.h"
 #include "NMachineParts.h"
 #include "NPreferences.h"
 #include "PageProduction.h"
@@ -117,6 +122,41 @@ protected:
                 ++counts[picture.at<uchar>(y, x)];
         return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     }
+
+    // The cycle's download of a saved job on a thread of its own, as the engine's
+    // thread runs a state; the test plays the cycle message page.
+    struct Download
+    {
+        explicit Download(const std::string& number) : state(Side().status, Side().machine, number)
+        {
+            state.mMessage = &Side().cycle->GetMessage();
+            state.mLogSource = &log;
+            thread = std::thread([this] {
+                try
+                {
+                    state.ExecuteState();
+                }
+                catch (const std::exception& e)
+                {
+                    failure = e.what();
+                }
+            });
+        }
+        ~Download() { End(); }
+
+        // What the download threw, once it has ended.
+        std::string End()
+        {
+            if (thread.joinable())
+                thread.join();
+            return failure;
+        }
+
+        NLogSource log{"Trosk"};
+        NBlockerCycleStates::DOWNLOAD_JOB state;
+        std::string failure;
+        std::thread thread;
+    };
 
     static std::vector<std::string> SavedJobs()
     {
@@ -323,6 +363,65 @@ TEST_F(ProductionPageTest, AJobNumberTypedOrScannedAsksTheCycleForTheJob)
     EXPECT_EQ(command.stringParameterA.GetValue(), "5555");
 }
 
+// The operator types the next job while the cycle still prepares the last one,
+// here held by its question about a drill record: the page clears the tray for the
+// new job, and hands the job to the cycle, once the last download is whole.
+TEST_F(ProductionPageTest, AJobTypedWhileTheCycleEndsADownloadClearsTheTrayOnceTheDownloadIsWhole)
+{
+    PageProduction& page = Page();
+    // A saved job as the lab host sent it, with a hole wider than the machine drills.
+    const std::unique_ptr<NDcsPacket> job = DcsHostJob::Packet(400);
+    job->addRecord(new NDcsRecord("DRILLE=R;C;4;-3;9;6;-3;1.2;1;A;5;;;;;;0"));
+    std::ofstream("savedJobs/321.job", std::ios::binary) << job->ToFrame();
+    NCycleCommand& command = *Side().cycle->GetCommand();
+    CyclePanel messages(Side().cycle->GetMessage());
+    Download download("321");
+    const bool asked = messages.WaitForQuestion();
+    if (asked)
+    {
+        mPanel->peer->Send("amqp://page_production_StringJobNumber_Value", "4712");
+        EXPECT_TRUE(hmitest::WaitUntil([&] { return page.StringJobNumber.GetValue() == "4712"; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(command.newCommand.GetValue());
+        EXPECT_GT(Tray().RightLens.EdgeShape.NumPoints.GetValue(), 0);
+        messages.Answer(NCycleMessage::RES_YES);
+    }
+    const std::string failure = download.End();
+    ASSERT_TRUE(asked) << failure;
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(30)));
+    EXPECT_TRUE(command.newCommand.GetValue());
+    EXPECT_EQ(command.stringParameterA.GetValue(), "4712");
+    EXPECT_FALSE(Tray().JobDataReady.GetValue());
+    EXPECT_EQ(Tray().RightLens.EdgeShape.NumPoints.GetValue(), 0);
+    EXPECT_EQ(page.StringJobNumber.GetValue(), "");
+}
+
+// Jobs typed while the cycle downloads the last one, again and again: the tray ends
+// with the whole job or cleared for the new one, never a mix of the two.
+TEST_F(ProductionPageTest, AJobTypedDuringADownloadLeavesTheTrayWholeOrCleared)
+{
+    Page();
+    std::ofstream("savedJobs/322.job", std::ios::binary) << DcsHostJob::Frame(400);
+    CyclePanel messages(Side().cycle->GetMessage());
+    NCycleCommand& command = *Side().cycle->GetCommand();
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::string number = std::to_string(5000 + round);
+        Download download("322");
+        mPanel->peer->Send("amqp://page_production_StringJobNumber_Value", number);
+        EXPECT_EQ(download.End(), "");
+        // The panel's writes of one field are spaced: the round ends once its own has
+        // reached the cycle.
+        EXPECT_TRUE(hmitest::WaitUntil(
+            [&] { return command.newCommand.GetValue() && command.stringParameterA.GetValue() == number; }));
+        EXPECT_TRUE(HmiToParamBroker::WaitForSetters(std::chrono::seconds(30)));
+        EXPECT_EQ(Tray().JobDataReady.GetValue(), Tray().RightLens.EdgeShape.NumPoints.GetValue() > 0);
+        command.newCommand.SetValue(false);
+    }
+}
+
 TEST_F(ProductionPageTest, TheLiveImageStreamsTheOverlayWhileTheProductionPageIsShown)
 {
     Page();
@@ -415,7 +514,23 @@ TEST_F(ProductionPageTest, WhileTheChuckIsExtendedThePictureOfTheInsertIsShownAs
             return !frames.empty() && shown(Decode(frames.back()));
         });
     };
-    ASSERT_TRUE(lastIs(red));
+    // Without a job the picture is shown as it is; a job's number and the eye are
+    // written on it.
+    const auto labelled = [&](bool expected) {
+        return [&, expected](const cv::Mat& picture) {
+            std::vector<cv::Mat> channels;
+            cv::split(picture, channels);
+            double darkest = 0;
+            cv::minMaxLoc(channels[2], &darkest);
+            return red(picture) && (darkest < 60) == expected;
+        };
+    };
+    Tray().Number.SetValue("");
+    ASSERT_TRUE(lastIs(labelled(false)));
+    Tray().Number.SetValue("7001");
+    EXPECT_TRUE(lastIs(labelled(true)));
+    Tray().Number.SetValue("");
+    ASSERT_TRUE(lastIs(labelled(false)));
 
     // The file's bytes spoilt behind the page's back in one step, its time and size
     // kept: the page shows the picture it read, so it reads no file for each frame.

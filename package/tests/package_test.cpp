@@ -102,6 +102,7 @@ TEST(DebianPackage, InstallsProgramsFactorySetAndUnitsWithPlainModes)
         {"usr/share/velquo-app/setup/ChuckStore/Standard.xml", "-rw-r--r-- root/root"},
         {kHome + "/calImages/MACHINE_IDLE.png", "-rw-r--r-- root/root"},
         {kHome + "/calImages/MACHINE_IDLE_FINISHED.png", "-rw-r--r-- root/root"},
+        {kHome + "/calImages/InsertBlock.png", "-rw-r--r-- root/root"},
         {"lib/systemd/system/velquo.service", "-rw-r--r-- root/root"},
         {"lib/systemd/system/nuvrel-plc.service", "-rw-r--r-- root/root"},
         {"lib/systemd/system/rabbitmq-server.service.d/velquo-loopback.conf", "-rw-r--r-- root/root"},

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +186,19 @@ TEST_F(ToolStoreTest, ToolListsFollowMountsGeometryAndProcessData)
                                 Tool("narrow", "ANGLED", 3, "NARROW") + Tool("loose", "CYLINDER", 4, "?")));
     WriteSetupFile("setup/toolstore/U.xml", Assembly("U", false, Tool("spare", "CYLINDER", 5, "STANDARD")));
     WriteInstalled("M", "?");
+    // The store lists the assemblies in the order the folder lists their files, which
+    // differs between file systems (tmpfs lists the newest first).
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("setup/toolstore")))
+        listed.push_back(entry.path().filename().string());
+    const bool spareFirst =
+        std::find(listed.begin(), listed.end(), "U.xml") < std::find(listed.begin(), listed.end(), "M.xml");
     mStore.Load();
+    const auto inListingOrder = [&](std::vector<std::string> labels) {
+        if (spareFirst && !labels.empty() && labels.back() == "spare")
+            std::rotate(labels.begin(), labels.end() - 1, labels.end());
+        return labels;
+    };
 
     const struct
     {
@@ -204,13 +218,14 @@ TEST_F(ToolStoreTest, ToolListsFollowMountsGeometryAndProcessData)
     {
         NListParam list;
         mStore.GetListOfTool(&list, c.material, c.phase, c.nonBevel, c.byGeometry);
-        EXPECT_EQ(Labels(list, false), c.all) << c.material << " " << c.phase;
+        EXPECT_EQ(Labels(list, false), inListingOrder(c.all)) << c.material << " " << c.phase;
         EXPECT_EQ(Labels(list, true), c.enabled) << c.material << " " << c.phase;
     }
     NListParam list;
     mStore.GetListOfTool(&list, "Plastic", "Finishing", false, true);
-    EXPECT_EQ(list.GetListItem(0)->GetId(), 1);
-    EXPECT_EQ(list.GetListItem(0)->GetData(), Find("M")->GetTools()[0].get());
+    const unsigned first = spareFirst ? 1 : 0;
+    EXPECT_EQ(list.GetListItem(first)->GetId(), 1);
+    EXPECT_EQ(list.GetListItem(first)->GetData(), Find("M")->GetTools()[0].get());
 
     // The narrow tool is left out of every list it cannot serve, logged once per
     // tool, material and phase.

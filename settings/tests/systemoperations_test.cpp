@@ -14,13 +14,16 @@ using SystemOperationsTest = SettingsTest;
 
 TEST_F(SystemOperationsTest, LogModelListsTheCategoryLogsOnly)
 {
-    for (const char* name : {"logs/cycle.log", "logs/cycle.log.old", "logs/cycle1.log", "logs/ErrorHistory.csv",
-                             "logs/StartupLog.log", "logs/segfault.log", "logs/dcs.log", "logs/params.log"})
-        WriteFile(name, "line\n");
-    NLogModel model("./logs");
+    // A folder of its own: the log's writer thread makes the category files of "logs"
+    // when it first writes, which may be while the model reads it.
+    for (const char* name : {"cycle.log", "cycle.log.old", "cycle1.log", "ErrorHistory.csv", "StartupLog.log",
+                             "segfault.log", "dcs.log", "params.log"})
+        WriteFile(std::string("listed-logs/") + name, "line\n");
+    NLogModel model("./listed-logs");
     std::vector<std::string> listed = model.mLogFiles;
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"./logs/cycle.log", "./logs/cycle.log.old", "./logs/dcs.log"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"./listed-logs/cycle.log", "./listed-logs/cycle.log.old",
+                                                "./listed-logs/dcs.log"}));
 
     // A folder that is not there lists nothing. (Not "logs" removed: the log's own
     // writer thread may bring it back with a line of this test.)

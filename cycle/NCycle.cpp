@@ -406,30 +406,50 @@ bool NCycle::SendMessageThroughCurrentState(NCycleMessage& message)
     return true;
 }
 
-bool NCycle::SendCommand(int commandId, bool waitUntilTaken)
+bool NCycle::DroppedForMessage()
 {
-    {
-        std::lock_guard<std::mutex> lock(mStateLock);
-        if (mCurrentState != nullptr && mMessage.state.GetValue() == NCycleMessage::MSG_STATE_SHOWN)
-        {
-            std::printf("Ignore cycle command because currently displaying message\n");
-            mCommand->newCommand.SetValue(false);
-            return false;
-        }
-    }
-    if (waitUntilTaken)
-    {
-        while (mCommand->newCommand.GetValue())
-        {
-            if (mTerminate)
-                return false;
-            SleepMs(25);
-        }
-    }
-    if (mTerminate)
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (mCurrentState == nullptr || mMessage.state.GetValue() != NCycleMessage::MSG_STATE_SHOWN)
         return false;
+    std::printf("Ignore cycle command because currently displaying message\n");
+    mCommand->newCommand.SetValue(false);
+    return true;
+}
+
+void NCycle::HandOver(int commandId)
+{
     mCommand->commandId.SetValue(0);
     mCommand->commandId.SetValue(commandId);
     mCommand->newCommand.SetValue(true);
+}
+
+bool NCycle::SendCommand(int commandId, bool waitUntilTaken)
+{
+    if (DroppedForMessage())
+        return false;
+    while (!mTerminate)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mCommandLock);
+            if (!waitUntilTaken || !mCommand->newCommand.GetValue())
+            {
+                HandOver(commandId);
+                return true;
+            }
+        }
+        SleepMs(25);
+    }
+    return false;
+}
+
+bool NCycle::SendCommandUnlessOtherWaits(int commandId, const std::function<void(NCycleCommand&)>& fill)
+{
+    if (DroppedForMessage() || mTerminate)
+        return false;
+    std::lock_guard<std::mutex> lock(mCommandLock);
+    if (mCommand->newCommand.GetValue() && mCommand->commandId.GetValue() != commandId)
+        return false;
+    fill(*mCommand);
+    HandOver(commandId);
     return true;
 }

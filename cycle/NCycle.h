@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -50,6 +51,12 @@ public:
     // command was dropped or the cycle ends, so that the caller can tell the
     // operator.
     bool SendCommand(int commandId, bool waitUntilTaken);
+    // Hands a command to the cycle without waiting, its parameters filled under
+    // the same lock, unless a command of another id waits to be taken: a screen the
+    // panel follows may replace an earlier screen but must not take the place of a
+    // job typed a moment before. False when another waited or the command was
+    // dropped as SendCommand drops it.
+    bool SendCommandUnlessOtherWaits(int commandId, const std::function<void(NCycleCommand&)>& fill);
 
     void CaughtStdException(const std::exception* e, NCycleState** next);
     void ShowException(const NUtils::NWException* e);
@@ -96,6 +103,10 @@ protected:
 
 private:
     std::string CurrentStateID() const;
+    // SendCommand's drop while a message is shown: true, with "newCommand" cleared.
+    bool DroppedForMessage();
+    // Raises the command; the command lock is held.
+    void HandOver(int commandId);
     void ShowError(const std::string& text);
     // Shows the posted texts one after another until a stop or exit is asked for.
     void ShowNotices();
@@ -104,6 +115,8 @@ private:
     void RunStep(NCycleState** next);
     void FailureBackup();
 
+    // Held from the test whether a command waits until the next one is raised.
+    std::mutex mCommandLock;
     std::mutex mNoticeLock;
     std::deque<std::string> mNotices;
 };

@@ -111,16 +111,6 @@ void HmiCycleInterface::UpdateObserver(NObservable* subject, void*)
         CommandChanged();
 }
 
-void HmiCycleInterface::FollowCycleScreen(const std::string& page)
-{
-    if (mCycle != nullptr && mCycle->GetCommand() != nullptr && mCycle->GetCommand()->newCommand.GetValue())
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        mLastPage = page;
-    }
-    CurrentPage.SetValue(page);
-}
-
 bool HmiCycleInterface::MessagePending() const
 {
     // The shared message is shown and waiting only while a state runs its handshake.
@@ -152,8 +142,12 @@ void HmiCycleInterface::PageChanged()
     if (screen == mPageScreens.end() || mCycle == nullptr || MessagePending())
         return;
     Say("Sending Command to go to screen " + page);
-    mCycle->mCommandObject.intParameterA.SetValue(screen->second);
-    mCycle->SendCommand(ShowScreen, false);
+    // A command the cycle has not taken yet (a job typed a moment before the cycle
+    // asked for this screen) stays: the screen is left unsent instead. An earlier
+    // screen not taken yet is replaced, as the panel has moved on.
+    const int id = screen->second;
+    if (!mCycle->SendCommandUnlessOtherWaits(ShowScreen, [id](NCycleCommand& command) { command.intParameterA.SetValue(id); }))
+        Say("Screen " + page + " left unsent: the cycle has another command it has not taken yet");
 }
 
 void HmiCycleInterface::CommandChanged()

@@ -45,11 +45,6 @@ public:
     // The cycle command id of a command text; -10000 when it names none.
     int GetCommandID(std::string text);
     void UpdateObserver(NObservable* subject, void* data) override;
-    // The panel follows a screen the cycle itself asked for. The cycle hears of it
-    // as of any page change, unless a command it has not taken yet waits: the cycle
-    // shows that screen already, and the page change would overwrite the command
-    // (a job typed while the cycle was still ending a failed download, say).
-    void FollowCycleScreen(const std::string& page);
     // Shows the prepared message and, when the operator answers OK, writes the
     // file systems' buffers out and then reboots. Blocks until the answer.
     void SendRestartMessage(NCycleMessage& message);

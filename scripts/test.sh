@@ -104,9 +104,10 @@ unset TSAN_OPTIONS
 
 # 5. The board's build, cross-built and packed, and the tests of the libraries below
 # under qemu-user. The application's and the pages' tests, which take turns on the
-# program and its fixed ports and are slowest under emulation, run only in the
-# passes above here: the whole emulated suite is the README's command.
-emulated=(common params job process dcs plc machine settings cycle uxwire package)
+# program and its fixed ports, and the cycle's, the slowest library there (two
+# fifths of the emulated test time), run only in the passes above here: the whole
+# emulated suite is the README's command.
+emulated=(common params job process dcs plc machine settings uxwire package)
 board=${VQX_ARM64_BUILD_DIR:-build/arm64}
 targets=(Velquo)
 for folder in "${emulated[@]}"; do targets+=("$folder/all"); done

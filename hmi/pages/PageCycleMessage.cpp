@@ -227,7 +227,7 @@ void PageCycleMessage::ShowMessage()
         mShared->state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
         const auto page = mPageIds.find(mShared->intValueA.GetValue());
         if (page != mPageIds.end())
-            mInterface->FollowCycleScreen(page->second);
+            mInterface->CurrentPage.SetValue(page->second);
         return;
     }
     if ((type == NCycleMessage::MSG_TYPE_INPUT || type == NCycleMessage::MSG_TYPE_ERROR) &&

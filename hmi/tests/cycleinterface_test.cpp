@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -252,23 +253,65 @@ TEST_F(CycleInterfaceTest, PageChangesToCycleScreensSendShowScreen)
     EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 8);
 }
 
-// The message page makes the panel follow a screen the cycle asks for; a job typed
-// before the cycle took it (the cycle still ending a failed download) must not be
-// overwritten by that page change.
-TEST_F(CycleInterfaceTest, AScreenTheCycleAsksForLeavesACommandNotYetTaken)
+// A page change reaches the cycle as a screen command only while no other command
+// waits: a job typed a moment before the cycle asked for a screen (the cycle
+// ending a failed download, or entering READY) must not be overwritten by the page
+// change that follows. An earlier screen not yet taken is replaced.
+TEST_F(CycleInterfaceTest, APageChangeLeavesAnotherCommandNotYetTaken)
 {
     mInterface->CurrentPage.SetValue("home");
     Taken();
     mCycle->mCommandObject.stringParameterA.SetValue("4711");
+    mCycle->mCommandObject.intParameterA.SetValue(3);
     mCycle->SendCommand(DownloadJob, true);
-    mInterface->FollowCycleScreen("production");
-    EXPECT_EQ(mInterface->CurrentPage.GetValue(), "production");
+    mInterface->CurrentPage.SetValue("production");
+    EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 3);
     EXPECT_EQ(Taken(), DownloadJob);
     EXPECT_EQ(mCycle->mCommandObject.stringParameterA.GetValue(), "4711");
-    // With nothing waiting the cycle hears of it as of any page change.
-    mInterface->FollowCycleScreen("home");
+
+    mInterface->CurrentPage.SetValue("home");
+    mInterface->CurrentPage.SetValue("calibration");
     EXPECT_EQ(Taken(), ShowScreen);
-    EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 7);
+    EXPECT_EQ(mCycle->mCommandObject.intParameterA.GetValue(), 4);
+}
+
+// The page's thread types jobs while the cycle's thread keeps changing the screen
+// and a third takes the commands, polling as a state does: every job reaches the
+// cycle.
+TEST_F(CycleInterfaceTest, EveryJobTypedWhileTheScreenChangesIsTaken)
+{
+    constexpr int kJobs = 40;
+    // The first page change publishes through a fresh panel connection.
+    mInterface->CurrentPage.SetValue("home");
+    Taken();
+    std::atomic<bool> typing{true};
+    std::atomic<int> downloads{0};
+    std::thread taker([&] {
+        NBlockerCycleCommand& command = mCycle->mCommandObject;
+        while (typing || command.newCommand.GetValue())
+        {
+            if (command.newCommand.GetValue())
+            {
+                if (command.commandId.GetValue() == DownloadJob)
+                    ++downloads;
+                command.newCommand.SetValue(false);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::thread screens([&] {
+        for (int i = 0; typing; ++i)
+        {
+            mInterface->CurrentPage.SetValue(i % 2 == 0 ? "production" : "home");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int job = 0; job < kJobs; ++job)
+        mCycle->SendCommand(DownloadJob, true);
+    typing = false;
+    screens.join();
+    taker.join();
+    EXPECT_EQ(downloads, kJobs);
 }
 
 class CycleInterfacePanelTest : public CycleInterfaceTest

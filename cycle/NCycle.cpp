@@ -409,7 +409,10 @@ bool NCycle::SendMessageThroughCurrentState(NCycleMessage& message)
 bool NCycle::DroppedForMessage()
 {
     std::lock_guard<std::mutex> lock(mStateLock);
-    if (mCurrentState == nullptr || mMessage.state.GetValue() != NCycleMessage::MSG_STATE_SHOWN)
+    // A screen switch goes through the same handshake but waits for no operator:
+    // a job typed before the page has followed it is kept.
+    if (mCurrentState == nullptr || mMessage.state.GetValue() != NCycleMessage::MSG_STATE_SHOWN ||
+        mMessage.type.GetValue() == NCycleMessage::MSG_TYPE_SHOW_SCREEN)
         return false;
     std::printf("Ignore cycle command because currently displaying message\n");
     mCommand->newCommand.SetValue(false);

@@ -46,7 +46,7 @@ public:
     virtual void ClearStop();
 
     // Hands a command to the cycle; the caller has filled the command's parameters.
-    // Dropped, with "newCommand" cleared, while a message is shown. With
+    // Dropped, with "newCommand" cleared, while a message waits for the operator. With
     // waitUntilTaken a command still pending is waited for first. False when the
     // command was dropped or the cycle ends, so that the caller can tell the
     // operator.
@@ -103,7 +103,8 @@ protected:
 
 private:
     std::string CurrentStateID() const;
-    // SendCommand's drop while a message is shown: true, with "newCommand" cleared.
+    // SendCommand's drop while a message waits for the operator: true, with
+    // "newCommand" cleared.
     bool DroppedForMessage();
     // Raises the command; the command lock is held.
     void HandOver(int commandId);

@@ -395,6 +395,39 @@ TEST_F(EngineTest, CommandsAreDroppedWhileAMessageIsShownAndRepeatsAreSeen)
     EXPECT_TRUE(mCommand.newCommand.GetValue());
 }
 
+// A screen switch goes through the message handshake too, but asks nothing of the
+// operator: a job typed while the panel has not yet followed it is kept.
+TEST_F(EngineTest, ACommandSentWhileTheCycleSwitchesTheScreenIsKept)
+{
+    mStatus = new NCycleStatus();
+    auto* first = new Step<1>(mStatus);
+    first->execute = [](Script& self) {
+        NCycleMessage screen;
+        screen.type.SetValue(NCycleMessage::MSG_TYPE_SHOW_SCREEN);
+        screen.intValueA.SetValue(1);
+        self.SendCycleMessage(screen);
+    };
+    first->next = [this](NCycleCommand*) -> NCycleState* { return Make<2>(); };
+    mCycle = std::make_unique<NCycle>("TestCycle", first, mStatus, &mCommand);
+    // A page that has not got round to the switch yet.
+    struct SlowPage : NObserver
+    {
+        void UpdateObserver(NObservable*, void*) override {}
+    } page;
+    NCycleMessage& shared = mCycle->GetMessage();
+    shared.AddObserver(&page);
+    mCycle->Resume();
+    ASSERT_TRUE(Eventually([&] { return shared.state.GetValue() == NCycleMessage::MSG_STATE_SHOWN; }));
+
+    EXPECT_TRUE(mCycle->SendCommand(DownloadJob, false));
+    EXPECT_TRUE(mCommand.newCommand.GetValue());
+    EXPECT_EQ(mCommand.commandId.GetValue(), DownloadJob);
+    shared.state.SetValue(NCycleMessage::MSG_STATE_ANSWERED);
+    ASSERT_TRUE(InState("Step<2>"));
+    EXPECT_TRUE(mCommand.newCommand.GetValue());
+    shared.RemoveObserver(&page);
+}
+
 TEST_F(EngineTest, ANoticeWaitsForTheStateToWaitForACommandAndIsShownOnce)
 {
     mStatus = new NCycleStatus();

@@ -29,7 +29,7 @@ void NBoolParam::SetValue(bool value, bool, void* origin, bool notify, bool part
 void NBoolParam::Init(bool value, std::string name)
 {
     SetValue(value, true, nullptr, true, true);
-    mName = std::move(name);
+    SetName(name);
 }
 
 bool NBoolParam::GetValue() const

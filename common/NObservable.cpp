@@ -19,19 +19,12 @@ template <class Change>
 void NObservable::ChangeList(std::memory_order marking, Change change)
 {
     std::lock_guard<NSpinLock> lock(mListLock);
-    const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
+    const uint32_t generation = mObservers.Generation().load(std::memory_order_relaxed);
     // The odd generation is seen before the mirrors below by whoever reads one
     // of them: their stores release it.
-    mGeneration.store(generation + 1, marking);
-    // Only the mirrors from the first entry changed up to the longer of the two
-    // lists change: those before it and those past both ends stay as they are.
-    const std::size_t before = mObservers.size();
-    const std::size_t changed = change();
-    const std::size_t end = std::min(HEAD, std::max(before, mObservers.size()));
-    for (std::size_t i = changed; i < end; ++i)
-        mHead[i].store(i < mObservers.size() ? mObservers[i] : nullptr, std::memory_order_release);
-    mCount.store(static_cast<uint32_t>(mObservers.size()), std::memory_order_release);
-    mGeneration.store(generation + 2, std::memory_order_release);
+    mObservers.Generation().store(generation + 1, marking);
+    change();
+    mObservers.Generation().store(generation + 2, std::memory_order_release);
 }
 
 void NObservable::AddObserver(NObserver* observer, ObserverType type)
@@ -47,10 +40,9 @@ void NObservable::AddObserver(NObserver* observer, ObserverType type)
     // call and then finds the generation it read still misses no removal.
     ChangeList(std::memory_order_relaxed, [&] {
         if (mObservers.contains(observer))
-            return HEAD;
+            return;
         mObservers.push_back(observer);
         observer->SetObserverType(type);
-        return mObservers.size() - 1;
     });
 }
 
@@ -58,11 +50,7 @@ void NObservable::RemoveObserver(NObserver* observer)
 {
     // Sequentially consistent against a notification that shows its call and
     // then checks the generation (see NotifyObservers).
-    ChangeList(std::memory_order_seq_cst, [&] {
-        NObserver** const first = std::find(mObservers.begin(), mObservers.end(), observer);
-        mObservers.erase(std::remove(first, mObservers.end(), observer), mObservers.end());
-        return static_cast<std::size_t>(first - mObservers.begin());
-    });
+    ChangeList(std::memory_order_seq_cst, [&] { mObservers.remove(observer); });
     // A notification on another thread may have read the observer before it
     // left; its owner may delete it once this returns.
     NObserverCalls::WaitForOtherCalls(this, observer);
@@ -82,7 +70,7 @@ std::size_t NObservable::CountObservers() const
 bool NObservable::IsObservedOnlyByLocked(const NObserver* observer) const
 {
     std::lock_guard<NSpinLock> lock(mListLock);
-    return mObservers.size() == 1 && mObservers.front() == observer;
+    return mObservers.size() == 1 && mObservers[0] == observer;
 }
 
 std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uint32_t& generation) const
@@ -97,7 +85,7 @@ std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uin
         return read;
     }
     std::lock_guard<NSpinLock> lock(mListLock);
-    generation = mGeneration.load(std::memory_order_relaxed);
+    generation = mObservers.Generation().load(std::memory_order_relaxed);
     count = 0;
     for (; count < WINDOW && from + count < mObservers.size(); ++count)
         window[count] = mObservers[from + count];
@@ -106,7 +94,7 @@ std::size_t NObservable::ReadObservers(std::size_t from, NObserver** window, uin
 
 NObserver* NObservable::ObserverAt(std::size_t position, Window& window) const
 {
-    const bool current = window.mRead && mGeneration.load(std::memory_order_acquire) == window.mGeneration;
+    const bool current = window.mRead && mObservers.Generation().load(std::memory_order_acquire) == window.mGeneration;
     if (!current || position - window.mStart >= window.mCount)
     {
         // Unchanged and read to its end: nothing follows.
@@ -138,7 +126,7 @@ void NObservable::CallObservers(NObservable* subject, void* data)
             // either waits for the call or has changed the list, which is then
             // read again at the same position.
             pass.Calling(observer);
-            if (mGeneration.load(std::memory_order_seq_cst) != window.mGeneration)
+            if (mObservers.Generation().load(std::memory_order_seq_cst) != window.mGeneration)
             {
                 pass.Called();
                 continue;

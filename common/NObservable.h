@@ -32,8 +32,7 @@ class NObservable
 public:
     // Inline: owners make thousands of parameters at start-up.
     NObservable()
-        : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mGeneration(0), mCount(0),
-          mChangeOrigin(nullptr), mHead{}
+        : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mChangeOrigin(nullptr)
     {
     }
     // A copy is a new subject: it starts idle and without observers.
@@ -75,7 +74,7 @@ public:
         mChanged.store(false, std::memory_order_release);
         // Nobody listens yet: an addition made before this call has stored its
         // count, and one made meanwhile may or may not be called.
-        if (mCount.load(std::memory_order_acquire) != 0)
+        if (mObservers.MirroredCount() != 0)
             CallObservers(subject, data);
         mNotificationFilter.store(OBSERVER_TYPE_ALL, std::memory_order_release);
     }
@@ -108,7 +107,7 @@ private:
     // Entries a notification reads at a time.
     static constexpr std::size_t WINDOW = 8;
     // Entries mirrored for reading without the lock: most subjects have fewer.
-    static constexpr std::size_t HEAD = 4;
+    static constexpr std::size_t HEAD = NObserverList::HEAD;
 
     // The entries a notification read last, with the list's generation then.
     struct Window
@@ -128,13 +127,13 @@ private:
     // as one view: false while a change of the list is under way.
     bool ReadHead(std::size_t wanted, std::size_t& count, NObserver** head, uint32_t& generation) const
     {
-        generation = mGeneration.load(std::memory_order_acquire);
+        generation = mObservers.Generation().load(std::memory_order_acquire);
         if (generation % 2 != 0)
             return false;
-        count = mCount.load(std::memory_order_acquire);
+        count = mObservers.MirroredCount();
         for (std::size_t i = 0; i < wanted && i < count; ++i)
-            head[i] = mHead[i].load(std::memory_order_acquire);
-        return mGeneration.load(std::memory_order_relaxed) == generation;
+            head[i] = mObservers.MirroredEntry(i);
+        return mObservers.Generation().load(std::memory_order_relaxed) == generation;
     }
     // The pass of NotifyObservers over the observers, once the change is taken.
     void CallObservers(NObservable* subject, void* data);
@@ -143,25 +142,20 @@ private:
     // The observer at the position, from the window while the list has not
     // changed since, otherwise read afresh; null past the end.
     NObserver* ObserverAt(std::size_t position, Window& window) const;
-    // Changes the list under the lock, the mirrors and the generation with it;
-    // the generation is made odd with the given ordering. The change returns the
-    // position of the first entry it changed (HEAD or more when none mirrored).
+    // Changes the list under the lock, the generation with it; the generation
+    // is made odd with the given ordering.
     template <class Change>
     void ChangeList(std::memory_order marking, Change change);
 
     // What every store of a parameter and every notification reads comes first,
-    // together in 56 bytes: a trace's resize reads it for thousands of points
-    // at a time.
+    // the list's length and head with it: a trace's resize reads it for
+    // thousands of points at a time.
     std::atomic<bool> mChanged;
     mutable NSpinLock mListLock;
     std::atomic<ObserverType> mNotificationFilter;
-    // Odd while the list changes, raised by two with every change: a
-    // notification knows what it read is still the list without taking the
-    // lock again, and the mirrors below are read as one view by a sequence
-    // check.
-    std::atomic<uint32_t> mGeneration;
-    std::atomic<uint32_t> mCount;
     std::atomic<void*> mChangeOrigin;
-    std::atomic<NObserver*> mHead[HEAD];
+    // With its generation: a notification knows what it read is still the
+    // list without taking the lock again, and the mirrors are read as one view
+    // by a sequence check.
     NObserverList mObservers;
 };

@@ -1,66 +1,78 @@
 #pragma once
 
-#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 class NObserver;
 
-// The observers of one subject in order, as a subject's lock guards them. Most
-// subjects have a few (a parameter: its group's root, its store item, a panel
-// binding), kept in place, so that the thousands of parameters an owner builds
-// at start-up allocate nothing for their lists; a longer list moves to the heap
-// and doubles as it grows.
+// The observers of one subject in order, as a subject's lock guards them, with
+// the length and the first HEAD entries mirrored in atomics for readers that
+// take no lock, and the generation by which such a reader knows it read them
+// as one view (see NObservable). Most subjects have a few (a parameter: its group's root, its
+// store item, a panel binding): those live in the mirrors themselves, so that
+// the thousands of parameters an owner builds at start-up allocate nothing for
+// their lists and carry no second copy of them. A longer list moves whole to
+// the heap, doubling as it grows, and the mirrors then copy its head.
+//
+// Every change and every read of entries through size() and operator[] is
+// made under the subject's lock; the mirrors are stored with release and read
+// with acquire (MirroredCount, MirroredEntry). With the generation the list
+// takes 40 bytes, and its subject one cache line.
 class NObserverList
 {
 public:
+    // Entries mirrored for reading without the lock.
+    static constexpr std::size_t HEAD = 3;
+
     NObserverList() = default;
     NObserverList(const NObserverList&) = delete;
     NObserverList& operator=(const NObserverList&) = delete;
-    ~NObserverList()
-    {
-        if (mEntries != mInPlace)
-            delete[] mEntries;
-    }
+    ~NObserverList() { delete[] mHeap; }
 
-    std::size_t size() const { return mSize; }
-    NObserver* operator[](std::size_t position) const { return mEntries[position]; }
-    NObserver* front() const { return mEntries[0]; }
-    NObserver** begin() { return mEntries; }
-    NObserver** end() { return mEntries + mSize; }
+    std::size_t size() const { return mCount.load(std::memory_order_relaxed); }
+    NObserver* operator[](std::size_t position) const
+    {
+        return mHeap != nullptr ? mHeap[position] : mHead[position].load(std::memory_order_relaxed);
+    }
 
     // A plain walk: most lists hold none or one entry.
     bool contains(const NObserver* observer) const
     {
-        for (uint32_t i = 0; i < mSize; ++i)
+        const std::size_t count = size();
+        for (std::size_t i = 0; i < count; ++i)
         {
-            if (mEntries[i] == observer)
+            if ((*this)[i] == observer)
                 return true;
         }
         return false;
     }
-    // Throws std::bad_alloc, the list unchanged, when it cannot grow.
-    void push_back(NObserver* observer)
-    {
-        if (mSize == mCapacity)
-            Grow();
-        mEntries[mSize++] = observer;
-    }
-    // Takes the entries from first to last out; those after them close up.
-    void erase(NObserver** first, NObserver** last)
-    {
-        std::copy(last, end(), first);
-        mSize -= static_cast<uint32_t>(last - first);
-    }
+    // Appends; throws std::bad_alloc, the list unchanged, when it cannot grow.
+    void push_back(NObserver* observer);
+    // Takes every occurrence out, those after them closing up; returns the
+    // position of the first (size() before the call when there is none).
+    std::size_t remove(const NObserver* observer);
+
+    // Odd while the list changes, raised by two with every change; the
+    // subject stores and reads it with the orderings its readers need.
+    std::atomic<uint32_t>& Generation() { return mGeneration; }
+    const std::atomic<uint32_t>& Generation() const { return mGeneration; }
+
+    // The mirrors, for readers without the lock (under a check of the
+    // subject's generation that they were read as one view).
+    std::size_t MirroredCount() const { return mCount.load(std::memory_order_acquire); }
+    NObserver* MirroredEntry(std::size_t position) const { return mHead[position].load(std::memory_order_acquire); }
 
 private:
-    static constexpr uint32_t IN_PLACE = 4;
+    // The room of the heap entries, as the doubling from 2 * HEAD leaves it
+    // for the count: never more than the room they have.
+    static std::size_t Room(std::size_t count);
 
-    // Doubles the room, out of line: most lists never leave their place.
-    void Grow();
-
-    NObserver** mEntries = mInPlace;
-    uint32_t mSize = 0;
-    uint32_t mCapacity = IN_PLACE;
-    NObserver* mInPlace[IN_PLACE];
+    std::atomic<uint32_t> mGeneration{0};
+    std::atomic<uint32_t> mCount{0};
+    // The whole list once it is longer than HEAD, null before; its room is
+    // not kept but worked out (Room), at the cost of a new block when a list
+    // that shrank grows again.
+    NObserver** mHeap = nullptr;
+    std::atomic<NObserver*> mHead[HEAD] = {};
 };

@@ -1,10 +1,11 @@
 #include "NParam.h"
 
 #include "NInputStream.h"
+#include "NInternedText.h"
 #include "NOutputStream.h"
 
 NParam::NParam(int type, bool emptyMeansInvalid)
-    : mName("(none)"), mType(type), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false), mSet(false), mEmpty(true),
+    : mName(NUtils::InternText("(none)")), mType(type), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false), mSet(false), mEmpty(true),
       mValid(true), mLinkEnabled(false), mPartner(nullptr)
 {
 }
@@ -27,7 +28,7 @@ void NParam::WriteObject(std::shared_ptr<NUtils::NOutputStream> stream)
     stream->WriteFlag(mValid);
     stream->WriteFlag(mEmpty);
     stream->WriteFlag(mEmptyMeansInvalid);
-    stream->WriteBinaryString(mName);
+    stream->WriteBinaryString(*mName);
 }
 
 void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
@@ -37,12 +38,12 @@ void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
     mValid = stream->ReadFlag();
     mEmpty = stream->ReadFlag();
     mEmptyMeansInvalid = stream->ReadFlag();
-    mName = stream->ReadBinaryString();
+    mName = NUtils::InternText(stream->ReadBinaryString());
 }
 
 void NParam::SetName(const std::string& name)
 {
-    mName = name;
+    mName = NUtils::InternText(name);
 }
 
 bool NParam::IsSet() const

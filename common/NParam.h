@@ -75,7 +75,7 @@ public:
     // set flag stays, validity is not recomputed. Throws NUtils::NWUtilsException.
     void ReadObject(std::shared_ptr<NUtils::NInputStream> stream) override;
 
-    const std::string& GetName() const { return mName; }
+    const std::string& GetName() const { return *mName; }
     void SetName(const std::string& name);
     // Inline, as the other plain reads: a trace checks them of each of its
     // points' parameters when it takes the points back for a new job.
@@ -209,7 +209,8 @@ protected:
         }
     }
 
-    std::string mName;
+    // One shared copy (NUtils::InternText): a name repeats across many parameters.
+    const std::string* mName;
     int32_t mType;
     bool mEmptyMeansInvalid;
     bool mRequired;

@@ -25,7 +25,7 @@ public:
     // it the default.
     virtual void Init(T value, T min, T max, std::string name)
     {
-        mName = std::move(name);
+        SetName(name);
         mMinValue = min;
         mMaxValue = max;
         // Storing the current value again never notifies, and the store of the new

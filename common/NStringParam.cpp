@@ -14,7 +14,7 @@ void NStringParam::Init(std::string value, std::string name)
         std::lock_guard<std::mutex> lock(mTextLock);
         mDefaultValue = value;
     }
-    mName = std::move(name);
+    SetName(name);
 }
 
 void NStringParam::SetValue(std::string value)

@@ -1,12 +1,12 @@
 #include "NWClassID.h"
 
-#include <utility>
+#include "NInternedText.h"
 
 namespace NUtils
 {
 
-NWClassID::NWClassID(std::string module, std::string className)
-    : mModule(std::move(module)), mClassName(std::move(className))
+NWClassID::NWClassID(std::string_view module, std::string_view className)
+    : mModule(InternText(module)), mClassName(InternText(className))
 {
 }
 

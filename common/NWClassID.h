@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace NUtils
 {
@@ -9,14 +10,15 @@ namespace NUtils
 class NWClassID
 {
 public:
-    NWClassID(std::string module, std::string className);
+    NWClassID(std::string_view module, std::string_view className);
 
-    const std::string& GetModule() const { return mModule; }
-    const std::string& GetClassName() const { return mClassName; }
+    const std::string& GetModule() const { return *mModule; }
+    const std::string& GetClassName() const { return *mClassName; }
 
 private:
-    std::string mModule;
-    std::string mClassName;
+    // Shared copies (InternText): every object of a class carries its identity.
+    const std::string* mModule;
+    const std::string* mClassName;
 };
 
 } // namespace NUtils

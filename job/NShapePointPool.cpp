@@ -5,6 +5,12 @@
 namespace NJob
 {
 
+namespace
+{
+// How many points ahead of the one judged a take asks for the memory of.
+constexpr std::size_t TAKE_AHEAD = 4;
+} // namespace
+
 NShapePointPool& NShapePointPool::Instance()
 {
     // Never destroyed: traces of static objects may give points back during exit.
@@ -39,6 +45,10 @@ NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, O
     NShapePoint* point = nullptr;
     while (point == nullptr && !own.empty())
     {
+        // A trace takes its own points one after another: the judgement of the
+        // next ones overlaps this one's.
+        if (own.size() > TAKE_AHEAD)
+            own[own.size() - 1 - TAKE_AHEAD]->Prefetch();
         point = own.back();
         own.pop_back();
         if (!point->Recycle(keeper))

@@ -7,7 +7,7 @@ NUIButtonParam::NUIButtonParam() : NUIParam(), NParam(PARAM_UI_BUTTON, false) {}
 std::string NUIButtonParam::GetActionValue() const
 {
     std::lock_guard<std::mutex> lock(mTextLock);
-    return mActionValue.empty() ? mName : mActionValue;
+    return mActionValue.empty() ? GetName() : mActionValue;
 }
 
 void NUIButtonParam::SetActionValue(std::string value)

@@ -177,6 +177,49 @@ TEST_F(ObserverTest, ListsKeepTheirOrderAsTheyGrowAndShrink)
     EXPECT_TRUE(subject.IsObservedOnlyBy(many[1].get()));
 }
 
+// A long list lives on the heap and a short one in place: lists that move
+// between the two, and grow again after shrinking, keep every entry in order.
+TEST_F(ObserverTest, ListsMovingBetweenPlaceAndHeapKeepEveryEntryInOrder)
+{
+    std::vector<std::unique_ptr<Recorder>> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(std::make_unique<Recorder>(std::to_string(i), &log));
+    Log held;
+    const auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+        {
+            subject.AddObserver(many[i].get());
+            held.push_back(std::to_string(i));
+        }
+    };
+    const auto removeAllBut = [&](std::size_t keep) {
+        while (held.size() > keep)
+        {
+            // From the front: every entry after it moves.
+            subject.RemoveObserver(many[std::stoi(held.front())].get());
+            held.erase(held.begin());
+        }
+    };
+    const auto check = [&](const char* step) {
+        log.clear();
+        Fire();
+        EXPECT_EQ(log, held) << step;
+        EXPECT_EQ(subject.CountObservers(), held.size()) << step;
+    };
+    add(0, 7);
+    check("grown onto the heap");
+    removeAllBut(5);
+    check("shrunk on the heap");
+    add(7, 20);
+    check("grown again past its first room");
+    removeAllBut(2);
+    check("back in place");
+    add(20, 30);
+    check("onto the heap once more");
+    removeAllBut(1);
+    EXPECT_TRUE(subject.IsObservedOnlyBy(many[29].get()));
+}
+
 TEST_F(ObserverTest, TypeBelongsToTheObserverAcrossSubjects)
 {
     NObservable second;

@@ -43,7 +43,9 @@ void NParam::ReadObject(std::shared_ptr<NUtils::NInputStream> stream)
 
 void NParam::SetName(const std::string& name)
 {
-    mName = NUtils::InternText(name);
+    // Owners initialise their parameters again and again under the same name.
+    if (*mName != name)
+        mName = NUtils::InternText(name);
 }
 
 bool NParam::IsSet() const

@@ -590,7 +590,7 @@ void NShape::RebuildPoints(std::size_t count, const Fill& fill)
     {
         bool taken = false;
         NShapePoint* point =
-            NShapePointPool::TakeAsIs(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, this, taken);
+            NShapePointPool::TakeAsIs(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, taken);
         point->AddObserver(this);
         spare[i] = taken;
         mPoints.push_back(point);
@@ -598,11 +598,20 @@ void NShape::RebuildPoints(std::size_t count, const Fill& fill)
     std::vector<NShapePointValues>& values = mResizeValues;
     values.assign(count, NShapePointValues());
     // The trace would only note that its derived values are due, which its
-    // callers mark.
+    // callers mark. A spare point is judged where its values are stored: the
+    // pass reads its memory once.
     const auto store = [this, &values, &spare] {
         for (std::size_t i = 0; i < values.size(); ++i)
         {
             PrefetchAhead(mPoints, i);
+            if (spare[i] && !mPoints[i]->Recycle(this))
+            {
+                mPoints[i]->RemoveObserver(this);
+                bool taken = false;
+                mPoints[i] = NShapePointPool::Replace(mPoints[i], &mGroup, mSparePoints, this, taken);
+                mPoints[i]->AddObserver(this);
+                spare[i] = taken;
+            }
             values[i].NewUntoldInto(*mPoints[i], spare[i]);
         }
     };

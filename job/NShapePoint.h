@@ -100,7 +100,8 @@ private:
     // nothing set from outside would outlast new values: such a point can serve
     // again once renewed. The point is heard by nobody, or with a keeper (a
     // trace keeping it as its own spare point) by the keeper alone, which goes
-    // on hearing it. Only for a point whose group is out of its parent's.
+    // on hearing it. Only for a spare point: one that left its trace, or one
+    // a trace took back and named, placed and hears, not yet renewed.
     bool Recycle(const NObserver* keeper) const;
     // The part of Recycle that a caller of the point's parameters may change:
     // each has the kind, limits, default and flags of a new point's, and the

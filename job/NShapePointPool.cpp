@@ -18,18 +18,41 @@ NShapePointPool& NShapePointPool::Instance()
     return *pool;
 }
 
-NShapePoint* NShapePointPool::TakeAsIs(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper,
-                                       bool& spare)
+NShapePoint* NShapePointPool::TakeAsIs(const char* name, NSetupGroup* parent, Own& own, bool& spare)
 {
-    NShapePoint* point = TakeSpare(name, parent, own, keeper);
+    NShapePoint* point = TakeSpare(name, parent, own, nullptr, false);
     spare = point != nullptr;
     return spare ? point : new NShapePoint(name, parent);
+}
+
+NShapePoint* NShapePointPool::Replace(NShapePoint* refused, NSetupGroup* parent, Own& own, const NObserver* keeper,
+                                      bool& spare)
+{
+    const std::string& name = refused->mGroup.GetName();
+    NShapePoint* point = PopSpare(own, keeper, true);
+    spare = point != nullptr;
+    if (spare)
+        point->mGroup.SetName(name);
+    else
+        point = new NShapePoint(name.c_str(), nullptr);
+    point->mParentGroup = parent;
+    if (parent != nullptr)
+    {
+        std::vector<NSetupGroup*>& children = parent->mGroups;
+        const auto found = std::find(children.begin(), children.end(), &refused->mGroup);
+        if (found != children.end())
+            *found = &point->mGroup;
+        else
+            children.push_back(&point->mGroup);
+    }
+    Discard(refused);
+    return point;
 }
 
 NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, double x,
                                      double y, double z)
 {
-    NShapePoint* point = TakeSpare(name, parent, own, keeper);
+    NShapePoint* point = TakeSpare(name, parent, own, keeper, true);
     if (point == nullptr)
     {
         point = new NShapePoint(name, parent);
@@ -40,18 +63,29 @@ NShapePoint* NShapePointPool::TakeAt(const char* name, NSetupGroup* parent, Own&
     return point;
 }
 
-NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper)
+NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper,
+                                        bool judge)
+{
+    NShapePoint* point = PopSpare(own, keeper, judge);
+    if (point == nullptr)
+        return nullptr;
+    point->mGroup.SetName(name);
+    Place(point, parent);
+    return point;
+}
+
+NShapePoint* NShapePointPool::PopSpare(Own& own, const NObserver* keeper, bool judge)
 {
     NShapePoint* point = nullptr;
     while (point == nullptr && !own.empty())
     {
-        // A trace takes its own points one after another: the judgement of the
-        // next ones overlaps this one's.
-        if (own.size() > TAKE_AHEAD)
+        // A trace judges its own points one after another: the judgement of
+        // the next ones overlaps this one's.
+        if (judge && own.size() > TAKE_AHEAD)
             own[own.size() - 1 - TAKE_AHEAD]->Prefetch();
         point = own.back();
         own.pop_back();
-        if (!point->Recycle(keeper))
+        if (judge && !point->Recycle(keeper))
         {
             Discard(point);
             point = nullptr;
@@ -67,14 +101,12 @@ NShapePoint* NShapePointPool::TakeSpare(const char* name, NSetupGroup* parent, O
             point = pool.mSpare.back();
             pool.mSpare.pop_back();
         }
-        if (!point->Recycle(nullptr))
+        if (judge && !point->Recycle(nullptr))
         {
             Discard(point);
             point = nullptr;
         }
     }
-    point->mGroup.SetName(name);
-    Place(point, parent);
     return point;
 }
 

@@ -19,7 +19,8 @@ namespace NJob
 // job: they are taken before the shared ones, and a copy of as many points can
 // take them back with their values as they were, to be overwritten all at once.
 //
-// Whether a spare point may serve again is judged when it is taken, not when it
+// Whether a spare point may serve again is judged when it is taken, or by a
+// trace that stores every value of it at once as it stores them, not when it
 // is given: the taking writes the point anyway, while a judgement at the
 // clearing would read every point of a trace once more, long before its next
 // job. A point refused then is destroyed.
@@ -33,11 +34,21 @@ public:
     typedef std::vector<NShapePoint*> Own;
 
     // A spare point named by name, its group appended to parent's children when
-    // parent is not null, with the values it had (spare set), or else a new
-    // point so named and placed (spare clear): for a caller that stores every
-    // value of it at once (NShapePointValues::NewUntoldInto). Own spare points,
-    // which keeper (their trace) hears, are taken first.
-    static NShapePoint* TakeAsIs(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, bool& spare);
+    // parent is not null, with the values it had and not yet judged (spare
+    // set), or else a new point so named and placed (spare clear): for a
+    // caller that judges each spare point as it stores every value of it at
+    // once (NShapePoint::Recycle, then Replace for a refused one, then
+    // NShapePointValues::NewUntoldInto), so that the point's memory is read
+    // in that one pass. Own spare points are taken first.
+    static NShapePoint* TakeAsIs(const char* name, NSetupGroup* parent, Own& own, bool& spare);
+    // For a spare point TakeAsIs gave and Recycle refused: another spare point
+    // that may serve again (as TakeAt judges it; spare set), or else a new
+    // point (spare clear), named
+    // like the refused one, its group in the place of the refused one's among
+    // parent's children. The refused point, which nobody may use any more, is
+    // destroyed.
+    static NShapePoint* Replace(NShapePoint* refused, NSetupGroup* parent, Own& own, const NObserver* keeper,
+                                bool& spare);
     // A point as new, named and placed as TakeAsIs places it, then set as
     // SetCartesian(x, y, z) sets it; a spare point's values are stored once
     // each.
@@ -61,9 +72,13 @@ public:
 
 private:
     static NShapePointPool& Instance();
-    // A spare point that may serve again, named and placed, not yet renewed;
-    // null when none is left.
-    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper);
+    // A spare point, named and placed, not yet renewed; null when none is
+    // left. With judge set only one that may serve again (Recycle: keeper,
+    // the trace keeping its own spare points, hears them).
+    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper,
+                                  bool judge);
+    // The same, neither named nor placed.
+    static NShapePoint* PopSpare(Own& own, const NObserver* keeper, bool judge);
     static void Place(NShapePoint* point, NSetupGroup* parent);
     // Destroys a spare point that may not serve again; its group is in no
     // parent's children any more.

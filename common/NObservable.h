@@ -31,10 +31,7 @@ class NObservable
 {
 public:
     // Inline: owners make thousands of parameters at start-up.
-    NObservable()
-        : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mChangeOrigin(nullptr)
-    {
-    }
+    NObservable() : mChanged(false), mNotificationFilter(OBSERVER_TYPE_ALL), mChangeOrigin(nullptr) {}
     // A copy is a new subject: it starts idle and without observers.
     NObservable(const NObservable& other);
     NObservable& operator=(const NObservable& other);

@@ -33,14 +33,14 @@ std::size_t NObserverList::Room(std::size_t count)
     return room;
 }
 
-std::size_t NObserverList::remove(const NObserver* observer)
+void NObserverList::remove(const NObserver* observer)
 {
     const std::size_t before = size();
     std::size_t first = 0;
     while (first < before && (*this)[first] != observer)
         ++first;
     if (first == before)
-        return before;
+        return;
     std::size_t count = first;
     if (mHeap != nullptr)
     {
@@ -66,5 +66,4 @@ std::size_t NObserverList::remove(const NObserver* observer)
             mHead[i].store(nullptr, std::memory_order_release);
     }
     mCount.store(static_cast<uint32_t>(count), std::memory_order_release);
-    return first;
 }

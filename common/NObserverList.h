@@ -9,11 +9,12 @@ class NObserver;
 // The observers of one subject in order, as a subject's lock guards them, with
 // the length and the first HEAD entries mirrored in atomics for readers that
 // take no lock, and the generation by which such a reader knows it read them
-// as one view (see NObservable). Most subjects have a few (a parameter: its group's root, its
-// store item, a panel binding): those live in the mirrors themselves, so that
-// the thousands of parameters an owner builds at start-up allocate nothing for
-// their lists and carry no second copy of them. A longer list moves whole to
-// the heap, doubling as it grows, and the mirrors then copy its head.
+// as one view (see NObservable). Most subjects have a few (a parameter: its
+// group's root, its store item, a panel binding): those live in the mirrors
+// themselves, so that the thousands of parameters an owner builds at start-up
+// allocate nothing for their lists and carry no second copy of them. A longer
+// list moves whole to the heap, doubling as it grows, and the mirrors then
+// copy its head.
 //
 // Every change and every read of entries through size() and operator[] is
 // made under the subject's lock; the mirrors are stored with release and read
@@ -49,9 +50,8 @@ public:
     }
     // Appends; throws std::bad_alloc, the list unchanged, when it cannot grow.
     void push_back(NObserver* observer);
-    // Takes every occurrence out, those after them closing up; returns the
-    // position of the first (size() before the call when there is none).
-    std::size_t remove(const NObserver* observer);
+    // Takes every occurrence out, those after them closing up.
+    void remove(const NObserver* observer);
 
     // Odd while the list changes, raised by two with every change; the
     // subject stores and reads it with the orderings its readers need.

@@ -5,8 +5,8 @@
 #include "NOutputStream.h"
 
 NParam::NParam(int type, bool emptyMeansInvalid)
-    : mName(NUtils::InternText("(none)")), mType(type), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false), mSet(false), mEmpty(true),
-      mValid(true), mLinkEnabled(false), mPartner(nullptr)
+    : mName(NUtils::InternText("(none)")), mType(type), mEmptyMeansInvalid(emptyMeansInvalid), mRequired(false),
+      mSet(false), mEmpty(true), mValid(true), mLinkEnabled(false), mPartner(nullptr)
 {
 }
 

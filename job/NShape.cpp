@@ -589,8 +589,7 @@ void NShape::RebuildPoints(std::size_t count, const Fill& fill)
     for (std::size_t i = 0; i < count; ++i)
     {
         bool taken = false;
-        NShapePoint* point =
-            NShapePointPool::TakeAsIs(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, taken);
+        NShapePoint* point = NShapePointPool::TakeAsIs(PointName(mPoints.size()).c_str(), &mGroup, mSparePoints, taken);
         point->AddObserver(this);
         spare[i] = taken;
         mPoints.push_back(point);

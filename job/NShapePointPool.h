@@ -75,8 +75,7 @@ private:
     // A spare point, named and placed, not yet renewed; null when none is
     // left. With judge set only one that may serve again (Recycle: keeper,
     // the trace keeping its own spare points, hears them).
-    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper,
-                                  bool judge);
+    static NShapePoint* TakeSpare(const char* name, NSetupGroup* parent, Own& own, const NObserver* keeper, bool judge);
     // The same, neither named nor placed.
     static NShapePoint* PopSpare(Own& own, const NObserver* keeper, bool judge);
     static void Place(NShapePoint* point, NSetupGroup* parent);

@@ -278,12 +278,16 @@ TEST_F(MjpegTest, BindsOnlyTheAddressItIsGiven)
 
 TEST_F(MjpegTest, PortInUseFailsTheStartAndEveryPublish)
 {
+    // The port the holder gets from the kernel: a free port chosen beforehand
+    // may be taken by another program before the holder binds it.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(mPort));
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    mPort = ntohs(address.sin_port);
 
     MJPEGStreamer streamer;
     {

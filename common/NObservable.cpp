@@ -1,6 +1,5 @@
 #include "NObservable.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "NObserverCalls.h"

@@ -43,10 +43,9 @@ public:
     static NShapePoint* TakeAsIs(const char* name, NSetupGroup* parent, Own& own, bool& spare);
     // For a spare point TakeAsIs gave and Recycle refused: another spare point
     // that may serve again (as TakeAt judges it; spare set), or else a new
-    // point (spare clear), named
-    // like the refused one, its group in the place of the refused one's among
-    // parent's children. The refused point, which nobody may use any more, is
-    // destroyed.
+    // point (spare clear), named like the refused one, its group in the place
+    // of the refused one's among parent's children. The refused point, which
+    // nobody may use any more, is destroyed.
     static NShapePoint* Replace(NShapePoint* refused, NSetupGroup* parent, Own& own, const NObserver* keeper,
                                 bool& spare);
     // A point as new, named and placed as TakeAsIs places it, then set as

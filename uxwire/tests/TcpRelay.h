@@ -117,7 +117,9 @@ private:
                     continue;
                 char data[65536];
                 const ssize_t n = read(fds[i].fd, data, sizeof data);
-                if (n > 0 && mHolding && mBrokerSides.count(fds[i].fd) != 0)
+                // Once let go, what is still kept goes first: bytes read after the
+                // release join it rather than overtake it.
+                if (n > 0 && mBrokerSides.count(fds[i].fd) != 0 && (mHolding || mKept.count(pair->second) != 0))
                 {
                     mKept[pair->second].append(data, static_cast<size_t>(n));
                     mHeld += static_cast<size_t>(n);

@@ -10,6 +10,8 @@
 // the upload writing the two traces alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -104,39 +106,33 @@ void PlainPacked(std::string_view text, int count, std::vector<unsigned char>& d
     }
 }
 
-} // namespace
-
-void ReceiveCheckClearDownload(benchmark::State& state)
+// The program's path: the frame received from a byte stream, its CRC checked, the
+// tray cleared and the job downloaded into it. False when the CRC does not match.
+bool Download(const std::string& frame, NJob::NTray& tray)
 {
-    DcsBench::LogFolder logs;
-    DcsBench::QuietStdout quiet;
-    const int points = static_cast<int>(state.range(0));
-    const std::string frame = DcsHostJob::Frame(points);
-    NJob::NTray tray;
-    for (auto _ : state)
-    {
-        NDcsPacket received;
-        received.RecvPacket(StreamOf(frame));
-        if (!received.IsValid())
-            state.SkipWithError("CRC mismatch");
-        tray.ClearData(true);
-        received.Parse(&tray, nullptr);
-    }
-    if (tray.RightLens.EdgeShape.GetNumPoints() != points || tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() != 2)
-        state.SkipWithError("job not downloaded");
-    state.counters["frame_bytes"] = static_cast<double>(frame.size());
-    state.SetLabel(points == POINTS ? "target < 5000 us" : "target < 2.2 x the 1,000 points");
+    NDcsPacket received;
+    received.RecvPacket(StreamOf(frame));
+    if (!received.IsValid())
+        return false;
+    tray.ClearData(true);
+    received.Parse(&tray, nullptr);
+    return true;
 }
-BENCHMARK(ReceiveCheckClearDownload)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
 
-void ReferencePlainCrcAndDecode(benchmark::State& state)
+bool Downloaded(const NJob::NTray& tray, int points)
 {
-    const int points = static_cast<int>(state.range(0));
-    const std::string frame = DcsHostJob::Frame(points);
+    return tray.RightLens.EdgeShape.GetNumPoints() == points && tray.mFrame.LeftEye.mDrill.NumFeatures.GetValue() == 2;
+}
+
+// The floor: the same bytes taken from the stream, their CRC checked and their
+// records decoded plainly. False when the CRC does not match.
+struct PlainDecoder
+{
     std::vector<std::pair<std::string_view, std::string_view>> lines;
     std::vector<unsigned char> data;
     std::vector<double> traces[4]; // radii and angles, right then left
-    for (auto _ : state)
+
+    bool Decode(const std::string& frame)
     {
         const auto stream = StreamOf(frame);
         std::string bytes(frame.size(), '\0');
@@ -147,7 +143,7 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
         if (start == std::string::npos || end == std::string::npos || crc == std::string::npos ||
             NDcsPacket::Crc16(bytes.substr(start + 1, end - start)) !=
                 std::strtoul(bytes.c_str() + crc + 4, nullptr, 10))
-            state.SkipWithError("CRC mismatch");
+            return false;
         lines.clear();
         int count = 0;
         int trace = 0;
@@ -161,18 +157,97 @@ void ReferencePlainCrcAndDecode(benchmark::State& state)
                 lines.emplace_back(name, value);
         });
         benchmark::DoNotOptimize(lines.data());
+        return true;
     }
-    // The same values as the project's decoder reads.
-    std::vector<short> radii;
-    std::vector<short> angles;
-    DcsHostJob::Outline(points, radii, angles);
-    NDcsBinaryTrace binary;
-    if (traces[2] != binary.Decode(DcsHostJob::Packed(radii), NDcsBinaryTrace::FORMAT_PACKED, points) ||
-        traces[3] != binary.Decode(DcsHostJob::Packed(angles), NDcsBinaryTrace::FORMAT_PACKED, points))
+
+    // Whether the traces hold the same values as the project's decoder reads.
+    bool Matches(int points) const
+    {
+        std::vector<short> radii;
+        std::vector<short> angles;
+        DcsHostJob::Outline(points, radii, angles);
+        NDcsBinaryTrace binary;
+        return traces[2] == binary.Decode(DcsHostJob::Packed(radii), NDcsBinaryTrace::FORMAT_PACKED, points) &&
+               traces[3] == binary.Decode(DcsHostJob::Packed(angles), NDcsBinaryTrace::FORMAT_PACKED, points);
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+void ReceiveCheckClearDownload(benchmark::State& state)
+{
+    DcsBench::LogFolder logs;
+    DcsBench::QuietStdout quiet;
+    const int points = static_cast<int>(state.range(0));
+    const std::string frame = DcsHostJob::Frame(points);
+    NJob::NTray tray;
+    for (auto _ : state)
+        if (!Download(frame, tray))
+            state.SkipWithError("CRC mismatch");
+    if (!Downloaded(tray, points))
+        state.SkipWithError("job not downloaded");
+    state.counters["frame_bytes"] = static_cast<double>(frame.size());
+    state.SetLabel(points == POINTS ? "target < 5000 us" : "target < 2.2 x the 1,000 points");
+}
+BENCHMARK(ReceiveCheckClearDownload)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
+
+void ReferencePlainCrcAndDecode(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    const std::string frame = DcsHostJob::Frame(points);
+    PlainDecoder plain;
+    for (auto _ : state)
+        if (!plain.Decode(frame))
+            state.SkipWithError("CRC mismatch");
+    if (!plain.Matches(points))
         state.SkipWithError("traces not decoded");
     state.SetLabel("floor of the download");
 }
 BENCHMARK(ReferencePlainCrcAndDecode)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchmark::kMicrosecond);
+
+// Both sizes downloaded in turn, each into its own tray, with the floor of each in
+// the same turn: a host whose other guests slow this one down for seconds at a
+// time slows both sizes alike, so the ratio of their medians is the program's own.
+// The counters are the medians of single downloads, in microseconds.
+void DownloadsInTurn(benchmark::State& state)
+{
+    DcsBench::LogFolder logs;
+    DcsBench::QuietStdout quiet;
+    const std::string frames[2] = {DcsHostJob::Frame(POINTS), DcsHostJob::Frame(2 * POINTS)};
+    NJob::NTray trays[2];
+    PlainDecoder plain;
+    std::vector<double> took[2];
+    std::vector<double> floors[2];
+    const auto time = [](auto&& work, std::vector<double>& into) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = work();
+        into.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        return done;
+    };
+    for (auto _ : state)
+        for (int size = 0; size < 2; ++size)
+            if (!time([&] { return Download(frames[size], trays[size]); }, took[size]) ||
+                !time([&] { return plain.Decode(frames[size]); }, floors[size]))
+                state.SkipWithError("CRC mismatch");
+    if (!Downloaded(trays[0], POINTS) || !Downloaded(trays[1], 2 * POINTS) || !plain.Matches(2 * POINTS))
+        state.SkipWithError("job not downloaded");
+    const double median[2] = {Median(took[0]), Median(took[1])};
+    state.counters["us_1000"] = median[0];
+    state.counters["us_2000"] = median[1];
+    state.counters["floor_us_1000"] = Median(floors[0]);
+    state.counters["floor_us_2000"] = Median(floors[1]);
+    state.counters["ratio"] = median[0] > 0.0 ? median[1] / median[0] : 0.0;
+    state.SetLabel("target: ratio <= 2.2");
+}
+BENCHMARK(DownloadsInTurn)->Unit(benchmark::kMicrosecond);
 
 void UploadAndFrame(benchmark::State& state)
 {

@@ -172,6 +172,15 @@ struct PlainDecoder
     }
 };
 
+// Writes every cache line of a buffer larger than the caches, so that what comes
+// next finds none of its own bytes there.
+void Evict(std::vector<char>& elsewhere)
+{
+    for (std::size_t at = 0; at < elsewhere.size(); at += 64)
+        ++elsewhere[at];
+    benchmark::ClobberMemory();
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -216,7 +225,11 @@ BENCHMARK(ReferencePlainCrcAndDecode)->Arg(POINTS)->Arg(2 * POINTS)->Unit(benchm
 // Both sizes downloaded in turn, each into its own tray, with the floor of each in
 // the same turn: a host whose other guests slow this one down for seconds at a
 // time slows both sizes alike, so the ratio of their medians is the program's own.
-// The counters are the medians of single downloads, in microseconds.
+// The argument is the number of downloads of one size in a row. With 0, one, after
+// the caches were emptied: the program's case, whose jobs come seconds apart. With
+// 1, one, after the other size's download. With more, the first of each turn brings
+// its tray back into the caches and is not timed: the separate rows' case. The
+// counters are the medians of single downloads, in microseconds.
 void DownloadsInTurn(benchmark::State& state)
 {
     DcsBench::LogFolder logs;
@@ -232,11 +245,21 @@ void DownloadsInTurn(benchmark::State& state)
         into.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         return done;
     };
+    const int turn = std::max(1, static_cast<int>(state.range(0)));
+    const bool cold = state.range(0) == 0;
+    std::vector<char> elsewhere(cold ? 96 << 20 : 0);
+    std::vector<double> warming;
     for (auto _ : state)
         for (int size = 0; size < 2; ++size)
-            if (!time([&] { return Download(frames[size], trays[size]); }, took[size]) ||
-                !time([&] { return plain.Decode(frames[size]); }, floors[size]))
-                state.SkipWithError("CRC mismatch");
+            for (int i = 0; i < turn; ++i)
+            {
+                if (cold)
+                    Evict(elsewhere);
+                if (!time([&] { return Download(frames[size], trays[size]); },
+                          i == 0 && turn > 1 ? warming : took[size]) ||
+                    !time([&] { return plain.Decode(frames[size]); }, floors[size]))
+                    state.SkipWithError("CRC mismatch");
+            }
     if (!Downloaded(trays[0], POINTS) || !Downloaded(trays[1], 2 * POINTS) || !plain.Matches(2 * POINTS))
         state.SkipWithError("job not downloaded");
     const double median[2] = {Median(took[0]), Median(took[1])};
@@ -247,7 +270,7 @@ void DownloadsInTurn(benchmark::State& state)
     state.counters["ratio"] = median[0] > 0.0 ? median[1] / median[0] : 0.0;
     state.SetLabel("target: ratio <= 2.2");
 }
-BENCHMARK(DownloadsInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DownloadsInTurn)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 void UploadAndFrame(benchmark::State& state)
 {

@@ -248,15 +248,15 @@ void DownloadsInTurn(benchmark::State& state)
     const int turn = std::max(1, static_cast<int>(state.range(0)));
     const bool cold = state.range(0) == 0;
     std::vector<char> elsewhere(cold ? 96 << 20 : 0);
-    std::vector<double> warming;
     for (auto _ : state)
         for (int size = 0; size < 2; ++size)
             for (int i = 0; i < turn; ++i)
             {
                 if (cold)
                     Evict(elsewhere);
-                if (!time([&] { return Download(frames[size], trays[size]); },
-                          i == 0 && turn > 1 ? warming : took[size]) ||
+                const auto download = [&] { return Download(frames[size], trays[size]); };
+                const bool timed = turn == 1 || i > 0;
+                if (!(timed ? time(download, took[size]) : download()) ||
                     !time([&] { return plain.Decode(frames[size]); }, floors[size]))
                     state.SkipWithError("CRC mismatch");
             }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -161,6 +163,58 @@ private:
 // early, their loads overlap instead of coming one after another.
 constexpr std::size_t PREFETCH_AHEAD = 4;
 
+// Working values of the points while a resize or a rebuild of the points runs
+// on them, and the same in the plain form of a fit's rounds while they stay in
+// it. The traces of one thread take turns on the same room, kept between them:
+// one download rebuilds and resizes four traces, and room of their own for each
+// would stand in the caches beside their points. A rebuild or resize that an
+// observer starts while another runs on the same thread takes room of its own.
+struct ResizeWork
+{
+    std::vector<NShapePointValues> values;
+    std::vector<NShapePointValues::Scaling> scaling;
+};
+
+class BorrowedWork
+{
+public:
+    BorrowedWork()
+    {
+        std::vector<std::unique_ptr<ResizeWork>>& idle = Idle();
+        if (idle.empty())
+            mWork = std::make_unique<ResizeWork>();
+        else
+        {
+            mWork = std::move(idle.back());
+            idle.pop_back();
+        }
+    }
+    ~BorrowedWork()
+    {
+        // Room that cannot be kept is given back to the heap.
+        try
+        {
+            Idle().push_back(std::move(mWork));
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    BorrowedWork(const BorrowedWork&) = delete;
+    BorrowedWork& operator=(const BorrowedWork&) = delete;
+
+    ResizeWork& operator*() const { return *mWork; }
+
+private:
+    static std::vector<std::unique_ptr<ResizeWork>>& Idle()
+    {
+        thread_local std::vector<std::unique_ptr<ResizeWork>> idle;
+        return idle;
+    }
+
+    std::unique_ptr<ResizeWork> mWork;
+};
+
 // Prefetches point i + PREFETCH_AHEAD of the list, when there is one.
 void PrefetchAhead(const std::vector<NShapePoint*>& points, std::size_t i)
 {
@@ -294,6 +348,8 @@ public:
     explicit OnPoints(NShape& shape) : mShape(shape) {}
 
     std::size_t Count() const { return mShape.mPoints.size(); }
+    // Asks for the memory of the point a pass from i on comes to a few points later.
+    void PrefetchNext(std::size_t i) const { PrefetchAhead(mShape.mPoints, i); }
     double R(std::size_t i) const { return mShape.mPoints[i]->R.GetValue(); }
     double A(std::size_t i) const { return mShape.mPoints[i]->A.GetValue(); }
     double X(std::size_t i) const { return mShape.mPoints[i]->X.GetValue(); }
@@ -325,7 +381,7 @@ class NShape::OnValues
 {
 public:
     explicit OnValues(NShape& shape)
-        : mShape(shape), mValues(shape.mResizeValues), mScaling(shape.mResizeScaling), mDue(false)
+        : mShape(shape), mValues((*mWork).values), mScaling((*mWork).scaling), mDue(false)
     {
     }
 
@@ -379,6 +435,8 @@ public:
     }
 
     std::size_t Count() const { return mValues.size(); }
+    // The values lie in one run, which the processor reads ahead by itself.
+    void PrefetchNext(std::size_t) const {}
     double R(std::size_t i) { return Settled()[i].R(); }
     double A(std::size_t i) { return Settled()[i].A(); }
     double X(std::size_t i) { return Settled()[i].X(); }
@@ -508,6 +566,7 @@ private:
     }
 
     NShape& mShape;
+    BorrowedWork mWork;
     std::vector<NShapePointValues>& mValues;
     std::vector<NShapePointValues::Scaling>& mScaling;
     bool mDue;
@@ -594,7 +653,8 @@ void NShape::RebuildPoints(std::size_t count, const Fill& fill)
         spare[i] = taken;
         mPoints.push_back(point);
     }
-    std::vector<NShapePointValues>& values = mResizeValues;
+    const BorrowedWork work;
+    std::vector<NShapePointValues>& values = (*work).values;
     values.assign(count, NShapePointValues());
     // The trace would only note that its derived values are due, which its
     // callers mark. A spare point is judged where its values are stored: the
@@ -691,7 +751,10 @@ void NShape::RecalculateOn(Points& points)
         return;
     Derivation derivation(points.X(count - 1), points.Y(count - 1), points.Z(count - 1));
     for (std::size_t i = 0; i < count; ++i)
+    {
+        points.PrefetchNext(i);
         derivation.Add(points.X(i), points.Y(i), points.Z(i), points.R(i), [&points, i] { return points.A(i); });
+    }
     derivation.Into(*this);
 }
 
@@ -956,8 +1019,16 @@ void NShape::CheckIsJobValid(unsigned int mask) const
             Fail("ERR_SHAPE_NOT_DEFINED");
         return;
     }
-    for (const NShapePoint* point : mPoints)
-        point->GetValidCheck().Run(mask);
+    for (std::size_t i = 0; i < mPoints.size(); ++i)
+    {
+        // Where a point's list of checks lies is read off the point: the point
+        // is asked for a step before its checks are.
+        if (i + 2 * PREFETCH_AHEAD < mPoints.size())
+            __builtin_prefetch(mPoints[i + 2 * PREFETCH_AHEAD]);
+        if (i + PREFETCH_AHEAD < mPoints.size())
+            mPoints[i + PREFETCH_AHEAD]->PrefetchChecks();
+        mPoints[i]->GetValidCheck().Run(mask);
+    }
 }
 
 NShapePoint& NShape::operator[](int i)

@@ -198,11 +198,6 @@ private:
 
     NSetupGroup* mParentGroup;
     NSetupGroup mGroup;
-    // Working values of the points while a resize or a rebuild of the points
-    // runs on them; kept between them for their room.
-    std::vector<NShapePointValues> mResizeValues;
-    // The same in the plain form of a fit's rounds, while they stay in it.
-    std::vector<NShapePointValues::Scaling> mResizeScaling;
     // Points the trace cleared, out of its group and heard by nobody but the
     // trace; given to the shared spare points, unobserved, when the trace goes.
     NShapePointPool::Own mSparePoints;

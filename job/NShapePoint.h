@@ -65,6 +65,15 @@ public:
             param->Prefetch();
     }
 
+    // Asks for the memory a validity check reads of the point: its list of
+    // checks, which lies apart from it, and each parameter's validity.
+    void PrefetchChecks() const
+    {
+        __builtin_prefetch(mValidCheck.mEntries.data());
+        for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
+            param->Prefetch();
+    }
+
     // The same as setting X, then Y, then Z with notification, except that the
     // point's observers hear of it once.
     void SetCartesian(double x, double y, double z);

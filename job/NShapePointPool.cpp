@@ -81,8 +81,21 @@ NShapePoint* NShapePointPool::PopSpare(Own& own, const NObserver* keeper, bool j
     {
         // A trace judges its own points one after another: the judgement of
         // the next ones overlaps this one's.
-        if (judge && own.size() > TAKE_AHEAD)
-            own[own.size() - 1 - TAKE_AHEAD]->Prefetch();
+        if (own.size() > TAKE_AHEAD)
+        {
+            const NShapePoint* ahead = own[own.size() - 1 - TAKE_AHEAD];
+            // A take that does not judge writes only the point's name and
+            // the list of who hears it.
+            if (judge)
+                ahead->Prefetch();
+            else
+            {
+                const char* heard = reinterpret_cast<const char*>(static_cast<const NObservable*>(ahead));
+                __builtin_prefetch(heard, 1);
+                __builtin_prefetch(heard + sizeof(NObservable) - 1, 1);
+                __builtin_prefetch(ahead->mGroup.GetName().data(), 1);
+            }
+        }
         point = own.back();
         own.pop_back();
         if (judge && !point->Recycle(keeper))

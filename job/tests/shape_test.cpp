@@ -303,6 +303,38 @@ TEST_F(ResizeTest, TargetBeyondANinetyMillimetreCircleLeavesTheSource)
     ExpectRadiiScaledBy(1.0);
 }
 
+// A resize that an observer of the box starts on another trace, on the same
+// thread while the first one works its values out, leaves both right.
+TEST_F(ResizeTest, AResizeStartedByAnObserverDuringAnotherLeavesBothRight)
+{
+    NShape otherSource{"EdgeTrace", &lens};
+    NShape other{"EdgeShape", &lens};
+    other.mSourceShape = &otherSource;
+    AddCircle(otherSource, 10.0, 36);
+    MakeEllipse(25.0, 20.0, 72); // 50 x 40 box
+    struct ResizeOther : NObserver
+    {
+        NShape* trace = nullptr;
+        int heard = 0;
+        void UpdateObserver(NObservable*, void*) override
+        {
+            if (heard++ == 0)
+                trace->Resize(2.0, NJob::SIZING_BOX);
+        }
+    } resizer;
+    resizer.trace = &other;
+    shape.A.AddObserver(&resizer);
+    shape.Resize(2.0, NJob::SIZING_BOX);
+    shape.A.RemoveObserver(&resizer);
+
+    ASSERT_GT(resizer.heard, 0);
+    ExpectRadiiScaledBy(52.0 / 50.0);
+    EXPECT_NEAR(shape.mBoxWidth, 52.0, 1e-9);
+    ASSERT_EQ(other.GetNumPoints(), 36);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_NEAR(other[i].R.GetValue(), 11.0, 1e-9) << i;
+}
+
 TEST_F(ResizeTest, FitThatCannotConvergeFailsAndKeepsTheRadii)
 {
     struct Case

@@ -161,7 +161,7 @@ private:
 // comes to next. Each point is an object of its own, with a dozen cache lines
 // a pass works on that the processor cannot guess from the list; asked for
 // early, their loads overlap instead of coming one after another.
-constexpr std::size_t PREFETCH_AHEAD = 4;
+constexpr std::size_t PREFETCH_AHEAD = 8;
 
 // Working values of the points while a resize or a rebuild of the points runs
 // on them, and the same in the plain form of a fit's rounds while they stay in
@@ -702,8 +702,16 @@ void NShape::UpdateNumPoints(bool rename)
     if (inOrder)
     {
         PointNames names;
-        for (NSetupGroup* group : children)
+        for (std::size_t j = 0; j < children.size(); ++j)
         {
+            // A name lies in its point, far from the list: asked for ahead.
+            if (j + PREFETCH_AHEAD < children.size())
+            {
+                const char* ahead = reinterpret_cast<const char*>(&children[j + PREFETCH_AHEAD]->GetName());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(std::string) - 1);
+            }
+            NSetupGroup* group = children[j];
             if (group->GetName() != names.Current())
                 group->SetName(std::string(names.Current()));
             names.Next();

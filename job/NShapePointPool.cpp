@@ -8,7 +8,7 @@ namespace NJob
 namespace
 {
 // How many points ahead of the one judged a take asks for the memory of.
-constexpr std::size_t TAKE_AHEAD = 4;
+constexpr std::size_t TAKE_AHEAD = 8;
 } // namespace
 
 NShapePointPool& NShapePointPool::Instance()

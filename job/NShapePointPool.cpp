@@ -7,7 +7,7 @@ namespace NJob
 
 namespace
 {
-// How many points ahead of the one judged a take asks for the memory of.
+// How many points ahead of the one taken a take asks for the memory of.
 constexpr std::size_t TAKE_AHEAD = 8;
 } // namespace
 
@@ -79,8 +79,8 @@ NShapePoint* NShapePointPool::PopSpare(Own& own, const NObserver* keeper, bool j
     NShapePoint* point = nullptr;
     while (point == nullptr && !own.empty())
     {
-        // A trace judges its own points one after another: the judgement of
-        // the next ones overlaps this one's.
+        // A trace takes its own points one after another: the next ones'
+        // memory comes while this one is taken and judged.
         if (own.size() > TAKE_AHEAD)
         {
             const NShapePoint* ahead = own[own.size() - 1 - TAKE_AHEAD];

@@ -706,11 +706,7 @@ void NShape::UpdateNumPoints(bool rename)
         {
             // A name lies in its point, far from the list: asked for ahead.
             if (j + PREFETCH_AHEAD < children.size())
-            {
-                const char* ahead = reinterpret_cast<const char*>(&children[j + PREFETCH_AHEAD]->GetName());
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(std::string) - 1);
-            }
+                children[j + PREFETCH_AHEAD]->PrefetchName();
             NSetupGroup* group = children[j];
             if (group->GetName() != names.Current())
                 group->SetName(std::string(names.Current()));
@@ -1029,10 +1025,10 @@ void NShape::CheckIsJobValid(unsigned int mask) const
     }
     for (std::size_t i = 0; i < mPoints.size(); ++i)
     {
-        // Where a point's list of checks lies is read off the point: the point
-        // is asked for a step before its checks are.
+        // Where a point's list of checks lies is read off the point: that is
+        // asked for a step before the checks are.
         if (i + 2 * PREFETCH_AHEAD < mPoints.size())
-            __builtin_prefetch(mPoints[i + 2 * PREFETCH_AHEAD]);
+            mPoints[i + 2 * PREFETCH_AHEAD]->PrefetchCheckList();
         if (i + PREFETCH_AHEAD < mPoints.size())
             mPoints[i + PREFETCH_AHEAD]->PrefetchChecks();
         mPoints[i]->GetValidCheck().Run(mask);

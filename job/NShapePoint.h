@@ -59,14 +59,26 @@ public:
     void Prefetch() const
     {
         __builtin_prefetch(this);
-        __builtin_prefetch(mGroup.GetName().data());
+        mGroup.PrefetchName();
         __builtin_prefetch(&mTrig);
         for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
             param->Prefetch();
     }
 
-    // Asks for the memory a validity check reads of the point: its list of
-    // checks, which lies apart from it, and each parameter's validity.
+    // Asks for the memory a take without judgement writes of the point: the
+    // list of who hears it and its group's name.
+    void PrefetchTake() const
+    {
+        const char* heard = reinterpret_cast<const char*>(static_cast<const NObservable*>(this));
+        __builtin_prefetch(heard, 1);
+        __builtin_prefetch(heard + sizeof(NObservable) - 1, 1);
+        mGroup.PrefetchName();
+    }
+
+    // Asks for the memory a validity check reads of the point, in two steps:
+    // first where the point holds its list of checks, then that list, which
+    // lies apart from the point, and each parameter's validity.
+    void PrefetchCheckList() const { __builtin_prefetch(&mValidCheck.mEntries); }
     void PrefetchChecks() const
     {
         __builtin_prefetch(mValidCheck.mEntries.data());

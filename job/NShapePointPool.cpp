@@ -84,17 +84,10 @@ NShapePoint* NShapePointPool::PopSpare(Own& own, const NObserver* keeper, bool j
         if (own.size() > TAKE_AHEAD)
         {
             const NShapePoint* ahead = own[own.size() - 1 - TAKE_AHEAD];
-            // A take that does not judge writes only the point's name and
-            // the list of who hears it.
             if (judge)
                 ahead->Prefetch();
             else
-            {
-                const char* heard = reinterpret_cast<const char*>(static_cast<const NObservable*>(ahead));
-                __builtin_prefetch(heard, 1);
-                __builtin_prefetch(heard + sizeof(NObservable) - 1, 1);
-                __builtin_prefetch(ahead->mGroup.GetName().data(), 1);
-            }
+                ahead->PrefetchTake();
         }
         point = own.back();
         own.pop_back();

@@ -33,6 +33,13 @@ public:
     // folder itself is not destroyed); the others keep their order.
     void RemoveGroup(std::string name);
     const std::string& GetName() const { return mName; }
+    // Asks for the memory of the name, which a short name holds within itself.
+    void PrefetchName() const
+    {
+        const char* name = reinterpret_cast<const char*>(&mName);
+        __builtin_prefetch(name);
+        __builtin_prefetch(name + sizeof(mName) - 1);
+    }
     // Replaces the folder's name (the job objects renumber their child folders);
     // the lists stay as they are.
     void SetName(std::string name);

@@ -104,6 +104,8 @@ public:
         __builtin_prefetch(state);
         __builtin_prefetch(state + 63);
     }
+    // The same for a pass that asks only for the validity.
+    void PrefetchValidity() const { __builtin_prefetch(&mValid); }
 
     NParam* GetPartner() const { return mPartner; }
     bool IsLinkEnabled() const;

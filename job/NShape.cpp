@@ -1025,13 +1025,9 @@ void NShape::CheckIsJobValid(unsigned int mask) const
     }
     for (std::size_t i = 0; i < mPoints.size(); ++i)
     {
-        // Where a point's list of checks lies is read off the point: that is
-        // asked for a step before the checks are.
-        if (i + 2 * PREFETCH_AHEAD < mPoints.size())
-            mPoints[i + 2 * PREFETCH_AHEAD]->PrefetchCheckList();
         if (i + PREFETCH_AHEAD < mPoints.size())
             mPoints[i + PREFETCH_AHEAD]->PrefetchChecks();
-        mPoints[i]->GetValidCheck().Run(mask);
+        mPoints[i]->RunValidCheck(mask);
     }
 }
 

@@ -5,12 +5,15 @@
 
 #include "NJobAngles.h"
 #include "NWClassID.h"
+#include "NWException.h"
 
 namespace NJob
 {
 namespace
 {
 const unsigned int POINT_CHECK_MASK = 21;
+// The point's checks, in the order of Params().
+const char* const CHECK_IDS[] = {"ERR_R_INVALID", "ERR_A_INVALID", "ERR_X_INVALID", "ERR_Y_INVALID", "ERR_Z_INVALID"};
 
 // Sets the flag for the life of the guard, also when an observer throws.
 class Updating
@@ -87,11 +90,8 @@ void NShapePoint::Initialize()
     }
 
     mValidCheck.mEntries.reserve(params.size());
-    mValidCheck.AddCheck(&R, POINT_CHECK_MASK, "ERR_R_INVALID");
-    mValidCheck.AddCheck(&A, POINT_CHECK_MASK, "ERR_A_INVALID");
-    mValidCheck.AddCheck(&X, POINT_CHECK_MASK, "ERR_X_INVALID");
-    mValidCheck.AddCheck(&Y, POINT_CHECK_MASK, "ERR_Y_INVALID");
-    mValidCheck.AddCheck(&Z, POINT_CHECK_MASK, "ERR_Z_INVALID");
+    for (std::size_t i = 0; i < params.size(); ++i)
+        mValidCheck.AddCheck(params[i], POINT_CHECK_MASK, CHECK_IDS[i]);
 }
 
 bool NShapePoint::Recycle(const NObserver* keeper) const
@@ -237,6 +237,16 @@ NShapePoint& NShapePoint::operator=(const NShapePoint& other)
 const NJobValidCheck& NShapePoint::GetValidCheck() const
 {
     return mValidCheck;
+}
+
+void NShapePoint::RunValidCheck(unsigned int mask) const
+{
+    const std::array<const NDoubleParam*, 5> params = Params();
+    for (std::size_t i = 0; i < params.size(); ++i)
+    {
+        if ((POINT_CHECK_MASK & mask) != 0 && !params[i]->IsValid())
+            throw NUtils::NWException(this, CHECK_IDS[i]);
+    }
 }
 
 } // namespace NJob

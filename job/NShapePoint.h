@@ -52,6 +52,10 @@ public:
     NSetupGroup* GetGroup() { return &mGroup; }
     const NSetupGroup* GetGroup() const { return &mGroup; }
     const NJobValidCheck& GetValidCheck() const;
+    // The same as GetValidCheck().Run(mask). A point's list is its own five
+    // entries, fixed when it is built; this reads them off its parameters, so
+    // that a trace checking thousands of points reads nothing apart from them.
+    void RunValidCheck(unsigned int mask) const;
 
     // Asks the processor for the memory a resize reads and writes of the point:
     // its own first line, its group's name and cached angle, and the two lines
@@ -75,15 +79,11 @@ public:
         mGroup.PrefetchName();
     }
 
-    // Asks for the memory a validity check reads of the point, in two steps:
-    // first where the point holds its list of checks, then that list, which
-    // lies apart from the point, and each parameter's validity.
-    void PrefetchCheckList() const { __builtin_prefetch(&mValidCheck.mEntries); }
+    // Asks for the memory RunValidCheck reads: each parameter's validity.
     void PrefetchChecks() const
     {
-        __builtin_prefetch(mValidCheck.mEntries.data());
         for (const NDoubleParam* param : {&R, static_cast<const NDoubleParam*>(&A), &X, &Y, &Z})
-            param->Prefetch();
+            param->PrefetchValidity();
     }
 
     // The same as setting X, then Y, then Z with notification, except that the

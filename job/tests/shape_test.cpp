@@ -491,6 +491,36 @@ TEST_F(ShapeTest, JobCheckNeedsAnEdgeAndValidPoints)
     EXPECT_EQ(ThrownId([&] { edge.CheckIsJobValid(16); }), "");
 }
 
+TEST_F(ShapeTest, JobCheckOfATraceFindsWhatEachPointsListFinds)
+{
+    NShape edge("EdgeShape", &lens);
+    edge.NumPoints.SetValue(1);
+    edge.AllocateStorage();
+    NShapePoint& point = edge[0];
+    point.X.SetValue(3.0);
+    point.Y.SetValue(4.0);
+    const struct
+    {
+        NDoubleParam& param;
+        const char* id;
+    } cases[] = {{point.R, "NShapePoint/ERR_R_INVALID"},
+                 {point.A, "NShapePoint/ERR_A_INVALID"},
+                 {point.X, "NShapePoint/ERR_X_INVALID"},
+                 {point.Y, "NShapePoint/ERR_Y_INVALID"},
+                 {point.Z, "NShapePoint/ERR_Z_INVALID"}};
+    // Later parameters first, so that each case leaves the earlier ones valid.
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c)
+    {
+        c->param.SetValid(false);
+        for (unsigned int mask : {1u, 2u, 4u, 16u})
+        {
+            const std::string listed = ThrownId([&] { point.GetValidCheck().Run(mask); });
+            EXPECT_EQ(ThrownId([&] { edge.CheckIsJobValid(mask); }), listed) << c->id << " " << mask;
+            EXPECT_EQ(listed, mask == 2u ? "" : c->id) << mask;
+        }
+    }
+}
+
 TEST_F(ShapeTest, ExceptionCarriesTheEnglishText)
 {
     NShape edge("EdgeShape", &lens);

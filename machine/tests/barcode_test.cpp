@@ -270,7 +270,8 @@ TEST_F(BarcodeReaderTest, FindsTheScannerAndPassesOnJobNumbers)
     EXPECT_TRUE(CodesAre({"123", "45", "45", "A1B2", "9"}));
     EXPECT_TRUE(LogHas("Keyence Scanner is device 2"));
     EXPECT_TRUE(reader->mHasReader.GetValue());
-    EXPECT_FALSE(reader->mStartReceived.GetValue());
+    // The framing is shown after the code is passed on.
+    EXPECT_TRUE(WaitFor([reader] { return !reader->mStartReceived.GetValue(); }));
 }
 
 TEST_F(BarcodeReaderTest, GetNumEventsCountsTheEventDevices)

@@ -215,11 +215,13 @@ private:
     std::unique_ptr<ResizeWork> mWork;
 };
 
-// Prefetches point i + PREFETCH_AHEAD of the list, when there is one.
-void PrefetchAhead(const std::vector<NShapePoint*>& points, std::size_t i)
+// Asks entry i + PREFETCH_AHEAD of the list, when there is one, for the memory
+// a pass reads of it: by default all a resize reads of a point.
+template <class Entry>
+void PrefetchAhead(const std::vector<Entry*>& list, std::size_t i, void (Entry::*ask)() const = &Entry::Prefetch)
 {
-    if (i + PREFETCH_AHEAD < points.size())
-        points[i + PREFETCH_AHEAD]->Prefetch();
+    if (i + PREFETCH_AHEAD < list.size())
+        (list[i + PREFETCH_AHEAD]->*ask)();
 }
 } // namespace
 
@@ -380,8 +382,7 @@ private:
 class NShape::OnValues
 {
 public:
-    explicit OnValues(NShape& shape)
-        : mShape(shape), mValues((*mWork).values), mScaling((*mWork).scaling), mDue(false)
+    explicit OnValues(NShape& shape) : mShape(shape), mValues((*mWork).values), mScaling((*mWork).scaling), mDue(false)
     {
     }
 
@@ -705,8 +706,7 @@ void NShape::UpdateNumPoints(bool rename)
         for (std::size_t j = 0; j < children.size(); ++j)
         {
             // A name lies in its point, far from the list: asked for ahead.
-            if (j + PREFETCH_AHEAD < children.size())
-                children[j + PREFETCH_AHEAD]->PrefetchName();
+            PrefetchAhead(children, j, &NSetupGroup::PrefetchName);
             NSetupGroup* group = children[j];
             if (group->GetName() != names.Current())
                 group->SetName(std::string(names.Current()));
@@ -1025,8 +1025,7 @@ void NShape::CheckIsJobValid(unsigned int mask) const
     }
     for (std::size_t i = 0; i < mPoints.size(); ++i)
     {
-        if (i + PREFETCH_AHEAD < mPoints.size())
-            mPoints[i + PREFETCH_AHEAD]->PrefetchChecks();
+        PrefetchAhead(mPoints, i, &NShapePoint::PrefetchChecks);
         mPoints[i]->RunValidCheck(mask);
     }
 }

@@ -241,10 +241,12 @@ const NJobValidCheck& NShapePoint::GetValidCheck() const
 
 void NShapePoint::RunValidCheck(unsigned int mask) const
 {
+    if ((POINT_CHECK_MASK & mask) == 0)
+        return;
     const std::array<const NDoubleParam*, 5> params = Params();
     for (std::size_t i = 0; i < params.size(); ++i)
     {
-        if ((POINT_CHECK_MASK & mask) != 0 && !params[i]->IsValid())
+        if (!params[i]->IsValid())
             throw NUtils::NWException(this, CHECK_IDS[i]);
     }
 }

@@ -113,5 +113,14 @@ targets=(Velquo)
 for folder in "${emulated[@]}"; do targets+=("$folder/all"); done
 labels=$(printf 'vqx_%s|' "${emulated[@]}" | sed 's/vqx_uxwire/uxwire/; s/|$//')
 step "build (arm64)" bash scripts/build-arm64.sh "$board" "${targets[@]}"
+# The emulator (qemu-user 7.2) makes a child of posix_spawn with fork, and now and
+# then that child hangs inside the emulator before it reaches the new program, while
+# other threads of the test start and end threads: the setup store's "/usr/bin/sync"
+# and a broker client that retries do just that. A guest that only runs popen while
+# two threads start and join threads hangs the same way, with none of our code in it.
+# The test then waits for its child forever; a test that runs out of time is killed
+# with that child and run once more. The slowest tests here take about half a minute
+# on two cores, and the same tests run without the emulator, and with no second
+# chance, in the passes above.
 step "tests (arm64)" bash scripts/with-brokers.sh ctest --test-dir "$board" -L "^($labels)\$" \
-  --output-on-failure -j "$gcc_test_jobs" --timeout 900
+  --output-on-failure -j "$gcc_test_jobs" --timeout 300 --repeat after-timeout:2

@@ -72,7 +72,10 @@ std::string MakePrivateFolder()
 bool CopyFile(const std::string& from, const std::string& to)
 {
     std::error_code error;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error)
+        return true;
+    std::printf("Cannot copy %s to %s: %s\n", from.c_str(), to.c_str(), error.message().c_str());
+    return false;
 }
 } // namespace
 
@@ -459,6 +462,8 @@ bool PageSoftwareUpdate::InstallBundleIn(const std::string& folder, const std::s
     const std::string unpacked = folder + "/unpacked/";
     std::error_code error;
     fs::create_directories(folder + "/bundle", error);
+    if (error)
+        std::printf("Cannot make %s/bundle: %s\n", folder.c_str(), error.message().c_str());
     if (error || !CopyFile(bundle, copy))
     {
         SetError(GetTranslatedText("BUNDLE_UNREADABLE").GetText());

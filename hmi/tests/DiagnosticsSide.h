@@ -71,8 +71,8 @@ struct DiagnosticsSide
     }
 
     // Once the panel writes still running are done, ends the cycle's thread, then
-    // the machine's threads, in the order the program's assembly deletes them; the
-    // page stays, as pages do for the run.
+    // the machine's threads, in the order the program's assembly deletes them, and
+    // the working folder goes; the page stays, as pages do for the run.
     void End()
     {
         if (!HmiToParamBroker::WaitForSetters(std::chrono::minutes(1)))
@@ -87,6 +87,8 @@ struct DiagnosticsSide
         status = nullptr;
         messages = nullptr;
         machine = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     std::filesystem::path folder;

@@ -52,7 +52,7 @@ struct MachineSide
     void BeforeEnd(std::function<void()> step) { endSteps.push_back(std::move(step)); }
 
     // The panel writes still running, the steps, then the side in the order the
-    // program's assembly deletes it.
+    // program's assembly deletes it, and its folder.
     void End()
     {
         if (!HmiToParamBroker::WaitForSetters(std::chrono::minutes(1)))
@@ -69,6 +69,8 @@ struct MachineSide
         status = nullptr;
         tray = nullptr;
         machine = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     std::vector<std::function<void()>> endSteps;

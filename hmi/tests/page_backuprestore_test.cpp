@@ -128,8 +128,12 @@ struct PageSide
         page = new PageBackupRestore(side.machine, interface);
         page->StartMonitor();
         // The page's monitor refreshes its lists, which publish through the panel
-        // bridge.
-        side.BeforeEnd([this] { delete page; });
+        // bridge, and runs the lister until the page goes.
+        side.BeforeEnd([this] {
+            delete page;
+            std::error_code ignored;
+            fs::remove_all(lister.folder, ignored);
+        });
     }
     Lister lister; // before the page, whose monitor runs the lister
     NBlockerCycleStatus* status;

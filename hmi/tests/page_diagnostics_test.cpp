@@ -27,14 +27,30 @@ using hmitest::WaitUntil;
 
 namespace
 {
+DiagnosticsSide* gSide = nullptr;
+
 DiagnosticsSide& Side()
 {
     // The foot switch is left out of the page.
-    static DiagnosticsSide* side =
-        new DiagnosticsSide({{"SimulationMode", "true"}}, MqttBrokerSettings(),
-                            [](NMachine& machine) { machine.mMachineParts->GetFootSwitch()->mShown.SetValue(false); });
-    return *side;
+    if (gSide == nullptr)
+        gSide = new DiagnosticsSide({{"SimulationMode", "true"}}, MqttBrokerSettings(), [](NMachine& machine) {
+            machine.mMachineParts->GetFootSwitch()->mShown.SetValue(false);
+        });
+    return *gSide;
 }
+
+// The page stays (pages and bindings live for the run); the machine side ends after
+// the last test, while the program's statics still live.
+class SideEnd : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (gSide != nullptr)
+            gSide->End();
+    }
+};
+::testing::Environment* const gSideEnd = ::testing::AddGlobalTestEnvironment(new SideEnd);
 
 // A part with seven commands, one with blanks and ":" in its id, and no settings.
 class CommandStub : public NPartCommand

@@ -206,8 +206,14 @@ struct World
         page->UpdateKeyring.SetValue(keyring);
         page->StartMonitor();
         // The page's monitor refreshes its lists, which publish through the panel
-        // bridge.
-        pagetest::Machine().BeforeEnd([this] { delete page; });
+        // bridge, and watches the stick until the page goes: only then may the key
+        // agent that gpg started for the test home end and the test's folder go.
+        pagetest::Machine().BeforeEnd([this] {
+            delete page;
+            Run({"gpgconf", "--kill", "gpg-agent"});
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        });
     }
 
     void Gpg(Program arguments) const
@@ -264,22 +270,6 @@ World& TheWorld()
         gWorld = new World();
     return *gWorld;
 }
-
-// The key agent that gpg started for the test home ends with the run, and the
-// test's folder goes.
-class GpgAgentEnd : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (gWorld == nullptr)
-            return;
-        Run({"gpgconf", "--kill", "gpg-agent"});
-        std::error_code ignored;
-        fs::remove_all(gWorld->root + "/gnupg", ignored);
-    }
-};
-::testing::Environment* const gAgentEnd = ::testing::AddGlobalTestEnvironment(new GpgAgentEnd);
 
 const Program kFullBundle{"velquo-app/libextra_2.0_arm64.deb=x", "velquo-app/brasmo_1.1_arm64.deb=b",
                           "velquo-app/velnart_3.0_arm64.deb=v", "velquo-app/velquo-app_1.8.0_arm64.deb=a"};

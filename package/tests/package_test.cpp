@@ -154,7 +154,10 @@ TEST(DebianPackage, UnitsAndBrokerSettingsKeepEverythingOnThisMachine)
 
 TEST(DebianPackage, LintianFindsNoErrorAndEveryOverrideSaysWhy)
 {
-    const Result lintian = Exec({"lintian", "--fail-on", "error", "--tag-display-limit", "0", kDeb});
+    // Lintian leaves a cache file in its temporary folder: give it one that goes.
+    const TempFolder scratch;
+    const Result lintian = Exec({"env", "TMPDIR=" + scratch.Path().string(), "lintian", "--fail-on", "error",
+                                 "--tag-display-limit", "0", kDeb});
     EXPECT_EQ(lintian.status, 0) << lintian.out;
     EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "NPartCommand.h"
 #include "NThread.h"
 #include "RealControllerTest.h"
+#include "ValueRecorder.h"
 
 using namespace vqxtest;
 
@@ -162,11 +164,17 @@ class RealLightTest : public RealControllerTest
 protected:
     RealLightTest() { mInactive.Init(false, "InactivityStatus"); }
 
+    // Returns once the application's client holds the broker's copy of the
+    // controller's request. A request the test makes before that copy arrives is
+    // overwritten by it, as any value from the controller overwrites the parameter,
+    // and under emulation the copy can take that long.
     void StartLight()
     {
         ASSERT_NO_FATAL_FAILURE(StartController());
         mLight = Make<NLight_RevA>(&mInactive, nullptr);
+        mRequests = std::make_unique<ValueRecorder<NUIStringParam>>(mLight->mRequestedState);
         StartApplication({mLight}, {mLight});
+        ASSERT_TRUE(WaitFor([&] { return mRequests->Count() > 0; }));
     }
 
     bool LampDutyIs(int duty)
@@ -176,6 +184,7 @@ protected:
 
     static constexpr int kLampDutyRegister = 2;
     NBoolParam mInactive;
+    std::unique_ptr<ValueRecorder<NUIStringParam>> mRequests; // outlives the light
     NLight_RevA* mLight = nullptr;
 };
 

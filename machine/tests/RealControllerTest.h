@@ -14,7 +14,9 @@
 #include "ApplicationTree.h"
 #include "MachineTestSupport.h"
 #include "MqttTestSupport.h"
+#include "NUIStringParam.h"
 #include "PlcSimPeer.h"
+#include "ValueRecorder.h"
 
 namespace vqxtest
 {
@@ -58,13 +60,23 @@ protected:
     }
 
     // Hangs the parts' groups into the application's tree and connects it; the
-    // parts given as updated get the part update thread's slow updates.
-    void StartApplication(const std::vector<DataGroup*>& groups, std::vector<NPart*> updated = {})
+    // parts given as updated get the part update thread's slow updates. With a
+    // part's request parameter, which only its value binding and the part's
+    // commands write, it returns once the client has written it: the broker's
+    // retained copy of the controller's request has arrived. A request the test made
+    // before would be overwritten by that copy, as any value from the controller
+    // overwrites its parameter, and under emulation the copy comes that late.
+    void StartApplication(const std::vector<DataGroup*>& groups, std::vector<NPart*> updated = {},
+                          NUIStringParam* request = nullptr)
     {
+        if (request != nullptr)
+            mRequests = std::make_unique<ValueRecorder<NUIStringParam>>(*request);
         mApplication = std::make_unique<ApplicationTree>(mBroker.GetBroker(), groups);
         ASSERT_TRUE(mApplication->Start());
         if (!updated.empty())
             StartUpdates(std::move(updated));
+        if (request != nullptr)
+            ASSERT_TRUE(WaitFor([&] { return mRequests->Count() > 0; })) << "no retained request arrived";
     }
 
     // What the broker keeps for a topic: the last payload published on it.
@@ -105,6 +117,7 @@ protected:
     int mTravelMs = 600;
     std::unique_ptr<PlcSim> mPlc;
     std::unique_ptr<ApplicationTree> mApplication;
+    std::unique_ptr<ValueRecorder<NUIStringParam>> mRequests; // outlives the parts
 };
 
 } // namespace vqxtest

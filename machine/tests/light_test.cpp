@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "NPartCommand.h"
 #include "NThread.h"
 #include "RealControllerTest.h"
-#include "ValueRecorder.h"
 
 using namespace vqxtest;
 
@@ -164,17 +162,11 @@ class RealLightTest : public RealControllerTest
 protected:
     RealLightTest() { mInactive.Init(false, "InactivityStatus"); }
 
-    // Returns once the application's client holds the broker's copy of the
-    // controller's request. A request the test makes before that copy arrives is
-    // overwritten by it, as any value from the controller overwrites the parameter,
-    // and under emulation the copy can take that long.
     void StartLight()
     {
         ASSERT_NO_FATAL_FAILURE(StartController());
         mLight = Make<NLight_RevA>(&mInactive, nullptr);
-        mRequests = std::make_unique<ValueRecorder<NUIStringParam>>(mLight->mRequestedState);
-        StartApplication({mLight}, {mLight});
-        ASSERT_TRUE(WaitFor([&] { return mRequests->Count() > 0; }));
+        StartApplication({mLight}, {mLight}, &mLight->mRequestedState);
     }
 
     bool LampDutyIs(int duty)
@@ -184,7 +176,6 @@ protected:
 
     static constexpr int kLampDutyRegister = 2;
     NBoolParam mInactive;
-    std::unique_ptr<ValueRecorder<NUIStringParam>> mRequests; // outlives the light
     NLight_RevA* mLight = nullptr;
 };
 

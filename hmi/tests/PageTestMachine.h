@@ -25,6 +25,7 @@
 #include "NBlockerCycleStatus.h"
 #include "NMachine.h"
 #include "NTray.h"
+#include "SideEnd.h"
 
 namespace pagetest
 {
@@ -92,15 +93,5 @@ inline MachineSide& Machine()
     return *gSide;
 }
 
-// Ends the side after the last test of the program, while its statics still live.
-class MachineSideEnd : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (gSide != nullptr)
-            gSide->End();
-    }
-};
-inline ::testing::Environment* const gSideEnd = ::testing::AddGlobalTestEnvironment(new MachineSideEnd);
+inline ::testing::Environment* const gSideEnd = hmitest::EndAfterLastTest(gSide);
 } // namespace pagetest

@@ -22,6 +22,7 @@
 #include "NUserManagement.h"
 #include "PageDiagnostics.h"
 #include "PanelTest.h"
+#include "SideEnd.h"
 
 using hmitest::WaitUntil;
 
@@ -40,17 +41,8 @@ DiagnosticsSide& Side()
 }
 
 // The page stays (pages and bindings live for the run); the machine side ends after
-// the last test, while the program's statics still live.
-class SideEnd : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (gSide != nullptr)
-            gSide->End();
-    }
-};
-::testing::Environment* const gSideEnd = ::testing::AddGlobalTestEnvironment(new SideEnd);
+// the last test.
+::testing::Environment* const gSideEnd = hmitest::EndAfterLastTest(gSide);
 
 // A part with seven commands, one with blanks and ":" in its id, and no settings.
 class CommandStub : public NPartCommand
